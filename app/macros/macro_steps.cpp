@@ -29,10 +29,12 @@
 #include "platform/afx/afxwin.h"
 #include "platform/win_user.h"
 #include "progress_dialog.h"
+#include "rec_navigation.h"
 #include "recalc.h"
 #include "record_moves.h"
 #include "rows.h"
 #include "status_bar.h"
+#include "table_transfer.h"
 #include "tab_moves.h"
 #include "util_misc.h"
 #include "view_helpers.h"
@@ -618,6 +620,27 @@ void PrintStep(MacRunState& run, const MacStep& s) {
     MacReopenStopDialog(run);
 }
 
+// Import and Export: the stored record runs without its dialog (an Export
+// step whose option bit 0 is clear asks through the dialog first); the
+// view's pending record is committed before. Page view refuses both.
+void TransferStep(MacRunState& run, const MacStep& s) {
+    const bool exporting = s.type == kStepExport;
+    if (MacViewRefusesChanges()) {
+        Show(exporting ? kMsgExportRefused : kMsgImportRefused, MB_OK | MB_ICONHAND, {});
+        run.result = exporting ? kRunExportRefused : kRunImportRefused;
+        return;
+    }
+    app::ViewFreeRowCache(true);
+    if (!app::RecCommitCurrent(exporting ? 1 : 0, app::kCommitLeave)) return;
+    if (exporting) {
+        records::TblExport(s.exported.get(), s.Option1() & 1);
+    } else {
+        records::TblImport(s.imported.get(), 0);
+    }
+    app::ViewPrepareBrowse();
+    if (!exporting) app::ViewRefreshRecordCounts(true);
+}
+
 }  // namespace
 
 void MacExecuteStep(MacRunState& run) {
@@ -649,13 +672,10 @@ void MacExecuteStep(MacRunState& run) {
         run.result = kRunNotFound;
         return;
     case kStepExport:
-    case kStepImport: {
+    case kStepImport:
         if (!MacTrustGate(run)) return;
-        const bool exporting = s.type == kStepExport;
-        Show(exporting ? kMsgExportRefused : kMsgImportRefused, MB_OK | MB_ICONHAND, {});
-        run.result = exporting ? kRunExportRefused : kRunImportRefused;
+        TransferStep(run, s);
         return;
-    }
     case kStepFind: FindStep(run, s); return;
     case kStepSort: SortStep(run, s); return;
     case kStepRecords: RecordsStep(run, s); return;

@@ -49,6 +49,9 @@
 #include "progress_dialog.h"
 #include "remap_ids.h"
 #include "tab_moves.h"
+#include "table_transfer.h"
+#include "transfer_params.h"
+#include "import_export.h"
 #include "variable_fields.h"
 #include "vlmrexpr.h"
 #include "view_merge.h"
@@ -415,10 +418,32 @@ TEST_F(MacroRunTest, MenuSwitchStepsShowTheNamedMenu) {
     app::DocMenuMapFree(doc_);
 }
 
+// The transfer services as the steps reach them: each call noted with its
+// record and mode.
+class NotedTransfers : public records::TransferServices {
+public:
+    struct Call {
+        bool exporting;
+        void* record;
+        int mode;
+    };
+    std::vector<Call> calls;
+    int TblImport(void* record, int mode) override {
+        calls.push_back({false, record, mode});
+        return 1;
+    }
+    int TblExport(void* record, int withoutDialog) override {
+        calls.push_back({true, record, withoutDialog});
+        return 1;
+    }
+};
+
 // The trust gate as one table: the setting, a trusted folder (named, or
 // reached through a symbolic link), the answer, the step and whether the
 // run is the document's start-up code.
 TEST_F(MacroRunTest, StartUpCodeReachesOutsideOnlyWhenTheDocumentIsTrusted) {
+    NotedTransfers transfers;
+    records::InstallTransferServices(&transfers);
     std::snprintf(doc_->name, sizeof doc_->name, "%s/PEOPLE.vlm", data_.c_str());
     const std::string link = root + "/linked";
     ASSERT_EQ(symlink(data_.c_str(), link.c_str()), 0);
@@ -475,9 +500,12 @@ TEST_F(MacroRunTest, StartUpCodeReachesOutsideOnlyWhenTheDocumentIsTrusted) {
                 EXPECT_EQ(access(file.c_str(), F_OK) != 0, c.done);
                 EXPECT_EQ(Current(), c.done ? before + 1 : before);
             } else {
-                // Export is not in the program: its refusal ends the run.
-                EXPECT_EQ(Shown(55605), c.done ? 1 : 0);
-                EXPECT_EQ(Current(), before);
+                // The export reached the transfer services and the run went on:
+                // the view, prepared for browsing again, moved on from its first
+                // record.
+                EXPECT_EQ(transfers.calls.size(), c.done ? 1u : 0u);
+                EXPECT_EQ(Current(), c.done ? 2 : before);
+                transfers.calls.clear();
             }
             platform::ClearDialogAnswers();
             for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
@@ -496,6 +524,86 @@ TEST_F(MacroRunTest, StartUpCodeReachesOutsideOnlyWhenTheDocumentIsTrusted) {
         MacProcessRunQueue(pane_);
     }
     EXPECT_EQ(Shown(kMsgTrustQuestion), 1);
+    records::InstallTransferServices(nullptr);
+}
+
+// Stored Import and Export steps hand their own records to the transfer
+// services without dialogs (an Export whose option bit 0 is clear asks
+// through its dialog); page view refuses both and ends the run.
+TEST_F(MacroRunTest, StoredTransferStepsRunWithTheirRecords) {
+    NotedTransfers transfers;
+    records::InstallTransferServices(&transfers);
+    MacStep importing(kStepImport);
+    importing.imported.reset(transfer::ImportParamsCreate(doc_->segment).release());
+    MacStep exporting(kStepExport);
+    exporting.exported.reset(transfer::ExportParamsCreate().release());
+    exporting.option = 1;
+    MacStep asking(kStepExport);
+    Add("Transfer", {importing, exporting, asking, Records(kRecordsNext)});
+    EXPECT_EQ(RunByName("Transfer"), 0);
+    EXPECT_EQ(Current(), 2) << "the run went on after the steps";
+    const Macro30* stored = array_->At(array_->FindByName("Transfer"));
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(transfers.calls.size(), 3u);
+    EXPECT_FALSE(transfers.calls[0].exporting);
+    EXPECT_EQ(transfers.calls[0].record, stored->steps[0].imported.get());
+    EXPECT_EQ(transfers.calls[0].mode, 0);
+    EXPECT_TRUE(transfers.calls[1].exporting);
+    EXPECT_EQ(transfers.calls[1].record, stored->steps[1].exported.get());
+    EXPECT_EQ(transfers.calls[1].mode, 1) << "without the dialog";
+    EXPECT_EQ(transfers.calls[2].record, nullptr);
+    EXPECT_EQ(transfers.calls[2].mode, 0) << "the dialog asks";
+
+    transfers.calls.clear();
+    view_->options |= views::kViewOptPageView;
+    shown.clear();
+    EXPECT_EQ(RunByName("Transfer"), kRunImportRefused);
+    view_->options &= ~views::kViewOptPageView;
+    EXPECT_TRUE(transfers.calls.empty());
+    EXPECT_EQ(Shown(55604), 1);
+    records::InstallTransferServices(nullptr);
+}
+
+// A stored Import step through the program's own import: the CSV's rows
+// reach PEOPLE.DBF, as python3-dbfread reads it, with no dialog and no
+// message, the CSV's columns found again by their names.
+TEST_F(MacroRunTest, AStoredImportStepAppendsTheFilesRecords) {
+    transfer::InstallTransfer();
+    const std::string csv = data_ + "/new.csv";
+    std::ofstream(csv) << "NAME,ID\r\nNewcomer,41\r\n\"Late, the\",42\r\n";
+    MacStep step(kStepImport);
+    step.imported.reset(transfer::ImportParamsCreate(doc_->segment).release());
+    transfer::ImportParams* p = step.imported.get();
+    std::snprintf(p->source.spec.name, sizeof p->source.spec.name, "%s", csv.c_str());
+    p->source.typeCode = 4;  // delimited text
+    p->format.separator = ',';
+    p->format.textWord2 = 1;
+    p->map.options = 1;  // add records
+    p->map.count = 2;
+    p->map.entries = schemaops::FieldMapAlloc(2);
+    // Recorded when the file's columns were ID, NAME: they are found by name.
+    std::vector<FieldRecord> fields(2);
+    std::snprintf(fields[0].name, sizeof fields[0].name, "ID");
+    std::snprintf(fields[1].name, sizeof fields[1].name, "NAME");
+    for (FieldRecord& f : fields) {
+        f.dataType = kValueText;
+        f.width = 255;
+    }
+    p->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 1), Id("ID")};
+    p->map.entries[1] = {schemaops::kEntryUsed, MakeFieldId(1, 2), Id("NAME")};
+    TableRecord recorded{};
+    recorded.fields = fields.data();
+    recorded.fieldCount = 2;
+    ASSERT_TRUE(transfer::ImportParamsSetTable(p, recorded));
+    Add("Import", {step});
+    shown.clear();
+    EXPECT_EQ(RunByName("Import"), 0);
+    records::InstallTransferServices(nullptr);
+    EXPECT_TRUE(shown.empty());
+    const auto rows = Read();
+    ASSERT_EQ(rows.size(), 42u);
+    EXPECT_EQ(rows[40], "41|Newcomer||");
+    EXPECT_EQ(rows[41], "42|Late, the||");
 }
 
 // Open and Delete steps with hostile values in the record: a value stays

@@ -11,11 +11,16 @@
 #include "error_report.h"
 #include "field_values.h"
 #include "found_set.h"
+#include "joins.h"
 #include "message_box.h"
 #include "msg_args.h"
 #include "neighbours.h"
 #include "platform/win_user.h"
 #include "qengine.h"
+#include "rec_pos.h"
+#include "row_layout.h"
+#include "rows.h"
+#include "view_rows.h"
 #include "schema.h"
 #include "table_helpers.h"
 #include "transfer_messages.h"
@@ -124,6 +129,29 @@ struct Side {
     }
 };
 
+// The source records one target record is made of: the reading table's
+// record and, on a walk along the joins, the record each table above it
+// shows (null where a table shows none).
+struct SourceRecords {
+    const Side* side = nullptr;
+    RecordBuffer* record = nullptr;
+    const std::vector<RecordBuffer*>* byTable = nullptr;  // by table id
+
+    RecordBuffer* For(uint32_t fieldId) const {
+        const uint16_t t = FieldIdTable(fieldId);
+        if (byTable) return t < byTable->size() ? (*byTable)[t] : nullptr;
+        return t == side->table ? record : nullptr;
+    }
+    TableRecord* TableOf(uint32_t fieldId) const {
+        const uint16_t t = FieldIdTable(fieldId);
+        return t == side->table ? side->record : schema::DocGetTable(side->doc, t);
+    }
+    const FieldDescriptor* Descriptor(const CopyPlanEntry& e, FieldDescriptor* scratch) const {
+        TableRecord* t = TableOf(e.sourceId);
+        return t ? schema::FldDescriptor(t, e.source, scratch) : nullptr;
+    }
+};
+
 // The target record being built and its buffer.
 struct TargetImage {
     std::vector<uint8_t> bytes;
@@ -134,29 +162,31 @@ struct TargetImage {
 
 // The stored bytes of a memo or picture of the source record (empty when
 // it has none or cannot be read).
-std::vector<uint8_t> StoredMemo(const Side& source, uint32_t fieldId, const FieldDescriptor* d, RecordBuffer* record) {
+std::vector<uint8_t> StoredMemo(const SourceRecords& source, uint32_t fieldId, const FieldDescriptor* d) {
     std::vector<uint8_t> value;
-    if (!DataBuffGetValuePtr(d, record)) return value;
+    RecordBuffer* record = source.For(fieldId);
+    if (!record || !DataBuffGetValuePtr(d, record)) return value;
     uint8_t stamp[16] = {};
-    editing::ReadStoredMemo(source.record, static_cast<uint16_t>(FieldIdIndex(fieldId) - 1), d, record, &value, stamp);
+    editing::ReadStoredMemo(source.TableOf(fieldId), static_cast<uint16_t>(FieldIdIndex(fieldId) - 1), d, record, &value,
+                            stamp);
     return value;
 }
 
 // The text of a memo of the source record, at most its first 255 characters.
-std::string MemoText(const Side& source, uint32_t fieldId, const FieldDescriptor* d, RecordBuffer* record) {
-    const std::vector<uint8_t> value = StoredMemo(source, fieldId, d, record);
+std::string MemoText(const SourceRecords& source, uint32_t fieldId, const FieldDescriptor* d) {
+    const std::vector<uint8_t> value = StoredMemo(source, fieldId, d);
     if (value.empty()) return {};
     const size_t n = strnlen(reinterpret_cast<const char*>(value.data()), value.size());
     return std::string(reinterpret_cast<const char*>(value.data()), std::min<size_t>(n, kMemoTextKept));
 }
 
 // Stores the value of one entry into the target image.
-void ApplyEntry(const CopyPlanEntry& e, const Side& source, RecordBuffer* sourceRecord, const Side& target,
-                TargetImage* image) {
+void ApplyEntry(const CopyPlanEntry& e, const SourceRecords& source, const Side& target, TargetImage* image) {
     FieldDescriptor sourceScratch{}, targetScratch{};
-    const FieldDescriptor* sd = source.Descriptor(e.source, &sourceScratch);
+    const FieldDescriptor* sd = source.Descriptor(e, &sourceScratch);
     const FieldDescriptor* td = target.Descriptor(e.target, &targetScratch);
-    if (!sd || !td) return;
+    RecordBuffer* sourceRecord = source.For(e.sourceId);
+    if (!sd || !td || !sourceRecord) return;
     if (e.kind == kCopyValue) {
         const void* value = DataBuffGetValuePtr(sd, sourceRecord);
         if (!value) return;
@@ -168,7 +198,7 @@ void ApplyEntry(const CopyPlanEntry& e, const Side& source, RecordBuffer* source
     std::string memo;
     const void* value = nullptr;
     if (sourceType == kValueMemo) {
-        memo = MemoText(source, e.sourceId, sd, sourceRecord);
+        memo = MemoText(source, e.sourceId, sd);
         if (memo.empty()) return;
         value = memo.c_str();
         sourceType = kValueText;
@@ -201,7 +231,7 @@ void ApplyAutoEnter(const CopyPlanEntry& e, const Side& target, TargetImage* ima
 
 // Builds the target record of one source record. Key entries are left out
 // when an existing record is updated (stored: the record as read).
-void CopyPlanApply(const CopyPlan& plan, const Side& source, RecordBuffer* sourceRecord, const Side& target,
+void CopyPlanApply(const CopyPlan& plan, const SourceRecords& source, const Side& target,
                    TargetImage* image, bool inserting, const std::vector<uint8_t>* stored = nullptr) {
     for (const CopyPlanEntry& e : plan.entries) {
         if (!inserting && (e.flags & kCopyKeyField)) continue;
@@ -213,7 +243,7 @@ void CopyPlanApply(const CopyPlan& plan, const Side& source, RecordBuffer* sourc
                 image->set = false;
                 break;
             case kCopyValue:
-            case kCopyConvert: ApplyEntry(e, source, sourceRecord, target, image); break;
+            case kCopyConvert: ApplyEntry(e, source, target, image); break;
             case kCopyAutoEnter: ApplyAutoEnter(e, target, image, inserting ? nullptr : stored); break;
             default: break;  // memos are written after the insert
         }
@@ -284,16 +314,17 @@ private:
 // Writes the memos and pictures of a record just inserted: a memo or picture
 // copied whole, a value of another type as memo text (at most 255
 // characters). 0 or the engine's status.
-int CopyPlanWriteMemos(const CopyPlan& plan, const Side& source, RecordBuffer* sourceRecord, const Side& target,
-                       TargetImage* image) {
+int CopyPlanWriteMemos(const CopyPlan& plan, const SourceRecords& source, const Side& target, TargetImage* image) {
     for (const CopyMemoEntry& m : plan.memos) {
         FieldDescriptor sourceScratch{}, targetScratch{};
-        const FieldDescriptor* sd = source.Descriptor(m.source, &sourceScratch);
+        const TableRecord* sourceTable = source.TableOf(m.sourceId);
+        const FieldDescriptor* sd = sourceTable ? schema::FldDescriptor(sourceTable, m.source, &sourceScratch) : nullptr;
         const FieldDescriptor* td = target.Descriptor(m.target, &targetScratch);
-        if (!sd || !td) continue;
+        RecordBuffer* sourceRecord = source.For(m.sourceId);
+        if (!sd || !td || !sourceRecord) continue;
         std::vector<uint8_t> data;
         if (m.code == kMemoCopy) {
-            data = StoredMemo(source, m.sourceId, sd, sourceRecord);
+            data = StoredMemo(source, m.sourceId, sd);
             // A memo text goes to the file without its terminating zero.
             if (TypeOf(*m.target) == kValueMemo && !data.empty()) data.resize(strnlen(reinterpret_cast<const char*>(data.data()), data.size()));
         } else if (m.code == kMemoFromValue) {
@@ -384,8 +415,11 @@ namespace {
 // The next source record, or null at the end or on an error (*status).
 using SourceReader = std::function<RecordBuffer*(int* status)>;
 
+// related: on a walk along the joins, the records the reader's row shows
+// for every table (by table id), refreshed by each read.
 int CopyFrom(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc, uint16_t sourceTable,
-             bool interactive, const schemaops::FieldIdMap& map, CopyCounts* counts, const SourceReader* given) {
+             bool interactive, const schemaops::FieldIdMap& map, CopyCounts* counts, const SourceReader* given,
+             const std::vector<RecordBuffer*>* related = nullptr) {
     CopyCounts local;
     if (!counts) counts = &local;
     *counts = CopyCounts{};
@@ -428,7 +462,8 @@ int CopyFrom(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* so
             stopped = true;
             break;
         }
-        CopyPlanApply(plan, source, record, target, &image, true);
+        const SourceRecords from{&source, record, related};
+        CopyPlanApply(plan, from, target, &image, true);
         if (!image.set && interactive) {
             const Answer a = AskEmptyRecord(&questions);
             if (a == Answer::kStop) stopped = true;
@@ -442,7 +477,7 @@ int CopyFrom(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* so
         if (s == 0) {
             ++counts->inserted;
             if (target.record->recordCount != -1) ++target.record->recordCount;
-            int m = CopyPlanWriteMemos(plan, source, record, target, &image);
+            int m = CopyPlanWriteMemos(plan, from, target, &image);
             if (m == 0) m = ApplyPostInsert(plan, target, &image);
             if (m != 0) {
                 ReportCopyError(m, kMsgCopyFailed, target);
@@ -500,7 +535,104 @@ private:
     uint32_t n_ = 0;
 };
 
+// Walks the current view's rows from its main table down the joins to the
+// reading table, one row per combination; a record without related records
+// of a table on the way is one row with that table (and those below it)
+// empty. The records of the tables on the path are copied into aligned
+// buffers (the row's images sit at odd offsets).
+class JoinWalkReader {
+public:
+    JoinWalkReader(DocumentRecord* doc, uint16_t main, uint16_t reading)
+        : doc_(doc),
+          main_(main),
+          reading_(reading),
+          row_(app::RecPosAllocFor(doc, 0)),
+          records_(doc->tableCount + 1u, nullptr),
+          images_(doc->tableCount + 1u) {
+        for (uint16_t t = reading; t != 0; t = t == main ? 0 : joins::DocGetJoinEntry(doc, main, t)) path_.push_back(t);
+    }
+    ~JoinWalkReader() {
+        if (row_) app::RecPosFree(row_);
+    }
+    JoinWalkReader(const JoinWalkReader&) = delete;
+    JoinWalkReader& operator=(const JoinWalkReader&) = delete;
+
+    const std::vector<RecordBuffer*>* Records() const { return &records_; }
+
+    // The main table's record of the next row (the others in Records()), or
+    // null at the end or after a failed read (*status).
+    RecordBuffer* Next(int* status) {
+        *status = 0;
+        if (!row_ || ended_) return nullptr;
+        rows::RowsClearLastStatus();
+        bool shown = false;
+        if (first_) {
+            first_ = false;
+            shown = rows::RowMoveTableRecord(row_, main_, rows::kMoveFirst) == 1 && SeekFirstBelowMain();
+        } else {
+            const bool deeper = reading_ != main_ && State(reading_) == rows::kStateLoaded &&
+                                rows::RowStepJoinedNext(row_, main_, reading_, 0) == 1;
+            shown = deeper || (rows::RowMoveTableRecord(row_, main_, rows::kMoveNext) == 1 && SeekFirstBelowMain());
+        }
+        if (!shown) {
+            ended_ = true;
+            *status = rows::RowsLastStatus();
+            return nullptr;
+        }
+        Capture();
+        return records_[main_];
+    }
+
+private:
+    uint8_t State(uint16_t t) const {
+        const uint8_t* image = rows::RowImageAt(doc_, row_, t);
+        return image ? image[0] : 0;
+    }
+    bool SeekFirstBelowMain() { return reading_ == main_ || rows::RowSeekJoinedFirst(row_, main_, reading_, 0) != 0; }
+    void Capture() {
+        std::fill(records_.begin(), records_.end(), nullptr);
+        for (const uint16_t t : path_) {
+            const uint8_t* image = rows::RowImageAt(doc_, row_, t);
+            const TableRecord* table = schema::DocGetTable(doc_, t);
+            if (!image || !table || image[0] != rows::kStateLoaded || table->recordImageSize < 2) continue;
+            const size_t size = table->recordImageSize - 1u;
+            images_[t].assign(size / 4 + 2, 0);
+            std::memcpy(images_[t].data(), image + 1, size);
+            records_[t] = reinterpret_cast<RecordBuffer*>(images_[t].data());
+        }
+    }
+
+    DocumentRecord* doc_;
+    uint16_t main_, reading_;
+    app::RecPosBuffer* row_;
+    std::vector<uint16_t> path_;  // the reading table up to the main table
+    std::vector<RecordBuffer*> records_;
+    std::vector<std::vector<uint32_t>> images_;
+    bool first_ = true;
+    bool ended_ = false;
+};
+
 }  // namespace
+
+uint16_t TblJoinDepth(const DocumentRecord* doc, uint16_t mainTable, uint16_t table) {
+    if (!doc || table == 0 || table > doc->tableCount) return 0;
+    uint16_t depth = 1;
+    for (uint16_t t = table; t != mainTable; ++depth) {
+        if (depth > doc->tableCount) return 0;  // no path leads to the main table
+        t = joins::DocGetJoinEntry(doc, mainTable, t);
+        if (t == 0) return 0;
+    }
+    return depth;
+}
+
+int TblCopyAlongJoin(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc, uint16_t mainTable,
+                     uint16_t readingTable, const schemaops::FieldIdMap& map, CopyCounts* counts) {
+    if (!sourceDoc || rows::CurrentRowsContext().doc != sourceDoc || TblJoinDepth(sourceDoc, mainTable, readingTable) == 0)
+        return 0;
+    JoinWalkReader walk(sourceDoc, mainTable, readingTable);
+    const SourceReader reader = [&walk](int* status) { return walk.Next(status); };
+    return CopyFrom(targetDoc, targetTable, sourceDoc, mainTable, false, map, counts, &reader, walk.Records());
+}
 
 int TblCopyRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc,
                    uint16_t sourceTable, bool interactive, const schemaops::FieldIdMap& map, CopyCounts* counts) {
@@ -617,7 +749,7 @@ int TblUpdateMatchingRecords(DocumentRecord* targetDoc, uint16_t targetTable, Do
             keyPlan.entries.insert(keyPlan.entries.end(), keys.begin(), keys.end());
             TargetImage image;
             image.bytes.assign(imageSize, 0);
-            CopyPlanApply(keyPlan, source, k.Record(), target, &image, true);
+            CopyPlanApply(keyPlan, SourceRecords{&source, k.Record()}, target, &image, true);
             k.key = std::move(image.bytes);
         }
         sources.push_back(std::move(k));
@@ -658,11 +790,11 @@ int TblUpdateMatchingRecords(DocumentRecord* targetDoc, uint16_t targetTable, Do
                             static_cast<SlotWord>(locked.size()), reinterpret_cast<SlotWord>(locked.data()), 1);
         if (r != 0) return r;
         image.bytes = locked;
-        CopyPlanApply(plan, source, s.Record(), target, &image, false, &locked);
+        CopyPlanApply(plan, SourceRecords{&source, s.Record()}, target, &image, false, &locked);
         CopyPlan memos;
         for (const CopyMemoEntry& m : plan.memos)
             if (!m.key) memos.memos.push_back(m);
-        if (const int m = CopyPlanWriteMemos(memos, source, s.Record(), target, &image)) {
+        if (const int m = CopyPlanWriteMemos(memos, SourceRecords{&source, s.Record()}, target, &image)) {
             XUnlockRecord(target.handle);
             return m;
         }
@@ -672,13 +804,13 @@ int TblUpdateMatchingRecords(DocumentRecord* targetDoc, uint16_t targetTable, Do
         return r;
     };
     auto insert = [&](KeptRecord& s) {
-        CopyPlanApply(plan, source, s.Record(), target, &image, true);
+        CopyPlanApply(plan, SourceRecords{&source, s.Record()}, target, &image, true);
         const int r = XInsertRecord(target.handle, reinterpret_cast<SlotWord>(image.Record()),
                                     static_cast<SlotWord>(image.Capacity()));
         if (r != 0) return r;
         if (target.record->recordCount != -1) ++target.record->recordCount;
         ++counts->added;
-        if (const int m = CopyPlanWriteMemos(plan, source, s.Record(), target, &image)) return m;
+        if (const int m = CopyPlanWriteMemos(plan, SourceRecords{&source, s.Record()}, target, &image)) return m;
         return ApplyPostInsert(plan, target, &image);
     };
     size_t t = 0;

@@ -102,6 +102,20 @@ int TblCopyRecords(DocumentRecord* targetDoc, uint16_t targetTable, DocumentReco
 int TblCopyFoundSet(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc,
                     app::FoundSetData* set, const schemaops::FieldIdMap& map, CopyCounts* counts = nullptr);
 
+// The depth of a table in the tree of joins hanging from the main table
+// (the main table 1, a table joined to it 2, ...); 0 when no join path
+// leads from it to the main table.
+uint16_t TblJoinDepth(const DocumentRecord* doc, uint16_t mainTable, uint16_t table);
+
+// Appends one record per row of the current view (sourceDoc's view, its
+// rows attached), walking from its main table down the joins to
+// readingTable: a main record with three related records gives three
+// target records, one without related records gives one whose related
+// fields are empty. The map's source fields may belong to any table on
+// that path. Results as TblCopyRecords (0 without the view's rows).
+int TblCopyAlongJoin(DocumentRecord* targetDoc, uint16_t targetTable, DocumentRecord* sourceDoc, uint16_t mainTable,
+                     uint16_t readingTable, const schemaops::FieldIdMap& map, CopyCounts* counts = nullptr);
+
 // Writes source values into the target records that match them: with key
 // entries in the map, records are matched on their key values (converted to
 // the target's types); the last source record of a key updates every target

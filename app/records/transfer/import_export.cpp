@@ -1,7 +1,11 @@
 #include "import_export.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine_errors.h"
@@ -17,6 +21,7 @@
 #include "platform/win_files.h"
 #include "platform/win_user.h"
 #include "qengine.h"
+#include "qengine_find.h"
 #include "qengine_text.h"
 #include "schema.h"
 #include "table_create.h"
@@ -339,7 +344,47 @@ int CopyWholeFile(TableRecord* source, const TransferLocation& target) {
 
 }  // namespace
 
-bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, ExportParams* params) {
+namespace {
+
+// Fields of two tables may share a name: a later one becomes NAME_2,
+// NAME_3, ... (kept within ten characters, the shortest limit of the file
+// types that take names).
+void GiveUniqueName(const FieldRecord* made, uint16_t count, FieldRecord* field) {
+    auto taken = [&](const char* name) {
+        for (uint16_t i = 0; i < count; ++i)
+            if (strcasecmp(made[i].name, name) == 0) return true;
+        return false;
+    };
+    if (!taken(field->name)) return;
+    const std::string base = field->name;
+    for (int n = 2; n < 1000; ++n) {
+        const std::string suffix = "_" + std::to_string(n);
+        const size_t keep = std::min(base.size(), suffix.size() < 10 ? 10 - suffix.size() : size_t{0});
+        const std::string name = base.substr(0, keep) + suffix;
+        if (taken(name.c_str())) continue;
+        std::snprintf(field->name, sizeof field->name, "%s", name.c_str());
+        return;
+    }
+}
+
+}  // namespace
+
+uint16_t ExportReadingTable(const DocumentRecord* doc, uint16_t mainTable, const schemaops::FieldIdMap& map) {
+    uint16_t reading = mainTable, deepest = 1;
+    for (uint16_t i = 0; map.entries && i < map.count; ++i) {
+        const schemaops::FieldIdMapEntry& e = map.entries[i];
+        if (!(e.flags & schemaops::kEntryUsed) || e.sourceId == kNoFieldId) continue;
+        const uint16_t table = FieldIdTable(e.sourceId);
+        const uint16_t depth = TblJoinDepth(doc, mainTable, table);
+        if (depth > deepest) {
+            deepest = depth;
+            reading = table;
+        }
+    }
+    return reading;
+}
+
+bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, ExportParams* params, uint16_t mainTable) {
     TableRecord* t = schema::DocGetTable(targetDoc, 1);
     if (!t) return false;
     const DataSourceTypeRecord* type = TypeOfCode(params->target->typeCode);
@@ -353,8 +398,10 @@ bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, Expo
         if (!(e.flags & schemaops::kEntryUsed)) continue;
         const FieldRecord* f = schema::FldGetById(doc, e.sourceId);
         const uint32_t valueType = f ? f->dataType & 0xFFFF : 0;
-        // A type the target cannot store leaves the field out.
-        if (!f || (type && valueType < 8 && type->capabilities[valueType].storable == 0)) {
+        // A type the target cannot store leaves the field out, and so does
+        // a field of a table no join path links to the exported table.
+        const bool reached = mainTable == 0 || TblJoinDepth(doc, mainTable, FieldIdTable(e.sourceId)) != 0;
+        if (!f || !reached || (type && valueType < 8 && type->capabilities[valueType].storable == 0)) {
             e.flags &= ~schemaops::kEntryUsed;
             e.targetId = kNoFieldId;
             continue;
@@ -364,6 +411,7 @@ bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, Expo
         g.width = f->width;
         g.decimals = f->decimals;
         std::memcpy(g.name, f->name, sizeof g.name);
+        GiveUniqueName(fields, static_cast<uint16_t>(made - 1), &g);
         e.targetId = MakeFieldId(1, made);
     }
     dfreeGFixed(t->fields);
@@ -372,8 +420,69 @@ bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, Expo
     return true;
 }
 
+namespace {
+
+// The table property naming the table a cached table serves.
+constexpr SlotWord kPropertyBaseTable = 2;
+
+// A saved query of the table instead of its records: the engine writes the
+// query text over the exported fields and, for a found set, the view's find
+// and sort. 1, or the engine's status (reported with the file's name).
+int ExportSavedQuery(DocumentRecord* doc, uint16_t sourceTable, const ExportParams& params, bool recordStep) {
+    TableRecord* t = schema::DocGetTable(doc, sourceTable);
+    const char* path = params.target->spec.name;
+    if (!TableIsOpen(t)) return 0;
+    // The engine's numbers of the exported fields, in map order; a field of
+    // another table cannot be part of the query.
+    std::vector<uint32_t> fields;
+    for (uint16_t i = 0; params.map.entries && i < params.map.count; ++i) {
+        const schemaops::FieldIdMapEntry& e = params.map.entries[i];
+        if (!(e.flags & schemaops::kEntryUsed) || FieldIdTable(e.sourceId) != sourceTable) continue;
+        if (const FieldRecord* f = schema::FldGetById(doc, e.sourceId)) fields.push_back(f->engineFieldNumber);
+    }
+    if (fields.empty()) return 0;
+    if (app::MacroServices* macros = app::Neighbour().macros; recordStep && macros && macros->MacRecorderIsRecording()) {
+        auto step = ExportParamsCreate();
+        if (ExportParamsCopy(step.get(), params)) macros->MacRecorderAddStep(kStepKindExport, step.release(), nullptr);
+        else ExportParamsFree(std::move(step));
+    }
+    // A found set: the find that made it and its sort go with the query.
+    const ExpressionList* sort = nullptr;
+    ExpressionList* conditions = nullptr;
+    foundsets::ViewDataState* state = foundsets::CurrentDataState();
+    foundsets::FoundSet* set = state && state->doc == doc ? state->foundSet : nullptr;
+    if ((params.options & kExportFoundSet) && set && set->mainTable == sourceTable) {
+        sort = set->sort;
+        const foundsets::FoundSetEntry* entry = foundsets::FoundSetEntryOf(set, sourceTable);
+        if (entry && entry->engineFind) {
+            conditions = FndGetToken(entry->engineFind, nullptr, sourceTable, 0, doc);
+            if (!conditions) {
+                app::FatalMessageBox(3);
+                return 0;
+            }
+        }
+    }
+    // A table the engine serves from a cache is asked through its source.
+    TableHandle* handle = t->engineTable;
+    SlotWord base = 0;
+    if (XGetTableProperty(handle, kPropertyBaseTable, reinterpret_cast<SlotWord>(&base)) == 0 && base != 0)
+        handle = reinterpret_cast<TableHandle*>(base);
+    const int status = XCreateQuery(handle, reinterpret_cast<SlotWord>(conditions), reinterpret_cast<SlotWord>(sort),
+                                    reinterpret_cast<SlotWord>(fields.data()), static_cast<SlotWord>(fields.size()),
+                                    reinterpret_cast<SlotWord>(path));
+    if (conditions) exprDelS(conditions);
+    if (status != 0) {
+        Report(status, IDS_MSG_QUERY_FILE_NOT_WRITTEN, doc, sourceTable, path);
+        return status;
+    }
+    return 1;
+}
+
+}  // namespace
+
 int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* params, CopyCounts* counts, bool recordStep) {
     if (!doc || !params || !params->target) return 0;
+    if (params->target->typeCode == kTypeCodeSavedQuery) return ExportSavedQuery(doc, sourceTable, *params, recordStep);
     const char* path = params->target->spec.name;
     const int32_t typeIndex = TypeIndexOf(params->target->typeCode);
     if (typeIndex < 0) {
@@ -388,7 +497,7 @@ int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* param
     }
     int result = 0;
     do {
-        if (!ExportBuildTargetTable(doc, targetDoc, params)) {
+        if (!ExportBuildTargetTable(doc, targetDoc, params, sourceTable)) {
             app::FatalMessageBox(3);
             break;
         }
@@ -420,11 +529,16 @@ int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* param
             result = created;
             break;
         }
-        // A found set is written in its order; without one the view shows
-        // its whole table, read in stored order.
+        // Fields of related tables: one record per row of the view, down
+        // the joins to the deepest table mapped. A found set is written in
+        // its order; without one the view shows its whole table, read in
+        // stored order.
         foundsets::ViewDataState* state = foundsets::CurrentDataState();
         foundsets::FoundSet* set = state && state->doc == doc ? state->foundSet : nullptr;
-        if ((params->options & kExportFoundSet) && set && set->mainTable == sourceTable)
+        const uint16_t reading = ExportReadingTable(doc, sourceTable, params->map);
+        if (reading != sourceTable)
+            result = TblCopyAlongJoin(targetDoc, 1, doc, sourceTable, reading, params->map, counts);
+        else if ((params->options & kExportFoundSet) && set && set->mainTable == sourceTable)
             result = TblCopyFoundSet(targetDoc, 1, doc, set, params->map, counts);
         else
             result = TblCopyRecords(targetDoc, 1, doc, sourceTable, false, params->map, counts);
@@ -494,7 +608,11 @@ int TransferServicesImpl::TblExport(void* exportRecord, int withoutDialog) {
     auto* params = static_cast<ExportParams*>(exportRecord);
     if (!params || !withoutDialog || !params->target || !params->target->spec.name[0]) return 0;
     DocumentRecord* doc = app::CurrentView().document;
-    const uint16_t main = FieldIdTable(params->map.count && params->map.entries ? params->map.entries[0].sourceId : 0);
+    // The view's main table; without a data state, the first field's table.
+    uint16_t main = FieldIdTable(params->map.count && params->map.entries ? params->map.entries[0].sourceId : 0);
+    if (const foundsets::ViewDataState* state = foundsets::CurrentDataState();
+        state && state->doc == doc && state->mainTable >= 1 && doc && state->mainTable <= doc->tableCount)
+        main = state->mainTable;
     if (!doc || main == 0 || main > doc->tableCount) return 0;
     return ExportRecords(doc, main, params);
 }

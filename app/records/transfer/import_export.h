@@ -39,9 +39,16 @@ int ImportRecords(DocumentRecord* doc, ImportParams* params, int mode, CopyCount
 
 // Builds table 1 of `targetDoc` from the used map entries: each source field
 // of the document copied into a new field whose type the target type
-// supports (others left out, their entries unused); the entry's target id
+// supports (others left out, their entries unused, as are fields of tables
+// no join path links to mainTable when it is given); the entry's target id
 // becomes the new field. False without memory.
-bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, ExportParams* params);
+bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, ExportParams* params,
+                            uint16_t mainTable = 0);
+
+// The table an export reads: of the tables the used entries take fields
+// from, the one deepest in the joins below the main table (the main table
+// itself when no field comes from a related table).
+uint16_t ExportReadingTable(const DocumentRecord* doc, uint16_t mainTable, const schemaops::FieldIdMap& map);
 
 // Whether an export of table `sourceTable` into a target of targetFields
 // fields may copy the table's file whole: every record of the table read
@@ -54,9 +61,12 @@ bool ExportMatchesSourceFile(DocumentRecord* doc, uint16_t sourceTable, const Ex
 
 // Exports every record of table `sourceTable` of the document (with the
 // found-set option: the current view's found set of that table, in its
-// order) into the new file the record names (an existing file of that name is replaced). 1 on
+// order) into the new file the record names (an existing file of that name
+// is replaced). Fields of related tables give one record per row of the
+// current view's joins; a saved query file target gets the query (the
+// view's find and sort with the found-set option), not the records. 1 on
 // success, 0 when refused or failed (reported; a partly written new file is
-// deleted), or the engine's status of the creation.
+// deleted), or the engine's status of the creation or of the query.
 // recordStep false keeps the export out of a running macro recording (a
 // lookup table's own copy).
 int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* params, CopyCounts* counts = nullptr,

@@ -211,12 +211,22 @@ protected:
         const std::string out = folder_ + "/answer.csv";
         const std::string command = "cd " + folder_ + " && sqlite3 -csv rows.db \"" + query + "\" > " + out;
         EXPECT_EQ(std::system(command.c_str()), 0) << query;
-        std::ifstream in(out);
+        return CsvNumbers(out);
+    }
+    // The lines of a CSV file of numbers, an empty cell (or "") as 0.
+    static std::vector<std::vector<int>> CsvNumbers(const std::string& path) {
+        std::ifstream in(path);
         std::vector<std::vector<int>> lines;
         for (std::string line; std::getline(in, line);) {
             std::vector<int> numbers;
             std::stringstream cells(line);
-            for (std::string cell; std::getline(cells, cell, ',');) numbers.push_back(cell.empty() ? 0 : std::stoi(cell));
+            for (std::string cell; std::getline(cells, cell, ',');) {
+                if (cell == "\"\"") cell.clear();
+                char* end = nullptr;
+                const long n = std::strtol(cell.c_str(), &end, 10);
+                EXPECT_TRUE(end && *end == 0) << "not a number: " << line;
+                numbers.push_back(static_cast<int>(n));
+            }
             if (!line.empty() && line.back() == ',') numbers.push_back(0);
             lines.push_back(numbers);
         }

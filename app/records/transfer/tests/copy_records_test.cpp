@@ -16,6 +16,7 @@
 #include "editing_internal.h"
 #include "engine_fixture.h"
 #include "field_values.h"
+#include "formulas.h"
 #include "platform/win_dialogs.h"
 #include "schema.h"
 #include "schema_test_support.h"
@@ -309,6 +310,41 @@ TEST_F(CopyRecords, UnmappedFieldsTakeTheirAutoEnterValues) {
     ASSERT_EQ(TblUpdateMatchingRecords(target, 1, source, 1, map, &counts), 1);
     EXPECT_EQ(counts.added, 1u);
     EXPECT_EQ(TargetRows(), "[('A', 1, 100, 'new'), ('B', 20, 105, 'new'), ('C', 30, 110, 'new')]\n");
+}
+
+// A formula auto-enter of a field the map does not feed is computed from
+// the record being written: with the record when no memo is copied, after
+// the memos otherwise (the formula may read them), written over the record
+// just inserted.
+TEST_F(CopyRecords, AFormulaAutoEnterIsComputedFromTheCopiedValues) {
+    int round = 0;
+    for (const bool withMemo : {false, true}) {
+        SCOPED_TRACE(withMemo ? "with a memo" : "without memos");
+        Close(source);
+        Close(target);
+        const std::string n = std::to_string(++round);
+        Make(source, "ITEMS" + n + ".DBF", {{"QTY", kValueNumber, 6, 0}, {"NOTES", kValueMemo, 10, -1}});
+        Make(target, "STOCK" + n + ".DBF",
+             {{"QTY", kValueNumber, 6, 0}, {"NOTES", kValueMemo, 10, -1}, {"TWICE", kValueNumber, 8, 0}});
+        TableRecord* stock = target->tables[0];
+        uint8_t* formula = nullptr;
+        ASSERT_EQ(schema::FormulaCompile("QTY * 2", target, 1, 0, &formula), 0);
+        schema::AutoEnterRecord* twice = schema::AutoEnterNew(schema::kAutoCreationFormula, formula, target->segment);
+        schema::FormulaFree(formula);
+        ASSERT_EQ(schema::AutoEnterBuild(stock, twice, &stock->fields[2]), 0);
+        Add(source, {3.0});
+        Add(source, {5.0});
+        SetMemo(source->tables[0], 1, 1, "a note");
+        CopyCounts counts;
+        ASSERT_EQ(TblCopyRecords(target, 1, source, 1, false, withMemo ? Map({{1, 1}, {2, 2}}) : Map({{1, 1}}), &counts),
+                  1);
+        EXPECT_EQ(counts.inserted, 2u);
+        const std::string path = stock->fileName;
+        Close(target);
+        EXPECT_EQ(schema_ops_test::DbfRead(path, "print(chr(10).join('%d|%d|%s' % (r['QTY'], r['TWICE'], "
+                                                 "(r['NOTES'] or '').rstrip(chr(0))) for r in t))"),
+                  withMemo ? "3|6|a note\n5|10|\n" : "3|6|\n5|10|\n");
+    }
 }
 
 // Memos go with their records: a memo copied whole into a memo, its first

@@ -2,7 +2,8 @@
 // and the dBASE plug-in, checked against peers: a CSV written by Python's
 // csv module imported into a dBASE table reads in python3-dbfread as the
 // rows sqlite3's .import gives; an exported dBASE table reads the same in
-// python3-dbfread and shapelib's dbfdump; a stored import whose file lost
+// python3-dbfread and shapelib's dbfdump, an exported workbook the same in
+// gnumeric's ssconvert; a stored import whose file lost
 // a field stops before any record; a found set is exported in its order; a
 // fast import keeps every index; a data file converts into a new file.
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "found_set_services.h"
 #include "import_export.h"
 #include "neighbours.h"
+#include "platform/file_fault.h"
 #include "platform/win_dialogs.h"
 #include "rec_pos.h"
 #include "rows.h"
@@ -315,6 +317,97 @@ TEST_F(ImportExport, AnExportedDbaseTableReadsInBothPeers) {
     // dbfdump leaves date values out; the columns come in the exported order.
     EXPECT_LT(dump.find("AMOUNT"), dump.find("NAME")) << dump;
     ExportParamsFree(std::move(exported));
+}
+
+// A table exported to a workbook reads in gnumeric's ssconvert as the rows
+// of the table: names on the first row (the workbook source asks), texts
+// with separators and quotes, numbers and dates.
+TEST_F(ImportExport, AnExportedWorkbookReadsInGnumeric) {
+    if (Shell("command -v ssconvert").empty()) GTEST_SKIP() << "ssconvert is not installed";
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2},
+                        {"BORN", kValueDate, 8, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT", "BORN"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+
+    const std::string out = data + "/people.xls";
+    auto exported = ExportParamsCreate();
+    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+    exported->target->typeCode = kTypeCodeWorkbook;
+    exported->map.count = 3;
+    exported->map.entries = schemaops::FieldMapAlloc(3);
+    for (const uint16_t k : {1, 3, 4})
+        exported->map.entries[k == 1 ? 0 : k - 2] = {schemaops::kEntryUsed, MakeFieldId(1, k), kNoFieldId};
+    // The workbook source asks whether the first row holds the names.
+    platform::AnswerDialog(26394, {platform::DialogStep::Check(100, BST_CHECKED), platform::DialogStep::Press(IDOK)});
+    const int result = ExportRecords(doc, 1, exported.get());
+    ExportParamsFree(std::move(exported));
+    ASSERT_EQ(result, 1);
+    const std::string csv = data + "/people_xls.csv";
+    Shell("ssconvert -T Gnumeric_stf:stf_csv '" + out + "' '" + csv + "'");
+    // Each row as name, amount (ssconvert may print a number with all the
+    // digits of its binary value: compared as the number it is) and date.
+    struct Row {
+        std::string name;
+        double amount;
+        std::string born;
+    };
+    const Row expected[] = {{"\"Ann \"\"Quick\"\" Lee\"", 12.5, "2024/03/05"},
+                            {"Bob", -3.25, "1999/12/31"},
+                            {"Cy", 1000.01, "2000/01/01"},
+                            {"\"D, the fourth\"", 0.5, "1976/07/04"}};
+    std::ifstream in(csv);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "NAME,AMOUNT,BORN");
+    for (const Row& r : expected) {
+        ASSERT_TRUE(std::getline(in, line)) << r.name;
+        const size_t last = line.rfind(','), middle = line.rfind(',', last - 1);
+        ASSERT_NE(middle, std::string::npos) << line;
+        EXPECT_EQ(line.substr(0, middle), r.name);
+        EXPECT_EQ(std::stod(line.substr(middle + 1, last - middle - 1)), r.amount) << line;
+        EXPECT_EQ(line.substr(last + 1), r.born);
+    }
+    EXPECT_FALSE(std::getline(in, line)) << line;
+}
+
+// A disk that fills while an export writes its new file, or a folder that
+// refuses it: the export fails with a message, and no part of the file is
+// left behind, wherever the disk filled (at the first byte, in the header,
+// among the records).
+TEST_F(ImportExport, ADiskThatFillsDuringAnExportLeavesNoPartOfTheFile) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    struct Case {
+        const char* what;
+        int64_t room;     // bytes the disk takes, -1 no limit
+        bool refused;     // every file operation fails, as in a read-only folder
+    };
+    const Case cases[] = {
+        {"full at once", 0, false}, {"full in the header", 40, false}, {"full among the records", 200, false},
+        {"a folder that refuses the file", -1, true}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = data + "/FULL" + std::to_string(++round) + ".DBF";
+        auto exported = ExportParamsCreate();
+        std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+        exported->target->typeCode = kDbase4Code;
+        exported->map.count = 2;
+        exported->map.entries = schemaops::FieldMapAlloc(2);
+        exported->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 3), kNoFieldId};
+        exported->map.entries[1] = {schemaops::kEntryUsed, MakeFieldId(1, 1), kNoFieldId};
+        shown.clear();
+        platform::SetWriteFaultAfter(c.room);
+        if (c.refused) platform::SetFileOpsFailFrom(0);
+        const int result = ExportRecords(doc, 1, exported.get());
+        platform::SetWriteFaultAfter(-1);
+        platform::SetFileOpFaultAt(-1);
+        ExportParamsFree(std::move(exported));
+        EXPECT_NE(result, 1);
+        EXPECT_FALSE(shown.empty()) << "the failure is reported";
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
 }
 
 // A table exported to delimited text reads in sqlite3's .import as the

@@ -16,6 +16,7 @@
 #include "splash.h"
 #include "status_bar.h"
 #include "sticky_note.h"
+#include "table_key_dialog.h"
 
 #ifndef WM_QUERYDRAGICON
 #define WM_QUERYDRAGICON 0x0037
@@ -53,6 +54,9 @@ public:
                              ExpressionList** chosen) override {
         DlgFieldListRunner run = FieldListRunner();
         return run ? run(templateId, mode, table, start, chosen) : -1;
+    }
+    int TableKeyDialog(const char* table, const char* const* fields, int count, uint8_t* chosen) override {
+        return DlgTableKeyRun(table, fields, count, chosen);
     }
     // The progress dialog behind the engine's progress calls.
     bool OffersProgress() const override { return true; }

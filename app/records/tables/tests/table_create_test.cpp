@@ -1497,7 +1497,9 @@ TEST_F(TableKeys, TheCharacterSetPreferenceReachesNewTables) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.preference ? c.preference : "unset") + (c.typeAsks ? ", asked by the type" : ""));
         type.dbaseCap376 = c.typeAsks ? asks : 0;
-        if (c.preference) ASSERT_TRUE(app::PrefSetString(IDS_PREF_NAME_CHARSET, c.preference));
+        if (c.preference) {
+            ASSERT_TRUE(app::PrefSetString(IDS_PREF_NAME_CHARSET, c.preference));
+        }
         const uint16_t t = tables::TblAppendNew(doc);
         Define(t, data + "/CHARS" + std::to_string(++n) + ".DB", kTypeCodeParadox, {{"Name", kValueText, 20, -1}});
         ASSERT_EQ(tables::TblCreateFromDefinition(doc, t, nullptr, false), 0);

@@ -16,6 +16,7 @@
 #include "splash.h"
 #include "status_bar.h"
 #include "sticky_note.h"
+#include "table_key_dialog.h"
 
 #ifndef WM_QUERYDRAGICON
 #define WM_QUERYDRAGICON 0x0037
@@ -62,6 +63,9 @@ public:
     INT_PTR FmtFormatDialog(uint8_t* format, uint16_t* kindMask) override {
         DlgFormatRunner run = FormatRunner();
         return run ? run(format, kindMask) : -1;
+    }
+    int TableKeyDialog(const char* table, const char* const* fields, int count, uint8_t* chosen) override {
+        return DlgTableKeyRun(table, fields, count, chosen);
     }
     // The progress dialog behind the engine's progress calls.
     bool OffersProgress() const override { return true; }

@@ -705,6 +705,12 @@
 // ---- end of start-up dialog ----
 // ---- schema changes (res/en/vlmres/schema_changes.rc) ----
 #define IDS_MSG_FIELDS_NO_LONGER_MATCH 55630   // -9906
+// The key question of a new table (dialog kit)
+#define IDD_TABLE_KEY 32956
+#define IDC_TABLE_KEY_TEXT 101
+#define IDC_TABLE_KEY_AUTOMATIC 102
+#define IDC_TABLE_KEY_CHOSEN 103
+#define IDC_TABLE_KEY_FIELDS 104
 // ---- end of schema changes ----
 // ---- status bar (res/en/vlmres/status.rc) ----
 #define VSTA_PANE_TABLE 26968

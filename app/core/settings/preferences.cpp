@@ -298,6 +298,13 @@ bool PrefCharSetIsNotOem() {
     return lstrcmpiA(value, "OEM") != 0;
 }
 
+bool PrefIsNonDefaultChoice() {
+    char defaultText[80] = {}, value[80] = {};
+    UtilLoadString(IDS_CHARSET_DEFAULT, defaultText, sizeof defaultText);
+    PrefGetString(IDS_PREF_NAME_CHARSET, defaultText, value, sizeof value);
+    return lstrcmpiA(value, defaultText) != 0;
+}
+
 int PrefGetStringOrResource(char* buffer) {
     buffer[0] = '\0';
     PrefGetString(IDS_PREF_USER_TEXT, "", buffer, 32);

@@ -53,6 +53,9 @@ void RegFindSpreadsheetVersion(char* buffer, size_t size);
 // as the value plus 100.
 int CompareVersionText(const char* a, const char* b);
 bool PrefCharSetIsNotOem();
+// Whether the user changed preference 816 (the character set of names)
+// from its built-in choice (string 118).
+bool PrefIsNonDefaultChoice();
 int PrefGetStringOrResource(char* buffer);  // buffer of 32
 const char* EnvGetValue(const char* name);
 // Adds a document path to the recent-file list (preferences 447..456).

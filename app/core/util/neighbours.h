@@ -174,6 +174,14 @@ public:
                                      const ExpressionList* /*start*/, ExpressionList** /*chosen*/) {
         return -1;
     }
+    // The key question of a new table of a keyed type whose fields name no
+    // key, over the names of its `count` fields: 0 cancelled, 1 key fields
+    // chosen (chosen[i] nonzero for each), 2 an automatic numbering key
+    // field wanted; -1 without the dialog kit.
+    virtual int TableKeyDialog(const char* /*table*/, const char* const* /*fields*/, int /*count*/,
+                               uint8_t* /*chosen*/) {
+        return -1;
+    }
     // Set while DlgDefDialogProc runs default processing.
     bool defaultProcessing = false;
 };

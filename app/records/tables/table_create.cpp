@@ -15,11 +15,17 @@
 #include "field_lines.h"
 #include "message_box.h"
 #include "names.h"
+#include "neighbours.h"
 #include "open_names.h"
 #include "platform/win_files.h"
 #include "platform/win_memory.h"
 #include "platform/win_openfile.h"
+#include "preferences.h"
 #include "qengine.h"
+#include "qengine_sql.h"
+#include "auto_enter.h"
+#include "batch_reads.h"
+#include "rec_pos.h"
 #include "schema.h"
 #include "table_helpers.h"
 #include "table_names.h"
@@ -34,11 +40,25 @@ constexpr uint32_t kReportSubCodeTable = 13;
 constexpr int kAnswerRetry = 4;
 constexpr int kAnswerYes = 6;
 constexpr uint32_t kNumberOfTemporaryCopy = 7;
+// The engine's property of a type: new tables may be given primary keys.
+constexpr SlotWord kPkPropertyNewTableKeys = 6;
+// A descriptor's position word marks a field of the new table's key.
+constexpr uint32_t kDescriptorKey = 0xFFFFFFFFu;
+// The automatic key: a whole number the engine's sequence fills with 1,
+// 2, 3 ...
+constexpr char kAutomaticKeyName[] = "ID";
+constexpr uint32_t kAutomaticKeyWidth = 10;
+constexpr int32_t kSequenceMaximum = 0x7FFFFFFF;
+constexpr uint32_t kSequenceMinimum = 0x80000000u;
 
 const DataSourceTypeRecord* TypeOf(uint32_t typeIndex) {
     const app::EngineLink& link = app::Engine();
     return link.types && typeIndex < link.typeCount ? &link.types[typeIndex] : nullptr;
 }
+
+// The connection word the drivers take: the login behind the table's
+// connection record (0 for a local table).
+SlotWord DriverConnection(const TableRecord* t) { return t->connection ? t->connection->handle : 0; }
 
 bool IsGroupware(uint32_t typeCode) { return typeCode == kTypeCodeGroupware1 || typeCode == kTypeCodeGroupware2; }
 
@@ -123,6 +143,74 @@ bool Describe(const FieldRecord& f, const DataSourceTypeRecord& type, bool tempo
     return true;
 }
 
+// Marks the descriptors of the fields the key list's table keys (the
+// field's engine number there); false when the list's table has no keys.
+bool MarkKeysFromList(TableHandle* keyList, const TableRecord& t, const std::vector<uint16_t>& sourceField,
+                      std::vector<FieldDescriptor>& d) {
+    bool marked = false;
+    for (size_t i = 0; i < d.size(); ++i) {
+        const int r = XIsKeyField(keyList, static_cast<SlotWord>(t.fields[sourceField[i]].engineFieldNumber & 0xFFFF));
+        if (r == kEngineNotSupported) return false;
+        d[i].nativePosition = r != 0 ? kDescriptorKey : 0;
+        marked |= r != 0;
+    }
+    return marked;
+}
+
+// Asks the user for the key of a table whose fields name none: the chosen
+// fields marked, or an automatic key wanted (true in *automatic). 0, or
+// kStatusKeyCancelled. Without the dialog kit the automatic key serves.
+int AskForKey(const TableRecord& t, std::vector<FieldDescriptor>& d, bool* automatic) {
+    *automatic = false;
+    std::vector<const char*> names;
+    for (const FieldDescriptor& f : d) names.push_back(f.name);
+    std::vector<uint8_t> chosen(d.size() + 1, 0);
+    const char* table = t.displayName[0] ? t.displayName : t.fileName;
+    app::DialogKitServices* kit = app::Neighbour().dialogs;
+    const int answer = kit ? kit->TableKeyDialog(table, names.data(), static_cast<int>(names.size()), chosen.data())
+                           : -1;
+    if (answer == kKeyAnswerCancel) return kStatusKeyCancelled;
+    if (answer == kKeyAnswerChosen) {
+        bool any = false;
+        for (size_t i = 0; i < d.size(); ++i) {
+            d[i].nativePosition = chosen[i] ? kDescriptorKey : 0;
+            any |= chosen[i] != 0;
+        }
+        if (any) return 0;
+    }
+    *automatic = true;
+    return 0;
+}
+
+// Puts the automatic key in front of the fields: a whole number named so
+// that it clashes with none of them.
+void AddAutomaticKey(const NameFitting& fitting, std::vector<FieldDescriptor>& d) {
+    FieldDescriptor key{};
+    key.valueType = kValueNumber;
+    key.declaredLength = kAutomaticKeyWidth;
+    std::snprintf(key.name, sizeof key.name, "%s", kAutomaticKeyName);
+    key.nativePosition = kDescriptorKey;
+    d.push_back(key);
+    FitName(fitting, d, d.size() - 1);
+    std::rotate(d.begin(), d.end() - 1, d.end());
+}
+
+// The automatic key's sequence, counting from 1, and the serial auto-enter
+// of its field record that hands its values out. False when either cannot
+// be made (the key then stays, to be typed in).
+bool StartAutomaticKey(TableRecord* t, const char* keyName) {
+    FieldRecord* key = nullptr;
+    for (uint16_t i = 0; t->fields && i < t->fieldCount && !key; ++i)
+        if (std::strcmp(t->fields[i].name, keyName) == 0) key = &t->fields[i];
+    if (!key || (key->dataType & 0xFFFF) != kValueNumber) return false;
+    int32_t sequence = 0;
+    if (XWriteSequence(t->engineTable, reinterpret_cast<SlotWord>(&sequence),
+                       static_cast<SlotWord>(key->engineFieldNumber & 0xFFFF), 1, kSequenceMaximum,
+                       static_cast<SlotWord>(kSequenceMinimum), 1, 1) != 0)
+        return false;
+    return schema::TblSyncFieldSequence(t, key) == 1 && schema::AutoEnterGet(key) != nullptr;
+}
+
 void ReportCreateFailure(DocumentRecord* doc, uint16_t tableId, const TableRecord* t, int status, int* answer) {
     app::ErrorReportRecord r;
     r.subCode = kReportSubCodeTable;
@@ -144,7 +232,7 @@ void DropEngineTable(TableRecord* t) {
 // Makes the engine table of the record `t` (failures reported as table
 // `tableId` of the document).
 int CreateFromDefinition(DocumentRecord* doc, uint16_t tableId, TableRecord* t, const CreateOptions* options,
-                         bool temporary) {
+                         bool temporary, TableHandle* keyList) {
     t->engineTable = nullptr;
     uint32_t typeIndex = 0;
     if (!schema::DsTypeFindIndex(&typeIndex, t->dataSourceType)) return -9996;
@@ -159,8 +247,14 @@ int CreateFromDefinition(DocumentRecord* doc, uint16_t tableId, TableRecord* t, 
         bytes[0] = ',';
         bytes[5] = 1;
     }
-    // A text file's options are its format, not flags.
-    if (!temporary && !textFile && (type->dbaseCap376 & 1)) block.words[0] |= kCreateCheckNames;
+    SlotWord keysAnswer = 0;
+    const bool keys = XGetPKProperty(static_cast<int>(typeIndex), kPkPropertyNewTableKeys,
+                                     DriverConnection(t),
+                                     reinterpret_cast<SlotWord>(&keysAnswer)) == 0;
+    // A text file's options are its format, not flags. Names follow the OEM
+    // rules when the type asks for them or the user chose them (816).
+    if (!temporary && !textFile && ((type->dbaseCap376 & 1) || app::PrefIsNonDefaultChoice()))
+        block.words[0] |= kCreateCheckNames;
 
     std::vector<FieldDescriptor> descriptors;
     descriptors.reserve(static_cast<size_t>(t->fieldCount) + 1);
@@ -175,9 +269,35 @@ int CreateFromDefinition(DocumentRecord* doc, uint16_t tableId, TableRecord* t, 
         descriptors.push_back(d);
         sourceField.push_back(i);
     }
-    const NameFitting fitting{static_cast<int>(typeIndex), reinterpret_cast<SlotWord>(t->connection),
+    const NameFitting fitting{static_cast<int>(typeIndex), DriverConnection(t),
                               textFile ? 0 : block.words[0] & kCreateCheckNames};
     for (size_t i = 0; i < descriptors.size(); ++i) FitName(fitting, descriptors, i);
+
+    bool automaticKey = false;
+    if (keys) {
+        const bool listed = keyList && MarkKeysFromList(keyList, *t, sourceField, descriptors);
+        if (!listed) {
+            for (FieldDescriptor& d : descriptors) d.nativePosition = 0;
+            if (const int asked = AskForKey(*t, descriptors, &automaticKey)) return asked;
+        }
+        if (automaticKey) AddAutomaticKey(fitting, descriptors);
+    }
+    // The automatic key is the first descriptor; the table's fields follow.
+    const size_t firstField = automaticKey ? 1 : 0;
+
+    // On a server the name is a category and an object: the category is
+    // opened first, the table made in it.
+    std::string engineName = t->fileName;
+    if (t->connection) {
+        char category[MAX_PATH + 1] = {}, object[MAX_PATH + 1] = {};
+        app::Neighbour().files->FileSplitDataSourcePath(static_cast<int>(typeIndex), t->fileName, category, object);
+        if (object[0]) engineName = object;
+        if (category[0]) {
+            const int opened = XOpenCategory(static_cast<int>(typeIndex), DriverConnection(t), 0,
+                                             reinterpret_cast<SlotWord>(category));
+            if (opened != 0) return opened;
+        }
+    }
 
     TableHandle* handle = nullptr;
     int status = 0;
@@ -190,7 +310,7 @@ int CreateFromDefinition(DocumentRecord* doc, uint16_t tableId, TableRecord* t, 
             engineBlock.words[1] = t->dataSourceType;
         }
         handle = nullptr;
-        status = XCreateTable(static_cast<int>(typeIndex), reinterpret_cast<SlotWord>(t->connection), t->fileName,
+        status = XCreateTable(static_cast<int>(typeIndex), DriverConnection(t), engineName.c_str(),
                               static_cast<SlotWord>(descriptors.size()),
                               reinterpret_cast<SlotWord>(descriptors.data()), &handle, &engineBlock);
         if (status == 0 && handle) break;
@@ -215,8 +335,8 @@ int CreateFromDefinition(DocumentRecord* doc, uint16_t tableId, TableRecord* t, 
     // other fields keep their ids). The old names come back on failure.
     std::vector<std::string> oldNames;
     for (uint16_t i = 0; t->fields && i < t->fieldCount; ++i) oldNames.emplace_back(t->fields[i].name);
-    for (size_t i = 0; i < descriptors.size(); ++i)
-        std::memcpy(t->fields[sourceField[i]].name, descriptors[i].name, sizeof t->fields[0].name);
+    for (size_t i = firstField; i < descriptors.size(); ++i)
+        std::memcpy(t->fields[sourceField[i - firstField]].name, descriptors[i].name, sizeof t->fields[0].name);
     for (uint16_t i : leftOut) t->fields[i].name[0] = '\0';
     t->engineTable = handle;
     if (const char* made = XTableName(handle); made && *made)
@@ -230,15 +350,17 @@ int CreateFromDefinition(DocumentRecord* doc, uint16_t tableId, TableRecord* t, 
         return kStatusNoFieldList;
     }
     t->recordCount = 0;
+    if (automaticKey) StartAutomaticKey(t, descriptors.front().name);
     return 0;
 }
 
 }  // namespace
 
-int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateOptions* options, bool temporary) {
+int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateOptions* options, bool temporary,
+                            TableHandle* keyList) {
     TableRecord* t = schema::DocGetTable(doc, tableId);
     if (!t || tableId > doc->tableCount) return kStatusNoFieldList;
-    if (const int status = CreateFromDefinition(doc, tableId, t, options, temporary)) return status;
+    if (const int status = CreateFromDefinition(doc, tableId, t, options, temporary, keyList)) return status;
     fields::TblRebuildFieldInfo(doc, tableId);
     return 0;
 }
@@ -276,7 +398,7 @@ TableRecord* TblCreateTempCopy(DocumentRecord* doc, uint16_t tableId, int* statu
         return nullptr;
     }
     std::snprintf(copy->fileName, sizeof copy->fileName, "%s", path);
-    result = CreateFromDefinition(doc, tableId, copy, nullptr, true);
+    result = CreateFromDefinition(doc, tableId, copy, nullptr, true, nullptr);
     // The driver names its file "X.dbf"; the file layer finds the claimed
     // "X.DBF" under that name, so the claimed path is the file on disk.
     if (result == 0) std::snprintf(copy->fileName, sizeof copy->fileName, "%s", path);
@@ -355,6 +477,21 @@ bool TblTypeOptionOn(DocumentRecord* doc, uint16_t tableId) {
     uint32_t typeIndex = 0;
     const DataSourceTypeRecord* type = schema::DsTypeFindIndex(&typeIndex, t->dataSourceType) ? TypeOf(typeIndex) : nullptr;
     return type && type->dbaseCap376 != 0;
+}
+
+int ViewGetRowForm(DocumentRecord* doc, const app::RecPosBufferData* row, char* form) {
+    const uint16_t main = app::CurrentMainTable();
+    TableRecord* t = schema::DocGetTable(doc, main);
+    if (!form || !row || !t || main > doc->tableCount || !TableIsOpen(t) || t->recordImageSize < 2 ||
+        app::RecPosStatus(doc, row, main) != app::kRowLoaded)
+        return -1;
+    const uint8_t* image = app::RecPosImage(doc, row, main);
+    if (!image) return -1;
+    std::string id = rows::RecordKey(t, image + 1, t->recordImageSize - 1u);
+    if (id.empty()) return -1;
+    // The engine takes the whole id, whatever its width.
+    if (id.size() < t->engineTable->recordIdSize) id.resize(t->engineTable->recordIdSize, '\0');
+    return XGetRowForm(t->engineTable, reinterpret_cast<SlotWord>(id.data()), reinterpret_cast<SlotWord>(form));
 }
 
 int TblGetEngineIds(DocumentRecord* doc, uint16_t tableId, uint32_t* a, uint32_t* b) {

@@ -8,6 +8,10 @@
 #include "document_records.h"
 #include "names.h"
 
+namespace app {
+struct RecPosBufferData;
+}
+
 namespace tables {
 
 // The 20-byte options block handed to the engine with a new table. For a
@@ -28,16 +32,28 @@ inline constexpr int kStatusNoFieldList = -1;
 inline constexpr int kKeepableFirst = -5536;
 inline constexpr int kKeepableLast = -5516;
 
+inline constexpr int kStatusKeyCancelled = -3003;
+// Answers of the dialog kit's key question (DialogKitServices::TableKeyDialog).
+inline constexpr int kKeyAnswerCancel = 0;
+inline constexpr int kKeyAnswerChosen = 1;
+inline constexpr int kKeyAnswerAutomatic = 2;
+
 // Makes the engine table of `tableId` from its named fields: names fitted
 // to the data source (cut, repaired, made unique with "_2", "_3" ...),
 // types fitted (a picture is left out of a delimited text file and becomes
 // a memo elsewhere; a number of a temporary copy becomes type 7), the
 // table created (a failure is reported; the user may retry, or keep a table
 // the engine made), then its field list loaded back. 0, the engine's
-// status, or -1 when the field list cannot be loaded (the new table is
-// deleted). On failure the table record has no engine table and its
-// fields keep their names. (The primary-key question is not asked yet.)
-int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateOptions* options, bool temporary);
+// status, -3003 when the user cancelled the key question, or -1 when the
+// field list cannot be loaded (the new table is deleted). On failure the
+// table record has no engine table and its fields keep their names.
+// Keys, on a type whose new tables take them: the fields `keyList` (an open
+// table the fields were described from) keys by their engine numbers;
+// else the user is asked (the dialog kit's key question) for key fields or
+// an automatic key: a number field "ID" put first, its engine sequence
+// counting from 1 and handing values out through a serial auto-enter.
+int TblCreateFromDefinition(DocumentRecord* doc, uint16_t tableId, const CreateOptions* options, bool temporary,
+                            TableHandle* keyList = nullptr);
 
 // dBASE IV's type code: the type of the temporary copies.
 inline constexpr uint32_t kTypeCodeDbase4 = 7;
@@ -75,6 +91,10 @@ inline constexpr uint16_t kDocOptionStrictNames = 0x8000;
 // The table's data-source type checks field names the stricter way and the
 // document turned that on (its option 0x8000); false for a missing table.
 bool TblTypeOptionOn(DocumentRecord* doc, uint16_t tableId);
+// The name of the form the data source shows a stored record of the current
+// view's main table in (XGetRowForm into form, 261 bytes): 0, the engine's
+// status, or -1 when the row holds no stored record of that table.
+int ViewGetRowForm(DocumentRecord* doc, const app::RecPosBufferData* row, char* form);
 // The two leading words of the table's engine block; -1 for a missing table.
 int TblGetEngineIds(DocumentRecord* doc, uint16_t tableId, uint32_t* a, uint32_t* b);
 void TblSetEngineWords(DocumentRecord* doc, uint16_t tableId, uint32_t a, uint32_t b);

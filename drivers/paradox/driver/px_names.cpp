@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -174,5 +175,11 @@ VLMR_EXPORT int CmpFldNm(SlotWord, SlotWord, const char* a, const char* b) {
 }
 
 VLMR_EXPORT int IsKeyField(TableHandle* h, const FieldDescriptor* field) {
-    return field && field->nativePosition < AsPx(h)->keyFieldCount ? 1 : 0;
+    PxTableHandle* t = AsPx(h);
+    if (!t) return 0;
+    // The program names a field by its index in the handle's field list, as
+    // with the other drivers; a descriptor of the list is taken as well.
+    const auto word = reinterpret_cast<uintptr_t>(field);
+    if (word < h->fieldCount) field = &h->fields[word];
+    return field && field->nativePosition < t->keyFieldCount ? 1 : 0;
 }

@@ -99,8 +99,13 @@ TEST_F(PreferencesTest, StringHoldersAndOversizedValues) {
     EXPECT_STREQ(user, "Anna");
 
     EXPECT_TRUE(PrefCharSetIsNotOem());
+    EXPECT_FALSE(PrefIsNonDefaultChoice());
     ASSERT_TRUE(PrefSetString(IDS_PREF_NAME_CHARSET, "oem"));
     EXPECT_FALSE(PrefCharSetIsNotOem());
+    EXPECT_TRUE(PrefIsNonDefaultChoice());
+    // The built-in choice in other letters is still that choice.
+    ASSERT_TRUE(PrefSetString(IDS_PREF_NAME_CHARSET, "ansi"));
+    EXPECT_FALSE(PrefIsNonDefaultChoice());
 }
 
 TEST_F(PreferencesTest, SharedIniEntriesMalformedOrOversized) {

@@ -55,8 +55,21 @@
 #include "view_context.h"
 #include "view_data_state.h"
 #include "vlmrexpr.h"
+#include "auto_enter.h"
+#include "preferences.h"
+#include "VLMRES_ids.h"
+#ifdef TABLES_TEST_PXLIB
+extern "C" {
+#include <paradox.h>
+}
+#endif
 
 namespace {
+
+constexpr uint32_t kTypeCodeParadox = 2;
+#ifdef TABLES_TEST_PXLIB
+void PxlibIgnoreError(pxdoc_t*, int, const char*, void*) {}
+#endif
 
 using namespace docopen_test;
 namespace fs = std::filesystem;
@@ -1295,6 +1308,254 @@ TEST_F(SchemaRebuild, TheRecordsInterfaceRebuildsAfterATableWent) {
     app::InstallNeighbours(saved);
     EXPECT_EQ(Names(), "B");
     EXPECT_EQ(doc->joinCount, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog kit's key question as a test answers it: what it was asked,
+// and the answer and key fields it gives.
+class KeyAnswers : public app::DialogKitServices {
+public:
+    int TableKeyDialog(const char* table, const char* const* fields, int count, uint8_t* chosen) override {
+        ++asked;
+        askedFor = table ? table : "";
+        offered.assign(fields, fields + count);
+        for (size_t i = 0; i < pick.size() && i < static_cast<size_t>(count); ++i) chosen[i] = pick[i];
+        return answer;
+    }
+    int answer = -1;
+    std::vector<uint8_t> pick;
+    int asked = 0;
+    std::string askedFor;
+    std::vector<std::string> offered;
+};
+
+// pxlib's reading of a Paradox file: its number of key fields, then its
+// field names in file order ("" when pxlib cannot read it).
+std::string PxlibKeyAndNames(const std::string& path) {
+#ifdef TABLES_TEST_PXLIB
+    PX_boot();
+    pxdoc_t* px = PX_new2(PxlibIgnoreError, nullptr, nullptr, nullptr);
+    if (PX_open_file(px, path.c_str()) < 0) {
+        PX_delete(px);
+        return "";
+    }
+    std::string out = std::to_string(px->px_head->px_primarykeyfields);
+    for (int i = 0; i < PX_get_num_fields(px); ++i) out += std::string(" ") + PX_get_field(px, i)->px_fname;
+    PX_close(px);
+    PX_delete(px);
+    return out;
+#else
+    (void)path;
+    return "";
+#endif
+}
+
+class TableKeys : public TableCreate {
+protected:
+    void SetUp() override {
+        TableCreate::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        app::Neighbours n = app::Neighbour();
+        n.dialogs = &kit;
+        app::InstallNeighbours(n);
+    }
+    FieldRecord* Field(uint16_t t, const char* name) {
+        TableRecord* table = schema::DocGetTable(doc, t);
+        for (uint16_t i = 0; table && i < table->fieldCount; ++i)
+            if (std::strcmp(table->fields[i].name, name) == 0) return &table->fields[i];
+        return nullptr;
+    }
+    void CloseTable(uint16_t t) {
+        TableRecord* table = schema::DocGetTable(doc, t);
+        XCloseTable(table->engineTable);
+        table->engineTable = nullptr;
+    }
+    KeyAnswers kit;
+};
+
+// A new Paradox table names no key: the user is asked over its fields.
+// The automatic key is a number field put first, named clear of the
+// table's own fields, whose sequence hands out 1, 2 ...; chosen fields
+// become the key; without the dialog kit the automatic key serves; a
+// cancel leaves no file and the record as it was.
+TEST_F(TableKeys, ANewKeyedTableWithoutAKeyAsksForOne) {
+    struct Case {
+        const char* what;
+        int answer;
+        std::vector<uint8_t> pick;
+        int status;
+        const char* keyField;      // the new table's key, first in the file
+        const char* pxlib;         // key count and file fields
+    };
+    const Case cases[] = {
+        {"automatic", tables::kKeyAnswerAutomatic, {}, 0, "ID_2", "1 ID_2 Name ID Born"},
+        {"chosen", tables::kKeyAnswerChosen, {0, 1, 0}, 0, "ID", "1 ID Name Born"},
+        {"no dialog kit", -1, {}, 0, "ID_2", "1 ID_2 Name ID Born"},
+        {"cancelled", tables::kKeyAnswerCancel, {}, tables::kStatusKeyCancelled, nullptr, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = data + "/KEYS" + std::to_string(++n) + ".DB";
+        const uint16_t t = tables::TblAppendNew(doc);
+        ASSERT_NE(t, 0);
+        Define(t, path, kTypeCodeParadox, {{"Name", kValueText, 20, -1}, {"ID", kValueNumber, 8, 0}, {"Born", kValueDate, 8, -1}});
+        kit = KeyAnswers{};
+        kit.answer = c.answer;
+        kit.pick = c.pick;
+        shown.clear();
+        EXPECT_EQ(tables::TblCreateFromDefinition(doc, t, nullptr, false), c.status);
+        EXPECT_EQ(kit.asked, 1);
+        EXPECT_EQ(kit.offered, (std::vector<std::string>{"Name", "ID", "Born"}));
+        EXPECT_EQ(kit.askedFor, schema::DocGetTable(doc, t)->displayName);
+        if (!c.keyField) {
+            EXPECT_FALSE(TableIsOpen(schema::DocGetTable(doc, t)));
+            EXPECT_FALSE(fs::exists(path));
+            EXPECT_EQ(FieldNames(t), (std::vector<std::string>{"Name", "ID", "Born"}));
+            EXPECT_TRUE(shown.empty()) << "a cancel is no failure to report";
+            continue;
+        }
+        TableRecord* table = schema::DocGetTable(doc, t);
+        ASSERT_TRUE(TableIsOpen(table));
+        FieldRecord* key = Field(t, c.keyField);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->engineFieldNumber & 0xFFFF, 0u);
+        EXPECT_GT(XIsKeyField(table->engineTable, 0), 0);
+        EXPECT_EQ(XIsKeyField(table->engineTable, 1), 0);
+        // The user's fields keep their places (their ids); the automatic key comes after them.
+        EXPECT_EQ(FieldNames(t)[0], "Name");
+        const schema::AutoEnterRecord* serial = schema::AutoEnterGet(key);
+        if (std::strcmp(c.keyField, "ID_2") == 0) {
+            ASSERT_NE(serial, nullptr);
+            EXPECT_EQ(serial->kind, schema::kAutoSerial);
+            for (int32_t expected : {1, 2, 3}) {
+                int32_t value = 0;
+                ASSERT_EQ(XGetSequence(table->engineTable, static_cast<SlotWord>(serial->sequenceId),
+                                       reinterpret_cast<SlotWord>(&value)), 0);
+                EXPECT_EQ(value, expected);
+            }
+        } else {
+            EXPECT_EQ(serial, nullptr) << "a chosen key is typed in";
+        }
+        CloseTable(t);
+#ifdef TABLES_TEST_PXLIB
+        EXPECT_EQ(PxlibKeyAndNames(path), c.pxlib);
+#endif
+    }
+}
+
+// Fields described from an open keyed table take its key without a
+// question; a type whose new tables have no keys (dBASE) never asks.
+TEST_F(TableKeys, AKeyListGivesTheKeyAndUnkeyedTypesAreNotAsked) {
+    const std::string first = data + "/FIRST.DB", second = data + "/SECOND.DB";
+    Define(1, first, kTypeCodeParadox, {{"Name", kValueText, 20, -1}, {"Code", kValueText, 6, -1}});
+    kit.answer = tables::kKeyAnswerChosen;
+    kit.pick = {0, 1};
+    ASSERT_EQ(tables::TblCreateFromDefinition(doc, 1, nullptr, false), 0);
+    ASSERT_EQ(kit.asked, 1);
+
+    const uint16_t t = tables::TblAppendNew(doc);
+    Define(t, second, kTypeCodeParadox, {{"Name", kValueText, 20, -1}, {"Code", kValueText, 6, -1}});
+    for (const char* name : {"Name", "Code"}) Field(t, name)->engineFieldNumber = Field(1, name)->engineFieldNumber;
+    ASSERT_EQ(tables::TblCreateFromDefinition(doc, t, nullptr, false, doc->tables[0]->engineTable), 0);
+    EXPECT_EQ(kit.asked, 1) << "the key list answered";
+    EXPECT_GT(XIsKeyField(doc->tables[t - 1]->engineTable, 0), 0);
+    EXPECT_EQ(FieldNames(t), (std::vector<std::string>{"Name", "Code"}));
+    CloseTable(1);
+    CloseTable(t);
+#ifdef TABLES_TEST_PXLIB
+    EXPECT_EQ(PxlibKeyAndNames(second), "1 Code Name");
+#endif
+
+    const uint16_t d = tables::TblAppendNew(doc);
+    Define(d, data + "/NOKEY.DBF", kTypeCodeDbase3, {{"Name", kValueText, 20, -1}});
+    ASSERT_EQ(tables::TblCreateFromDefinition(doc, d, nullptr, false), 0);
+    EXPECT_EQ(kit.asked, 1);
+    EXPECT_EQ(FieldNames(d), std::vector<std::string>{"Name"});
+}
+
+// Preference 816 changed from its built-in choice makes new tables follow
+// the OEM character set (the Paradox table's text property 9), as does a
+// type that asks for it whatever the preference.
+TEST_F(TableKeys, TheCharacterSetPreferenceReachesNewTables) {
+    kit.answer = tables::kKeyAnswerAutomatic;
+    uint32_t paradox = 0;
+    ASSERT_TRUE(schema::DsTypeFindIndex(&paradox, kTypeCodeParadox));
+    // A stand-in for a type that does not ask: the engine's record changed for the test.
+    auto& type = const_cast<DataSourceTypeRecord&>(app::Engine().types[paradox]);
+    const uint32_t asks = type.dbaseCap376;
+    ASSERT_NE(asks, 0u) << "the Paradox type asks for OEM names";
+    struct Case {
+        const char* preference;
+        bool typeAsks;
+        SlotWord oem;
+    } cases[] = {{nullptr, false, 0}, {"OEM", false, 1}, {"ansi", false, 0}, {"ansi", true, 1}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preference ? c.preference : "unset") + (c.typeAsks ? ", asked by the type" : ""));
+        type.dbaseCap376 = c.typeAsks ? asks : 0;
+        if (c.preference) {
+            ASSERT_TRUE(app::PrefSetString(IDS_PREF_NAME_CHARSET, c.preference));
+        }
+        const uint16_t t = tables::TblAppendNew(doc);
+        Define(t, data + "/CHARS" + std::to_string(++n) + ".DB", kTypeCodeParadox, {{"Name", kValueText, 20, -1}});
+        ASSERT_EQ(tables::TblCreateFromDefinition(doc, t, nullptr, false), 0);
+        SlotWord oem = 7;
+        ASSERT_EQ(XGetTableProperty(doc->tables[t - 1]->engineTable, 9, reinterpret_cast<SlotWord>(&oem)), 0);
+        EXPECT_EQ(oem, c.oem);
+        CloseTable(t);
+    }
+    type.dbaseCap376 = asks;
+}
+
+}  // namespace
+
+namespace {
+
+// A view whose data state names table 1 as its main table.
+class MainTableOne : public tables::TableRecordsServices<app::RecordsServices> {
+public:
+    uint16_t DataStateMainTable(const void*) override { return 1; }
+};
+
+// The row form is asked of the main table's data source only for a row
+// holding a stored record of it (dBASE names no forms: the engine's
+// -3001 comes back); a new or empty row, or no open table, answers -1.
+TEST_F(TableCreate, ARowFormIsAskedOnlyForAStoredMainRecord) {
+    Define(1, data + "/FORMS.DBF", kTypeCodeDbase3, {{"Name", kValueText, 10, -1}});
+    ASSERT_EQ(tables::TblCreateFromDefinition(doc, 1, nullptr, false), 0);
+    MainTableOne records;
+    app::Neighbours n = app::Neighbour();
+    n.records = &records;
+    app::InstallNeighbours(n);
+    const app::CurrentViewContext savedView = app::CurrentView();
+    int view = 0;
+    app::CurrentView().view = &view;
+    app::CurrentView().document = doc;
+    ASSERT_NE(app::DocLayoutRecPosFor(doc), nullptr);
+    app::RecPosBuffer* row = app::RecPosAllocFor(doc, 0);
+    ASSERT_NE(row, nullptr);
+    char form[261] = {};
+    struct Case {
+        uint8_t status;
+        int want;
+    } cases[] = {{app::kRowLoaded, kEngineNotSupported}, {app::kRowNew, -1}, {app::kRowEmpty, -1},
+                 {app::kRowUnknown, -1}};
+    for (const Case& c : cases) {
+        app::RecPosSetStatus(doc, row, 1, c.status);
+        EXPECT_EQ(tables::ViewGetRowForm(doc, row, form), c.want) << int{c.status};
+    }
+    app::RecPosSetStatus(doc, row, 1, app::kRowLoaded);
+    EXPECT_EQ(tables::ViewGetRowForm(doc, nullptr, form), -1);
+    TableRecord* table = schema::DocGetTable(doc, 1);
+    XCloseTable(table->engineTable);
+    table->engineTable = nullptr;
+    EXPECT_EQ(tables::ViewGetRowForm(doc, row, form), -1) << "no open table";
+    app::RecPosFree(row);
+    app::CurrentView() = savedView;
 }
 
 }  // namespace

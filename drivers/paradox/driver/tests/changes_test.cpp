@@ -179,6 +179,10 @@ TEST_F(PxChanges, InsertChangeMoveAndDeleteReadBackInPxlib) {
     std::map<int, ChangesRow> model{{10, MakeRow(10, 0)}, {20, MakeRow(20, 0)}, {30, MakeRow(30, 0)}};
     EXPECT_EQ(IsKeyField(h_, &h_->fields[0]), 1);
     EXPECT_EQ(IsKeyField(h_, &h_->fields[1]), 0);
+    // The program's callers name the field by its index.
+    const auto byIndex = [](uintptr_t i) { return reinterpret_cast<const FieldDescriptor*>(i); };
+    EXPECT_EQ(IsKeyField(h_, byIndex(0)), 1);
+    EXPECT_EQ(IsKeyField(h_, byIndex(1)), 0);
 
     std::vector<uint8_t> id;
     ASSERT_EQ(Insert(MakeRow(15, 0), &id), 0);

@@ -1093,3 +1093,9 @@
 // ---- display-format dialog template (res/en/vlmres/format_dialog.rc) ----
 #define IDD_FORMAT_DIALOG 32724
 // ---- end of display-format dialog template ----
+// ---- format-options dialog (res/en/vlmres/format_options.rc) ----
+#define IDS_FMT_OPTIONS_AM_SUFFIX 800
+#define IDS_FMT_OPTIONS_PM_SUFFIX 801
+#define IDS_FMT_OPTIONS_24H_SUFFIX 802
+#define IDD_FORMAT_OPTIONS 32729
+// ---- end of format-options dialog ----

@@ -21,6 +21,7 @@
 #include "objects/obj_slots.h"
 #include "pbx_apply_format.h"
 #include "pbx_binding.h"
+#include "pbx_panel_area.h"
 #include "pbx_choices.h"
 #include "pbx_fonts.h"
 #include "pbx_picture_pos.h"
@@ -1177,6 +1178,89 @@ TEST_F(PropboxApplyFormat, NothingIsAppliedWithoutAChange) {
     f.blob = {200, 0, 0xFF, 0xFF, 0, 0, 0, 0, 1, 2};
     EXPECT_EQ(pbx::PbxApplyFormat(0), 0);
     EXPECT_EQ(doc_->formatCount, 0);
+}
+
+// A field object that keeps its binding and its own text.
+uint32_t heldField = 0;
+std::string heldText;
+intptr_t BoundTextProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    switch (m & 0xFFFF) {
+        case OM_GETTYPE: return kObjField;
+        case OM_GETFIELD:
+            if (w & kOmQuery) {
+                if (l) *reinterpret_cast<uint32_t*>(l) = heldField;
+            } else if (w & kOmSet) {
+                heldField = static_cast<uint32_t>(l);
+            }
+            return heldField;
+        case pbx::kMsgObjectText:
+            if (w & kOmQuery) std::strcpy(reinterpret_cast<char*>(l), heldText.c_str());
+            else if (w & kOmSet) heldText = reinterpret_cast<const char*>(l);
+            return static_cast<intptr_t>(heldText.size() + 1);
+        default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
+TEST_F(PropboxApplyFormat, TheFieldListBindsTheTargetAndItsTextFollowsTheName) {
+    AddWith(&BoundTextProc);
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetObject);
+    HWND area = CreateWindowExA(0, "PbxTargetWindow", "", WS_CHILD, 0, 0, 100, 100, windows_[0], nullptr, nullptr,
+                                nullptr);
+    pbx::PbxInstallPanelArea(area);
+    const uint32_t born = boundIds[0], name = boundIds[1], missing = boundIds[2];
+    struct Case {
+        uint32_t before;
+        const char* text;
+        uint32_t chosen;
+        uint32_t after;
+        const char* textAfter;
+    };
+    const std::vector<Case> cases{
+        {born, "Born", name, name, "Name"},                          // the old name follows the field
+        {born, "Custom", pbx::kNoFieldEntry, pbx::kNoFieldEntry, "Custom"},  // a text of one's own stays
+        {born, "Born", pbx::kNoFieldEntry, pbx::kNoFieldEntry, "(any field)"},
+        {pbx::kNoFieldEntry, "", born, born, "Born"},               // an empty text of the binding-free entry
+        {pbx::kNoFieldEntry, "", 0, pbx::kNoFieldEntry, ""},        // no field chosen
+        {born, "Born", born, born, "Born"},                          // the same field
+    };
+    for (const Case& c : cases) {
+        heldField = c.before;
+        heldText = c.text;
+        doc_->changedFlags = 0;
+        SendMessageA(area, WM_COMMAND, pbx::kCmdBindField, static_cast<LPARAM>(c.chosen));
+        EXPECT_EQ(heldField, c.after) << c.text << " " << c.chosen;
+        EXPECT_EQ(heldText, c.textAfter) << c.text << " " << c.chosen;
+        EXPECT_EQ(doc_->changedFlags & 1, c.before != c.after ? 1u : 0u) << c.chosen;
+    }
+
+    // Through the list: a field that does not exist is not taken; several
+    // objects take nothing.
+    HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD, 0, 0, 80, 80, area,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(pbx::kFieldListControl)), nullptr,
+                                nullptr);
+    for (uint32_t id : {missing, name}) {
+        const LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("field"));
+        SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(id));
+    }
+    heldField = born;
+    heldText = "Born";
+    auto choose = [&](int item) {
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
+        SendMessageA(area, WM_COMMAND, MAKEWPARAM(pbx::kFieldListControl, 1), reinterpret_cast<LPARAM>(list));
+    };
+    choose(0);
+    EXPECT_EQ(heldField, born);
+    choose(1);
+    EXPECT_EQ(heldField, name);
+    EXPECT_EQ(heldText, "Name");
+    heldField = born;
+    AddWith(&FormatRecordingProc<kObjRect, 0>);
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetSeveral);
+    choose(1);
+    EXPECT_EQ(heldField, born);
+    DestroyWindow(area);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app_state.h"
 #include "document_records.h"
+#include "list_controls.h"
 #include "model/view_records.h"
 #include "names.h"
 #include "objects/obj_default.h"
@@ -13,6 +14,7 @@
 #include "pbx_binding.h"
 #include "pbx_target.h"
 #include "platform/win_controls.h"
+#include "platform/win_gdi.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "schema.h"
@@ -24,6 +26,7 @@ using views::ObjSlot;
 
 constexpr char kBaseProperty[] = "VlmPanelAreaBase";
 constexpr int kTextRoom = 256;
+constexpr unsigned kCtlColorListBox = 2;  // the control type of an old-style colour message
 
 DocumentRecord* TargetDocument() {
     views::LayoutRecord* l = CurrentLayoutRecord();
@@ -121,6 +124,21 @@ LRESULT CALLBACK PbxPanelAreaWndProc(HWND area, UINT message, WPARAM wParam, LPA
                 return 0;
             }
             break;
+        case WM_CTLCOLOR:
+            // Old-style colours of the list boxes: black on white.
+            if (HIWORD(lParam) == kCtlColorListBox) {
+                auto dc = reinterpret_cast<HDC>(wParam);
+                SetTextColor(dc, RGB(0, 0, 0));
+                SetBkColor(dc, RGB(255, 255, 255));
+                return 0;
+            }
+            break;
+        case WM_DRAWITEM:
+            DlgDrawListItem(area, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        case WM_MEASUREITEM:
+            DlgGetItemFontHeight(area, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+            return TRUE;
         case WM_DESTROY:
             RemovePropA(area, kBaseProperty);
             if (base) SetWindowLongPtrA(area, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));

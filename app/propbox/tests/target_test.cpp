@@ -1260,6 +1260,15 @@ TEST_F(PropboxApplyFormat, TheFieldListBindsTheTargetAndItsTextFollowsTheName) {
     ASSERT_EQ(pbx::Target().kind, pbx::kTargetSeveral);
     choose(1);
     EXPECT_EQ(heldField, born);
+
+    // The list's old-style colour message: black on white, answered 0.
+    HDC dc = CreateCompatibleDC(nullptr);
+    SetTextColor(dc, RGB(255, 0, 0));
+    SetBkColor(dc, RGB(0, 0, 255));
+    EXPECT_EQ(SendMessageA(area, WM_CTLCOLOR, reinterpret_cast<WPARAM>(dc), MAKELPARAM(0, 2)), 0);
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+    EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+    DeleteDC(dc);
     DestroyWindow(area);
 }
 

@@ -89,6 +89,18 @@ struct Context {
     // separator at 4, quoted currency text at 8, negative-currency code
     // (u16) at 38; each text terminated.
     std::map<uint16_t, std::array<uint8_t, 40>> formatEntries;
+    // The display format the format panel edits: the id the target has in
+    // its document (0 none, kind bits a locale default), the panel's
+    // length-prefixed blob, the format word now and before, the field types
+    // (bit per type 0 to 6) it applies to and the line-spacing word (1 to 3).
+    struct FormatDescription {
+        uint16_t id = 0;
+        std::vector<uint8_t> blob;
+        uint16_t word = 0, previousWord = 0;
+        uint16_t typeMask = 0;
+        uint16_t lineSpacing = 0;
+    };
+    FormatDescription format;
 };
 inline constexpr uint32_t kValidLine = 0x1, kValidFill = 0x2, kValidWidth = 0x4, kValidText = 0x2000,
                           kValidShadow = 0x4000, kValidPattern = 0x8000;

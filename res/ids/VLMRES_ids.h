@@ -1120,3 +1120,9 @@
 #define IDS_PREF_PARADOX_VERSION 9651
 // The copy-view options.
 #define IDD_COPY_VIEW_OPTIONS 32419
+// ---- format-options dialog (res/en/vlmres/format_options.rc) ----
+#define IDS_FMT_OPTIONS_AM_SUFFIX 800
+#define IDS_FMT_OPTIONS_PM_SUFFIX 801
+#define IDS_FMT_OPTIONS_24H_SUFFIX 802
+#define IDD_FORMAT_OPTIONS 32729
+// ---- end of format-options dialog ----

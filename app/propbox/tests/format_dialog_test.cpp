@@ -12,6 +12,7 @@
 #include "format_fixture.h"
 #include "format_list.h"
 #include "locale_settings.h"
+#include "pbx_format_options.h"
 #include "neighbours.h"
 #include "platform/display.h"
 #include "platform/win_controls.h"
@@ -210,6 +211,101 @@ TEST_F(FormatDialog, AFieldFormatChosenInTheDialogIsAddedToTheDocument) {
     uint16_t again = 0;
     EXPECT_EQ(records::FmtEditFieldFormat(doc_, &again, result, &mask), 0);
     EXPECT_EQ(again, 0);
+}
+
+// The format-options window over a panel made of the same dialog, modeless.
+class FormatOptions : public FormatDialog {
+protected:
+    void SetUp() override {
+        FormatDialog::SetUp();
+        format_.assign(records::kFormatBlobMax, 0);
+        panelState_.format = format_.data();
+        panelState_.kindMask = kKindMaskNumber | kKindMaskTime;
+        panelState_.modal = false;
+        panel_ = CreateDialogParamA(app::App().resources, MAKEINTRESOURCE(IDD_FORMAT_DIALOG), nullptr, FmtDialogProc,
+                                    reinterpret_cast<LPARAM>(&panelState_));
+        ASSERT_NE(panel_, nullptr);
+        ShowWindow(panel_, SW_SHOW);
+    }
+    void TearDown() override {
+        DestroyWindow(panel_);
+        FormatDialog::TearDown();
+    }
+    void Command(int id, int code) {
+        SendMessageA(panel_, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(panel_, id)));
+    }
+    int PanelKind() {
+        for (int id = kFormatKindNone; id <= kFormatKindText; ++id)
+            if (IsDlgButtonChecked(panel_, id) == BST_CHECKED) return id;
+        return 0;
+    }
+    std::vector<uint8_t> format_;
+    FormatDialogState panelState_;
+    HWND panel_ = nullptr;
+};
+
+TEST_F(FormatOptions, TimeTextsGoToThePanelAndCancelPutsThemBack) {
+    Command(111, BN_CLICKED);  // the 12-hour clock: the time kind with its suffixes
+    ASSERT_EQ(PanelKind(), kFormatKindTime);
+    const std::string separator = Text(panel_, 118), suffix = Text(panel_, 112);
+    std::vector<std::string> seen;
+    intptr_t kindAnswer = 0;
+    bool patternShown = true, secondEnabled24 = true;
+    platform::AnswerDialog(
+        IDD_FORMAT_OPTIONS,
+        {DialogStep::Run([&](HWND d) {
+             seen = {Text(d, 159), Text(d, 160), Text(d, 112), Text(d, 118)};
+             patternShown = IsWindowVisible(GetDlgItem(d, 152)) != 0;
+             kindAnswer = SendMessageA(d, kMsgFormatOptionsKind, 0, 0);
+         }),
+         Typed(118, ".", EN_CHANGE),
+         DialogStep::Run([&](HWND d) {
+             seen.push_back(Text(panel_, 118));
+             seen.push_back(Text(d, 116) == Text(panel_, 116) ? "same sample" : "other sample");
+         }),
+         DialogStep::Press(110),
+         DialogStep::Run([&](HWND d) {
+             seen.push_back(Text(d, 159));
+             secondEnabled24 = IsWindowEnabled(GetDlgItem(d, 113)) != 0;
+         }),
+         DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(PbxRunFormatOptions(panel_), IDCANCEL);
+    EXPECT_EQ(seen, (std::vector<std::string>{"AM Suffix", "PM Suffix", suffix, separator, ".", "same sample",
+                                              "24H Suffix"}));
+    EXPECT_FALSE(patternShown);
+    EXPECT_FALSE(secondEnabled24);
+    EXPECT_EQ(kindAnswer, 1000 + kFormatKindTime);
+    EXPECT_EQ(Text(panel_, 118), separator);
+    EXPECT_EQ(PanelKind(), kFormatKindTime);
+    EXPECT_TRUE(IsWindowVisible(panel_));
+    EXPECT_EQ(PbxRunFormatOptions(nullptr), -1);
+}
+
+TEST_F(FormatOptions, APatternTypedShowsThePanelsSampleAndOkHidesThePanel) {
+    SetDlgItemTextA(panel_, 108, "0.000");
+    Command(108, CBN_EDITCHANGE);
+    ASSERT_EQ(PanelKind(), kFormatKindNumber);
+    std::string sample, quotedKind;
+    bool timeShown = true;
+    platform::AnswerDialog(IDD_FORMAT_OPTIONS,
+                           {DialogStep::Run([&](HWND d) { timeShown = IsWindowVisible(GetDlgItem(d, 118)) != 0; }),
+                            Typed(152, "###0.00", EN_CHANGE), DialogStep::Run([&](HWND d) { sample = Text(d, 116); }),
+                            Typed(152, "###0.00 \"", EN_CHANGE), Typed(152, "###0.00 \"kg\"", EN_CHANGE),
+                            DialogStep::Run([&](HWND) { quotedKind = std::to_string(PanelKind()); }),
+                            DialogStep::Press(IDOK)});
+    EXPECT_EQ(PbxRunFormatOptions(panel_), IDOK);
+    EXPECT_FALSE(timeShown);
+    EXPECT_EQ(sample, "1234.56");
+    EXPECT_EQ(quotedKind, std::to_string(kFormatKindNumber));
+    EXPECT_EQ(Text(panel_, 152), "###0.00 \"kg\"");
+    EXPECT_FALSE(IsWindowVisible(panel_));
+
+    // Cancel puts the pattern the panel had back.
+    ShowWindow(panel_, SW_SHOW);
+    platform::AnswerDialog(IDD_FORMAT_OPTIONS, {Typed(152, "0", EN_CHANGE), DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(PbxRunFormatOptions(panel_), IDCANCEL);
+    EXPECT_EQ(Text(panel_, 152), "###0.00 \"kg\"");
+    EXPECT_TRUE(IsWindowVisible(panel_));
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
+#include "pbx_apply_format.h"
 #include "pbx_binding.h"
+#include "pbx_panel_area.h"
 #include "pbx_choices.h"
 #include "pbx_fonts.h"
 #include "pbx_picture_pos.h"
@@ -34,6 +36,9 @@
 #include "platform/win_controls.h"
 #include "platform/testing/build_bundle.h"
 #include "style_classes.h"
+#include "field_values.h"
+#include "schema.h"
+#include "test_documents.h"
 
 using namespace views;
 
@@ -1026,6 +1031,245 @@ TEST_F(PropboxTarget, TextAttributesFollowTheSharedFont) {
     EXPECT_EQ(Get(1292).value, 9);
     Set(1292, -2);
     for (uint16_t i : {a, b}) EXPECT_EQ(objects[i].style.textColour, blue) << i;
+}
+
+// What the objects of the format test receive: the object's tag (type × 10 +
+// its binding), the message and its parameters.
+struct FormatSent {
+    int tag;
+    UINT message;
+    WPARAM w;
+    LPARAM l;
+    bool operator==(const FormatSent&) const = default;
+};
+std::vector<FormatSent> formatLog;
+uint32_t boundIds[3] = {};  // the field ids of bindings 1 to 3
+
+template <uint16_t Type, int Binding>
+intptr_t FormatRecordingProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    const UINT message = m & 0xFFFF;
+    if (message == OM_GETTYPE) return Type;
+    if (message == OM_GETFIELD) return Binding ? boundIds[Binding - 1] : 0;
+    if (message == pbx::kMsgDisplayFormat || message == OM_HANDLES || message == OM_INVALIDATE) {
+        formatLog.push_back({Type * 10 + Binding, message, w, l});
+        return 0;
+    }
+    return ObjDefaultProc(s, m, w, l);
+}
+
+class PropboxApplyFormat : public PropboxTarget {
+protected:
+    void SetUp() override {
+        PropboxTarget::SetUp();
+        doc_ = schema::DocCreate("apply", 0);
+        ASSERT_NE(doc_, nullptr);
+        const uint16_t table = fieldtest::AddTable(doc_, "People");
+        fieldtest::SetFields(doc_->tables[table - 1], {{"Born", schema::kTypeDate}, {"Name", schema::kTypeText}});
+        boundIds[0] = MakeFieldId(table, 1);
+        boundIds[1] = MakeFieldId(table, 2);
+        boundIds[2] = MakeFieldId(table, 9);  // no such field
+        layout.document = doc_;
+        app::CurrentView().document = doc_;
+        formatLog.clear();
+    }
+    void TearDown() override {
+        layout.document = nullptr;
+        app::CurrentView().document = nullptr;
+        schema::DocDestroy(doc_, 1);
+        PropboxTarget::TearDown();
+    }
+    uint16_t AddWith(ObjProc proc, bool selected = true) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        t.proc = proc;
+        t.rect = LRect{10, 10, 40, 30};
+        const uint16_t index = ObjCreateFromTemplate(&layout, &t, 0, PartRef{kPartPanel, layout.root});
+        layout.current.objects[index].selected = selected ? 1 : 0;
+        return index;
+    }
+    // A format blob: the header and `code` bytes of code.
+    static std::vector<uint8_t> Blob(std::vector<uint8_t> code) {
+        std::vector<uint8_t> b{static_cast<uint8_t>(8 + code.size()), 0, 0xFF, 0xFF, 0, 0, 0, 0};
+        b.insert(b.end(), code.begin(), code.end());
+        return b;
+    }
+    DocumentRecord* doc_ = nullptr;
+};
+
+TEST_F(PropboxApplyFormat, TheFormatGoesToTablesAndFittingFieldsOnce) {
+    AddWith(&FormatRecordingProc<kObjTable, 0>);
+    AddWith(&FormatRecordingProc<kObjField, 1>);         // a date field
+    AddWith(&FormatRecordingProc<kObjField, 2>);         // a text field
+    AddWith(&FormatRecordingProc<kObjField, 3>);         // a field that does not exist
+    AddWith(&FormatRecordingProc<kObjRect, 0>);          // bound to nothing
+    AddWith(&FormatRecordingProc<kObjField, 1>, false);  // not selected
+    pbx::Context::FormatDescription& f = pbx::Ctx().format;
+    f = {};
+    f.blob = Blob({1, 2, 3, 4});
+    f.typeMask = 1 << schema::kTypeDate;
+    f.word = pbx::kFormatWordMark;
+    f.lineSpacing = 2;
+    pbx::Bound().openState = 1;
+
+    EXPECT_EQ(pbx::PbxApplyFormat(1), 0);
+    EXPECT_TRUE(formatLog.empty());
+    EXPECT_EQ(doc_->formatCount, 0);
+
+    ASSERT_EQ(pbx::PbxApplyFormat(0), 1);
+    ASSERT_EQ(doc_->formatCount, 1);
+    const WPARAM marked = 0x2008 | 0x40;
+    const int table = kObjTable * 10, date = kObjField * 10 + 1;
+    const std::vector<FormatSent> expected{
+        {table, pbx::kMsgDisplayFormat, marked, 1}, {date, OM_HANDLES, 0, 0},
+        {date, OM_INVALIDATE, 256, 0},              {date, pbx::kMsgDisplayFormat, marked, 1},
+        {date, OM_INVALIDATE, 256, 0},              {date, OM_HANDLES, 0, 0}};
+    EXPECT_EQ(formatLog, expected);
+    EXPECT_EQ(pbx::Bound().openState, 2);
+    pbx::Bound().openState = 0;
+
+    // Applied again: nothing left to do.
+    formatLog.clear();
+    EXPECT_EQ(pbx::PbxApplyFormat(0), 0);
+    EXPECT_TRUE(formatLog.empty());
+
+    // The same format from a target without one is found in the list, not added.
+    f.id = 0;
+    f.lineSpacing = 0;
+    f.word = f.previousWord = 0;
+    ASSERT_EQ(pbx::PbxApplyFormat(0), 1);
+    EXPECT_EQ(doc_->formatCount, 1);
+    ASSERT_FALSE(formatLog.empty());
+    EXPECT_EQ(formatLog.front(), (FormatSent{table, pbx::kMsgDisplayFormat, 0x3000, 1}));
+
+    // Only the mark changing still applies; an emptied format sends id 0.
+    formatLog.clear();
+    f.word = pbx::kFormatWordMark;
+    EXPECT_EQ(pbx::PbxApplyFormat(0), 1);
+    EXPECT_EQ(formatLog.front(), (FormatSent{table, pbx::kMsgDisplayFormat, 0x2008, 1}));
+    formatLog.clear();
+    f.blob.clear();
+    EXPECT_EQ(pbx::PbxApplyFormat(0), 1);
+    EXPECT_EQ(formatLog.front(), (FormatSent{table, pbx::kMsgDisplayFormat, 0x2008, 0}));
+    EXPECT_EQ(f.id, 0);
+}
+
+TEST_F(PropboxApplyFormat, NothingIsAppliedWithoutAChange) {
+    AddWith(&FormatRecordingProc<kObjTable, 0>);
+    pbx::Context::FormatDescription& f = pbx::Ctx().format;
+    // A table of (id, blob) that names the format the target already has:
+    // no format either way, a locale default the locale does not give, a
+    // blob too short for any code, a number past the list.
+    struct Case {
+        uint16_t id;
+        std::vector<uint8_t> blob;
+    };
+    const std::vector<Case> cases{{0, {}}, {0, {8, 0, 0xFF, 0xFF, 0, 0, 0, 0}}, {0x2000, {}}, {0x6000, {}}, {7, {}}};
+    for (const Case& c : cases) {
+        f = {};
+        f.id = c.id;
+        f.blob = c.blob;
+        f.typeMask = 0x7F;
+        EXPECT_EQ(pbx::PbxApplyFormat(0), 0) << c.id;
+    }
+    EXPECT_TRUE(formatLog.empty());
+    EXPECT_EQ(doc_->formatCount, 0);
+    // A blob whose length claims more than it holds is no format either.
+    f = {};
+    f.blob = {200, 0, 0xFF, 0xFF, 0, 0, 0, 0, 1, 2};
+    EXPECT_EQ(pbx::PbxApplyFormat(0), 0);
+    EXPECT_EQ(doc_->formatCount, 0);
+}
+
+// A field object that keeps its binding and its own text.
+uint32_t heldField = 0;
+std::string heldText;
+intptr_t BoundTextProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    switch (m & 0xFFFF) {
+        case OM_GETTYPE: return kObjField;
+        case OM_GETFIELD:
+            if (w & kOmQuery) {
+                if (l) *reinterpret_cast<uint32_t*>(l) = heldField;
+            } else if (w & kOmSet) {
+                heldField = static_cast<uint32_t>(l);
+            }
+            return heldField;
+        case pbx::kMsgObjectText:
+            if (w & kOmQuery) std::strcpy(reinterpret_cast<char*>(l), heldText.c_str());
+            else if (w & kOmSet) heldText = reinterpret_cast<const char*>(l);
+            return static_cast<intptr_t>(heldText.size() + 1);
+        default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
+TEST_F(PropboxApplyFormat, TheFieldListBindsTheTargetAndItsTextFollowsTheName) {
+    AddWith(&BoundTextProc);
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetObject);
+    HWND area = CreateWindowExA(0, "PbxTargetWindow", "", WS_CHILD, 0, 0, 100, 100, windows_[0], nullptr, nullptr,
+                                nullptr);
+    pbx::PbxInstallPanelArea(area);
+    const uint32_t born = boundIds[0], name = boundIds[1], missing = boundIds[2];
+    struct Case {
+        uint32_t before;
+        const char* text;
+        uint32_t chosen;
+        uint32_t after;
+        const char* textAfter;
+    };
+    const std::vector<Case> cases{
+        {born, "Born", name, name, "Name"},                          // the old name follows the field
+        {born, "Custom", pbx::kNoFieldEntry, pbx::kNoFieldEntry, "Custom"},  // a text of one's own stays
+        {born, "Born", pbx::kNoFieldEntry, pbx::kNoFieldEntry, "(any field)"},
+        {pbx::kNoFieldEntry, "", born, born, "Born"},               // an empty text of the binding-free entry
+        {pbx::kNoFieldEntry, "", 0, pbx::kNoFieldEntry, ""},        // no field chosen
+        {born, "Born", born, born, "Born"},                          // the same field
+    };
+    for (const Case& c : cases) {
+        heldField = c.before;
+        heldText = c.text;
+        doc_->changedFlags = 0;
+        SendMessageA(area, WM_COMMAND, pbx::kCmdBindField, static_cast<LPARAM>(c.chosen));
+        EXPECT_EQ(heldField, c.after) << c.text << " " << c.chosen;
+        EXPECT_EQ(heldText, c.textAfter) << c.text << " " << c.chosen;
+        EXPECT_EQ(doc_->changedFlags & 1, c.before != c.after ? 1u : 0u) << c.chosen;
+    }
+
+    // Through the list: a field that does not exist is not taken; several
+    // objects take nothing.
+    HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD, 0, 0, 80, 80, area,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(pbx::kFieldListControl)), nullptr,
+                                nullptr);
+    for (uint32_t id : {missing, name}) {
+        const LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("field"));
+        SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(id));
+    }
+    heldField = born;
+    heldText = "Born";
+    auto choose = [&](int item) {
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
+        SendMessageA(area, WM_COMMAND, MAKEWPARAM(pbx::kFieldListControl, 1), reinterpret_cast<LPARAM>(list));
+    };
+    choose(0);
+    EXPECT_EQ(heldField, born);
+    choose(1);
+    EXPECT_EQ(heldField, name);
+    EXPECT_EQ(heldText, "Name");
+    heldField = born;
+    AddWith(&FormatRecordingProc<kObjRect, 0>);
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetSeveral);
+    choose(1);
+    EXPECT_EQ(heldField, born);
+
+    // The list's old-style colour message: black on white, answered 0.
+    HDC dc = CreateCompatibleDC(nullptr);
+    SetTextColor(dc, RGB(255, 0, 0));
+    SetBkColor(dc, RGB(0, 0, 255));
+    EXPECT_EQ(SendMessageA(area, WM_CTLCOLOR, reinterpret_cast<WPARAM>(dc), MAKELPARAM(0, 2)), 0);
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+    EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+    DeleteDC(dc);
+    DestroyWindow(area);
 }
 
 }  // namespace

@@ -599,8 +599,10 @@ bool ScrPreTranslateForEditor(MSG* message) {
     // not see them. Keys for the other windows go on as ever.
     if (!message || message->message < WM_KEYDOWN || message->message > kLastKeyboardMessage) return false;
     if (!ScriptEditorWorkspace() || !OpenEditorValue() || !InsideEditorFrame(message->hwnd)) return false;
-    if (App().mdiClient && TranslateMDISysAccel(App().mdiClient, message)) return true;
+    // The editor's own keys before the document windows' (Ctrl+F4 typed in
+    // the editor closes the editor, not the document window behind it).
     if (ScrWorkspaceOperation(scriptengine::kWorkspaceKeyMessage, reinterpret_cast<uintptr_t>(message))) return true;
+    if (App().mdiClient && TranslateMDISysAccel(App().mdiClient, message)) return true;
     TranslateMessage(message);
     DispatchMessageA(message);
     return true;

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform::testing;
 
-constexpr char kOrdersWriter[] = R"(
+constexpr char kEditorTestOrders[] = R"(
 import dbf, sys
 t = dbf.Table(sys.argv[1], 'ID N(5,0); CUSTOMER C(20)', dbf_type='db3', codepage='cp437')
 t.open(dbf.READ_WRITE)
@@ -33,7 +33,7 @@ for i in range(3):
 t.close()
 )";
 // Prints the document's own script module as it was saved.
-constexpr char kModuleReader[] = R"(
+constexpr char kSavedModuleReader[] = R"(
 import olefile, sys
 with olefile.OleFileIO(sys.argv[1]) as f:
     sys.stdout.write(f.openstream('SCRIPT/A007VlmrGlobObj897.s').read().decode('cp1252'))
@@ -47,7 +47,7 @@ protected:
         DocumentOnXvfb::SetUp();
         if (SetUpStopped()) return;
         const fs::path table = home / "data" / "ORDERS.DBF";
-        ASSERT_EQ(RunPython("writer.py", kOrdersWriter, table.string()), 0);
+        ASSERT_EQ(RunPython("writer.py", kEditorTestOrders, table.string()), 0);
         document = WriteDocument(table);
         ASSERT_TRUE(fs::exists(document));
     }
@@ -82,7 +82,12 @@ TEST_F(ScriptEditorOnXvfb, AProcedureTypedInTheEditorRunsAndIsSaved) {
     ASSERT_TRUE(program.WaitLine("menu popup")) << "the Tools menu did not drop";
     ASSERT_EQ(x.Key("c"), 0);
     ASSERT_EQ(x.Key("s"), 0);
-    ASSERT_TRUE(x.AwaitFocus(editorTitle)) << "no script editor";
+    if (!x.AwaitFocus(editorTitle)) {
+        program.Drain();
+        Shot("0-no-editor");
+        FAIL() << "no script editor; windows: " << ::testing::PrintToString(x.MappedTitles())
+               << "; the program said: " << ::testing::PrintToString(program.seen());
+    }
     Shot("1-editor");
 
     Type("Sub Hello\nMessageBox \"Hi\"\nEnd Sub");
@@ -100,11 +105,16 @@ TEST_F(ScriptEditorOnXvfb, AProcedureTypedInTheEditorRunsAndIsSaved) {
     // Ctrl+S saves the document with the script; Ctrl+F4 closes the editor.
     ASSERT_EQ(x.Key("ctrl+s"), 0);
     ASSERT_EQ(x.Key("ctrl+F4"), 0);
-    ASSERT_TRUE(x.AwaitFocus(kProgramTitle)) << "the editor did not close";
+    if (!x.AwaitFocus(kProgramTitle)) {
+        program.Drain();
+        Shot("4-not-closed");
+        FAIL() << "the editor did not close; windows: " << ::testing::PrintToString(x.MappedTitles())
+               << "; the program said: " << ::testing::PrintToString(program.seen());
+    }
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "a question held the exit";
 
-    std::ofstream(home / "reader.py") << kModuleReader;
+    std::ofstream(home / "reader.py") << kSavedModuleReader;
     const std::string saved =
         Run(std::string("/usr/bin/python3 ") + (home / "reader.py").string() + " " + document.string());
     EXPECT_EQ(saved, "Sub Hello\r\nMessageBox \"Hi\"\r\nEnd Sub\r\n");

@@ -576,16 +576,33 @@ bool InsideEditorFrame(HWND window) {
     return false;
 }
 
+void*& OpenEditorValue() {
+    static void* value = nullptr;
+    return value;
+}
+
+bool (*&DebuggerKeyFilter())(MSG*) {
+    static bool (*filter)(MSG*) = nullptr;
+    return filter;
+}
+
 }  // namespace
+
+void ScrSetOpenEditorValue(void* value) { OpenEditorValue() = value; }
+void SetScrDebuggerKeyFilter(bool (*filter)(MSG* message)) { DebuggerKeyFilter() = filter; }
+void* ScrOpenEditorValue() { return OpenEditorValue(); }
 
 bool ScrPreTranslateForEditor(MSG* message) {
     if (ScrBreakKeyFilter(message)) return true;
+    if (DebuggerKeyFilter() && DebuggerKeyFilter()(message)) return true;
     // Keys typed in an editor are its own: the main frame's accelerators do
     // not see them. Keys for the other windows go on as ever.
     if (!message || message->message < WM_KEYDOWN || message->message > kLastKeyboardMessage) return false;
-    if (!ScriptEditorWorkspace() || !InsideEditorFrame(message->hwnd)) return false;
-    if (App().mdiClient && TranslateMDISysAccel(App().mdiClient, message)) return true;
+    if (!ScriptEditorWorkspace() || !OpenEditorValue() || !InsideEditorFrame(message->hwnd)) return false;
+    // The editor's own keys before the document windows' (Ctrl+F4 typed in
+    // the editor closes the editor, not the document window behind it).
     if (ScrWorkspaceOperation(scriptengine::kWorkspaceKeyMessage, reinterpret_cast<uintptr_t>(message))) return true;
+    if (App().mdiClient && TranslateMDISysAccel(App().mdiClient, message)) return true;
     TranslateMessage(message);
     DispatchMessageA(message);
     return true;

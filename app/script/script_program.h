@@ -46,6 +46,14 @@ uintptr_t ScrWorkspaceOperation(int number, uintptr_t first);
 // the editor's own keys, else translated and dispatched here). True when
 // the message went no further.
 bool ScrPreTranslateForEditor(MSG* message);
+// Request 59: the value the editor library gives while one of its editors
+// is open (null when the last one closed); keys are offered to the editor
+// only while it is set.
+void ScrSetOpenEditorValue(void* value);
+void* ScrOpenEditorValue();
+// The script debugger's key filter, offered every keyboard message first
+// (the debugger host installs it).
+void SetScrDebuggerKeyFilter(bool (*filter)(MSG* message));
 // Plays a send-keys text into the focused window through the engine's key
 // player (the engine is started first): 0, 5 for a text it cannot read, -1
 // without an engine or key player.

@@ -20,7 +20,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {1036, 1036},   // start routing
     {1040, 1040},   // telephone dialing
     {1061, 1064},   // Internet open, save, publish, options
-    {1359, 1359},   // script debugger
     {1531, 1533},   // view tabs, all bars
     {1541, 1542},   // icon-bar manager
     {1616, 1617},   // groupware database

@@ -8,16 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "app_services.h"
 #include "app_state.h"
+#include "editor_requests.h"
+#include "macro_recorder.h"
+#include "macro_recorder_host.h"
 #include "message_box.h"
 #include "msg_args.h"
 #include "neighbours.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
 #include "save_commands.h"
+#include "script_editor_run.h"
 #include "script_document.h"
 #include "script_editor_commands.h"
 #include "script_editor_frame.h"
+#include "script_editor_print.h"
+#include "script_program.h"
 #include "script_modules.h"
 #include "script_object.h"
 #include "script_registry.h"
@@ -28,7 +35,14 @@ namespace app::script {
 
 namespace {
 
-constexpr uint16_t kDocModified = 0x02;
+constexpr uint32_t kEditorBusyStatus = 1032;  // the script runs and cannot be changed
+
+// Editor entry `position` with the workspace, the document and a number.
+uint32_t CallEditorEntry(int position, const DocumentRecord* doc, uintptr_t number) {
+    using EntryFn = uint32_t (*)(void*, const void*, uintptr_t);
+    auto entry = reinterpret_cast<EntryFn>(ScriptEditorEntry(position));
+    return entry ? entry(ScriptEditorWorkspace(), doc, number) : 0;
+}
 
 struct RunFlags {
     bool running = false;
@@ -240,7 +254,43 @@ uint32_t ScrEngineCallback(void*, DocumentRecord* doc, int request, void* argume
         if (result) *static_cast<HWND*>(result) = App().mainWindow;
         return 0;
     case kReqFocusWindow: SetFocus(static_cast<HWND>(argument)); return 0;
+    case kReqEditorHelp: {
+        const auto* help = static_cast<const ScrEditorHelpRecord*>(argument);
+        if (help) ScrOpenEditorHelp(help->file ? help->file : "", help->helpId);
+        return 0;
+    }
+    case kReqEditorContextMenu:
+        if (HWND frame = ScrFindEditorFrame(doc)) {
+            POINT at{};
+            GetCursorPos(&at);
+            ScrShowEditorContextMenu(frame, at);
+        }
+        return 0;
+    case kReqOpenEditorValue: {
+        const auto* record = static_cast<const scriptengine::OpenEditorRecord*>(argument);
+        ScrSetOpenEditorValue(record && record->present ? record->value : nullptr);
+        return 0;
+    }
     case kReqTemplateDialog: ScrTemplateDialog(doc); return 0;
+    case kReqEditorEntry14:
+    case kReqEditorEntry15:
+        CallEditorEntry(request == kReqEditorEntry14 ? 14 : 15, doc, 2);
+        return 0;
+    case kReqEditorEntry22:
+        if (CallEditorEntry(22, doc, 0) == kEditorBusyStatus) ShowMessageId(kMsgScriptBusy, MB_OK | MB_ICONEXCLAMATION, {});
+        return 0;
+    case kReqStopRecorder:
+        macros::MacAppRecorder().Stop();
+        AppRequestMenuRefresh();
+        return 0;
+    case kReqRecordIntoEditor:
+        macros::MacAppRecorder().SetTarget(2, std::string());
+        macros::MacAppRecorder().Start();
+        AppRequestMenuRefresh();
+        return 0;
+    case kReqPrintScript:
+        if (doc) ScrPrintScript(ScrFindEditorFrame(doc), doc);
+        return 0;
     case kReqNothing: return 0;
     case kReqDocumentFileName: DocumentFileName(doc, static_cast<char*>(result)); return 0;
     case kReqFirstChild:

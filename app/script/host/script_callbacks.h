@@ -52,10 +52,29 @@ enum ScrEngineRequest : int {
     kReqScriptObjectIdentity = 50,
     kReqNothing = 51,
     kReqDocumentFileName = 57,
+    kReqEditorHelp = 38,
+    kReqEditorEntry14 = 41,
+    kReqEditorEntry15 = 42,
+    kReqStopRecorder = 44,
+    kReqRecordIntoEditor = 45,
+    kReqEditorEntry22 = 46,
+    kReqPrintScript = 52,
+    kReqEditorContextMenu = 39,
+    kReqOpenEditorValue = 59,
 };
 
 // Request 7's record: add (add != 0) or remove the event in the object's
 // list of handled events.
+// The document record's changed flag.
+inline constexpr uint16_t kDocModified = 0x02;
+
+// Request 38: the help file (the script help's stem, or another file) and
+// the help id.
+struct ScrEditorHelpRecord {
+    const char* file = nullptr;
+    uint32_t helpId = 0;
+};
+
 struct ScrEventListRecord {
     AScriptObject* wrapper = nullptr;
     uint32_t eventId = 0;

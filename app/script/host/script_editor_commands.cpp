@@ -11,6 +11,7 @@
 
 #include "app_services.h"
 #include "app_state.h"
+#include "script_callbacks.h"
 #include "dialog_kit.h"
 #include "dialog_runners.h"
 #include "editor_requests.h"
@@ -43,7 +44,6 @@ constexpr int kEntryNewProcedure = 16, kEntryFind = 53, kEntryHasSelection = 61,
               kEntryExport = 75;
 constexpr uintptr_t kFindTextMax = 127, kSelectedTextMax = 279;
 constexpr size_t kTemplateTitleBytes = 512;
-constexpr uint16_t kDocModified = 0x02;  // the document record's changed flag
 
 template <typename Fn>
 Fn Entry(int position) {

@@ -13,7 +13,9 @@
 #include "preferences.h"
 #include "script_callbacks.h"
 #include "script_editor_commands.h"
+#include "script_debugger.h"
 #include "script_editor_print.h"
+#include "script_editor_run.h"
 #include "script_editor_rules.h"
 #include "script_document.h"
 #include "script_editor_table.h"
@@ -33,7 +35,8 @@ constexpr int kEntryResized = 8, kEntryMoving = 9, kEntryFocus = 12, kEntryClose
 constexpr uint32_t kCloseHasUncompiledWork = 2;
 constexpr UINT kCmdOpenEditor = 1279, kCmdImportText = 1281, kCmdExportText = 1282, kCmdPrint = 1284,
                kCmdPrintSetup = 1285, kCmdEditorOptions = 1286,
-               kCmdCloseEditor = 1289, kCmdSave = 1280, kCmdGoToObject = 1321, kCmdGoToProcedure = 1322, kCmdReplace = 1310, kCmdNewSub = 1323, kCmdNewFunction = 1324;
+               kCmdCloseEditor = 1289, kCmdSave = 1280, kCmdGoToObject = 1321, kCmdGoToProcedure = 1322, kCmdReplace = 1310, kCmdNewSub = 1323, kCmdNewFunction = 1324,
+               kCmdStartDebugger = 1359;
 
 DocumentRecord* FrameDocument(HWND frame) {
     return reinterpret_cast<DocumentRecord*>(GetWindowLongPtrA(frame, GWLP_USERDATA));
@@ -135,22 +138,15 @@ HWND EditorFrameFor(HWND window) {
     return ScrFindEditorFrame(CurrentView().document);
 }
 
-// The edit context menu at the point of the message (the frame's corner
-// for one from the keyboard); its choice comes back as WM_COMMAND.
+// The context menu at the point of the message (the frame's corner for
+// one from the keyboard).
 void ShowEditMenu(HWND frame, LPARAM at) {
-    HMENU loaded = LoadMenuA(App().resources, "IDMENU_SCRIPT_RIGHT_EDIT_MENU");
-    HMENU menu = loaded ? GetSubMenu(loaded, 0) : nullptr;
-    if (menu) {
-        ScrSetEditorMenuTexts(frame, menu);
-        ScrAdjustEditorMenu(frame, menu);
-        POINT point{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
-        if (at == -1) {
-            point = POINT{0, 0};
-            ClientToScreen(frame, &point);
-        }
-        TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, frame, nullptr);
+    POINT point{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    if (at == -1) {
+        point = POINT{0, 0};
+        ClientToScreen(frame, &point);
     }
-    if (loaded) DestroyMenu(loaded);
+    ScrShowEditorContextMenu(frame, point);
 }
 
 // Sets item `command` (wherever it is in the menu) to `text`, keeping its
@@ -172,6 +168,22 @@ void ScrSetEditorMenuTexts(HWND frame, HMENU menu) {
 }
 
 uint32_t ScrEditorFlags(const DocumentRecord* doc) { return CallEntry(scriptengine::kEditorFlags, doc); }
+
+const char* ScrEditorContextMenuName(uint32_t flags) {
+    return (flags & kFlagDebugging) ? "IDMENU_SCRIPT_RIGHT_DEBUG_MENU" : "IDMENU_SCRIPT_RIGHT_EDIT_MENU";
+}
+
+void ScrShowEditorContextMenu(HWND frame, POINT at) {
+    HMENU loaded = LoadMenuA(App().resources, ScrEditorContextMenuName(ScrEditorFlags(FrameDocument(frame))));
+    HMENU menu = loaded ? GetSubMenu(loaded, 0) : nullptr;
+    if (menu) {
+        ScrSetEditorMenuTexts(frame, menu);
+        ScrAdjustEditorMenu(frame, menu);
+        HWND owner = GetActiveWindow();
+        TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_LEFTBUTTON, at.x, at.y, 0, owner ? owner : frame, nullptr);
+    }
+    if (loaded) DestroyMenu(loaded);
+}
 
 void ScrAdjustEditorMenu(HWND frame, HMENU menu) {
     const DocumentRecord* doc = FrameDocument(frame);
@@ -294,6 +306,7 @@ int ScrOpenEditor(DocumentRecord* doc) {
 
 LRESULT ScrHandleIdeCommand(HWND window, UINT command) {
     if (command == kCmdOpenEditor) return ScrOpenEditor(CurrentView().document);
+    if (command == kCmdStartDebugger) return ScrStartDebugger(CurrentView().document);
     if (command >= kCmdFirstHelp && command <= kCmdLastHelp) {
         ScrEditorHelp(static_cast<int>(command));
         return 1;
@@ -314,6 +327,7 @@ LRESULT ScrHandleIdeCommand(HWND window, UINT command) {
             CallEntry(c.entry, doc);
             return 1;
         }
+    if (ScrEditorRunCommand(window, doc, command)) return 1;
     switch (command) {
     case kCmdCloseEditor: PostMessageA(window, WM_CLOSE, 0, 0); break;
     case kCmdSave: ScrEditorSave(doc); break;
@@ -332,6 +346,7 @@ LRESULT ScrHandleIdeCommand(HWND window, UINT command) {
 
 void ScrInstallEditorFrame() {
     SetScriptFrameProc(ScrIdeFrameProc);
+    SetScrDebuggerKeyFilter(&ScrDebuggerFilter);
     SetScriptEditorCallback([](void* context, void* document, int request, void* argument, void* result) {
         return ScrEngineCallback(context, static_cast<DocumentRecord*>(document), request, argument, result);
     });

@@ -31,6 +31,13 @@ HWND ScrFindEditorFrame(const DocumentRecord* doc);
 LRESULT CALLBACK ScrIdeFrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam);
 // The editor's flag word for a document (editor entry 36).
 uint32_t ScrEditorFlags(const DocumentRecord* doc);
+// Editor flag bit 25: a script is being debugged.
+inline constexpr uint32_t kFlagDebugging = 1u << 25;
+// Request 39 and the right button: the debug context menu while a script
+// is being debugged, else the edit context menu, its texts and states set,
+// at `at` (screen coordinates); the choice comes back as WM_COMMAND.
+const char* ScrEditorContextMenuName(uint32_t flags);
+void ScrShowEditorContextMenu(HWND frame, POINT at);
 // Sets the enabled and checked states of a menu's items for the frame.
 void ScrAdjustEditorMenu(HWND frame, HMENU menu);
 // The menu texts that name the frame's document (Save, Go to Procedure in)

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VLMRES_ids.h"
@@ -40,6 +42,8 @@
 #include "script_editor_commands.h"
 #include "script_editor_frame.h"
 #include "script_editor_print.h"
+#include "script_editor_run.h"
+#include "script_debugger.h"
 #include "platform/win_print.h"
 #include "script_editor_rules.h"
 #include "dialog_runners.h"
@@ -63,6 +67,8 @@ using macros::DocumentCodePolicy;
 constexpr char kGlobalsStream[] = "SCRIPT/A007VlmrGlobObj897.s";
 
 constexpr int kDocumentWindowClass = 2;
+
+constexpr uint32_t B(int n) { return 1u << n; }
 
 // A script-visible object with events (a document window's) under the
 // Document.
@@ -1440,6 +1446,288 @@ TEST_F(EditorCommands, TheRecorderTellsTheEditor) {
     EXPECT_EQ(recorder.Start(), 0) << "the end was told";
     recorder.Cancel();
     app::CurrentView().document = nullptr;
+}
+
+// Run from the editor: the procedure the caret is in runs, Main when it is
+// in none; a missing procedure or a compile error is shown over the editor
+// with the failing line selected. While it runs, the editor's flags offer
+// Break and End, a second run is refused with 11006, and Break ends the
+// run at its next statement.
+TEST_F(EditorCommands, TheProcedureAtTheCaretRunsFromTheEditor) {
+    ASSERT_TRUE(started);
+    std::vector<std::string> boxes, errors;
+    uint32_t flagsWhileRunning = 0;
+    // Each box's text is kept; `whileShown` runs inside the first one.
+    const auto answerBoxes = [&](std::function<void()> whileShown) {
+        platform::ClearDialogAnswers();
+        auto once = std::make_shared<std::function<void()>>(std::move(whileShown));
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Run([&, once](HWND d) {
+                                             char text[100] = {};
+                                             GetDlgItemTextA(d, IDC_MSGBOX_TEXT, text, sizeof text);
+                                             boxes.push_back(text);
+                                             if (std::function<void()> now = std::exchange(*once, nullptr)) now();
+                                         }),
+                                         platform::DialogStep::Press(IDOK)});
+        platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Run([&](HWND d) {
+                                                            char caption[100] = {};
+                                                            GetWindowTextA(d, caption, sizeof caption);
+                                                            errors.push_back(caption);
+                                                        }),
+                                                        platform::DialogStep::Press(IDOK)});
+    };
+    const std::string script = "Sub Main\r\nMessageBox \"main\"\r\nEnd Sub\r\n\r\n"
+                               "Sub Hello\r\nMessageBox \"Hi\"\r\nMessageBox \"again\"\r\nEnd Sub\r\n";
+    SetWindowTextA(edit_, script.c_str());
+    const struct {
+        const char* what;
+        size_t caret;
+        std::vector<std::string> boxes;
+    } runs[] = {
+        {"inside Hello", script.find("\"Hi\""), {"Hi", "again"}},
+        {"on Main's End line", script.find("End Sub"), {"main"}},
+        {"between the procedures: Main", script.find("\r\n\r\n") + 2, {"main"}},
+    };
+    for (const auto& r : runs) {
+        boxes.clear();
+        answerBoxes(nullptr);
+        SendMessageA(edit_, EM_SETSEL, r.caret, r.caret);
+        EXPECT_EQ(Command(1340), 1) << r.what;
+        EXPECT_EQ(boxes, r.boxes) << r.what;
+    }
+    EXPECT_TRUE(errors.empty());
+
+    // While Hello's first box is up: running, a second run is refused, and
+    // Break ends the run before the second box.
+    boxes.clear();
+    messages_.clear();
+    answerBoxes([&] {
+        flagsWhileRunning = ScrEditorFlags(doc_);
+        Command(1340);
+        Command(1341);
+    });
+    SendMessageA(edit_, EM_SETSEL, script.find("\"Hi\""), script.find("\"Hi\""));
+    Command(1340);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Hi", app::UtilLoadText(kMsgScriptBusy)})) << "Break ends the run";
+    EXPECT_EQ(flagsWhileRunning & (B(18) | B(19) | B(20)), B(19) | B(20)) << "Break and End while running";
+    EXPECT_EQ(ScrEditorFlags(doc_) & (B(18) | B(19) | B(20)), B(18)) << "Run again afterwards";
+    EXPECT_EQ(messages_, std::vector<int>{kMsgScriptBusy}) << "one run at a time";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("error 18"), std::string::npos) << errors[0] << ": the user interrupt";
+
+    // Errors: a text without Main run from outside every procedure, and a
+    // line that does not compile (selected).
+    const std::string broken = "Sub Bad\r\nx = (\r\nEnd Sub\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+        size_t caret;
+        const char* error;
+    } failures[] = {
+        {"no Main", "Dim n\r\nSub Other\r\nEnd Sub\r\n", 0, "error 35"},
+        {"a compile error", broken, 0, "error"},
+    };
+    for (const auto& f : failures) {
+        errors.clear();
+        boxes.clear();
+        answerBoxes(nullptr);
+        SetWindowTextA(edit_, f.text.c_str());
+        SendMessageA(edit_, EM_SETSEL, f.caret, f.caret);
+        Command(1340);
+        ASSERT_EQ(errors.size(), 1u) << f.what;
+        EXPECT_NE(errors[0].find(f.error), std::string::npos) << f.what << ": " << errors[0];
+        EXPECT_TRUE(boxes.empty()) << f.what;
+    }
+    DWORD start = 0, end = 0;
+    SendMessageA(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(broken.substr(start, end - start), "x = (") << "the failing line is selected";
+}
+
+// The program knows while an editor is open (request 59): the editor's
+// keys are offered to it only then.
+TEST_F(EditorCommands, TheProgramHearsWhenTheLastEditorCloses) {
+    EXPECT_NE(ScrOpenEditorValue(), nullptr);
+    SendMessageA(frame_, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(frame_));
+    EXPECT_EQ(ScrOpenEditorValue(), nullptr);
+    app::CurrentView().document = doc_;
+    EXPECT_EQ(Command(1279), 1);
+    app::CurrentView().document = nullptr;
+    frame_ = ScrFindEditorFrame(doc_);
+    EXPECT_NE(ScrOpenEditorValue(), nullptr) << "opened again";
+}
+
+namespace fake_debugger {
+// A debugger library as the host sees it: what it was told, in order. F9
+// is its own key: taken, and (as a pane closing would) it ends a modal run.
+struct Debugger final : ScrDebuggerInterface {
+    std::vector<std::string> calls;
+    ScrDebuggerHostRecord* host = nullptr;
+    bool FilterMessage(MSG* message) override {
+        calls.push_back("key " + std::to_string(message->wParam));
+        if (message->wParam != VK_F9) return false;
+        const uintptr_t end[5] = {1};
+        host->operations[13](host, end);
+        return true;
+    }
+    void SetDocument(void*) override { calls.push_back("document"); }
+    void Open(void*, HWND) override { calls.push_back("open"); }
+};
+Debugger* debugger = nullptr;
+uint32_t refusal = 0;
+int starts = 0;
+uint32_t Entry(void*, void*, ScrDebuggerHostRecord* host, ScrDebuggerInterface** out, uintptr_t) {
+    ++starts;
+    if (refusal) return refusal;
+    debugger->host = host;
+    *out = debugger;
+    return 0;
+}
+struct Object final : ScrDebuggerObject {
+    HWND target = nullptr;
+    uint32_t answer = 0;
+    std::vector<std::string> calls;
+    uint32_t Start(uintptr_t first, uintptr_t second, int flag) override {
+        calls.push_back("start " + std::to_string(first) + " " + std::to_string(second) + " " + std::to_string(flag));
+        PostMessageA(target, WM_KEYDOWN, VK_F8, 0);
+        PostMessageA(target, WM_KEYDOWN, VK_F9, 0);
+        return answer;
+    }
+    void Stop(uintptr_t, uintptr_t) override { calls.push_back("stop"); }
+};
+}  // namespace fake_debugger
+
+// The debugger host against a recording debugger: binding (11004 when
+// there is none or it refuses, tried again each time), its host
+// operations (texts cut to their buffers, nesting, docked panes, the
+// modal run, its streams in the document's script storage, its key
+// filter) and command 1359's upgrade question.
+TEST_F(EditorCommands, TheDebuggerHostServesARecordingDebugger) {
+    namespace fd = fake_debugger;
+    fd::Debugger debugger;
+    fd::debugger = &debugger;
+    fd::starts = 0;
+    SetScrDebuggerEntrySource([] { return ScrDebuggerEntry{nullptr}; });
+    EXPECT_EQ(ScrInitDebugger(), nullptr);
+    EXPECT_EQ(ScrInitDebugger(), nullptr);
+    SetScrDebuggerEntrySource([] { return &fd::Entry; });
+    fd::refusal = 7;
+    EXPECT_EQ(ScrInitDebugger(), nullptr);
+    EXPECT_EQ(messages_, (std::vector<int>{kMsgNoDebugger, kMsgNoDebugger, kMsgNoDebugger}));
+    fd::refusal = 0;
+    ASSERT_EQ(ScrInitDebugger(), &debugger);
+    EXPECT_EQ(ScrInitDebugger(), &debugger);
+    EXPECT_EQ(fd::starts, 2) << "bound once";
+    ScrDebuggerHostRecord* host = debugger.host;
+    ASSERT_NE(host, nullptr);
+    const auto op = [&](int n, std::vector<uintptr_t> args) {
+        args.resize(5);
+        return host->operations[n](host, args.data());
+    };
+
+    char text[6] = {};
+    op(3, {reinterpret_cast<uintptr_t>(text), sizeof text});
+    EXPECT_STREQ(text, "(Glob") << "cut to its buffer";
+    EXPECT_EQ(op(0, {reinterpret_cast<uintptr_t>("ab"), reinterpret_cast<uintptr_t>(text), sizeof text}),
+              reinterpret_cast<uintptr_t>(app::App().mainWindow));
+    EXPECT_STREQ(text, "ab");
+    EXPECT_EQ(op(12, {1}), reinterpret_cast<uintptr_t>(host));
+    EXPECT_EQ(host->nesting, 1);
+    op(13, {1});
+    EXPECT_EQ(host->nesting, 0);
+
+    // Panes: top 50 high, left 100 wide, bottom 30 high; a side above 3 and
+    // an unknown kind are refused.
+    RECT top{0, 0, 10, 50}, left{0, 0, 100, 10}, bottom{0, 0, 10, 30}, bad{};
+    EXPECT_EQ(op(10, {2, 1, 1, 0, reinterpret_cast<uintptr_t>(&top)}), 0u);
+    EXPECT_EQ(op(10, {2, 2, 1, 2, reinterpret_cast<uintptr_t>(&left)}), 0u);
+    EXPECT_EQ(op(10, {2, 3, 1, 1, reinterpret_cast<uintptr_t>(&bottom)}), 0u);
+    EXPECT_EQ(op(10, {2, 4, 1, 4, reinterpret_cast<uintptr_t>(&bad)}), 2u);
+    EXPECT_EQ(op(10, {3}), 2u);
+    HWND pane = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND inside = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 1, 1, pane, nullptr, nullptr, nullptr);
+    op(12, {2, 2, 1, reinterpret_cast<uintptr_t>(pane)});
+    RECT space{0, 0, 800, 600};
+    ScrLayoutDebuggerPanes(&space, 1);
+    ScrLayoutDebuggerPanes(&space, 0);
+    ASSERT_EQ(ScrDebuggerPanes().size(), 3u);
+    const auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    EXPECT_TRUE(same(ScrDebuggerPanes()[0].placed, RECT{0, 0, 800, 50}));
+    EXPECT_TRUE(same(ScrDebuggerPanes()[1].placed, RECT{0, 50, 100, 600}));
+    EXPECT_TRUE(same(ScrDebuggerPanes()[2].placed, RECT{100, 570, 800, 600}));
+    EXPECT_TRUE(same(space, RECT{100, 50, 800, 570})) << "what the panes leave";
+    RECT placed{};
+    GetWindowRect(pane, &placed);
+    EXPECT_EQ(placed.bottom - placed.top, 550) << "the pane's window moved to its place";
+    EXPECT_TRUE(ScrIsDebuggerPane(pane));
+    EXPECT_TRUE(ScrIsDebuggerPane(inside));
+    EXPECT_FALSE(ScrIsDebuggerPane(edit_));
+    op(13, {2, 2, 1});
+    EXPECT_FALSE(ScrIsDebuggerPane(pane));
+    EXPECT_EQ(ScrDebuggerPanes().size(), 2u);
+    DestroyWindow(pane);
+
+    // The modal run: keys go to the debugger first; F9 ends the run.
+    fd::Object object;
+    object.target = edit_;
+    EXPECT_EQ(op(10, {1, reinterpret_cast<uintptr_t>(&object), 4, 5}), 1u);
+    EXPECT_EQ(object.calls, std::vector<std::string>{"start 4 5 1"});
+    EXPECT_EQ(debugger.calls, (std::vector<std::string>{"key " + std::to_string(VK_F8), "key " + std::to_string(VK_F9)}));
+    object.answer = 5;
+    EXPECT_EQ(op(10, {1, reinterpret_cast<uintptr_t>(&object), 4, 5}), 2u) << "a refused start";
+    platform::PumpPendingMessages();
+
+    // Keys reach its filter only while its state is set.
+    debugger.calls.clear();
+    MSG key{};
+    key.hwnd = edit_;
+    key.message = WM_KEYDOWN;
+    key.wParam = VK_F8;
+    EXPECT_FALSE(ScrDebuggerFilter(&key));
+    op(18, {1});
+    EXPECT_FALSE(ScrDebuggerFilter(&key)) << "offered, not taken";
+    EXPECT_EQ(debugger.calls.size(), 1u);
+    op(18, {0});
+
+    // Streams "DLG" + number in the document's script storage.
+    app::CurrentView().document = doc_;
+    const uintptr_t stream = op(19, {7, 1});
+    ASSERT_NE(stream, 0u);
+    char bytes[4] = "abc";
+    EXPECT_EQ(op(20, {stream, reinterpret_cast<uintptr_t>(bytes), 3}), 3u);
+    EXPECT_EQ(op(22, {stream, 0}), 0u);
+    char back[4] = {};
+    EXPECT_EQ(op(21, {stream, reinterpret_cast<uintptr_t>(back), 3}), 3u);
+    EXPECT_STREQ(back, "abc");
+    EXPECT_EQ(op(23, {stream}), 3u);
+    EXPECT_EQ(op(24, {stream}), 0u);
+    const uintptr_t again = op(19, {7, 0});
+    ASSERT_NE(again, 0u) << "opened again";
+    op(24, {again});
+    op(15, {7});
+    EXPECT_EQ(op(19, {7, 0}), 0u) << "deleted";
+
+    // 1359: an older document is upgraded only after Yes.
+    const uint32_t older = 0x80000135u;
+    doc_->formatVersion = older;
+    doc_->flags = 0;
+    for (int answer : {IDNO, IDYES}) {
+        platform::ClearDialogAnswers();
+        platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(answer)});
+        debugger.calls.clear();
+        EXPECT_EQ(Command(1359), 1);
+        if (answer == IDNO) {
+            EXPECT_EQ(doc_->formatVersion, older);
+            EXPECT_TRUE(debugger.calls.empty());
+        }
+    }
+    EXPECT_EQ(doc_->formatVersion, kDebuggerFileVersion);
+    EXPECT_NE(doc_->flags & 0x02, 0) << "marked changed";
+    EXPECT_EQ(debugger.calls, (std::vector<std::string>{"document", "open"}));
+    app::CurrentView().document = nullptr;
+    SetScrDebuggerEntrySource([] { return ScrDebuggerEntry{nullptr}; });
 }
 
 }  // namespace

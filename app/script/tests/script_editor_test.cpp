@@ -166,6 +166,29 @@ TEST(ScriptEditorText, ProceduresAreAddedOrReplacedByName) {
     for (const auto& c : cases) EXPECT_EQ(scriptengine::PutProcedure(c.module, "Go", body), c.out) << c.what;
 }
 
+// The editor runs the procedure the caret is in: from its Sub or Function
+// line to its End line, nothing between procedures.
+TEST(ScriptEditorText, TheProcedureAtTheCaret) {
+    const std::string module = "Dim n\r\nSub Main()\r\n  n = 1\r\nEnd Sub\r\n\r\n"
+                               "Private Function Twice(x)\r\n  Twice = 2 * x\r\nEnd Function\r\nSub Last\r\nEnd Sub";
+    const struct {
+        const char* what;
+        size_t offset;
+        const char* name;
+    } cases[] = {
+        {"the declarations", 2, ""},
+        {"the Sub line", module.find("Sub Main"), "Main"},
+        {"inside", module.find("n = 1"), "Main"},
+        {"on its End line", module.find("End Sub"), "Main"},
+        {"between procedures", module.find("\r\n\r\n") + 2, ""},
+        {"a private function", module.find("Twice = 2"), "Twice"},
+        {"the text's very end, after End Sub", module.size(), "Last"},
+        {"past the text", module.size() + 5, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(scriptengine::ProcedureAt(module, c.offset), c.name) << c.what;
+    EXPECT_EQ(scriptengine::ProcedureAt("Sub Open\nBeep\n", 9), "") << "an unfinished procedure";
+}
+
 TEST(ScriptEditorText, FindGoesFromTheSelectionWithTheOptions) {
     using scriptengine::FindInText;
     constexpr size_t npos = std::string::npos;

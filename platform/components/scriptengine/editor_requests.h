@@ -17,9 +17,23 @@ enum EditorRequest : int {
     kRequestReadModule = 14,
     kRequestWriteModule = 15,
     kRequestCloseModule = 16,
+    kRequestRunning = 26,
+    kRequestStopped = 27,
     kRequestCreateFrame = 33,
     kRequestShowHost = 35,
+    kRequestOpenEditor = 59,
 };
+
+// Request 59: the value the program keeps while an editor is open (the
+// workspace), or none when `present` is 0: the last editor closed.
+struct OpenEditorRecord {
+    void* value = nullptr;
+    uint16_t present = 0;
+};
+
+// Entry 76, context help: the help id it answers: the program's help
+// contents, or the selected word (or the word at the caret) looked up.
+inline constexpr uint32_t kHelpContents = 1024, kHelpSelectedWord = 1027;
 
 // Request 12: the module of a script object (kind 1 its source); the
 // handle comes back through the result.
@@ -56,6 +70,8 @@ inline constexpr uint32_t kExportToLines = 0x1, kExportSelection = 0x2;
 
 // Statuses of the editor's file entries.
 inline constexpr uint32_t kEditorFileNotFound = 53, kEditorFileRefused = 5, kEditorNotFound = 1;
+// Entry 40's answer while a procedure of the workspace already runs.
+inline constexpr uint32_t kEditorBusy = 1032;
 
 // The workspace is an object whose own operations the program calls by
 // number, the workspace first: a table of `kWorkspaceOperationCount` slots

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scriptengine {
@@ -60,6 +61,19 @@ bool EndsProcedure(const std::string& line) {
     if (!TakeWord(c, "End")) return false;
     SkipBlanks(c);
     return TakeWord(c, "Sub") || TakeWord(c, "Function");
+}
+
+// The name a line starting a procedure gives it; empty for any other line.
+std::string ProcedureStartedBy(const std::string& line) {
+    const char* c = line.c_str();
+    SkipBlanks(c);
+    for (const char* modifier : {"Public", "Private", "Static"})
+        if (TakeWord(c, modifier)) SkipBlanks(c);
+    if (!TakeWord(c, "Sub") && !TakeWord(c, "Function")) return std::string();
+    SkipBlanks(c);
+    const char* name = c;
+    while (std::isalnum(static_cast<unsigned char>(*c)) || *c == '_') ++c;
+    return std::string(name, c);
 }
 
 bool IsWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
@@ -121,6 +135,25 @@ bool HasProcedure(const std::string& module, const std::string& name) {
     for (const Line& line : SplitLines(module))
         if (StartsProcedure(module.substr(line.begin, line.end - line.begin), name)) return true;
     return false;
+}
+
+std::string ProcedureAt(const std::string& module, size_t offset) {
+    const std::vector<Line> lines = SplitLines(module);
+    std::string open;
+    size_t openedAt = 0;
+    for (const Line& line : lines) {
+        const std::string text = module.substr(line.begin, line.end - line.begin);
+        if (std::string name = ProcedureStartedBy(text); !name.empty()) {
+            open = std::move(name);
+            openedAt = line.begin;
+        } else if (!open.empty() && EndsProcedure(text)) {
+            // The caret at the very end of "End Sub" without a line end is still in it.
+            if (offset >= openedAt && (offset < line.end || (line.end == module.size() && offset == line.end)))
+                return open;
+            open.clear();
+        }
+    }
+    return std::string();
 }
 
 bool IsProcedureName(const std::string& name) {

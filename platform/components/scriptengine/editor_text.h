@@ -25,6 +25,9 @@ ScriptTextCheck CheckScriptText(const std::string& bytes);
 
 // Whether `module` has a Sub or Function `name` (letter case aside).
 bool HasProcedure(const std::string& module, const std::string& name);
+// The name of the procedure whose lines, from its Sub or Function line to
+// its End line, hold `offset`; empty outside every finished procedure.
+std::string ProcedureAt(const std::string& module, size_t offset);
 // A name a new procedure may take: a letter, then letters, digits and
 // underscores, at most 40 characters.
 bool IsProcedureName(const std::string& name);

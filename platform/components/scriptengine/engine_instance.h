@@ -70,6 +70,9 @@ constexpr uint32_t kStatusDuplicate = 10;      // a name registered twice
 constexpr uint32_t kStatusNotObject = 424;     // a value that holds no object
 constexpr uint32_t kStatusBadConstant = 173;   // a constant value the engine does not keep
 
+// RunStep's kind that ends the running procedure.
+constexpr int kRunStepEndRun = 4;
+
 // MakeArray's description: one dimension from lowerBound to upperBound.
 struct ArrayDescription {
     uint32_t elementType = 0;
@@ -107,7 +110,9 @@ public:
     // the member's call ends with it.
     virtual void RaiseError(int number, const std::string& message) = 0;
     virtual uint32_t Terminate() = 0;
-    // One step of the engine for a document; kind 0 to 4.
+    // One step of the engine for a document; kind 0 to 4. This engine has
+    // no break mode: kEndRun ends a running procedure at its next statement
+    // (as a user interrupt); the other kinds have nothing to do.
     virtual uint32_t RunStep(void* document, int kind) = 0;
     virtual void SetLanguageMode(int mode) = 0;
     virtual void SetModulePath(const std::string& folders) = 0;

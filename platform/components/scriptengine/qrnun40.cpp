@@ -10,6 +10,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -17,12 +18,15 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor_requests.h"
 #include "editor_text.h"
 #include "engine_instance.h"
 #include "platform/paths.h"
 #include "platform/win_controls.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_system.h"
 #include "platform/win_user.h"
 #include "qvs_services.h"
 #include "script_editor_table.h"
@@ -55,11 +59,14 @@ struct EditorWorkspace : scriptengine::WorkspaceObject {
     std::map<const void*, uint32_t> states;
     std::map<void*, DocumentEditor> editors;
     std::set<const void*> recording;  // documents whose actions the recorder takes
+    const void* running = nullptr;    // the document whose procedure runs from its editor
+    bool told = false;                // the program holds the open-editor value (request 59)
     scriptengine::EditorSettings settings{{0x000000, 0xFFFFFF, 0x800000, 0x008000, 0xC0C0C0}, 4, {1, 0}};
 };
 
 constexpr uint32_t kStatusInvalid = 5;
 constexpr uint32_t kStatusNotOpen = 91;
+constexpr int kErrNoSuchProcedure = 35;  // "Sub or Function not defined"
 
 // The shared procedures' library is module source; none is a library
 // without procedures.
@@ -120,6 +127,11 @@ std::string ForEdit(const std::string& text) {
     return out;
 }
 
+std::string WithoutLastLineEnd(std::string text) {
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+    return text;
+}
+
 std::string EditText(HWND edit) {
     const int length = GetWindowTextLengthA(edit);
     std::string text(static_cast<size_t>(length) + 1, '\0');
@@ -176,6 +188,7 @@ bool ReadFileCapped(const char* path, std::string* bytes) {
 }
 
 // Editor flag bits the frame's menu rules read.
+constexpr uint32_t kFlagRun = 1u << 18, kFlagBreak = 1u << 19, kFlagEndRun = 1u << 20;
 constexpr uint32_t kFlagSelectAll = 1u << 1, kFlagDelete = 1u << 2, kFlagUndo = 1u << 3, kFlagFindNext = 1u << 6,
                    kFlagReplace = 1u << 7, kFlagCut = 1u << 8, kFlagCopy = 1u << 9, kFlagPaste = 1u << 10;
 
@@ -184,6 +197,70 @@ uint32_t SendToEdit(EditorWorkspace* w, void* document, UINT message, WPARAM wPa
     if (!e) return kStatusInvalid;
     SendMessageA(e->edit, message, wParam, lParam);
     return 0;
+}
+
+// Request 59: the program learns when the first editor opens and when the
+// last one closes; while it holds the value it offers keys to the editors.
+void TellOpenEditors(EditorWorkspace& w, void* document) {
+    bool any = false;
+    for (const auto& [doc, e] : w.editors) any = any || (e.edit && IsWindow(e.edit));
+    if (any == w.told) return;
+    scriptengine::OpenEditorRecord record{any ? static_cast<void*>(&w) : nullptr, static_cast<uint16_t>(any ? 1 : 0)};
+    Ask(w, document, scriptengine::kRequestOpenEditor, &record, nullptr);
+    w.told = any;
+}
+
+// A compile or run error of a run from the editor: its line is selected
+// and the error shown over the frame.
+void ShowRunError(const EditorWorkspace& w, void* document, const scriptengine::ErrorReport& report) {
+    auto it = w.editors.find(document);
+    HWND edit = it != w.editors.end() && it->second.edit && IsWindow(it->second.edit) ? it->second.edit : nullptr;
+    if (edit && report.line > 0) {
+        const LRESULT start = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(report.line - 1), 0);
+        if (start >= 0) {
+            const LRESULT length = SendMessageA(edit, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
+            SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(start), start + length);
+            SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+        }
+    }
+    char caption[160];
+    std::snprintf(caption, sizeof caption, "%s: error %d", w.title.c_str(), report.number & 0xFFFF);
+    std::string text = report.text.empty() ? std::to_string(report.number) : report.text;
+    if (report.line > 0) text += " (" + (report.procedure.empty() ? std::string() : report.procedure + ", ") +
+                                 "line " + std::to_string(report.line) + ")";
+    HWND owner = edit ? GetParent(GetParent(edit)) : nullptr;
+    MessageBoxA(owner, text.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Runs procedure `name` of the editor's text; the program hears that a
+// run starts and ends (requests 26 and 27). The error number, or 0.
+uint32_t RunFromEditor(EditorWorkspace& w, void* document, const std::string& text, const std::string& name) {
+    scriptengine::ErrorReport failure;
+    bool failed = false;
+    const auto note = [&](const scriptengine::ErrorReport& report) {
+        failure = report;
+        failed = true;
+    };
+    std::shared_ptr<scriptengine::CompiledModule> module = w.instance->CompileText(text, note);
+    int index = 0;
+    if (module && w.instance->FindProcedure(*module, name, &index) != 0) {
+        note(scriptengine::ErrorReport{kErrNoSuchProcedure, 0, false, name, "Sub or Function not defined: " + name});
+        module.reset();
+    }
+    if (!module) {
+        if (!failed) note(scriptengine::ErrorReport{kStatusInvalid, 0, true, name, std::string()});
+        ShowRunError(w, document, failure);
+        return static_cast<uint32_t>(failure.number);
+    }
+    std::vector<scriptengine::Value> args;
+    uint32_t result[5] = {};
+    w.running = document;
+    Ask(w, document, scriptengine::kRequestRunning, nullptr, nullptr);
+    const uint32_t status = w.instance->RunProcedure(*module, name, args, result);
+    w.running = nullptr;
+    Ask(w, document, scriptengine::kRequestStopped, nullptr, nullptr);
+    if (status != 0 && failed) ShowRunError(w, document, failure);
+    return status;
 }
 
 // The editor's own keys: the commands of its frame they stand for.
@@ -200,6 +277,7 @@ constexpr EditorKey kEditorKeys[] = {
     {'H', true, 1310},     // replace
     {VK_F3, false, 1309},  // find next
     {VK_F4, true, 1289},   // close the editor
+    {VK_F5, false, 1340},  // run the procedure at the caret
 };
 
 // Operation 10: a key going down in a document's editor becomes its
@@ -306,6 +384,8 @@ QVS_EXPORT uint32_t QrnEditor329(EditorWorkspace* w, void* document) {
     if (!e->lastFind.empty()) flags |= kFlagFindNext;
     if (SendMessageA(e->edit, EM_CANUNDO, 0, 0)) flags |= kFlagUndo;
     if (end > start) flags |= kFlagCut | kFlagCopy | kFlagDelete;
+    if (!w->running) flags |= kFlagRun;
+    if (w->running == document) flags |= kFlagBreak | kFlagEndRun;
     return flags;
 }
 
@@ -335,6 +415,7 @@ QVS_EXPORT uint32_t QrnEditor300(EditorWorkspace* w, void* document, uint32_t) {
     ApplySettings(*w, e.edit);
     FitToHost(e);
     SetFocus(e.edit);
+    TellOpenEditors(*w, document);
     return 0;
 }
 
@@ -357,6 +438,7 @@ QVS_EXPORT uint32_t QrnEditor323(EditorWorkspace* w, void* document, void* objec
     if (!object) {
         w->editors.erase(document);
         w->recording.erase(document);
+        TellOpenEditors(*w, document);
     } else {
         w->editors[document].object = object;
     }
@@ -389,9 +471,17 @@ QVS_EXPORT uint32_t QrnEditor407(EditorWorkspace* w, void* document, uintptr_t, 
 QVS_EXPORT uint32_t QrnEditor321(EditorWorkspace* w, void* document) {
     DocumentEditor* e = OpenEditor(w, document);
     if (!e) return 0;
-    if (SendMessageA(e->edit, EM_GETMODIFY, 0, 0)) WriteSource(*w, document, e->object, EditText(e->edit));
+    if (SendMessageA(e->edit, EM_GETMODIFY, 0, 0)) {
+        // Text the program already saved (command 1280) is not written
+        // again: that would mark the saved document changed.
+        const std::string text = EditText(e->edit);
+        std::string stored;
+        if (!ReadSource(*w, document, e->object, &stored) || WithoutLastLineEnd(ForEdit(stored)) != WithoutLastLineEnd(text))
+            WriteSource(*w, document, e->object, text);
+    }
     e->edit = nullptr;
     e->host = nullptr;
+    TellOpenEditors(*w, document);
     return 0;
 }
 
@@ -552,6 +642,39 @@ QVS_EXPORT uint32_t QrnEditor307(EditorWorkspace* w, void* document, uintptr_t k
     return out ? 0 : scriptengine::kEditorFileNotFound;
 }
 
+// Entry 40: runs the procedure the caret is in, or Main when it is in
+// none. One run at a time: a second answers busy.
+QVS_EXPORT uint32_t QrnEditor504(EditorWorkspace* w, void* document) {
+    const DocumentEditor* e = OpenEditor(w, document);
+    if (!e || !w->instance || w->instance->terminated()) return kStatusInvalid;
+    if (w->running) return scriptengine::kEditorBusy;
+    const std::string text = EditText(e->edit);
+    std::string name = scriptengine::ProcedureAt(text, SelectionOf(e->edit).start);
+    if (name.empty()) name = "Main";
+    return RunFromEditor(*w, document, text, name);
+}
+
+// Entries 41 and 42: break and end. This engine has no break mode: both
+// end the document's running procedure at its next statement.
+QVS_EXPORT uint32_t QrnEditor500(EditorWorkspace* w, void* document) {
+    if (!w || !w->instance || w->running != document || !document) return kStatusInvalid;
+    return w->instance->RunStep(document, scriptengine::kRunStepEndRun);
+}
+QVS_EXPORT uint32_t QrnEditor501(EditorWorkspace* w, void* document) { return QrnEditor500(w, document); }
+
+// Entry 76: context help for the editor: with a word at the caret or
+// selected, that word is looked up, else the help contents open; the help
+// file is the program's (an empty name).
+QVS_EXPORT uint32_t QrnEditor305(EditorWorkspace* w, void* document, char* file, uintptr_t size, uint32_t* helpId) {
+    CopyOut("", file, size);
+    if (!helpId) return kStatusInvalid;
+    char word[2] = {};
+    const bool selected = QrnEditor611(w, document) == 1;
+    const uint32_t got = selected ? QrnEditor612(w, document, word, sizeof word) : QrnEditor615(w, document, word, sizeof word);
+    *helpId = got == 0 && word[0] ? scriptengine::kHelpSelectedWord : scriptengine::kHelpContents;
+    return 0;
+}
+
 // Entry 39: the editor's state for a document; it has no editor open.
 QVS_EXPORT uint32_t QrnEditor313(EditorWorkspace*, const void*) { return 0; }
 
@@ -606,9 +729,6 @@ EDITOR_UNAVAILABLE(410)
 EDITOR_UNAVAILABLE(408)
 EDITOR_UNAVAILABLE(409)
 EDITOR_UNAVAILABLE(614)
-EDITOR_UNAVAILABLE(504)
-EDITOR_UNAVAILABLE(500)
-EDITOR_UNAVAILABLE(501)
 EDITOR_UNAVAILABLE(502)
 EDITOR_UNAVAILABLE(503)
 EDITOR_UNAVAILABLE(505)
@@ -624,7 +744,6 @@ EDITOR_UNAVAILABLE(318)
 EDITOR_UNAVAILABLE(314)
 EDITOR_UNAVAILABLE(332)
 EDITOR_UNAVAILABLE(331)
-EDITOR_UNAVAILABLE(305)
 EDITOR_UNAVAILABLE(701)
 EDITOR_UNAVAILABLE(700)
 EDITOR_UNAVAILABLE(702)

@@ -115,7 +115,11 @@ void ScriptInstance::TimeToSerial(const uint16_t time[3], double* fraction) {
 
 uint32_t ScriptInstance::RunStep(void*, int kind) {
     if (terminated_) return kStatusTerminated;
-    return kind >= 0 && kind <= 4 ? 0 : kStatusInvalidCall;
+    if (kind < 0 || kind > 4) return kStatusInvalidCall;
+    // Only a run under way can be ended: a request between runs would end
+    // the next one at its first statement.
+    if (kind == kRunStepEndRun && runDepth_ > 0) endRequested_ = true;
+    return 0;
 }
 
 // Only the base name counts: an extension comes from the plug-in folder,
@@ -267,7 +271,7 @@ int ScriptInstance::TakeRaisedError() {
 class ScriptInstance::RunHost : public scriptlang::ScriptHost {
 public:
     explicit RunHost(ScriptInstance& in) : in_(in) {}
-    bool Yield() override { return in_.host_.Step(); }
+    bool Yield() override { return !in_.endRequested_ && in_.host_.Step(); }
     bool LookupGlobal(const std::string& name, Value* value) override {
         std::string key = Lower(name);
         if (auto c = in_.constants_.find(key); c != in_.constants_.end()) {
@@ -404,7 +408,9 @@ uint32_t ScriptInstance::RunProcedure(const CompiledModule& module, const std::s
     Value out;
     scriptlang::RunError error;
     lastRaised_ = 0;
+    ++runDepth_;
     int status = scriptlang::Run(*module.module, procedure, args, runHost, &out, &error);
+    if (--runDepth_ == 0) endRequested_ = false;
     if (status) {
         result[0] = static_cast<uint32_t>(status);
         result[1] = static_cast<uint32_t>(error.line);

@@ -127,6 +127,8 @@ private:
     std::string modulePath_;
     std::string languageCode_ = "EN";
     int raised_ = 0;
+    int runDepth_ = 0;         // procedures running, nested ones counted
+    bool endRequested_ = false;  // RunStep kEndRun: the run ends at its next statement
     std::string raisedMessage_;
     int lastRaised_ = 0;  // the last error a run took from the program, with its text
     std::string lastRaisedMessage_;

@@ -431,12 +431,12 @@ TEST_F(EngineLibraries, EditorTableAndWorkspace) {
 
     // Entries of the editor window not built answer that it is not there;
     // the editor's own (open, a new procedure, its script object, replacing
-    // the selection) refuse a call without a document or an open editor.
-    for (int position : {30, 31, 40}) {
+    // the selection, running) refuse a call without a document or an open editor.
+    for (int position : {30, 31, 43}) {
         auto window = reinterpret_cast<WindowFn>(entry(position));
         EXPECT_EQ(window(workspace, 0, 0, 0, 0, 0, 0, 0), kEditorNotAvailable) << position;
     }
-    for (int position : {6, 16, 17, 64}) {
+    for (int position : {6, 16, 17, 40, 64}) {
         auto window = reinterpret_cast<WindowFn>(entry(position));
         EXPECT_EQ(window(workspace, 0, 0, 0, 0, 0, 0, 0), 5u) << position;
     }

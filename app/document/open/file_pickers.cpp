@@ -94,6 +94,12 @@ UINT_PTR CALLBACK PickerHook(HWND child, UINT message, WPARAM wParam, LPARAM lPa
         }
     }
     const UINT_PTR result = files::FileDlgHookProc(child, message, wParam, lParam);
+    // The shared hook titles the dialog after its template; a table's
+    // dialog names the table.
+    if (message == WM_INITDIALOG && tableChoice) {
+        const files::FileDlgRecord* record = files::FileDlgRecordOf(GetParent(child));
+        if (record && record->ofn.lpstrTitle) SetWindowTextA(GetParent(child), record->ofn.lpstrTitle);
+    }
     if (message == WM_INITDIALOG && app::TraceEnabled()) {
         const files::FileDlgRecord* record = files::FileDlgRecordOf(GetParent(child));
         const HWND types = files::FileDlgFindControl(GetParent(child), kTypeCombo);

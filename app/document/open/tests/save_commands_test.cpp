@@ -35,6 +35,7 @@
 #include "platform/win_commdlg.h"
 #include "preferences.h"
 #include "save_as.h"
+#include "save_as_tables.h"
 #include "copy_in.h"
 #include "schema.h"
 #include "table_helpers.h"
@@ -656,32 +657,33 @@ TEST_F(SaveAsWithTableCopies, TheSaveAsDialogSavesTheTablesWhenAsked) {
 
 // Save As with the tables asks each table where and how it goes: its own
 // file name in the new document's folder is proposed; a name another table
-// of the document has is refused and asked again; "leave where it is"
-// keeps the table's file; a table saved onto itself or a cancelled table
-// dialog ends the Save As with nothing saved.
+// goes to is refused and asked again; "leave where it is" keeps the
+// table's file; a table saved onto itself or a cancelled table dialog ends
+// the Save As with nothing saved.
 TEST_F(SaveAsWithTableCopies, EachTableIsAskedWhereAndHowItGoes) {
     const std::string old = doc->name;
-    const struct {
-        const char* what;
-        std::vector<TableAnswer> answers;
-        int message;
-    } refusals[] = {
-        {"cancelled at the second table", {{"", IDC_FDLG_SCOPE_ALL}, {"", 0}}, 0},
-        {"onto itself", {{data + "/a/ORDERS.DBF", IDC_FDLG_SCOPE_ALL}}, IDS_MSG_SAVE_AS_ONTO_ITSELF},
-    };
-    for (const auto& r : refusals) {
-        shown.clear();
-        SaveAsAnsweringTables(data + "/new/SHOP.VLM", r.answers);
-        EXPECT_EQ(std::string(doc->name), old) << r.what;
-        EXPECT_FALSE(fs::exists(data + "/new/SHOP.VLM")) << r.what;
-        EXPECT_FALSE(fs::exists(data + "/new/ORDERS.DBF")) << r.what;
-        ASSERT_EQ(shown.size(), r.message ? 1u : 0u) << r.what;
-        if (r.message) EXPECT_EQ(shown[0].first, r.message) << r.what;
-    }
+    SaveAsAnsweringTables(data + "/new/SHOP.VLM", {{"", IDC_FDLG_SCOPE_ALL}, {"", 0}});
+    EXPECT_EQ(std::string(doc->name), old) << "cancelled at the second table";
+    EXPECT_FALSE(fs::exists(data + "/new/SHOP.VLM"));
+    EXPECT_FALSE(fs::exists(data + "/new/ORDERS.DBF"));
+    EXPECT_TRUE(shown.empty()) << shown[0].first;
+
+    // Onto itself: the choice ends at once, whatever the other tables would say.
+    int asked = 0;
+    std::vector<SaveAsPlacement> placements;
+    EXPECT_FALSE(SaveAsChooseTablePlaces(doc, data + "/new/SHOP.VLM",
+                                         [&](uint16_t, const std::string&) {
+                                             ++asked;
+                                             return TablePlaceAnswer{true, data + "/a/orders.dbf", IDC_FDLG_SCOPE_ALL};
+                                         },
+                                         &placements));
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, IDS_MSG_SAVE_AS_ONTO_ITSELF);
 
     shown.clear();
-    SaveAsAnsweringTables(data + "/new/SHOP.VLM", {{data + "/b/ITEMS.DBF", IDC_FDLG_SCOPE_ALL},
-                                                   {"", IDC_FDLG_SCOPE_ALL},
+    SaveAsAnsweringTables(data + "/new/SHOP.VLM", {{"", IDC_FDLG_SCOPE_ALL},
+                                                   {data + "/new/ORDERS.DBF", IDC_FDLG_SCOPE_ALL},
                                                    {data + "/b/ELSEWHERE.DBF", IDC_FDLG_SCOPE_CURRENT}});
     ASSERT_EQ(tableDialogs.size(), 3u);
     EXPECT_EQ(tableDialogs[0].name, "ORDERS.DBF");
@@ -690,17 +692,16 @@ TEST_F(SaveAsWithTableCopies, EachTableIsAskedWhereAndHowItGoes) {
     EXPECT_EQ(tableDialogs[0].labels, (std::vector<std::string>{"Copy &all records", "Copy only the &found records",
                                                                 "&Leave the table where it is"}));
     EXPECT_FALSE(tableDialogs[0].passwordShown);
-    EXPECT_EQ(tableDialogs[1].name, "ITEMS.DBF") << "the refused name is offered again";
-    EXPECT_EQ(tableDialogs[1].folder, data + "/b");
-    EXPECT_EQ(tableDialogs[2].title, "Save the table ITEMS as");
+    EXPECT_EQ(tableDialogs[1].name, "ITEMS.DBF");
+    EXPECT_EQ(tableDialogs[1].title, "Save the table ITEMS as");
+    EXPECT_EQ(tableDialogs[2].name, "ORDERS.DBF") << "the refused name is offered again";
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, IDS_MSG_SAVE_AS_SAME_TARGET);
-    EXPECT_EQ(replaceAsked.size(), 1u) << "asked before naming the existing file, then refused";
     EXPECT_EQ(std::string(doc->name), data + "/new/SHOP.VLM");
     EXPECT_EQ(TablePath(0), data + "/new/ORDERS.DBF");
     EXPECT_EQ(TablePath(1), data + "/b/ITEMS.DBF") << "left where it is";
     EXPECT_FALSE(fs::exists(data + "/b/ELSEWHERE.DBF")) << "the name typed beside that choice is not used";
-    EXPECT_EQ(Read(data + "/b/ITEMS.DBF"), Read(data + "/b/ORDERS.DBF")) << "the refused target was not touched";
+    EXPECT_EQ(Read(data + "/new/ORDERS.DBF"), Read(data + "/a/ORDERS.DBF"));
     ExpectNoLeftovers(data + "/new");
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -320,33 +319,14 @@ void SpillIfCrowded(PageTable* t, uint16_t building) {
     if (first && !RowCacheSpill(first, last)) SpillFailed(t);
 }
 
-// The pages of each table whose records were laid out and may still be in
-// memory: releasing looks at these instead of walking every page, which
-// made a walk over all pages square in their number. A table made again at
-// the same address only leaves page numbers that are looked up and passed
-// over.
-std::vector<uint16_t>& PagesWithRecords(const PageTable* t) {
-    static std::map<const PageTable*, std::vector<uint16_t>> pages;
-    return pages[t];
-}
-
 // Drops the records of the pages built without `keep` (all but `except`).
 void ReleaseTransient(PageTable* t, uint16_t except) {
-    std::vector<uint16_t>& pages = PagesWithRecords(t);
-    std::vector<uint16_t> kept;
-    for (uint16_t page : pages) {
-        auto it = t->rows.find(page);
-        if (it == t->rows.end() || !it->second || it->second->records.empty()) continue;
-        PageRowList* list = it->second.get();
-        if (list->held || page == except) {
-            if (std::find(kept.begin(), kept.end(), page) == kept.end()) kept.push_back(page);
-            continue;
-        }
+    for (auto& [page, list] : t->rows) {
+        if (!list || list->held || page == except || list->records.empty()) continue;
         list->records.clear();
         list->entries.clear();
         list->built = false;
     }
-    pages.swap(kept);
 }
 
 PageStart FirstStart() {
@@ -387,7 +367,6 @@ bool BuildOne(ViewInstance* v, LayoutRecord* l, PageTable* t, uint16_t p) {
     if (p == 1) PrintClearStartingIndicator();
     PageEnd end = LayOutPage(v, l, list->start, PageSource{}, list);
     list->built = true;
-    PagesWithRecords(t).push_back(p);
     // An empty page past the first cannot happen: its start would have
     // been the end, which the page before reports.
     PageRowList* next = PageRowListGet(v, static_cast<uint16_t>(p + 1));

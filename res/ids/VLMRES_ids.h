@@ -810,6 +810,7 @@
 #define IDS_MSG_SAVE_AS_SAME_TARGET 33765  // two tables saved to one name
 #define IDS_MSG_SAVE_AS_SHARED 33766       // a shared document saved over its own file
 #define IDS_MSG_SAVE_AS_NOT_REPLACED 33767 // the old target could not be replaced
+#define IDS_MSG_SAVE_AS_RECORDS_FAILED 33768 // a table's found records could not be written
 // The types a view is saved as (command 1037).
 #define IDS_VIEW_SAVE_AS_RTF 40306
 #define IDS_VIEW_SAVE_AS_TEXT 40308
@@ -1126,3 +1127,8 @@
 #define IDS_FMT_OPTIONS_24H_SUFFIX 802
 #define IDD_FORMAT_OPTIONS 32729
 // ---- end of format-options dialog ----
+// The save dialog of each table in a Save As with its tables.
+#define IDS_SAVE_TABLE_COPY_ALL 38396
+#define IDS_SAVE_TABLE_COPY_FOUND 38397
+#define IDS_SAVE_TABLE_KEEP 38398
+#define IDS_SAVE_TABLE_TITLE 38399

@@ -47,6 +47,7 @@
 #include "rec_navigation.h"
 #include "records_finds.h"
 #include "import_export.h"
+#include "found_records_copy.h"
 #include "anim_channel.h"
 #include "anim_link.h"
 #include "design/named_objects.h"
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
     asst::InstallAssistantServices(&asst::OpenSqlAssistantForCurrentDocument, &asst::OpenSqlAssistantForTable);
     // Import and Export steps and commands move records between tables.
     transfer::InstallTransfer();
+    // Save As writes a table's found records through the record copy.
+    transfer::InstallFoundRecordsCopy();
     // File > Open runs the open dialog of documents and data files.
     docopen::InstallOpenCommands();
     publish::InstallViewSaveAsCommand();

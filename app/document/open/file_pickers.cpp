@@ -43,9 +43,37 @@ void ShowSaveAsChoices(HWND child) {
         CheckRadioButton(child, IDC_SAVE_AS_WITH_TABLES, IDC_SAVE_AS_FILE_ONLY, IDC_SAVE_AS_WITH_TABLES);
 }
 
+// The save dialog of one table in a Save As with its tables: the records
+// box asks how the table goes, the password does not apply.
+void SetUpTableChoices(HWND child) {
+    SetDlgItemTextA(child, IDC_FDLG_SCOPE_ALL, app::UtilLoadText(IDS_SAVE_TABLE_COPY_ALL).c_str());
+    SetDlgItemTextA(child, IDC_FDLG_SCOPE_SHOWN, app::UtilLoadText(IDS_SAVE_TABLE_COPY_FOUND).c_str());
+    SetDlgItemTextA(child, IDC_FDLG_SCOPE_CURRENT, app::UtilLoadText(IDS_SAVE_TABLE_KEEP).c_str());
+    ShowWindow(GetDlgItem(child, IDC_FDLG_PASSWORD_CHECK), SW_HIDE);
+    ShowWindow(GetDlgItem(child, IDC_FDLG_PASSWORD), SW_HIDE);
+    CheckRadioButton(child, IDC_FDLG_SCOPE_ALL, IDC_FDLG_SCOPE_CURRENT, IDC_FDLG_SCOPE_ALL);
+}
+
+uint16_t CheckedTableChoice(HWND child) {
+    for (int id : {IDC_FDLG_SCOPE_SHOWN, IDC_FDLG_SCOPE_CURRENT})
+        if (IsDlgButtonChecked(child, id) == BST_CHECKED) return static_cast<uint16_t>(id);
+    return IDC_FDLG_SCOPE_ALL;
+}
+
 // The shared hook, with trace lines when the child dialog is set up and
 // when the dialog moves to another folder (what a driving test waits for).
 UINT_PTR CALLBACK PickerHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
+    const bool tableChoice = GetDlgItem(child, IDC_FDLG_SCOPE_ALL) != nullptr;
+    if (message == WM_INITDIALOG && tableChoice) SetUpTableChoices(child);
+    if (message == WM_NOTIFY && tableChoice &&
+        reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FILEOK)) {
+        files::FileDlgRecord* record = files::FileDlgRecordOf(GetParent(child));
+        const uint16_t kind = CheckedTableChoice(child);
+        if (record) record->saveKind = kind;
+        // A table that stays where it is needs no name: nothing is checked
+        // or replaced.
+        if (kind == IDC_FDLG_SCOPE_CURRENT) return 0;
+    }
     // The document's Save As: the document file alone unless the user asks
     // for copies of its tables too.
     if (message == WM_INITDIALOG && GetDlgItem(child, IDC_SAVE_AS_FILE_ONLY))
@@ -66,6 +94,12 @@ UINT_PTR CALLBACK PickerHook(HWND child, UINT message, WPARAM wParam, LPARAM lPa
         }
     }
     const UINT_PTR result = files::FileDlgHookProc(child, message, wParam, lParam);
+    // The shared hook titles the dialog after its template; a table's
+    // dialog names the table.
+    if (message == WM_INITDIALOG && tableChoice) {
+        const files::FileDlgRecord* record = files::FileDlgRecordOf(GetParent(child));
+        if (record && record->ofn.lpstrTitle) SetWindowTextA(GetParent(child), record->ofn.lpstrTitle);
+    }
     if (message == WM_INITDIALOG && app::TraceEnabled()) {
         const files::FileDlgRecord* record = files::FileDlgRecordOf(GetParent(child));
         const HWND types = files::FileDlgFindControl(GetParent(child), kTypeCombo);

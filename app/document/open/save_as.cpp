@@ -14,6 +14,7 @@
 #include "document_io.h"
 #include "file_dialog_helpers.h"
 #include "message_box.h"
+#include "save_as_paths.h"
 #include "qengine.h"
 #include "schema.h"
 #include "table_open.h"
@@ -22,27 +23,20 @@ namespace docopen {
 namespace {
 
 namespace fs = std::filesystem;
+using saveas::FolderOf;
+using saveas::SameFile;
+using saveas::ShowStop;
+using saveas::TableName;
 
 // The document flag of a document that other users share.
 constexpr uint32_t kDocShared = 0x200;
 
-std::string FolderOf(const std::string& path) {
-    const size_t at = path.find_last_of("/\\");
-    return at == std::string::npos ? std::string(".") : path.substr(0, at);
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
+void RemoveFolder(const std::string& folder) {
     std::error_code error;
-    if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
+    if (!folder.empty()) fs::remove_all(folder, error);
 }
 
-const char* TableName(const DocumentRecord* doc, uint16_t tableId) {
-    const TableRecord* t = doc->tables[tableId - 1];
-    return t->displayName[0] ? t->displayName : t->fileName;
-}
-
-void ShowStop(int id, const app::MsgArgs& args) { app::ShowMessageId(id, MB_OK | MB_ICONSTOP, args); }
+SaveAsRecordsCopy recordsCopy = nullptr;
 
 // The document's name and table paths, to be put back.
 struct KeptPaths {
@@ -79,6 +73,8 @@ void ReopenMovedTables(DocumentRecord* doc, const KeptPaths& before) {
 }
 
 }  // namespace
+
+void InstallSaveAsRecordsCopy(SaveAsRecordsCopy copy) { recordsCopy = copy; }
 
 bool SaveAsRefusedOverItself(const DocumentRecord* doc, const std::string& target) {
     if (!(doc->flags & kDocShared) || strcasecmp(doc->name, target.c_str()) != 0) return false;
@@ -123,40 +119,81 @@ int SaveAsWithTables(DocumentRecord* doc, const std::string& target, uint32_t op
                                           app::MsgArg(fs::temp_directory_path().string().c_str())});
         return 0;
     }
-    auto removeTemporary = [&] {
-        std::error_code error;
-        if (!temporaryFolder.empty()) fs::remove_all(temporaryFolder, error);
-    };
     std::vector<SaveAsPlacement> placements;
-    if (!SaveAsPlaceTables(doc, target, temporaryFolder, keepInPlace, &placements)) {
-        removeTemporary();
-        return 0;
-    }
+    int saved = 0;
+    if (SaveAsPlaceTables(doc, target, temporaryFolder, keepInPlace, &placements))
+        saved = SaveAsWithPlacements(doc, target, options, placements);
+    RemoveFolder(temporaryFolder);
+    return saved;
+}
+
+int SaveAsWithPlacements(DocumentRecord* doc, const std::string& target, uint32_t options,
+                         const std::vector<SaveAsPlacement>& chosen) {
+    if (SaveAsRefusedOverItself(doc, target)) return 0;
+    // Found-records copies are written first into folders of their own
+    // beside their targets, then go in place with the file copies.
+    std::vector<SaveAsPlacement> placements = chosen;
+    std::vector<std::string> stagingFolders;
+    auto removeStaging = [&] {
+        for (const std::string& folder : stagingFolders) RemoveFolder(folder);
+    };
     std::vector<files::FileCopyPair> pairs;
-    for (const SaveAsPlacement& p : placements) files::AppendTableFileCopies(p.source, p.target, &pairs);
+    for (SaveAsPlacement& p : placements) {
+        if (!p.foundRecordsOnly) {
+            files::AppendTableFileCopies(p.source, p.target, &pairs);
+            continue;
+        }
+        std::string staging;
+        if (!files::FileMakeTempFolder(FolderOf(p.target), "VLS", &staging)) {
+            ShowStop(IDS_MSG_COPY_IN_FAILED, {app::MsgArg(files::FileNamePart(p.source).c_str()),
+                                              app::MsgArg(FolderOf(p.source).c_str()),
+                                              app::MsgArg(FolderOf(p.target).c_str())});
+            removeStaging();
+            return 0;
+        }
+        stagingFolders.push_back(staging);
+        std::string made;
+        const int status = recordsCopy ? recordsCopy(doc, p.tableId, staging + "/" + files::FileNamePart(p.target), &made)
+                                       : -1;
+        if (status != 0) {
+            ShowStop(IDS_MSG_SAVE_AS_RECORDS_FAILED,
+                     {app::MsgArg(TableName(doc, p.tableId)), app::MsgArg(p.target.c_str()), app::MsgArg(status)});
+            removeStaging();
+            return 0;
+        }
+        // The new table and whatever files the engine made beside it.
+        p.target = FolderOf(p.target) + "/" + files::FileNamePart(made);
+        std::error_code error;
+        for (const auto& e : fs::directory_iterator(staging, error))
+            pairs.push_back({e.path().string(), FolderOf(p.target) + "/" + e.path().filename().string()});
+    }
     files::StagedCopies copies;
     std::string failed;
     if (!files::FileStageCopies(pairs, &copies, &failed) || !files::FileCommitCopies(&copies, &failed)) {
         ShowStop(IDS_MSG_COPY_IN_FAILED, {app::MsgArg(files::FileNamePart(failed).c_str()),
                                           app::MsgArg(FolderOf(failed).c_str()),
                                           app::MsgArg(FolderOf(target).c_str())});
-        removeTemporary();
+        removeStaging();
         return 0;
     }
+    removeStaging();
     const KeptPaths before = Keep(doc);
     std::snprintf(doc->name, sizeof doc->name, "%s", target.c_str());
+    // Every table of a moved file follows it (tables of one file share it).
     for (uint16_t i = 0; i < doc->tableCount; ++i) {
         TableRecord* t = doc->tables[i];
+        if (!files::TableHasOwnFile(t)) continue;
         for (const SaveAsPlacement& p : placements)
-            if (files::TableHasOwnFile(t) && SameFile(t->fileName, p.source))
+            if (SameFile(before.tables[i], p.source)) {
                 std::snprintf(t->fileName, sizeof t->fileName, "%s", p.target.c_str());
+                break;
+            }
     }
     const int saved = docio::SaveDocument(doc, nullptr, nullptr);
     if (saved != 0) {
         // The failure was shown; the document and the old files stay as they were.
         PutBack(doc, before);
         files::FileUndoCopies(&copies);
-        removeTemporary();
         return 0;
     }
     files::FileFinishCopies(&copies);
@@ -165,7 +202,6 @@ int SaveAsWithTables(DocumentRecord* doc, const std::string& target, uint32_t op
     } else {
         ReopenMovedTables(doc, before);
     }
-    removeTemporary();
     return 1;
 }
 

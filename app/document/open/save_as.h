@@ -22,7 +22,14 @@ struct SaveAsPlacement {
     uint16_t tableId = 0;
     std::string source;
     std::string target;
+    bool foundRecordsOnly = false;  // a new file with the found records, not a copy of the file
 };
+
+// Writes the found records of table tableId of doc into a new file at
+// `path` (the name the engine gave it in *made); 0 or the failure's status.
+using SaveAsRecordsCopy = int (*)(DocumentRecord* doc, uint16_t tableId, const std::string& path, std::string* made);
+// Installed by the records' transfer code (null: such copies fail).
+void InstallSaveAsRecordsCopy(SaveAsRecordsCopy copy);
 
 // The places of the document's tables next to `target` (their own file
 // names in its folder, or in `tableFolder` when one is given). Tables of one
@@ -41,6 +48,10 @@ bool SaveAsPlaceTables(const DocumentRecord* doc, const std::string& target, con
 // document takes the new name and its tables are opened from their copies.
 // Nonzero when saved.
 int SaveAsWithTables(DocumentRecord* doc, const std::string& target, uint32_t options, bool keepInPlace = false);
+// The same with the places already chosen: each placement's table goes to
+// its target, a table without one stays where it is.
+int SaveAsWithPlacements(DocumentRecord* doc, const std::string& target, uint32_t options,
+                         const std::vector<SaveAsPlacement>& placements);
 
 // Saves doc as `target` alone; the document keeps the new name unless the
 // options ask for a copy. The save's status (0 saved).

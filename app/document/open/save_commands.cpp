@@ -19,6 +19,7 @@
 #include "platform/win_gdi.h"
 #include "preferences.h"
 #include "save_as.h"
+#include "save_as_tables.h"
 #include "util_misc.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
@@ -163,7 +164,10 @@ int FileSaveAsDialog(HWND owner, DocumentRecord* doc, const char* target, uint32
     std::string chosen = target ? target : "";
     if (interactive) {
         chosen = RunSaveAsDialog(owner, doc, &kind);
-        if (chosen.empty()) return kSaveCancelled;
+        if (chosen.empty()) {
+            SaveAsDialogFailed();
+            return kSaveCancelled;
+        }
     }
     if (chosen.empty()) return kSaveCancelled;
     // An embedded document goes into its container, whatever was chosen.
@@ -176,8 +180,18 @@ int FileSaveAsDialog(HWND owner, DocumentRecord* doc, const char* target, uint32
         app::ShowMessageId(IDS_MSG_SAVE_OPEN_ELSEWHERE, MB_OK | MB_ICONEXCLAMATION, {app::MsgArg(chosen.c_str())});
         return kSaveCancelled;
     }
-    // A table already in the chosen folder stays where it is.
-    if (!SaveAsWithTables(doc, chosen, options, interactive)) return kSaveCancelled;
+    if (!interactive) {
+        if (!SaveAsWithTables(doc, chosen, options)) return kSaveCancelled;
+    } else {
+        // Each table is asked for: where it goes and how, or that it stays.
+        if (SaveAsRefusedOverItself(doc, chosen)) return kSaveCancelled;
+        std::vector<SaveAsPlacement> placements;
+        const TablePlaceQuestion ask = [&](uint16_t tableId, const std::string& proposed) {
+            return AskTablePlace(owner, doc, tableId, proposed);
+        };
+        if (!SaveAsChooseTablePlaces(doc, chosen, ask, &placements)) return kSaveCancelled;
+        if (!SaveAsWithPlacements(doc, chosen, options, placements)) return kSaveCancelled;
+    }
     if (std::string(doc->name) == chosen) NoteSavedUnderNewPath(doc);
     return 0;
 }

@@ -112,6 +112,12 @@ TEST_F(SaveAsOnXvfb, AFormIsPublishedAndTheDocumentMovesWithItsTable) {
     const auto kind = program.WaitLine("file dialog save kind");
     ASSERT_TRUE(kind) << "the dialog did not accept the name";
     EXPECT_EQ(*kind, "file dialog save kind 0") << "the tables were not chosen";
+    // The table's own save dialog proposes its name beside the document;
+    // accepted as it stands, the table is copied whole.
+    ASSERT_TRUE(program.WaitLine("file dialog 32475")) << "no save dialog for the table";
+    ASSERT_TRUE(Await([&] { return !x.FocusOn(kTitle); }));
+    Shot("save-as-table");
+    ASSERT_EQ(x.Key("Return"), 0);
     ASSERT_TRUE(Await([&] { return fs::exists(saved); }, std::chrono::seconds(20))) << "nothing saved as " << saved;
     EXPECT_TRUE(fs::exists(data / "moved" / "orders.dbf")) << "the table did not move with the document";
     ASSERT_TRUE(x.AwaitFocus(kTitle));

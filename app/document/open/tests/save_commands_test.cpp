@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "platform/win_commdlg.h"
 #include "preferences.h"
 #include "save_as.h"
+#include "save_as_tables.h"
 #include "copy_in.h"
 #include "schema.h"
 #include "table_helpers.h"
@@ -415,8 +417,78 @@ protected:
             const std::string name = e.path().filename().string();
             EXPECT_EQ(name.find(".vlcopy"), std::string::npos) << name;
             EXPECT_EQ(name.find(".vlkeep"), std::string::npos) << name;
+            EXPECT_NE(name.rfind("VLS", 0), 0u) << name << ": a found-records folder was left";
         }
     }
+    static HWND ChildWith(HWND dialog, int id) {
+        for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (GetDlgItem(c, id)) return c;
+        return nullptr;
+    }
+    static std::string TextOf(HWND window) {
+        char text[300] = {};
+        GetWindowTextA(window, text, sizeof text);
+        return text;
+    }
+    // One table dialog's answer: the name typed ("" keeps the proposal) and
+    // the radio button chosen (0 cancels the dialog).
+    struct TableAnswer {
+        std::string file;
+        int choice;
+    };
+    // What a table dialog showed.
+    struct TableDialogSeen {
+        std::string name, folder, title;
+        std::vector<std::string> labels;
+        bool passwordShown;
+    };
+    // File > Save As with the tables as `file`, each table dialog answered
+    // from `answers` in turn (one left over is a test failure).
+    void SaveAsAnsweringTables(const std::string& file, std::vector<TableAnswer> answers) {
+        tableDialogs.clear();
+        auto next = std::make_shared<size_t>(0);
+        platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Run([this, file, answers, next](HWND d) {
+            if (HWND main = ChildWith(d, IDC_SAVE_AS_WITH_TABLES)) {
+                CheckRadioButton(main, IDC_SAVE_AS_WITH_TABLES, IDC_SAVE_AS_FILE_ONLY, IDC_SAVE_AS_WITH_TABLES);
+                SetDlgItemTextA(d, edt1, file.c_str());
+                platform::DialogStep::Press(IDOK).apply(d);
+                return;
+            }
+            HWND child = ChildWith(d, IDC_FDLG_SCOPE_ALL);
+            ASSERT_NE(child, nullptr) << "a table's dialog shows its choices";
+            char folder[300] = {};
+            SendMessageA(d, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+            TableDialogSeen seen{TextOf(GetDlgItem(d, edt1)), folder, TextOf(d), {}, false};
+            for (int id : {IDC_FDLG_SCOPE_ALL, IDC_FDLG_SCOPE_SHOWN, IDC_FDLG_SCOPE_CURRENT})
+                seen.labels.push_back(TextOf(GetDlgItem(child, id)));
+            seen.passwordShown = IsWindowVisible(GetDlgItem(child, IDC_FDLG_PASSWORD));
+            tableDialogs.push_back(seen);
+            ASSERT_LT(*next, answers.size()) << "a table dialog too many";
+            const TableAnswer& a = answers[(*next)++];
+            if (a.choice == 0) {
+                platform::DialogStep::Press(IDCANCEL).apply(d);
+                return;
+            }
+            CheckRadioButton(child, IDC_FDLG_SCOPE_ALL, IDC_FDLG_SCOPE_CURRENT, a.choice);
+            if (!a.file.empty()) SetDlgItemTextA(d, edt1, a.file.c_str());
+            platform::DialogStep::Press(IDOK).apply(d);
+        })});
+        // The dialog asks before an existing file is named; yes.
+        platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(IDYES)});
+        Command(app::kCmdSaveAs);
+        EXPECT_EQ(*next, answers.size()) << "every table was asked for";
+        replaceAsked.clear();
+        for (auto m = shown.begin(); m != shown.end();) {
+            if (m->first != files::kMsgReplaceFile) {
+                ++m;
+                continue;
+            }
+            replaceAsked.push_back(m->second);
+            m = shown.erase(m);
+        }
+    }
+    std::vector<TableDialogSeen> tableDialogs;
+    std::vector<std::string> replaceAsked;  // the files the replace question named
 };
 
 TEST_F(SaveAsWithTableCopies, TwoTablesMoveToTheNewFolderAndTheCopyReopensWithTheirPaths) {
@@ -541,6 +613,11 @@ TEST_F(SaveAsWithTableCopies, TheSaveAsDialogSavesTheTablesWhenAsked) {
     std::string proposed = "unread";
     auto choose = [&](bool withTables, const std::string& file) {
         platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Run([&, withTables](HWND d) {
+                                                 // A table's own dialog: its proposal, copied whole.
+                                                 if (ChildWith(d, IDC_FDLG_SCOPE_ALL)) {
+                                                     platform::DialogStep::Press(IDOK).apply(d);
+                                                     return;
+                                                 }
                                                  char text[300] = {};
                                                  GetDlgItemTextA(d, edt1, text, sizeof text);
                                                  proposed = text;
@@ -553,8 +630,11 @@ TEST_F(SaveAsWithTableCopies, TheSaveAsDialogSavesTheTablesWhenAsked) {
                                                      CheckRadioButton(GetParent(radio), IDC_SAVE_AS_WITH_TABLES,
                                                                       IDC_SAVE_AS_FILE_ONLY, IDC_SAVE_AS_WITH_TABLES);
                                              }),
-                                             platform::DialogStep::SetText(edt1, file),
-                                             platform::DialogStep::Press(IDOK)});
+                                             platform::DialogStep::Run([file](HWND d) {
+                                                 if (ChildWith(d, IDC_FDLG_SCOPE_ALL)) return;
+                                                 SetDlgItemTextA(d, edt1, file.c_str());
+                                                 platform::DialogStep::Press(IDOK).apply(d);
+                                             })});
         Command(app::kCmdSaveAs);
     };
     choose(false, data + "/new/ALONE.VLM");
@@ -573,6 +653,108 @@ TEST_F(SaveAsWithTableCopies, TheSaveAsDialogSavesTheTablesWhenAsked) {
     char caption[64] = {};
     GetWindowTextA(window, caption, sizeof caption);
     EXPECT_STREQ(caption, "SHOP.VLM:Form 1");
+}
+
+// Save As with the tables asks each table where and how it goes: its own
+// file name in the new document's folder is proposed; a name another table
+// goes to is refused and asked again; "leave where it is" keeps the
+// table's file; a table saved onto itself or a cancelled table dialog ends
+// the Save As with nothing saved.
+TEST_F(SaveAsWithTableCopies, EachTableIsAskedWhereAndHowItGoes) {
+    const std::string old = doc->name;
+    SaveAsAnsweringTables(data + "/new/SHOP.VLM", {{"", IDC_FDLG_SCOPE_ALL}, {"", 0}});
+    EXPECT_EQ(std::string(doc->name), old) << "cancelled at the second table";
+    EXPECT_FALSE(fs::exists(data + "/new/SHOP.VLM"));
+    EXPECT_FALSE(fs::exists(data + "/new/ORDERS.DBF"));
+    EXPECT_TRUE(shown.empty()) << shown[0].first;
+
+    // Onto itself: the choice ends at once, whatever the other tables would say.
+    int asked = 0;
+    std::vector<SaveAsPlacement> placements;
+    EXPECT_FALSE(SaveAsChooseTablePlaces(doc, data + "/new/SHOP.VLM",
+                                         [&](uint16_t, const std::string&) {
+                                             ++asked;
+                                             return TablePlaceAnswer{true, data + "/a/orders.dbf", IDC_FDLG_SCOPE_ALL};
+                                         },
+                                         &placements));
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, IDS_MSG_SAVE_AS_ONTO_ITSELF);
+
+    shown.clear();
+    SaveAsAnsweringTables(data + "/new/SHOP.VLM", {{"", IDC_FDLG_SCOPE_ALL},
+                                                   {data + "/new/ORDERS.DBF", IDC_FDLG_SCOPE_ALL},
+                                                   {data + "/b/ELSEWHERE.DBF", IDC_FDLG_SCOPE_CURRENT}});
+    ASSERT_EQ(tableDialogs.size(), 3u);
+    EXPECT_EQ(tableDialogs[0].name, "ORDERS.DBF");
+    EXPECT_EQ(tableDialogs[0].folder, data + "/new");
+    EXPECT_EQ(tableDialogs[0].title, "Save the table ORDERS as");
+    EXPECT_EQ(tableDialogs[0].labels, (std::vector<std::string>{"Copy &all records", "Copy only the &found records",
+                                                                "&Leave the table where it is"}));
+    EXPECT_FALSE(tableDialogs[0].passwordShown);
+    EXPECT_EQ(tableDialogs[1].name, "ITEMS.DBF");
+    EXPECT_EQ(tableDialogs[1].title, "Save the table ITEMS as");
+    EXPECT_EQ(tableDialogs[2].name, "ORDERS.DBF") << "the refused name is offered again";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, IDS_MSG_SAVE_AS_SAME_TARGET);
+    EXPECT_EQ(std::string(doc->name), data + "/new/SHOP.VLM");
+    EXPECT_EQ(TablePath(0), data + "/new/ORDERS.DBF");
+    EXPECT_EQ(TablePath(1), data + "/b/ITEMS.DBF") << "left where it is";
+    EXPECT_FALSE(fs::exists(data + "/b/ELSEWHERE.DBF")) << "the name typed beside that choice is not used";
+    EXPECT_EQ(Read(data + "/new/ORDERS.DBF"), Read(data + "/a/ORDERS.DBF"));
+    ExpectNoLeftovers(data + "/new");
+}
+
+// "Copy only the found records" writes a new file of the table's records
+// through the installed record copy, in the table's folder beside the
+// document; a copy that fails is reported once and nothing is saved.
+TEST_F(SaveAsWithTableCopies, TheFoundRecordsOfATableGoAsANewFile) {
+    static std::vector<std::pair<uint16_t, std::string>> asked;
+    static bool fail = false;
+    asked.clear();
+    InstallSaveAsRecordsCopy([](DocumentRecord*, uint16_t tableId, const std::string& path, std::string* made) {
+        asked.push_back({tableId, path});
+        if (fail) {
+            std::ofstream(path) << "half";
+            return -9979;
+        }
+        std::ofstream(path) << "found records";
+        std::ofstream(path.substr(0, path.size() - 4) + ".DBT") << "memo";
+        *made = path;
+        return 0;
+    });
+    const std::string old = doc->name;
+    fail = true;
+    SaveAsAnsweringTables(data + "/new/SHOP.VLM", {{"", IDC_FDLG_SCOPE_SHOWN}, {"", IDC_FDLG_SCOPE_ALL}});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, IDS_MSG_SAVE_AS_RECORDS_FAILED);
+    EXPECT_EQ(std::string(doc->name), old);
+    EXPECT_TRUE(fs::is_empty(data + "/new")) << "nothing of the failed copy is left";
+
+    fail = false;
+    shown.clear();
+    SaveAsAnsweringTables(data + "/new/SHOP.VLM", {{"", IDC_FDLG_SCOPE_ALL}, {"", IDC_FDLG_SCOPE_SHOWN}});
+    InstallSaveAsRecordsCopy(nullptr);
+    EXPECT_TRUE(shown.empty()) << shown[0].first;
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].first, 2);
+    EXPECT_EQ(TablePath(1), data + "/new/ITEMS.DBF");
+    EXPECT_EQ(Read(data + "/new/ITEMS.DBF"), "found records");
+    EXPECT_EQ(Read(data + "/new/ITEMS.DBT"), "memo") << "the files made beside the table go with it";
+    EXPECT_EQ(Read(data + "/new/ORDERS.DBF"), Read(data + "/a/ORDERS.DBF"));
+    ExpectNoLeftovers(data + "/new");
+}
+
+// A Save As dialog that cannot be shown is reported (-900, message 33104)
+// and nothing is saved.
+TEST_F(SaveCommands, ASaveAsDialogThatFailsIsReported) {
+    const std::string old = doc->name;
+    platform::RefuseDialog(FILEOPENORD);
+    Command(app::kCmdSaveAs);
+    platform::ClearDialogAnswers();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, 33104);
+    EXPECT_EQ(std::string(doc->name), old);
 }
 
 // The Save As choices by the chosen type's text: a template goes with its

@@ -24,6 +24,7 @@
 #include "fast_import.h"
 #include "find_run.h"
 #include "formulas.h"
+#include "found_records_copy.h"
 #include "found_set_services.h"
 #include "import_export.h"
 #include "neighbours.h"
@@ -479,6 +480,55 @@ TEST_F(ImportExport, AnExportedFoundSetKeepsTheSetsOrder) {
     ASSERT_EQ(result, 1);
     EXPECT_EQ(Shell("sqlite3 :memory: -cmd '.import --csv " + out + " p' \"select NAME||'|'||AMOUNT from p\""),
               "Cy|1000.01\nAnn \"Quick\" Lee|12.5\nD, the fourth|0.5\nBob|-3.25\n");
+}
+
+// Save As's copy of a table's found records: a new file of the table's type
+// holding the view's found set in its order (here sorted, highest amount
+// first), as python3-dbfread reads it; without a found set of that table,
+// every record in stored order. A target that cannot be made leaves nothing.
+TEST_F(ImportExport, AFoundRecordsCopyIsANewFileOfTheSetsRecords) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    const char* const kRead = "print(' / '.join('%s %.2f' % (r['NAME'], r['AMOUNT']) for r in t))";
+    std::string made;
+
+    const std::string whole = data + "/WHOLE.DBF";
+    ASSERT_EQ(CopyFoundRecordsToNewFile(doc, 1, whole, &made), 0);
+    EXPECT_STRCASEEQ(made.c_str(), whole.c_str());
+    EXPECT_EQ(schema_ops_test::DbfRead(made, kRead),
+              "Ann \"Quick\" Lee 12.50 / Bob -3.25 / Cy 1000.01 / D, the fourth 0.50\n");
+
+    rows::InstallRowsServices();
+    foundsets::InstallFoundSetServices();
+    int view = 0;
+    app::CurrentView().view = &view;
+    ASSERT_NE(app::DocLayoutRecPosFor(doc), nullptr);
+    ASSERT_NE(foundsets::ViewDataStateCreate(&view, doc, 1, 0), nullptr);
+    uint8_t* block = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("AMOUNT", doc, 1, 0, &block), 0);
+    ExpressionList* one = nullptr;
+    ASSERT_EQ(viewbind::ListAppendBlock(&one, block), 0);
+    schema::FormulaFree(block);
+    viewbind::ListPart part = viewbind::ListPartAt(one, 0);
+    part.ascending = 0;
+    ExpressionList* sort = nullptr;
+    ASSERT_EQ(viewbind::ListAppendPart(&sort, part), 0);
+    exprDelS(one);
+    ASSERT_EQ(foundsets::FindRunForView(0, sort, 0, nullptr), 0);
+    exprDelS(sort);
+
+    const std::string found = data + "/FOUND.DBF";
+    const int copied = CopyFoundRecordsToNewFile(doc, 1, found, &made);
+    const int refused = CopyFoundRecordsToNewFile(doc, 1, data + "/none/X.DBF", nullptr);
+    EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
+    app::CurrentView().view = nullptr;
+    ASSERT_EQ(copied, 0);
+    EXPECT_EQ(schema_ops_test::DbfRead(made, kRead),
+              "Cy 1000.01 / Ann \"Quick\" Lee 12.50 / D, the fourth 0.50 / Bob -3.25\n");
+    EXPECT_NE(refused, 0) << "a folder that does not exist";
+    EXPECT_FALSE(fs::exists(data + "/none"));
+    EXPECT_TRUE(TableIsOpen(doc->tables[0])) << "the source stays open";
 }
 
 // A fast import drops the target's indexes while the records go in; a

@@ -999,3 +999,10 @@
 #define IDS_SAVE_AS_COMPANION_ONLY 38392
 #define IDS_SAVE_AS_WITH_TABLES 38393
 #define IDS_SAVE_AS_COMPANION_WITH_DOCUMENT 38395
+// The classic file dialog: the preference that turns the classic style on,
+// and the messages of its server lists.
+#define IDS_PREF_NEW_SHELL 579
+#define IDS_MSG_CATEGORY_NOT_OPENED 32930
+#define IDS_MSG_CHOOSE_DATABASE 33604
+#define IDS_MSG_CHOOSE_SERVER 33606
+#define IDS_MSG_CHOOSE_SERVER_ENTRY 33607

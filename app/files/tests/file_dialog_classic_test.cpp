@@ -587,13 +587,18 @@ protected:
         types_[1].kindFlags = 0x1;  // a server must be chosen
         types_[1].typeCode = 200;
         types_[2].kindFlags = 0;    // plain files
-        types_[2].typeCode = 1;
+        types_[2].typeCode = 7;  // dBASE IV, the type of ".dbf"
         std::snprintf(types_[2].inlineExtension, sizeof types_[2].inlineExtension, "%s", "dbf");
         types_[3].textFileKind = 2;  // delimited text
         types_[3].typeCode = 4;
         std::snprintf(types_[3].inlineExtension, sizeof types_[3].inlineExtension, "%s", "txt");
         app::Engine().types = types_.data();
         app::Engine().typeCount = static_cast<uint32_t>(types_.size());
+        AnswerMessages();
+    }
+    // The messages of the dialog are acknowledged as the user would.
+    void AnswerMessages() {
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {platform::DialogStep::Key(VK_RETURN)});
     }
     void TearDown() override {
         Close();
@@ -664,6 +669,7 @@ TEST_F(ClassicCommands, AServerTypeAsksForAServerAndAnEntryBeforeOk) {
     PressOk();
     EXPECT_EQ(ShownIds(), std::vector<int>{IDS_MSG_CHOOSE_SERVER_ENTRY}) << "a server without entries";
     EXPECT_TRUE(Opens().names.empty());
+    Close();
 }
 
 TEST_F(ClassicCommands, EnterOnADroppedBoxOnlyClosesIt) {
@@ -677,6 +683,7 @@ TEST_F(ClassicCommands, EnterOnADroppedBoxOnlyClosesIt) {
     PressOk();
     EXPECT_FALSE(SendMessageA(servers, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_TRUE(shown.empty()) << "nothing checked yet";
+    Close();
 }
 
 TEST_F(ClassicCommands, DisconnectingTheStartingConnectionForgetsItAndItsPassword) {
@@ -701,6 +708,7 @@ TEST_F(ClassicCommands, DisconnectingTheStartingConnectionForgetsItAndItsPasswor
     EXPECT_EQ(SendMessageA(drives, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("SALES")), CB_ERR);
     EXPECT_EQ(Text(files::kClassicDriveCombo), "/") << "back to the file system";
     EXPECT_FALSE(Enabled(files::kClassicDisconnect));
+    Close();
 }
 
 TEST_F(ClassicCommands, TheOpenDatabaseCarriesTheOpenMarker) {
@@ -729,6 +737,7 @@ TEST_F(ClassicCommands, TheOpenDatabaseCarriesTheOpenMarker) {
     files::FileDlgUnmarkOpenDatabase(list);
     EXPECT_EQ(marks(), "CC-");
     EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropA(list, app::PropName(1))), -1);
+    Close();
 }
 
 TEST_F(ClassicCommands, AcceptingANameByItsType) {
@@ -767,6 +776,7 @@ TEST_F(ClassicCommands, AcceptingANameByItsType) {
         layoutAnswer = c.layoutAnswer;
         layoutsAsked = 0;
         platform::ClearDialogAnswers();
+        AnswerMessages();
         if (c.answer) platform::AnswerDialog(IDD_MSGBOX_YESNO, {DialogStep::Press(c.answer)});
         files::FileDlgLocation location{};
         FileDlgRecord record;
@@ -774,7 +784,7 @@ TEST_F(ClassicCommands, AcceptingANameByItsType) {
         record.location = &location;
         ASSERT_NE(MakeWith(record, c.type), nullptr);
         std::snprintf(file_, sizeof file_, "%s", c.name);
-        EXPECT_EQ(SendMessageA(dialog, files::FileDlgFileNameOkMessage(), 0, 0), static_cast<LRESULT>(c.result));
+        EXPECT_EQ(files::FileDlgClassicAccept(&record), c.result);
         EXPECT_EQ(ShownIds(), c.messages);
         EXPECT_EQ(Opens().names.size(), c.opened);
         EXPECT_EQ(layoutsAsked, c.layoutAnswer >= 0 ? 1 : 0);

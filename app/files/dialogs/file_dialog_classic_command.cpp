@@ -352,8 +352,9 @@ UINT_PTR CmdOnDisconnect(FileDlgRecord& record) {
     if (!item || !item->connection) return 1;
     EngineConnectionRecord* connection = item->connection;
     const int typeIndex = item->typeIndexPlusOne - 1;
+    // The engine logs out and clears the handle; a connection tables still
+    // use keeps its handle.
     Disconnect(connection);
-    connection->handle = 0;
     // The password is what logged the connection in: it does not outlive it.
     volatile char* password = connection->password;
     for (size_t i = 0; i < sizeof connection->password; ++i) password[i] = '\0';

@@ -877,6 +877,34 @@ UINT_PTR FileDlgClassicCommand(FileDlgRecord* record, int id, HWND control, int 
     }
 }
 
+std::unique_ptr<SavedConnectionItems> FileDlgSaveConnectionItems(HWND combo) {
+    if (!combo) return nullptr;
+    auto saved = std::make_unique<SavedConnectionItems>();
+    for (LRESULT at = SendMessageA(combo, CB_GETCOUNT, 0, 0) - 1; at >= 0; --at) {
+        const ClassicConnectionItem* item = CmdConnectionItemAt(combo, at);
+        if (!item) break;
+        const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0);
+        std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text.data()));
+        text.resize(std::strlen(text.c_str()));
+        (*saved)[static_cast<int>(at)] = {text, item->typeIndexPlusOne - 1, item->connection};
+    }
+    if (saved->empty()) return nullptr;
+    return saved;
+}
+
+bool FileDlgRestoreConnectionItems(HWND combo, std::unique_ptr<SavedConnectionItems> items) {
+    if (!combo || !items) return false;
+    bool restored = false;
+    for (const auto& [at, item] : *items) {
+        (void)at;
+        bool listed = false;
+        for (EngineConnectionRecord* c = GetConnectionList(); c && !listed; c = c->next) listed = c == item.connection;
+        if (listed && FileDlgClassicAddConnection(combo, item.connection, item.typeIndex) >= 0) restored = true;
+    }
+    return restored;
+}
+
 void FileDlgInstallClassicHandlers() {
     FileDlgClassicCalls().command = &FileDlgClassicCommand;
     FileDlgClassicCalls().accept = &FileDlgClassicAccept;

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "driver_interface.h"
@@ -78,6 +80,20 @@ bool ConnComboItemIsOther(int index, const EngineConnectionRecord* connection, H
 // are listed when the connection is live; 1 when the lists were refreshed.
 int FileDlgGoToSourcePath(FileDlgRecord* record, int typeIndex, EngineConnectionRecord* connection, char* path,
                           const FileDlgTypeEntry* entry);
+
+// The connection items at the end of a combo box, kept across a refill:
+// their position, text and connection.
+struct SavedConnectionItem {
+    std::string text;
+    int typeIndex = -1;
+    EngineConnectionRecord* connection = nullptr;
+};
+using SavedConnectionItems = std::map<int, SavedConnectionItem>;
+// The trailing connection items of `combo`, or null when it ends in none.
+std::unique_ptr<SavedConnectionItems> FileDlgSaveConnectionItems(HWND combo);
+// Appends the saved items whose connection the engine still lists; true
+// when at least one came back.
+bool FileDlgRestoreConnectionItems(HWND combo, std::unique_ptr<SavedConnectionItems> items);
 
 // Installs the classic command and accept handlers into the shared hook.
 void FileDlgInstallClassicHandlers();

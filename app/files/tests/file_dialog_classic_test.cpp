@@ -27,6 +27,7 @@
 #include "platform/win_dialog_indirect.h"
 #include "platform/win_user.h"
 #include "prop_atoms.h"
+#include "qengine_conn.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
 
@@ -822,6 +823,34 @@ TEST_F(ClassicCommands, SeveralCategoriesAreAcceptedOneAfterAnother) {
         EXPECT_EQ(EndPosted(), c.ended);
         Close();
     }
+}
+
+TEST_F(ClassicCommands, ConnectionItemsComeBackOnlyWhileTheEngineListsThem) {
+    FileDlgRecord record;
+    ASSERT_NE(MakeWith(record, 1), nullptr);
+    HWND combo = GetDlgItem(dialog, files::kClassicConnectionCombo);
+    EXPECT_EQ(files::FileDlgSaveConnectionItems(combo), nullptr) << "an empty box";
+    EngineConnectionRecord* live = nullptr;
+    ASSERT_EQ(MakeConnection(200, "alpha", nullptr, "", 0, "", 1, &live), 0);
+    ASSERT_NE(live, nullptr);
+    std::snprintf(live->name, sizeof live->name, "%s", "alpha");
+    EngineConnectionRecord gone{};
+    std::snprintf(gone.name, sizeof gone.name, "%s", "beta");
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("server"));
+    ASSERT_GE(files::FileDlgClassicAddConnection(combo, live, 1), 0);
+    ASSERT_GE(files::FileDlgClassicAddConnection(combo, &gone, 1), 0);
+
+    auto saved = files::FileDlgSaveConnectionItems(combo);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->size(), 2u) << "the plain server entry is not a connection";
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    EXPECT_TRUE(files::FileDlgRestoreConnectionItems(combo, std::move(saved)));
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 1) << "only the connection the engine lists";
+    EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("alpha")), 0);
+    EXPECT_FALSE(files::FileDlgRestoreConnectionItems(combo, nullptr));
+    Close();
+    RemoveConnect(live);
+    FreeConnection(live);
 }
 
 TEST_F(ClassicFileDialog, TheNewShellFlagRoutesTheHook) {

@@ -58,6 +58,8 @@ std::string AccBufferName(const FileDlgRecord& record) {
                                 : std::string();
 }
 
+int AccOpenChosen(FileDlgRecord& record, const std::string& name, const FileDlgTypeEntry* entry);
+
 int AccAcceptOne(FileDlgRecord& record, const std::string& name) {
     // The connection chosen in the drive box (or the server box when the
     // drive box is hidden) and its type.
@@ -94,7 +96,16 @@ int AccAcceptOne(FileDlgRecord& record, const std::string& name) {
         byConnection = record.typeList[static_cast<size_t>(at)];
         entry = &byConnection;
     }
+    // The chosen connection is the one the name opens through; a refusal
+    // leaves the record's own.
+    EngineConnectionRecord* const previous = record.connection;
     if (item) record.connection = item->connection;
+    const int result = AccOpenChosen(record, name, entry);
+    if (result != 0) record.connection = previous;
+    return result;
+}
+
+int AccOpenChosen(FileDlgRecord& record, const std::string& name, const FileDlgTypeEntry* entry) {
     FileDlgTypeEntry matched{};
     const ChosenKind kind = FileDlgResolveEntry(record, name.c_str(), matched, entry);
     if (kind == ChosenKind::Refused) return 1;

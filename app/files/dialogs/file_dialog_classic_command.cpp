@@ -302,14 +302,15 @@ UINT_PTR CmdOkWithoutConnection(FileDlgRecord& record, const DataSourceTypeRecor
     return 1;
 }
 
-UINT_PTR CmdOnOk(FileDlgRecord& record, HWND control) {
+UINT_PTR CmdOnOk(FileDlgRecord& record, int code) {
     const int templateId = IS_INTRESOURCE(record.ofn.lpTemplateName)
                                ? static_cast<int>(reinterpret_cast<uintptr_t>(record.ofn.lpTemplateName)) : 0;
     if (templateId == kTemplateSaveWithPassword && FileDlgIsButtonChecked(record.dialog, kClassicPasswordAtOnce) == BST_CHECKED) {
         SendMessageA(record.dialog, FileDlgFileNameOkMessage(), 0, 0);
         return 1;
     }
-    if (control) return 0;
+    // A notification of the button other than its click is not the command.
+    if (code != BN_CLICKED) return 0;
     HWND ok = CmdItem(record, kCmdOkCommand);
     if (ok && !IsWindowEnabled(ok)) return 1;
     const std::string name = CmdItemText(record, CmdNameEditId(record));
@@ -337,8 +338,8 @@ UINT_PTR CmdOnOk(FileDlgRecord& record, HWND control) {
     return 0;
 }
 
-UINT_PTR CmdOnCancel(FileDlgRecord& record, HWND control) {
-    if (control) return 0;
+UINT_PTR CmdOnCancel(FileDlgRecord& record, int code) {
+    if (code != BN_CLICKED) return 0;
     for (int id : {kClassicDriveCombo, kClassicTypeCombo, kClassicConnectionCombo}) CmdSetProp(CmdItem(record, id), kCmdChoiceProp, -1);
     CloseExtraConnections(kCmdKeepConnections);
     return 0;
@@ -840,8 +841,8 @@ int FileDlgGoToSourcePath(FileDlgRecord* record, int typeIndex, EngineConnection
 UINT_PTR FileDlgClassicCommand(FileDlgRecord* record, int id, HWND control, int code) {
     if (!record || !record->dialog) return 0;
     switch (id) {
-    case kCmdOkCommand: return CmdOnOk(*record, control);
-    case kCmdCancelCommand: return CmdOnCancel(*record, control);
+    case kCmdOkCommand: return CmdOnOk(*record, code);
+    case kCmdCancelCommand: return CmdOnCancel(*record, code);
     case kClassicServerList:
         if (code == kCmdDoubleClick) {
             const ClassicConnectionItem* item = CmdSelectedConnection(*record);

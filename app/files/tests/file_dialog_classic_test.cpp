@@ -632,7 +632,12 @@ protected:
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(files::kClassicTypeCombo, CBN_SELENDOK),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, files::kClassicTypeCombo)));
     }
-    void PressOk() { SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0); }
+    // OK as the button sends it when clicked or when Enter presses it: the
+    // button's window comes with the command (a stand-in window here).
+    void PressOk() {
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, files::kClassicConnect)));
+    }
     std::vector<int> ShownIds() const {
         std::vector<int> ids;
         for (const ShownMessage& m : shown) ids.push_back(m.id);

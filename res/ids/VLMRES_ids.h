@@ -1132,3 +1132,10 @@
 #define IDS_SAVE_TABLE_COPY_FOUND 38397
 #define IDS_SAVE_TABLE_KEEP 38398
 #define IDS_SAVE_TABLE_TITLE 38399
+// The classic file dialog: the preference that turns the classic style on,
+// and the messages of its server lists.
+#define IDS_PREF_NEW_SHELL 579
+#define IDS_MSG_CATEGORY_NOT_OPENED 32930
+#define IDS_MSG_CHOOSE_DATABASE 33604
+#define IDS_MSG_CHOOSE_SERVER 33606
+#define IDS_MSG_CHOOSE_SERVER_ENTRY 33607

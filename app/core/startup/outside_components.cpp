@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app_object.h"
 #include "app_state.h"
 #include "shared_components.h"
 #include "str_helpers.h"
@@ -144,7 +145,8 @@ bool AppBindDialogLibrary() {
     if (screen) ReleaseDC(nullptr, screen);
     char face[LF_FACESIZE] = {};
     UtilLoadString(kDialogFontFace, face, sizeof face);
-    return AppDialogLibrary().Bind(UtilIsNewShell(), dpiY > 0 ? dpiY : 96, face);
+    const CApp* program = TheApp();
+    return AppDialogLibrary().Bind(program ? program->newShell : UtilIsNewShell(), dpiY > 0 ? dpiY : 96, face);
 }
 
 DWORD DlgLibSetOptions(DWORD bits) { return AppDialogLibrary().SetOptions(bits); }

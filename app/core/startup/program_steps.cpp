@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "broadcast.h"
 #include "engine_start.h"
+#include "file_dialog_hook.h"
 #include "loop_services.h"
 #include "main_frame.h"
 #include "message_box.h"
@@ -92,6 +93,11 @@ bool ProgramSteps::InitWinApp() {
     SetErrorMode(SetErrorMode(0) | SEM_NOOPENFILEERRORBOX | SEM_FAILCRITICALERRORS);
     AfxSetResourceHandle(App().resources);
     app_.m_nCmdShow = Startup().showCommand;
+    // The preference NewShell 0 turns the new-shell look off for the run:
+    // the classic file dialogs, the dialog kit's window look, the sound
+    // schemes and the print look follow the flag.
+    if (App().resources && GetPreference(IDS_PREF_NEW_SHELL, 1) == 0) app_.newShell = false;
+    files::FileDlgSetNewShell(app_.newShell);
     return true;
 }
 

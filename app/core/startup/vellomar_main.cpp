@@ -24,6 +24,9 @@
 #include "document_loader.h"
 #include "open_dialog.h"
 #include "file_runners.h"
+#include "file_dialog_classic_accept.h"
+#include "file_dialog_classic_command.h"
+#include "delimited_open.h"
 #include "view_save_as.h"
 #include "shapes/check_box.h"
 #include "shapes/install.h"
@@ -162,6 +165,15 @@ int main(int argc, char** argv) {
     // A table named in a file dialog that does not exist is defined there.
     InstallNewTableDefinition();
     files::FileDlgInstallKitCalls();
+    // The classic file dialog's commands and accepted names, with the
+    // delimiter dialog for delimited text files.
+    files::FileDlgInstallClassicHandlers();
+    files::FileDlgClassicAcceptCalls().textLayout = [](files::FileDlgRecord&, const char* name,
+                                                       const DataSourceTypeRecord& type) {
+        if (type.textFileKind != 2) return true;
+        docopen::DelimitedChoice choice = docopen::ProposedDelimitedChoice(name);
+        return docopen::FileDelimiterDialog(&choice);
+    };
     // The dialog's Print button and print mode print its field list through
     // the print job (the job hands the dialog its DC with message 1224).
     FieldDefSetPrinter([](HWND dialog, int flags) { app::PrintView(dialog, flags, nullptr); });

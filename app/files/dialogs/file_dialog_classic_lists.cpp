@@ -496,4 +496,8 @@ void FileDlgClassicForget() {
 
 const std::string& FileDlgClassicSavedFolderText() { return ClassicListState().savedFolderText; }
 
+void FileDlgClassicSetSavedFolderText(const std::string& text) { ClassicListState().savedFolderText = text; }
+
+const std::string& FileDlgClassicOpenDatabase() { return ClassicListState().openDatabase; }
+
 }  // namespace files

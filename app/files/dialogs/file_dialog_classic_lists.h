@@ -82,5 +82,8 @@ void FileDlgClassicSetOpenDatabase(const std::string& name, bool choose);
 void FileDlgClassicForget();
 // The folder text shown before the last change of 1088.
 const std::string& FileDlgClassicSavedFolderText();
+void FileDlgClassicSetSavedFolderText(const std::string& text);
+// The database file chosen in the file list (lower case), empty when none.
+const std::string& FileDlgClassicOpenDatabase();
 
 }  // namespace files

@@ -344,7 +344,15 @@ UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
 
 }  // namespace
 
-bool FileDlgUseNewShell() { return app::UtilIsNewShell(); }
+namespace {
+// Unset until start-up decides the application's style; the system's
+// answer stands in for it meanwhile.
+int newShellChoice = -1;
+}  // namespace
+
+bool FileDlgUseNewShell() { return newShellChoice < 0 ? app::UtilIsNewShell() : newShellChoice != 0; }
+
+void FileDlgSetNewShell(bool newShell) { newShellChoice = newShell ? 1 : 0; }
 
 DWORD FileDlgHelpContextForCaption(const std::string& caption) {
     for (const CaptionHelp& entry : kHelpByCaption) {

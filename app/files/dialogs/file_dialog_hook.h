@@ -25,6 +25,8 @@ inline constexpr int kPropDefaultName = 31;
 // Whether the dialogs run in the Explorer style: the application's
 // new-shell flag, else the system version.
 bool FileDlgUseNewShell();
+// Start-up hands over the application's new-shell flag once it is known.
+void FileDlgSetNewShell(bool newShell);
 
 // The help context of a classic dialog by its caption (0: the help
 // command's own default).

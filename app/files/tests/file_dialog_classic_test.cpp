@@ -13,8 +13,13 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "error_report.h"
+#include "platform/win_dialogs.h"
 #include "document_records.h"
+#include "file_dialog_accept.h"
 #include "file_dialog_classic.h"
+#include "file_dialog_classic_accept.h"
+#include "file_dialog_classic_command.h"
 #include "file_dialog_classic_lists.h"
 #include "file_dialog_hook.h"
 #include "file_type_list.h"
@@ -22,6 +27,7 @@
 #include "platform/win_dialog_indirect.h"
 #include "platform/win_user.h"
 #include "prop_atoms.h"
+#include "qengine_conn.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
 
@@ -54,7 +60,7 @@ protected:
         CoreTest::TearDown();
     }
     // The classic controls the set-up reads, with the type list given.
-    HWND Make(FileDlgRecord& record, const char* caption = "Open") {
+    HWND Make(FileDlgRecord& record, const char* caption = "Open", uint32_t categoryStyle = 0) {
         platform::DialogTemplate t;
         t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE;
         t.cx = 200;
@@ -80,7 +86,7 @@ protected:
                       Control("STATIC", files::kClassicFolderText, next()),
                       Control("LISTBOX", files::kClassicScanList, next()),
                       Control("LISTBOX", files::kClassicFolderList, next()),
-                      Control("LISTBOX", files::kClassicCategoryList, next())};
+                      Control("LISTBOX", files::kClassicCategoryList, next(), categoryStyle)};
         stored_ = platform::EncodeDialogTemplate(t);
         ofn_ = OPENFILENAMEA{};
         ofn_.lStructSize = sizeof ofn_;
@@ -544,6 +550,343 @@ TEST_F(ClassicFileDialog, AServerInTheFolderListIsTakenAsADrive) {
     EXPECT_STREQ(pending, "");
     GlobalUnlock(record.pendingPath);
     Close();
+}
+
+// The engine's answers to the opens of accepted names, and the names asked.
+struct ClassicOpens {
+    std::vector<int> results;
+    std::vector<std::string> names;
+};
+ClassicOpens& Opens() {
+    static ClassicOpens opens;
+    return opens;
+}
+int FakeOpen(const char* name, int selector, EngineConnectionRecord**, OpenParameterBlock*, schema::ATableSpec* spec, int) {
+    ClassicOpens& opens = Opens();
+    const size_t call = opens.names.size();
+    opens.names.push_back(name);
+    std::snprintf(spec->name, sizeof spec->name, "%s", name);
+    spec->typeIndex = selector - 1;
+    return call < opens.results.size() ? opens.results[call] : -1;
+}
+
+// The classic dialog with its command and accept handlers installed, over
+// a type table of the test's own.
+class ClassicCommands : public ClassicFileDialog {
+protected:
+    void SetUp() override {
+        ClassicFileDialog::SetUp();
+        callsBefore_ = files::FileDlgClassicCalls();
+        acceptBefore_ = files::FileDlgAcceptCalls();
+        textBefore_ = files::FileDlgClassicAcceptCalls();
+        engineBefore_ = app::Engine();
+        files::FileDlgInstallClassicHandlers();
+        files::FileDlgAcceptCalls().makePath = FakeOpen;
+        Opens() = ClassicOpens{};
+        types_.assign(4, DataSourceTypeRecord{});
+        std::snprintf(types_[1].displayName, sizeof types_[1].displayName, "%s", "Server");
+        types_[1].kindFlags = 0x1;  // a server must be chosen
+        types_[1].typeCode = 200;
+        types_[2].kindFlags = 0;    // plain files
+        types_[2].typeCode = 7;  // dBASE IV, the type of ".dbf"
+        std::snprintf(types_[2].inlineExtension, sizeof types_[2].inlineExtension, "%s", "dbf");
+        types_[3].textFileKind = 2;  // delimited text
+        types_[3].typeCode = 4;
+        std::snprintf(types_[3].inlineExtension, sizeof types_[3].inlineExtension, "%s", "txt");
+        app::Engine().types = types_.data();
+        app::Engine().typeCount = static_cast<uint32_t>(types_.size());
+        AnswerMessages();
+    }
+    // The messages of the dialog are acknowledged as the user would.
+    void AnswerMessages() {
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {platform::DialogStep::Key(VK_RETURN)});
+    }
+    void TearDown() override {
+        Close();
+        files::FileDlgClassicCalls() = callsBefore_;
+        files::FileDlgAcceptCalls() = acceptBefore_;
+        files::FileDlgClassicAcceptCalls() = textBefore_;
+        app::Engine() = engineBefore_;
+        platform::ClearDialogAnswers();
+        ClassicFileDialog::TearDown();
+    }
+    // The record over the test's types with one type-list entry per type
+    // (entry 0 by extension) and the dialog, the entry `chosen` selected.
+    HWND MakeWith(FileDlgRecord& record, int chosen, uint32_t categoryStyle = 0) {
+        record.typeTable = types_.data();
+        record.typeTableSize = static_cast<uint32_t>(types_.size());
+        record.typeList = {{files::kTypeByExtension, 0, 0},
+                           {files::kTypeDataSource, 1, 0},
+                           {files::kTypeDataSource, 2, 0},
+                           {files::kTypeDataSource, 3, 0}};
+        record.ofn.lpstrFile = file_;
+        record.ofn.nMaxFile = sizeof file_;
+        if (!Make(record, "Open", categoryStyle)) return nullptr;
+        for (const char* text : {"All", "Server", "dBASE", "Text"})
+            SendDlgItemMessageA(dialog, files::kClassicTypeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        ChooseType(chosen);
+        return dialog;
+    }
+    void ChooseType(int at) {
+        SendDlgItemMessageA(dialog, files::kClassicTypeCombo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(files::kClassicTypeCombo, CBN_SELENDOK),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, files::kClassicTypeCombo)));
+    }
+    // OK as the button sends it when clicked or when Enter presses it: the
+    // button's window comes with the command (a stand-in window here).
+    void PressOk() {
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, files::kClassicConnect)));
+    }
+    std::vector<int> ShownIds() const {
+        std::vector<int> ids;
+        for (const ShownMessage& m : shown) ids.push_back(m.id);
+        return ids;
+    }
+    bool EndPosted() {
+        MSG message{};
+        while (PeekMessageA(&message, dialog, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+            if (message.wParam == MAKEWPARAM(3, 1)) return true;
+        return false;
+    }
+
+    std::vector<DataSourceTypeRecord> types_;
+    char file_[261] = {};
+    files::ClassicCalls callsBefore_;
+    files::AcceptCalls acceptBefore_{};
+    files::ClassicAcceptCalls textBefore_;
+    app::EngineLink engineBefore_;
+};
+
+TEST_F(ClassicCommands, AServerTypeAsksForAServerAndAnEntryBeforeOk) {
+    FileDlgRecord record;
+    ASSERT_NE(MakeWith(record, 1), nullptr);
+    EXPECT_TRUE(Visible(files::kClassicConnectionCombo)) << "a server type shows the server controls";
+    EXPECT_FALSE(Visible(files::kClassicDriveCombo));
+    EXPECT_FALSE(Visible(files::kClassicFileList));
+    HWND servers = GetDlgItem(dialog, files::kClassicConnectionCombo);
+    SendMessageA(servers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("alpha"));
+    SetDlgItemTextA(dialog, files::kClassicNameEdit, "orders");
+
+    PressOk();
+    EXPECT_EQ(ShownIds(), std::vector<int>{IDS_MSG_CHOOSE_SERVER}) << "no server chosen";
+    shown.clear();
+    SendMessageA(servers, CB_SETCURSEL, 0, 0);
+    PressOk();
+    EXPECT_EQ(ShownIds(), std::vector<int>{IDS_MSG_CHOOSE_SERVER_ENTRY}) << "a server without entries";
+    EXPECT_TRUE(Opens().names.empty());
+    Close();
+}
+
+TEST_F(ClassicCommands, EnterOnADroppedBoxOnlyClosesIt) {
+    FileDlgRecord record;
+    ASSERT_NE(MakeWith(record, 1), nullptr);
+    HWND servers = GetDlgItem(dialog, files::kClassicConnectionCombo);
+    SendMessageA(servers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("alpha"));
+    SendMessageA(servers, CB_SETCURSEL, 0, 0);
+    SendMessageA(servers, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(SendMessageA(servers, CB_GETDROPPEDSTATE, 0, 0));
+    PressOk();
+    EXPECT_FALSE(SendMessageA(servers, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_TRUE(shown.empty()) << "nothing checked yet";
+    Close();
+}
+
+TEST_F(ClassicCommands, DisconnectingTheStartingConnectionForgetsItAndItsPassword) {
+    EngineConnectionRecord connection{};
+    std::snprintf(connection.name, sizeof connection.name, "%s", "SALES");
+    std::snprintf(connection.password, sizeof connection.password, "%s", "secret");
+    connection.typeIndex = 2;
+    FileDlgRecord record;
+    record.connection = &connection;
+    ASSERT_NE(MakeWith(record, 2), nullptr);
+    HWND drives = GetDlgItem(dialog, files::kClassicDriveCombo);
+    SendMessageA(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("/"));
+    const int at = files::FileDlgClassicAddConnection(drives, &connection, 2);
+    ASSERT_GE(at, 0);
+    SendMessageA(drives, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    EnableWindow(GetDlgItem(dialog, files::kClassicDisconnect), TRUE);
+
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(files::kClassicDisconnect, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, files::kClassicDisconnect)));
+    EXPECT_EQ(record.connection, nullptr);
+    EXPECT_EQ(std::string(connection.password, sizeof connection.password), std::string(sizeof connection.password, '\0'));
+    EXPECT_EQ(SendMessageA(drives, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("SALES")), CB_ERR);
+    EXPECT_EQ(Text(files::kClassicDriveCombo), "/") << "back to the file system";
+    EXPECT_FALSE(Enabled(files::kClassicDisconnect));
+    Close();
+}
+
+TEST_F(ClassicCommands, TheOpenDatabaseCarriesTheOpenMarker) {
+    FileDlgRecord record;
+    ASSERT_NE(MakeWith(record, 2), nullptr);
+    HWND list = GetDlgItem(dialog, files::kClassicFileList);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    for (std::string name : {std::string("a.db") + '\xff', std::string("b.db") + '\xff', std::string("c.txt")})
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    SendMessageA(list, LB_SETITEMDATA, 1, 77);
+    const auto marks = [&] {
+        std::string m;
+        for (const std::string& item : Items(files::kClassicFileList))
+            m += item.back() == '\xfe' ? 'O' : item.back() == '\xff' ? 'C' : '-';
+        return m;
+    };
+    files::FileDlgMarkOpenDatabase(list, 1);
+    EXPECT_EQ(marks(), "CO-");
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(list, LB_GETITEMDATA, 1, 0), 77) << "replaced in place with its data";
+    files::FileDlgMarkOpenDatabase(list, 0);
+    EXPECT_EQ(marks(), "OC-") << "one entry open at a time";
+    files::FileDlgMarkOpenDatabase(list, 2);
+    EXPECT_EQ(marks(), "CC-") << "an unmarked entry gets no marker";
+    files::FileDlgMarkOpenDatabase(list, 0);
+    files::FileDlgUnmarkOpenDatabase(list);
+    EXPECT_EQ(marks(), "CC-");
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropA(list, app::PropName(1))), -1);
+    Close();
+}
+
+TEST_F(ClassicCommands, AcceptingANameByItsType) {
+    using platform::DialogStep;
+    struct Case {
+        const char* what;
+        int type;
+        uint32_t flags;
+        const char* name;
+        int layoutAnswer;  // -1 no layout asked
+        std::vector<int> opens;
+        int answer;        // to the replace question
+        UINT_PTR result;
+        std::vector<int> messages;
+        size_t opened;
+    };
+    const std::vector<Case> cases = {
+        {"an unknown extension as a plain file", 0, files::kDlgAcceptAnyName, "notes.xyz", -1, {}, 0, 0, {}, 0},
+        {"an unknown extension refused", 0, 0, "notes.xyz", -1, {}, 0, 1, {files::kMsgUnknownExtension}, 0},
+        {"a known extension opens its type", 0, 0, "orders.dbf", -1, {0}, 0, 0, {}, 1},
+        {"the delimiter dialog cancelled", 3, 0, "list.txt", 0, {0}, 0, 1, {}, 0},
+        {"the delimiter dialog confirmed", 3, 0, "list.txt", 1, {0}, 0, 0, {}, 1},
+        {"an existing server table, No", 1, files::kDlgSaving, "SALES", -1, {0}, IDNO, 1, {files::kMsgReplaceServerTable}, 1},
+        {"an existing server table, Yes", 1, files::kDlgSaving, "SALES", -1, {0}, IDYES, 0, {files::kMsgReplaceServerTable}, 1},
+    };
+    static int layoutAnswer = -1;
+    static int layoutsAsked = 0;
+    files::FileDlgClassicAcceptCalls().textLayout = [](FileDlgRecord&, const char*, const DataSourceTypeRecord&) {
+        ++layoutsAsked;
+        return layoutAnswer == 1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        Opens() = ClassicOpens{c.opens, {}};
+        layoutAnswer = c.layoutAnswer;
+        layoutsAsked = 0;
+        platform::ClearDialogAnswers();
+        AnswerMessages();
+        if (c.answer) platform::AnswerDialog(IDD_MSGBOX_YESNO, {DialogStep::Press(c.answer)});
+        files::FileDlgLocation location{};
+        FileDlgRecord record;
+        record.flags = c.flags;
+        record.location = &location;
+        ASSERT_NE(MakeWith(record, c.type), nullptr);
+        std::snprintf(file_, sizeof file_, "%s", c.name);
+        EXPECT_EQ(files::FileDlgClassicAccept(&record), c.result);
+        EXPECT_EQ(ShownIds(), c.messages);
+        EXPECT_EQ(Opens().names.size(), c.opened);
+        EXPECT_EQ(layoutsAsked, c.layoutAnswer >= 0 ? 1 : 0);
+        EXPECT_EQ(std::string(location.spec.name), c.result == 0 && c.opened ? c.name : "");
+        Close();
+    }
+}
+
+TEST_F(ClassicCommands, SeveralCategoriesAreAcceptedOneAfterAnother) {
+    const struct {
+        const char* what;
+        std::vector<int> opens;
+        UINT_PTR result;
+        std::vector<std::string> names;
+        bool ended;
+    } cases[] = {
+        {"all open", {0, 0}, 0, {"alpha", "gamma"}, true},
+        {"the second refused", {0, -1}, 1, {"alpha", "gamma"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opens() = ClassicOpens{c.opens, {}};
+        files::FileDlgLocation location{};
+        FileDlgRecord record;
+        record.flags = files::kDlgSeveralCategories;
+        record.location = &location;
+        ASSERT_NE(MakeWith(record, 2, LBS_EXTENDEDSEL), nullptr);
+        HWND list = GetDlgItem(dialog, files::kClassicCategoryList);
+        for (const char* name : {"alpha", "beta", "gamma"}) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        SendMessageA(list, LB_SETSEL, TRUE, 0);
+        SendMessageA(list, LB_SETSEL, TRUE, 2);
+        Pump();
+        EXPECT_EQ(files::FileDlgClassicAccept(&record), c.result);
+        EXPECT_EQ(Opens().names, c.names);
+        EXPECT_EQ(EndPosted(), c.ended);
+        Close();
+    }
+}
+
+TEST_F(ClassicCommands, ConnectionItemsComeBackOnlyWhileTheEngineListsThem) {
+    FileDlgRecord record;
+    ASSERT_NE(MakeWith(record, 1), nullptr);
+    HWND combo = GetDlgItem(dialog, files::kClassicConnectionCombo);
+    EXPECT_EQ(files::FileDlgSaveConnectionItems(combo), nullptr) << "an empty box";
+    EngineConnectionRecord* live = nullptr;
+    ASSERT_EQ(MakeConnection(200, "alpha", nullptr, "", 0, "", 1, &live), 0);
+    ASSERT_NE(live, nullptr);
+    std::snprintf(live->name, sizeof live->name, "%s", "alpha");
+    EngineConnectionRecord gone{};
+    std::snprintf(gone.name, sizeof gone.name, "%s", "beta");
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("server"));
+    ASSERT_GE(files::FileDlgClassicAddConnection(combo, live, 1), 0);
+    ASSERT_GE(files::FileDlgClassicAddConnection(combo, &gone, 1), 0);
+
+    auto saved = files::FileDlgSaveConnectionItems(combo);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->size(), 2u) << "the plain server entry is not a connection";
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    EXPECT_TRUE(files::FileDlgRestoreConnectionItems(combo, std::move(saved)));
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 1) << "only the connection the engine lists";
+    EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("alpha")), 0);
+    EXPECT_FALSE(files::FileDlgRestoreConnectionItems(combo, nullptr));
+    Close();
+    RemoveConnect(live);
+    FreeConnection(live);
+}
+
+TEST_F(ClassicFileDialog, TheNewShellFlagRoutesTheHook) {
+    const bool before = files::FileDlgUseNewShell();
+    for (bool newShell : {false, true}) {
+        files::FileDlgSetNewShell(newShell);
+        EXPECT_EQ(files::FileDlgUseNewShell(), newShell);
+    }
+    files::FileDlgSetNewShell(false);
+    // The shared hook sets the dialog up as the classic dialog: the record
+    // is the dialog's own, with no child dialog.
+    FileDlgRecord record;
+    platform::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    t.cx = 100;
+    t.cy = 60;
+    t.controls = {Control("COMBOBOX", files::kClassicTypeCombo, 4, CBS_DROPDOWNLIST)};
+    stored_ = platform::EncodeDialogTemplate(t);
+    ofn_ = OPENFILENAMEA{};
+    ofn_.lStructSize = sizeof ofn_;
+    ofn_.lCustData = reinterpret_cast<LPARAM>(&record);
+    dialog = CreateDialogIndirectParamA(
+        nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(stored_.data()), nullptr,
+        [](HWND d, UINT m, WPARAM w, LPARAM l) -> INT_PTR { return static_cast<INT_PTR>(files::FileDlgHookProc(d, m, w, l)); },
+        reinterpret_cast<LPARAM>(&ofn_));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(record.dialog, dialog);
+    EXPECT_EQ(record.childDialog, nullptr);
+    EXPECT_EQ(files::FileDlgRecordOf(dialog), &record);
+    Close();
+    files::FileDlgSetNewShell(before);
 }
 
 }  // namespace

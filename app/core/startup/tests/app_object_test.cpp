@@ -15,6 +15,11 @@
 #include "engine_start.h"
 #include "loop_services.h"
 #include "program_steps.h"
+#include "file_dialog_hook.h"
+#include "preferences.h"
+#include "platform/testing/build_bundle.h"
+#include "platform/win_module.h"
+#include "VLMRES_ids.h"
 #include "startup_state.h"
 #include "platform/display.h"
 #include "platform/win_resources.h"
@@ -279,6 +284,31 @@ TEST_F(AppObject, ScriptEngineStartsInTheBackgroundOrAtOnce) {
         if (atom) GlobalDeleteAtom(atom);
     }
     s = saved;
+}
+
+// The preference NewShell 0 turns the new-shell flag off for the run and
+// the file dialogs follow it; without the preference the flag stays as the
+// system gave it.
+TEST_F(AppObject, ThePreferenceNewShellChoosesTheClassicStyle) {
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
+    ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+    const bool before = files::FileDlgUseNewShell();
+    const struct {
+        const char* what;
+        int stored;  // -1: not stored
+        bool newShell;
+    } cases[] = {{"absent", -1, true}, {"0", 0, false}, {"1", 1, true}};
+    for (const auto& c : cases) {
+        if (c.stored >= 0) ASSERT_TRUE(app::PrefSetIntApp(IDS_PREF_NEW_SHELL, static_cast<DWORD>(c.stored)));
+        theApp.newShell = true;
+        app::ProgramSteps steps(theApp);
+        EXPECT_TRUE(steps.InitWinApp());
+        EXPECT_EQ(theApp.newShell, c.newShell) << c.what;
+        EXPECT_EQ(files::FileDlgUseNewShell(), c.newShell) << c.what;
+    }
+    files::FileDlgSetNewShell(before);
+    app::AppSettingsClose();
+    FreeLibrary(app::App().resources);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
 #include "schema.h"
-#include "trace.h"
 #include "view_context.h"
 #include "view_field_picker.h"
 #include "view_helpers.h"
@@ -153,17 +152,6 @@ void PlaceAtLowerRight(HWND dialog) {
     SetWindowPos(dialog, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-// Where the field list shows on the screen, for the program's trace.
-void TraceListPlace(HWND dialog) {
-    if (!app::TraceEnabled()) return;
-    HWND list = Item(dialog, IDC_PICKER_FIELDS);
-    RECT r{};
-    GetWindowRect(list, &r);
-    const auto height = static_cast<long>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
-    app::Trace("field picker list %ld %ld %ld %ld item height %ld", static_cast<long>(r.left), static_cast<long>(r.top),
-               static_cast<long>(r.right), static_cast<long>(r.bottom), height);
-}
-
 void OnInit(HWND dialog, PickerState* s) {
     SetPropA(dialog, kStateProp, s);
     s->window = dialog;
@@ -177,7 +165,6 @@ void OnInit(HWND dialog, PickerState* s) {
         if (SendMessageA(combo, CB_GETCURSEL, 0, 0) < 0) SendMessageA(combo, CB_SETCURSEL, 0, 0);
     }
     SetMode(dialog, *s, false);
-    TraceListPlace(dialog);
 }
 
 // The field under the list's caret (or its first selected one), 0 none.

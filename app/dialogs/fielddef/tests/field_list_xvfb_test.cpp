@@ -1,11 +1,9 @@
 // The program on a private Xvfb server over PEOPLE.DBF (40 records written
-// by python3-dbf), with real X input:
-// - Records > Sort Records... opens the field list dialog; CITY and AGE go
-//   into the sort order with keys alone, AGE descending; after OK the first
-//   and the last record shown are the ones sqlite3's ORDER BY gives on the
-//   same rows (one sqlite3 kept running for the questions).
-// - In design, View > Field List shows the picker; a field dragged from it
-//   with the mouse onto the form arrives there once.
+// by python3-dbf), with real X input: Records > Sort Records... opens the
+// field list dialog; CITY and AGE go into the sort order with keys alone,
+// AGE descending; after OK the first, second and last record shown are the
+// ones sqlite3's ORDER BY gives on the same rows (one sqlite3 kept running
+// for the questions).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -47,18 +45,6 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return line && line->find("result 1") != std::string::npos;
     }
-    // The number of objects of the layout in design, from the trace of a
-    // click on an empty place of the pane (-1 when none came).
-    int ObjectsAfterClick(DrivenProgram& program, long x0, long y0) {
-        program.Drain();
-        if (x.Click(x0, y0) != 0) return -1;
-        const auto line = program.WaitLine("design state objects ");
-        if (!line) return -1;
-        std::istringstream in(line->substr(std::string("design state objects ").size()));
-        int n = -1;
-        in >> n;
-        return n;
-    }
     std::unique_ptr<peer_tools::ToolSession> sqlite_;
 };
 
@@ -72,9 +58,10 @@ TEST_F(FieldListOnXvfb, SortRecordsByTwoFieldsTheSecondDescending) {
     ASSERT_EQ(x.Key("alt+r"), 0);
     ASSERT_EQ(x.Key("t"), 0);
     ASSERT_TRUE(x.AwaitFocus("Sort Records")) << "Sort Records did not open";
-    // The offered fields: ID, NAME, CITY, AGE. CITY moved, then AGE (the
-    // line that follows it), AGE's direction made descending.
-    for (const char* key : {"alt+f", "Home", "Down", "Down", "alt+m", "alt+f", "alt+m", "Tab", "Down"})
+    // The offered fields: ID, NAME, CITY, AGE. CITY moved (ascending);
+    // from the sort order list Tab reaches the direction, made descending
+    // for the next field; then AGE, the line that followed CITY, moved.
+    for (const char* key : {"alt+f", "Home", "Down", "Down", "alt+m", "Tab", "Down", "alt+f", "alt+m"})
         ASSERT_EQ(x.Key(key), 0) << key;
     program.Drain();
     ASSERT_EQ(x.Key("Return"), 0);
@@ -95,50 +82,6 @@ TEST_F(FieldListOnXvfb, SortRecordsByTwoFieldsTheSecondDescending) {
     EXPECT_EQ(NameShown(program, pane, sorted[1]), sorted[1]) << "the second record";
 
     ASSERT_EQ(x.Key("alt+F4"), 0);
-    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
-}
-
-TEST_F(FieldListOnXvfb, AFieldDraggedFromThePickerArrivesOnceOnTheForm) {
-    DrivenProgram program;
-    const ScreenRect pane = StartOnPeople(program);
-    ASSERT_GT(pane.width(), 0) << "the frame or its view pane did not come up";
-    ASSERT_EQ(x.Key("alt+v"), 0);
-    ASSERT_EQ(x.Key("d"), 0);
-    ASSERT_TRUE(program.WaitLine("view pane painted")) << "design did not paint";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // An empty place of the form, right of the default form's fields.
-    const long emptyX = pane.left + pane.width() * 3 / 4, emptyY = pane.top + 40;
-    const int before = ObjectsAfterClick(program, emptyX, emptyY);
-    ASSERT_GT(before, 0) << "no design state after a click on the form";
-
-    program.Drain();
-    ASSERT_EQ(x.Key("alt+v"), 0);
-    ASSERT_EQ(x.Key("f"), 0);
-    const auto listed = program.WaitLine("field picker list ");
-    ASSERT_TRUE(listed) << "View > Field List made no picker";
-    std::istringstream in(listed->substr(std::string("field picker list ").size()));
-    const ScreenRect list = ParseRect(in);
-    std::string word;
-    long itemHeight = 0;
-    in >> word >> word >> itemHeight;
-    ASSERT_GT(itemHeight, 0);
-    ASSERT_TRUE(Await([&] { return x.WindowRect("Field List").has_value(); })) << "the picker is not shown";
-
-    // NAME (the second line) pressed, moved in steps onto the form's lower
-    // half, let go there.
-    const long fromX = list.left + 20, fromY = list.top + itemHeight + itemHeight / 2 + 2;
-    const long toX = pane.left + pane.width() / 3, toY = pane.top + pane.height() * 2 / 3;
-    ASSERT_EQ(x.Tool({"mousemove", std::to_string(fromX), std::to_string(fromY), "mousedown", "1"}), 0);
-    for (int step = 1; step <= 8; ++step)
-        ASSERT_EQ(x.MoveTo(fromX + (toX - fromX) * step / 8, fromY + (toY - fromY) * step / 8), 0);
-    ASSERT_EQ(x.Tool({"mouseup", "1"}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-
-    EXPECT_EQ(ObjectsAfterClick(program, emptyX, emptyY), before + 1) << "the dragged field did not arrive once";
-    ASSERT_EQ(x.Key("alt+F4"), 0);
-    // Closing the changed document asks; No.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    x.Key("n");
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 

@@ -11,13 +11,11 @@
 #include "list_controls.h"
 #include "list_fill.h"
 #include "neighbours.h"
-#include "prop_atoms.h"
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
 #include "schema.h"
 #include "view_context.h"
 #include "view_field_picker.h"
-#include "view_helpers.h"
 #include "view_modes.h"
 
 namespace {
@@ -36,8 +34,6 @@ struct PickerState {
     std::vector<uint32_t> newFields;
     bool newFieldsMode = false;
     bool shownBefore = false;
-    uint32_t viewMode = 0;          // the view's mode word when the new fields were defined
-    bool switchedToDesign = false;  // the picker put the view in design for them
 };
 
 // One picker per view window.
@@ -233,38 +229,10 @@ void DefineFromPicker(HWND dialog, PickerState& s) {
     if (chosen && chosen != kNoField) SelectField(dialog, chosen);
 }
 
-INT_PTR CALLBACK ModeBackProc(HWND dialog, UINT message, WPARAM w, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG: return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) EndDialog(dialog, LOWORD(w));
-        return TRUE;
-    default: return FALSE;
-    }
-}
-
-// The view was switched to design for placing new fields: dialog 32412
-// offers to switch it back when the picker closes. Not while the program
-// closes, not for a grid layout, and not when the view was in design.
-void OfferModeBack(const PickerState& s) {
-    HWND main = app::App().mainWindow;
-    const void* view = app::CurrentView().view;
-    if (!view || app::CurrentView().window != s.view) return;
-    if (main && GetPropA(main, app::PropName(app::kAtomFrameClosing))) return;
-    const uint32_t mode = app::Neighbour().views->ViewModeWord(view);
-    if ((mode & app::kModeGrid) || !s.newFieldsMode || !s.switchedToDesign) return;
-    if (app::Neighbour().dialogs->DlgBoxParam(app::App().resources, IDD_PICKER_MODE_BACK, main, &ModeBackProc, 0) !=
-        IDOK)
-        return;
-    // Back to find or browse (a grid layout counts as browse).
-    app::ViewSwitchMode((s.viewMode & app::kModeFind) ? app::kModeFind : app::kModeData, false);
-}
-
 void OnClose(HWND dialog, PickerState& s) {
     ShowWindow(dialog, SW_HIDE);
-    const bool keep = s.newFieldsMode && s.shownBefore;
-    OfferModeBack(s);
-    if (!keep) DestroyWindow(dialog);
+    // A picker shown before the definition only hides.
+    if (!(s.newFieldsMode && s.shownBefore)) DestroyWindow(dialog);
 }
 
 void ForgetInView(HWND dialog, const PickerState& s) {
@@ -421,7 +389,6 @@ void FldPickerOfferNewFields(const std::vector<uint32_t>& fields, bool shownBefo
     if (!s) return;
     s->newFields = fields;
     s->shownBefore = shownBefore;
-    s->switchedToDesign = false;
     SetMode(s->window, *s, true);
 }
 
@@ -450,17 +417,14 @@ void FldPickerAfterDefine(DocumentRecord* doc, uint32_t field) {
         for (int k = 0; k < marked.GetSize(); ++k) fresh.push_back(marked.GetAt(k));
         const void* view = app::CurrentView().view;
         if (!fresh.empty() && view) {
-            app::ViewsServices* views = app::Neighbour().views;
-            const uint32_t mode = views->ViewModeWord(view);
-            // The new fields are placed in design: a form in browse switches.
-            if ((mode & app::kModeGrid) || app::ViewSwitchMode(app::kModeDesign, false)) {
+            // The new fields are placed in design (or a grid layout); a view
+            // browsing its records keeps browsing the record it is on.
+            const uint32_t mode = app::Neighbour().views->ViewModeWord(view);
+            if (mode & (app::kModeDesign | app::kModeGrid)) {
                 const bool shownBefore = FldPickerShown();
                 FldPickerOfferNewFields(fresh, shownBefore);
-                if (PickerState* made = CurrentPicker()) {
-                    made->viewMode = mode;
-                    made->switchedToDesign = !(mode & (app::kModeDesign | app::kModeGrid));
-                    if (ViewTakesPicker()) ShowWindow(made->window, SW_SHOWNOACTIVATE);
-                }
+                if (PickerState* made = CurrentPicker(); made && ViewTakesPicker())
+                    ShowWindow(made->window, SW_SHOWNOACTIVATE);
             }
         } else if (fresh.empty() && s && s->window) {
             FldPickerOfferNewFields({}, s->shownBefore);

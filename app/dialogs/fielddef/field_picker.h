@@ -41,7 +41,7 @@ bool FldPickerInNewFieldsMode();
 
 // After a field definition: with the document's option to offer new
 // fields, the fields carrying the use mark (the ones just created) go into
-// the picker, the view switching to design for them; without it the picker
+// the picker of a view in design (or a grid layout); without it the picker
 // ends its new-fields work or selects `field`. Every use mark is cleared.
 void FldPickerAfterDefine(DocumentRecord* doc, uint32_t field);
 // Selects a field in the picker's list (its table chosen first).

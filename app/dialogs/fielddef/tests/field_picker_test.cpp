@@ -268,26 +268,26 @@ TEST_F(FieldPickerTest, ReplaceFieldContentsWaitsForAPlacedField) {
 }
 
 // After a field definition the fields it created (their use mark) are
-// offered for placing when the document asks for it: a browsed form
-// switches to design for them. Without the option nothing is offered.
-// Every use mark is cleared either way.
+// offered for placing in a view in design when the document asks for it;
+// a browsed form keeps browsing, and without the option nothing is
+// offered. Every use mark is cleared either way.
 TEST_F(FieldPickerTest, AfterDefineOffersTheNewFieldsInDesign) {
     struct Case {
         const char* what;
+        uint16_t mode;
         bool offer;
         std::vector<uint32_t> marked;
         bool picker;
-        std::vector<uint32_t> listed;
-        bool design;
     };
     const std::vector<Case> cases = {
-        {"offered from browse", true, {kBorn, kNotes}, true, {kBorn, kNotes}, true},
-        {"option off", false, {kBorn}, false, {}, false},
-        {"nothing new", true, {}, false, {}, false},
+        {"offered in design", kViewModeDesign, true, {kBorn, kNotes}, true},
+        {"a browsed form keeps browsing", kViewModeData, true, {kBorn}, false},
+        {"option off", kViewModeDesign, false, {kBorn}, false},
+        {"nothing new", kViewModeDesign, true, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        View()->mode = kViewModeData;
+        View()->mode = c.mode;
         doc_->optionBits = c.offer ? (doc_->optionBits | 0x0400) : (doc_->optionBits & ~0x0400);
         for (uint32_t id : c.marked) schema::FldGetById(doc_, id)->flags |= 0x04;
         FldPickerAfterDefine(doc_, kAge);
@@ -295,39 +295,19 @@ TEST_F(FieldPickerTest, AfterDefineOffersTheNewFieldsInDesign) {
         if (c.picker) {
             EXPECT_TRUE(FldPickerInNewFieldsMode());
             EXPECT_TRUE(FldPickerShown());
-            EXPECT_EQ(Listed(), c.listed);
+            EXPECT_EQ(Listed(), c.marked);
         }
-        EXPECT_EQ((View()->mode & kViewModeDesign) != 0, c.design);
+        EXPECT_EQ(View()->mode, c.mode) << "the view's mode is left alone";
         for (uint32_t id : {kName, kAge, kBorn, kActive, kNotes})
             EXPECT_EQ(schema::FldGetById(doc_, id)->flags & 0x04, 0u) << std::hex << id;
         FldPickerCreate(0);
     }
 }
 
-// The picker that switched a browsed view to design for new fields asks,
-// when closed, whether to switch back (dialog 32412); a later definition
-// without new fields ends the new-fields work of a picker shown before and
-// selects the given field.
-TEST_F(FieldPickerTest, ClosingAfterNewFieldsOffersTheModeBack) {
-    doc_->optionBits |= 0x0400;
-    for (const int answer : {IDOK, IDCANCEL}) {
-        SCOPED_TRACE(answer);
-        View()->mode = kViewModeData;
-        schema::FldGetById(doc_, kNotes)->flags |= 0x04;
-        FldPickerAfterDefine(doc_, 0);
-        ASSERT_TRUE(FldPickerInNewFieldsMode());
-        ASSERT_TRUE(View()->mode & kViewModeDesign);
-        platform::ClearDialogAnswers();
-        platform::AnswerDialog(IDD_PICKER_MODE_BACK, {platform::DialogStep::Press(answer)});
-        SendMessageA(FldPickerWindow(), WM_CLOSE, 0, 0);
-        EXPECT_EQ(platform::DialogsShown(), std::vector<std::string>{"#32412"});
-        EXPECT_EQ(FldPickerWindow(), nullptr) << "not shown before: destroyed";
-        EXPECT_EQ((View()->mode & kViewModeDesign) == 0, answer == IDOK);
-        platform::ClearDialogAnswers();
-    }
-
-    // Shown before: the next definition, with nothing new, ends the work.
-    View()->mode = kViewModeDesign;
+// A definition with nothing new ends the new-fields work of a picker shown
+// before and, once it lists its tables, selects the field given; closing a
+// picker in new-fields mode that was shown before only hides it.
+TEST_F(FieldPickerTest, ALaterDefinitionEndsTheNewFieldsWork) {
     ASSERT_EQ(FldPickerCreate(1), 1);
     FldPickerOfferNewFields({kBorn}, true);
     ASSERT_TRUE(FldPickerInNewFieldsMode());
@@ -336,6 +316,11 @@ TEST_F(FieldPickerTest, ClosingAfterNewFieldsOffersTheModeBack) {
     EXPECT_FALSE(FldPickerInNewFieldsMode());
     FldPickerAfterDefine(doc_, kAge);
     EXPECT_EQ(DragListSelectedIds(List()), std::vector<uint32_t>{kAge}) << "the given field selected";
+
+    FldPickerOfferNewFields({kBorn}, true);
+    SendMessageA(FldPickerWindow(), WM_CLOSE, 0, 0);
+    ASSERT_NE(FldPickerWindow(), nullptr) << "shown before: kept";
+    EXPECT_FALSE(FldPickerShown());
 }
 
 // Selecting a field of another table chooses that table first; in the

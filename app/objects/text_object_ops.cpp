@@ -22,6 +22,7 @@
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "objects/publish_items.h"
+#include "pick_fields.h"
 #include "prop_atoms.h"
 #include "pane/draw_state.h"
 #include "pane/fonts.h"
@@ -54,6 +55,7 @@ constexpr WPARAM kAskFieldRefs = 0x4040;
 constexpr uint32_t kEditorOptions = 73;
 // Commands that put a reference in at the editor's selection.
 constexpr WPARAM kCmdInsertPage = 4608;
+constexpr WPARAM kCmdInsertFields = 4610;
 constexpr WPARAM kCmdInsertDate = 4609;
 constexpr WPARAM kCmdInsertTime = 4614;
 constexpr WPARAM kCmdFieldFormat = 5544;   // the format of the selected references
@@ -592,6 +594,30 @@ intptr_t RichTextOps::TextObjSetText(ObjSlot* s, WPARAM w, LPARAM l) {
     return 1;
 }
 
+namespace {
+
+// Insert Field: the fields the user picks go in as references at the
+// selection, a line feed between two. 0 when nothing was chosen.
+intptr_t InsertChosenFields(ObjSlot* s, HWND editor) {
+    HGLOBAL chosen = DlgPickFields(CurrentDocument());
+    const auto* ids = chosen ? static_cast<const uint32_t*>(GlobalLock(chosen)) : nullptr;
+    if (!ids) {
+        if (chosen) GlobalFree(chosen);
+        return 0;
+    }
+    std::vector<uint32_t> fields;
+    for (const uint32_t* id = ids; *id; ++id) fields.push_back(*id);
+    GlobalUnlock(chosen);
+    GlobalFree(chosen);
+    for (size_t k = 0; k < fields.size(); ++k) {
+        if (k) SendMessageA(editor, kTextReplaceSelection, 1, reinterpret_cast<LPARAM>("\n"));
+        views::ObjSend(s, 93, fields[k], 0);
+    }
+    return fields.empty() ? 0 : 1;
+}
+
+}  // namespace
+
 intptr_t RichTextOps::TextObjTabs(ObjSlot* s, WPARAM w, LPARAM) {
     HWND editor = EditorOf(s, views::ObjCurrentView());
     if (!editor) return 0;
@@ -603,6 +629,7 @@ intptr_t RichTextOps::TextObjTabs(ObjSlot* s, WPARAM w, LPARAM) {
     }
     case kCmdInsertDate: return views::ObjSend(s, 93, kDateFieldId, 0);
     case kCmdInsertTime: return views::ObjSend(s, 93, kTimeFieldId, 0);
+    case kCmdInsertFields: return InsertChosenFields(s, editor);
     default: return 0;
     }
 }
@@ -614,7 +641,7 @@ intptr_t RichTextOps::TextObjCmdEnabled(ObjSlot* s, WPARAM w, LPARAM l) {
     case 853: case 4800: return record ? 0 : 1;
     case 854: case 5056: case 5538: return 1;
     case 855: case 5528: case 5543: return 0;
-    case kCmdInsertPage: case kCmdInsertDate: case 4610: case kCmdInsertTime: return record ? 1 : 0;
+    case kCmdInsertPage: case kCmdInsertDate: case kCmdInsertFields: case kCmdInsertTime: return record ? 1 : 0;
     case 4202: case 4203:  // cut, copy
         if (!editor) break;
         return LOWORD(SendMessageA(editor, kTextGetSel, 0, 0)) != HIWORD(SendMessageA(editor, kTextGetSel, 0, 0));

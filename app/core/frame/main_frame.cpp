@@ -119,7 +119,7 @@ struct KindHelp {
 };
 constexpr KindHelp kKindHelp[] = {{16, 2504},   {32, 2506},   {64, 2508},    {272, 2507},
                                   {2048, 2511}, {6144, 2509}, {16416, 2514}, {32784, 2512}};
-constexpr uint32_t kModeDesign = 0x01, kModeFind = 0x04, kModePreview = 0x40;
+constexpr uint32_t kModeDesign = 0x01, kModeFind = 0x04, kModeGrid = 0x20, kModePreview = 0x40;
 constexpr size_t kTipTextMax = 80;
 constexpr UINT kFirstChildId = 0xFF00;
 constexpr UINT kClientWindowId = 0xE900;
@@ -483,12 +483,21 @@ LRESULT CFrame::OnPrintRequest(WPARAM wParam, LPARAM lParam) {
 void CFrame::OnActivateChild(HWND window) {
     if (GetPropA(m_hWnd, kActivatingProp)) return;
     SetPropA(m_hWnd, kActivatingProp, AsHandle(1));
+    ViewsServices* views = Neighbour().views;
     if (!window) {
-        // A child was deactivated: nothing stays active in place.
+        // A child was deactivated: its field picker hides and nothing stays
+        // active in place.
+        if (CurrentView().view && views->ViewDropListAttached(CurrentView().view)) views->ViewHideFieldList();
         OleDeactivateInPlace(m_hWnd);
     } else if (::IsWindow(window) && IsViewWindow(window)) {
-        // The current view follows the document window the user activated.
+        // The current view follows the document window the user activated;
+        // its field picker shows again at the idle turn when it is in design.
         MakeViewWindowCurrent(window);
+        const void* view = CurrentView().view;
+        const uint32_t mode = view ? views->ViewModeWord(view) : 0;
+        if (view && views->ViewDropListAttached(view) && (mode & (kModeDesign | kModeGrid)) &&
+            !(mode & (kModeFind | kModePreview)))
+            App().idle.fieldPicker = true;
     } else if (::IsWindow(window)) {
         ::SendMessageA(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
         ::SetFocus(window);

@@ -40,6 +40,8 @@
 #include "field_list_dialog.h"
 #include "fill_dialog.h"
 #include "join_canvas.h"
+#include "insert_field_dialog.h"
+#include "pick_fields.h"
 #include "replace_field.h"
 #include "page_text.h"
 #include "find_services.h"
@@ -191,6 +193,8 @@ int main(int argc, char** argv) {
     // The sort dialog (command 4408 and the finds' sort orders).
     DlgInstallFieldListRunner(&FldListRunForSort);
     DlgInstallReplaceFieldRunner(&FillDialogRun);
+    // Insert Field (a text object's command 4610).
+    DlgInstallPickFieldsRunner(&InsertFieldDialogRun);
     // Find mode's formula command (3815) builds its text in the formula dialog.
     finds::InstallFormulaDialogRunner(&EditFormulaTextInBuffer);
     // Icon lists with typed icons ask the current document for a field's type.

@@ -20,17 +20,6 @@
 
 namespace {
 
-// Clears the use mark (bit 2 of the flags byte) of every field.
-void ClearUseMarks(DocumentRecord* doc) {
-    auto clear = [](TableRecord* table) {
-        if (!table || !table->fields) return;
-        for (uint16_t i = 0; i < table->fieldCount; ++i) table->fields[i].flags &= ~0x04u;
-    };
-    for (uint16_t t = 1; t <= doc->tableCount; ++t) clear(doc->tables[t - 1]);
-    clear(doc->calcTable);
-    clear(doc->variableTable);
-}
-
 // The table a run given none shows: the given field's, else the main table
 // of the current view when it shows this document, else the first.
 uint16_t TableToShow(const FieldDefArgs& args) {
@@ -90,7 +79,7 @@ uint32_t DefineFieldsFor(DocumentRecord* doc, uint32_t fieldId, uint16_t tableId
     const uint32_t viewMode = app::CurrentView().view ? views->ViewModeWord(app::CurrentView().view) : 0;
     // A temporary query state of the view's found set ends first.
     if (app::CurrentView().view) records->FindRestoreSavedState();
-    ClearUseMarks(doc);
+    FldClearUseMarks(doc);
     for (uint16_t t = 1; t <= doc->tableCount; ++t) records->TblLoadFieldIndexInfo(doc, t);
     DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);
     if (!copy) {
@@ -125,6 +114,7 @@ uint32_t DefineFieldsFor(DocumentRecord* doc, uint32_t fieldId, uint16_t tableId
     if (browsing) app::ViewPrepareBrowse();
     if (notified) app::LayoutNotifyObjectsOnce(false);
     // The shared view controls (the property panel) refresh their lists.
+    FldPickerAfterDefine(doc, result);
     if (HWND controls = app::Neighbour().panels->PbxGetWindow())
         ::PostMessageA(controls, WM_COMMAND, MAKEWPARAM(kCmdRefreshViewControls, 1), 0);
     return result;

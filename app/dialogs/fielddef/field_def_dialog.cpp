@@ -740,6 +740,11 @@ bool AFieldDefMainDlg::BuildField(int row, FieldRecord* f, uint16_t /*changeFlag
     return true;
 }
 
+namespace {
+// Bit 2 of a field's flags byte: the field was created by this definition.
+constexpr uint32_t kFieldNewMark = 0x04;
+}  // namespace
+
 bool AFieldDefMainDlg::AddField(int row, uint16_t changeFlags) {
     ++addDeleteCounter_;
     const int kind = RowKind(row);
@@ -750,6 +755,8 @@ bool AFieldDefMainDlg::AddField(int row, uint16_t changeFlags) {
         schema::FldFreeContents(&record);
         return false;
     }
+    // The use mark tells the field picker, after OK, which fields are new.
+    record.flags |= kFieldNewMark;
     const uint32_t id = app::Neighbour().records->FldAddToDoc(&record, args_->document, edit_.tableId);
     if (!id) {
         schema::FldFreeContents(&record);

@@ -21,6 +21,7 @@
 #include "sort_keys.h"
 #include "sort_list.h"
 #include "table_helpers.h"
+#include "trace.h"
 #include "view_context.h"
 #include "vlmrexpr.h"
 
@@ -355,6 +356,23 @@ LRESULT FldListOnNotify(HWND window, const NMHDR* header) {
     return 0;
 }
 
+namespace {
+
+// The sort order taken at OK, for the program's trace: each field's name
+// with "+" ascending or "-" descending.
+void TraceChosen() {
+    const AIconCtrl& icons = fieldlist::State().icons;
+    if (!icons.m_hWnd) return;
+    std::string chosen;
+    for (int i = 0, n = icons.GetItemCount(); i < n; ++i) {
+        chosen += (i ? " " : "") + fieldlist::DisplayName(static_cast<uint32_t>(icons.GetItemData(i)));
+        chosen += icons.GetItemImage(i) == 1 ? "-" : "+";
+    }
+    app::Trace("field list chosen: %s", chosen.c_str());
+}
+
+}  // namespace
+
 void FldListHandleMessage(HWND window, int id, HWND control, int code) {
     switch (id) {
     case IDC_SORT_TABLE:
@@ -375,6 +393,7 @@ void FldListHandleMessage(HWND window, int id, HWND control, int code) {
     case IDC_SORT_CLEAR: OnClear(window); break;
     case IDC_SORT_SUMMARY_SECTION: ToggleSummarySection(window); break;
     case IDOK:
+        TraceChosen();
         FldListBuildExprSet(window, IDC_SORT_CHOSEN, nullptr, 0, nullptr, nullptr, Request());
         if (control) EndDialog(window, 1);
         break;

@@ -5,7 +5,9 @@
 #include "VLMRES_ids.h"
 #include "app_state.h"
 #include "document_records.h"
+#include "define_fields.h"
 #include "drag_source_list.h"
+#include "field_id_arrays.h"
 #include "list_controls.h"
 #include "list_fill.h"
 #include "neighbours.h"
@@ -13,12 +15,18 @@
 #include "platform/win_user.h"
 #include "schema.h"
 #include "view_context.h"
+#include "view_field_picker.h"
 #include "view_modes.h"
 
 namespace {
 
-constexpr UINT kCmdDefineFields = 1009;
 constexpr char kStateProp[] = "VlmFieldPicker";
+// What define-fields answers when no field was current at OK.
+constexpr uint32_t kNoField = 0xAAAAAAAA;
+// The document option asking for new fields to be offered for placing.
+constexpr uint16_t kDocOfferNewFields = 0x0400;
+// The use mark of a field record: set on the fields a definition created.
+constexpr uint32_t kFieldUseMark = 0x04;
 
 struct PickerState {
     HWND view = nullptr;            // the view window the picker belongs to
@@ -155,6 +163,83 @@ void OnInit(HWND dialog, PickerState* s) {
     SetMode(dialog, *s, false);
 }
 
+// The field under the list's caret (or its first selected one), 0 none.
+uint32_t CurrentListField(HWND dialog) {
+    HWND list = Item(dialog, IDC_PICKER_FIELDS);
+    LRESULT at = SendMessageA(list, LB_GETCARETINDEX, 0, 0);
+    if (at < 0 || SendMessageA(list, LB_GETSEL, static_cast<WPARAM>(at), 0) <= 0) {
+        const std::vector<uint32_t> ids = DragListSelectedIds(list);
+        return ids.empty() ? 0 : ids.front();
+    }
+    return static_cast<uint32_t>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+}
+
+// Chooses `table` in the combo; false (nothing chosen) when it is absent.
+bool ChooseTable(HWND dialog, uint16_t table) {
+    HWND combo = Item(dialog, IDC_PICKER_TABLES);
+    const LRESULT n = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT k = 0; k < n; ++k) {
+        const auto data = static_cast<uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(k), 0));
+        if (table && data >> 16 == table) {
+            SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(k), 0);
+            return true;
+        }
+    }
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    return false;
+}
+
+// In new-fields mode the combo names the table of the selected field
+// (none for a calculated or variable field).
+void ShowTableOfSelection(HWND dialog) {
+    const uint32_t field = CurrentListField(dialog);
+    ChooseTable(dialog, schema::FieldIdIsOrdinary(field) ? FieldIdTable(field) : 0);
+}
+
+// Selects `field` in the list: its table in the combo first for a field of
+// a real table. False when the list does not hold it.
+bool SelectField(HWND dialog, uint32_t field) {
+    HWND list = Item(dialog, IDC_PICKER_FIELDS);
+    const PickerState* s = StateOf(dialog);
+    if (s && !s->newFieldsMode && schema::FieldIdIsOrdinary(field) && ChosenTable(dialog) != FieldIdTable(field)) {
+        const uint16_t before = ChosenTable(dialog);
+        if (ChooseTable(dialog, FieldIdTable(field))) FillFields(dialog);
+        else ChooseTable(dialog, before);
+    }
+    const LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT k = 0; k < n; ++k) {
+        if (static_cast<uint32_t>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(k), 0)) != field) continue;
+        SendMessageA(list, LB_SETSEL, FALSE, -1);
+        SendMessageA(list, LB_SETSEL, TRUE, k);
+        SendMessageA(list, LB_SETCARETINDEX, static_cast<WPARAM>(k), 0);
+        if (DragSourceList* d = DragListOf(list)) d->anchor = static_cast<int>(k);
+        return true;
+    }
+    return false;
+}
+
+// Define Fields from the picker: the definition starts on the selected
+// field; the field it returns is selected afterwards (unless the
+// definition made new fields, which the picker now lists).
+void DefineFromPicker(HWND dialog, PickerState& s) {
+    const uint32_t chosen = DefineFieldsCommand(CurrentListField(dialog), 0, 0);
+    // The definition may have closed the picker.
+    if (StateOf(dialog) != &s || s.newFieldsMode) return;
+    SetMode(dialog, s, false);
+    if (chosen && chosen != kNoField) SelectField(dialog, chosen);
+}
+
+void OnClose(HWND dialog, PickerState& s) {
+    ShowWindow(dialog, SW_HIDE);
+    // A picker shown before the definition only hides.
+    if (!(s.newFieldsMode && s.shownBefore)) DestroyWindow(dialog);
+}
+
+void ForgetInView(HWND dialog, const PickerState& s) {
+    if (!s.view || !IsWindow(s.view)) return;
+    if (GetPropA(s.view, app::kViewFieldPickerProp) == dialog) app::ViewSetFieldPicker(s.view, nullptr);
+}
+
 void OnCommand(HWND dialog, PickerState& s, int id, int code) {
     HWND list = Item(dialog, IDC_PICKER_FIELDS);
     switch (id) {
@@ -164,11 +249,11 @@ void OnCommand(HWND dialog, PickerState& s, int id, int code) {
     case IDC_PICKER_FIELDS:
         if (code != LBN_SELCHANGE) break;
         SendMessageA(Item(dialog, IDC_PICKER_TABLES), CB_SHOWDROPDOWN, FALSE, 0);
-        if (s.newFieldsMode && SendMessageA(list, LB_GETCOUNT, 0, 0) == 0) NewFieldsDone(dialog, s);
+        if (!s.newFieldsMode) break;
+        if (SendMessageA(list, LB_GETCOUNT, 0, 0) == 0) NewFieldsDone(dialog, s);
+        else ShowTableOfSelection(dialog);
         break;
-    case IDC_PICKER_DEFINE:
-        if (HWND main = app::App().mainWindow) PostMessageA(main, WM_COMMAND, kCmdDefineFields, 0);
-        break;
+    case IDC_PICKER_DEFINE: DefineFromPicker(dialog, s); break;
     case IDC_PICKER_DONE: {
         // The fields still listed stay to be offered again with 105.
         std::vector<uint32_t> left;
@@ -195,11 +280,9 @@ INT_PTR CALLBACK PickerProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
         SetWindowPos(dialog, LOWORD(w) != WA_INACTIVE ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         return FALSE;
-    case WM_CLOSE:
-        ShowWindow(dialog, SW_HIDE);
-        DestroyWindow(dialog);
-        return TRUE;
+    case WM_CLOSE: OnClose(dialog, *s); return TRUE;
     case WM_NCDESTROY: {
+        ForgetInView(dialog, *s);
         RemovePropA(dialog, kStateProp);
         auto it = Pickers().find(s->view);
         if (it != Pickers().end() && it->second == s) Pickers().erase(it);
@@ -233,6 +316,7 @@ PickerState* Make() {
         delete s;
         return nullptr;
     }
+    app::ViewSetFieldPicker(view, s->window);
     return s;
 }
 
@@ -285,7 +369,9 @@ void FieldListHide() { FldPickerHide(); }
 
 int FldPickerCommand() {
     if (!app::CurrentView().window) return 0;
-    if (FldPickerShown()) FldPickerHide();
+    // A picker put away by the user is destroyed: one only hidden would be
+    // shown again when its view window is activated.
+    if (FldPickerShown()) FldPickerCreate(0);
     else FldPickerCreate(1);
     return 1;
 }
@@ -304,4 +390,48 @@ void FldPickerOfferNewFields(const std::vector<uint32_t>& fields, bool shownBefo
     s->newFields = fields;
     s->shownBefore = shownBefore;
     SetMode(s->window, *s, true);
+}
+
+void FldPickerSelectField(uint32_t field) {
+    if (HWND w = FldPickerWindow()) SelectField(w, field);
+}
+
+void FldClearUseMarks(DocumentRecord* doc) {
+    if (!doc) return;
+    auto clear = [](TableRecord* table) {
+        if (!table || !table->fields) return;
+        for (uint16_t i = 0; i < table->fieldCount; ++i) table->fields[i].flags &= ~kFieldUseMark;
+    };
+    for (uint16_t t = 1; t <= doc->tableCount; ++t) clear(doc->tables[t - 1]);
+    clear(doc->calcTable);
+    clear(doc->variableTable);
+}
+
+void FldPickerAfterDefine(DocumentRecord* doc, uint32_t field) {
+    if (!doc) return;
+    PickerState* s = CurrentPicker();
+    if (doc->optionBits & kDocOfferNewFields) {
+        AFieldIDArray marked;
+        marked.AddMarkedFields(doc);
+        std::vector<uint32_t> fresh;
+        for (int k = 0; k < marked.GetSize(); ++k) fresh.push_back(marked.GetAt(k));
+        const void* view = app::CurrentView().view;
+        if (!fresh.empty() && view) {
+            // The new fields are placed in design (or a grid layout); a view
+            // browsing its records keeps browsing the record it is on.
+            const uint32_t mode = app::Neighbour().views->ViewModeWord(view);
+            if (mode & (app::kModeDesign | app::kModeGrid)) {
+                const bool shownBefore = FldPickerShown();
+                FldPickerOfferNewFields(fresh, shownBefore);
+                if (PickerState* made = CurrentPicker(); made && ViewTakesPicker())
+                    ShowWindow(made->window, SW_SHOWNOACTIVATE);
+            }
+        } else if (fresh.empty() && s && s->window) {
+            FldPickerOfferNewFields({}, s->shownBefore);
+        }
+    } else if (s && s->window) {
+        if (s->newFieldsMode) NewFieldsDone(s->window, *s);
+        else if (field && field != kNoField) SelectField(s->window, field);
+    }
+    FldClearUseMarks(doc);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "document_records.h"
 #include "platform/win_types.h"
 
 // The current view's picker window, or null.
@@ -26,7 +27,7 @@ int FldPickerCreate(int flag);
 void FldPickerHide();
 // The same, as views call it when they switch or close.
 void FieldListHide();
-// View > Field List: shows the picker, or hides it when it is shown. 1
+// View > Field List: shows the picker, or destroys it when it is shown. 1
 // when the command ran.
 int FldPickerCommand();
 
@@ -37,3 +38,13 @@ int FldPickerCommand();
 void FldPickerOfferNewFields(const std::vector<uint32_t>& fields, bool shownBefore);
 // Whether the picker lists new fields now.
 bool FldPickerInNewFieldsMode();
+
+// After a field definition: with the document's option to offer new
+// fields, the fields carrying the use mark (the ones just created) go into
+// the picker of a view in design (or a grid layout); without it the picker
+// ends its new-fields work or selects `field`. Every use mark is cleared.
+void FldPickerAfterDefine(DocumentRecord* doc, uint32_t field);
+// Selects a field in the picker's list (its table chosen first).
+void FldPickerSelectField(uint32_t field);
+// Clears the use mark of every field of the document.
+void FldClearUseMarks(DocumentRecord* doc);

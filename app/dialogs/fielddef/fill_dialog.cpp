@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr uint32_t kFillMarked = 1;
+constexpr uint32_t kFillMarked = kFieldNotPlacedMark;
 // Offered: unmarked fields of the main table, no variables, no calculated
 // or picture fields.
 constexpr uint32_t kFillListFlags = kListNoRemapped | kListNoVariables | kListNoCalculated | 0x40;
@@ -186,17 +186,6 @@ INT_PTR CALLBACK FillDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     return DlgRunHandler(FillHandler, dialog, message, wParam, lParam);
 }
 
-struct UnplacedCount {
-    DocumentRecord* doc;
-    uint16_t table;
-};
-
-void ClearPlacedMark(uint32_t, uint32_t fieldId, void* user) {
-    auto* c = static_cast<UnplacedCount*>(user);
-    if (fieldId == 0 || fieldId == kNoFieldId || FieldIdTable(fieldId) != c->table) return;
-    schema::FldSetRemapId(c->doc, fieldId, 0);
-}
-
 }  // namespace
 
 bool FillResultSuitsField(uint32_t result, uint32_t field) {
@@ -204,22 +193,6 @@ bool FillResultSuitsField(uint32_t result, uint32_t field) {
     if (field == kValueNumber) return result != kValueDate && result != kValueTime;
     if (field == kValueDate || field == kValueTime) return result == kValueDate || result == kValueTime;
     return true;
-}
-
-int FldMarkUsedOnLayout() {
-    DocumentRecord* doc = app::CurrentView().document;
-    const void* layout = app::CurrentView().layout;
-    if (!doc || !layout) return 0;
-    const uint16_t main = MainTable();
-    TableRecord* table = schema::DocGetTable(doc, main);
-    if (!table || !table->fields) return 0;
-    for (uint16_t i = 0; i < table->fieldCount; ++i)
-        schema::FldSetRemapId(doc, MakeFieldId(main, static_cast<uint16_t>(i + 1)), kFillMarked);
-    UnplacedCount search{doc, main};
-    app::Neighbour().views->LayoutVisitFieldRefs(layout, &ClearPlacedMark, &search);
-    int count = 0;
-    for (uint16_t i = 0; i < table->fieldCount; ++i) count += table->fields[i].remapId == 0 ? 1 : 0;
-    return count;
 }
 
 HGLOBAL FillDialogRun(DocumentRecord* doc, uint32_t* fieldId, HGLOBAL text, int* formula) {

@@ -6,12 +6,9 @@
 #include <cstdint>
 
 #include "document_records.h"
+#include "placed_fields.h"
 #include "platform/win_types.h"
 
-// Marks (mark 1) the fields of the current layout's main table that are not
-// placed on the layout and counts the others: the fields the command can
-// fill. 0 without a current layout or document.
-int FldMarkUsedOnLayout();
 
 // The dialog (template 32753) on the document: the field in and out, the
 // preset text or null, the formula flag out. The chosen text in a global

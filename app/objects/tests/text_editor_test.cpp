@@ -21,6 +21,7 @@
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects_install.h"
+#include "pick_fields.h"
 #include "platform/testing/build_bundle.h"
 #include "platform/vlmrchtx.h"
 #include "platform/win_controls.h"
@@ -517,6 +518,45 @@ TEST_F(TextEditorTest, RequestsReadAndChangeTheEditorOrTheStoredText) {
     EXPECT_EQ(Selected(editor), std::make_pair(10, 10));
     ObjSend(At(i), OM_EDIT, 4, Record());
     EXPECT_EQ(TextBlockText(At(i)->typeData), "Order ship on <<7eee0000\t1\t0>>");
+}
+
+// Insert Field (4610): the fields the picker hands back go in at the
+// selection as references, a line feed between two; a cancelled picker
+// inserts nothing.
+namespace {
+// The date reference twice (the fixture names only the date keyword).
+HGLOBAL PickTwoDates(DocumentRecord*) {
+    const uint32_t ids[] = {0x7EEE0000, 0x7EEE0000, 0};
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof ids);
+    std::memcpy(GlobalLock(block), ids, sizeof ids);
+    GlobalUnlock(block);
+    return block;
+}
+HGLOBAL PickNothing(DocumentRecord*) { return nullptr; }
+}  // namespace
+
+TEST_F(TextEditorTest, InsertFieldPutsEachChosenFieldOnALineOfItsOwn) {
+    const uint16_t i = Add("", BoldBlock(" ships on "));
+    HWND editor = Open(i);
+    ASSERT_NE(editor, nullptr);
+    Select(editor, 15, 15);
+    DlgInstallPickFieldsRunner(&PickNothing);
+    EXPECT_EQ(ObjSend(At(i), 43, 4610), 0);
+    char shown[96] = {};
+    SendMessageA(editor, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    EXPECT_STREQ(shown, "Order ships on ") << "nothing inserted";
+    DlgInstallPickFieldsRunner(&PickTwoDates);
+    EXPECT_EQ(ObjSend(At(i), 43, 4610), 1);
+    DlgInstallPickFieldsRunner(nullptr);
+    ObjSend(At(i), OM_EDIT, 4, Record());
+    const std::string stored = TextBlockText(At(i)->typeData);
+    const size_t first = stored.find("<<7eee0000"), second = stored.find("<<7eee0000", first + 1);
+    ASSERT_NE(first, std::string::npos) << stored;
+    ASSERT_NE(second, std::string::npos) << stored;
+    EXPECT_EQ(stored.substr(0, first), "Order ships on ");
+    const size_t end = stored.find(">>", first) + 2;
+    const std::string between = stored.substr(end, second - end);
+    EXPECT_TRUE(between == "\n" || between == "\r\n" || between == "\r") << "between: [" << between << "]";
 }
 
 // A plain text is changed without the control library; the whole text is

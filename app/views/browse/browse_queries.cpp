@@ -12,9 +12,12 @@
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/layout_services.h"
+#include "placed_fields.h"
+#include "platform/win_user.h"
 #include "rec_navigation.h"
 #include "schema.h"
 #include "view_context.h"
+#include "view_field_picker.h"
 
 namespace browse {
 
@@ -95,6 +98,18 @@ public:
     bool DesignPaneObject(const void* view, int which) override {
         return which == 0 && view == app::CurrentView().view &&
                views::DesignPainterStyle(app::CurrentView().window, AsView(view)) != nullptr;
+    }
+    // Replace Field Contents needs a field of the main table placed on the
+    // current layout.
+    bool FldMarkUsedOnLayout(const void* layout) override {
+        return layout && layout == app::CurrentView().layout && ::FldMarkUsedOnLayout() != 0;
+    }
+    // View > Field List is checked while the view's picker is shown.
+    bool FieldListVisible(const void* view) override {
+        if (!view) return false;
+        HWND picker = app::ViewFieldPickerOf(view == app::CurrentView().view ? app::CurrentView().window
+                                                                             : AsView(view)->pane);
+        return picker && IsWindowVisible(picker);
     }
     bool IsCurrentViewNumber(DocumentRecord* document, uint32_t n) override {
         HGLOBAL layout = app::CurrentView().layoutHandle;

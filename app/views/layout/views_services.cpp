@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app_state.h"
 #include "design/selection.h"
 #include "layout/context_menu_choice.h"
 #include "document_records.h"
@@ -19,6 +20,7 @@
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "view_context.h"
+#include "view_field_picker.h"
 
 namespace views {
 
@@ -51,9 +53,24 @@ PaletteGetter& PaletteSource() {
     return source;
 }
 
+// The picker of a view: the current view's sits on the current view
+// window, another view's on its pane.
+HWND ViewFieldPicker(const void* view) {
+    if (!view) return nullptr;
+    if (view == app::CurrentView().view) return app::ViewFieldPickerOf(app::CurrentView().window);
+    return app::ViewFieldPickerOf(static_cast<const ViewInstance*>(view)->pane);
+}
+
 class Views : public app::ViewsServices {
 public:
     HGLOBAL ViewGetWindowState(HWND window) override { return views::ViewGetWindowState(window); }
+    bool ViewDropListAttached(const void* view) override { return ViewFieldPicker(view) != nullptr; }
+    // Views switching out of design hide the current view's picker (kept
+    // for the next switch) and it is not shown again at the idle turn.
+    void ViewHideFieldList() override {
+        app::App().idle.fieldPicker = false;
+        if (HWND picker = app::ViewFieldPickerOf(app::CurrentView().window)) ShowWindow(picker, SW_HIDE);
+    }
     DocumentRecord* ViewDocument(const void* view) override { return view ? AsView(view)->document : nullptr; }
     HGLOBAL ViewLayoutHandle(const void* view) override { return view ? AsView(view)->layout : nullptr; }
     uint32_t ViewFlags(const void* view) override { return view ? AsView(view)->options : 0; }
@@ -252,6 +269,20 @@ public:
             return false;
         });
         return count;
+    }
+    // The field each object of the current page is bound to, in the page's
+    // object order (references inside texts are not visited).
+    void LayoutVisitFieldRefs(const void* layout, FieldRefVisitor visit, void* user) override {
+        if (!layout || !visit) return;
+        auto* l = static_cast<LayoutRecord*>(const_cast<void*>(layout));
+        uint32_t index = 0;
+        WalkPage(layout, [&](uint16_t i) {
+            ObjSlot* s = &l->current.objects[i];
+            const auto field = s->proc ? static_cast<uint32_t>(ObjSend(s, OM_GETFIELD, kOmQuery)) : 0;
+            ++index;
+            if (field != 0 && field != kNoFieldId) visit(index, field, user);
+            return false;
+        });
     }
     app::ObjSlotData* LayoutObjectSlot(void* layout, uint32_t index) override {
         uint32_t k = 0;

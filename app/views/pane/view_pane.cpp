@@ -22,6 +22,7 @@
 #include "platform/win_user.h"
 #include "preferences.h"
 #include "view_context.h"
+#include "view_field_picker.h"
 
 namespace views {
 
@@ -501,6 +502,13 @@ uint16_t DropTarget(HWND pane, HDROP drop, bool passedOn, HitRecord* hit) {
     return i;
 }
 
+// A view that goes takes its floating field picker with it (the picker's
+// own destruction forgets it in the view while the view is still there).
+void DestroyFieldPicker(HWND pane) {
+    if (HWND picker = app::ViewFieldPickerOf(pane)) DestroyWindow(picker);
+    app::ViewSetFieldPicker(pane, nullptr);
+}
+
 }  // namespace
 
 bool ViewCanDropFiles(HWND pane, HDROP drop) {
@@ -766,6 +774,7 @@ LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM 
     LRESULT result = 0;
     switch (message) {
         case WM_DESTROY:
+            DestroyFieldPicker(pane);
             if (owner && ViewGetWindowState(owner)) ViewCloseWindow(owner);
             result = DefWindowProcA(pane, message, wparam, lparam);
             RemovePropA(pane, kPaneOwnerProp);

@@ -3,6 +3,8 @@
 // layout; the list's own selection rules and the new-fields mode.
 #include "fields_fixture.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "VLMRES_ids.h"
@@ -13,6 +15,15 @@
 #include "design/mouse/field_drop.h"
 #include "drag_source_list.h"
 #include "field_picker.h"
+#include "browse_queries.h"
+#include "command_queries.h"
+#include "insert_field_dialog.h"
+#include "placed_fields.h"
+#include "platform/win_dialogs.h"
+#include "prop_atoms.h"
+#include "schema.h"
+#include "table_helpers.h"
+#include "view_helpers.h"
 
 namespace fieldtest {
 namespace {
@@ -105,8 +116,8 @@ TEST_F(FieldPickerTest, CommandShowsThePickerOverTheLayoutsTable) {
     EXPECT_EQ(Listed(), (std::vector<uint32_t>{kName, kAge, kBorn, kActive, kNotes}));
     EXPECT_FALSE(app::App().idle.fieldPicker);
     FldPickerCommand();
-    EXPECT_FALSE(FldPickerShown()) << "the command hides a shown picker";
-    EXPECT_NE(FldPickerWindow(), nullptr) << "hidden, not destroyed";
+    EXPECT_FALSE(FldPickerShown()) << "the command puts a shown picker away";
+    EXPECT_EQ(FldPickerWindow(), nullptr) << "destroyed: a hidden one would come back with its view";
     FldPickerShow(1);
     EXPECT_TRUE(app::App().idle.fieldPicker) << "shown again at the next idle turn";
     FieldListHide();
@@ -206,6 +217,182 @@ TEST_F(FieldPickerTest, NewFieldsLeaveAsPlacedAndThePickerCloses) {
         }
         FldPickerCreate(0);
     }
+}
+
+// The views know whether the current view has a picker and whether it is
+// shown (View > Field List's check mark); leaving design hides it, and a
+// view window that goes takes its picker with it.
+TEST_F(FieldPickerTest, ViewsSeeThePickerAndTheirWindowTakesItAlong) {
+    browse::InstallBrowseCommandQueries();
+    app::ViewsServices* views = app::Neighbour().views;
+    EXPECT_FALSE(views->ViewDropListAttached(View()));
+    EXPECT_FALSE(app::ViewHasDropList());
+    EXPECT_FALSE(app::CmdQueries().FieldListVisible(View()));
+
+    ASSERT_EQ(FldPickerCreate(1), 1);
+    HWND picker = FldPickerWindow();
+    EXPECT_TRUE(views->ViewDropListAttached(View()));
+    EXPECT_TRUE(app::ViewHasDropList());
+    EXPECT_TRUE(app::CmdQueries().FieldListVisible(View()));
+
+    app::App().idle.fieldPicker = true;
+    views->ViewHideFieldList();
+    EXPECT_FALSE(IsWindowVisible(picker));
+    EXPECT_FALSE(app::App().idle.fieldPicker) << "not shown again at the idle turn";
+    EXPECT_FALSE(app::CmdQueries().FieldListVisible(View()));
+    EXPECT_TRUE(views->ViewDropListAttached(View())) << "hidden, still the view's";
+
+    FldPickerCreate(0);
+    EXPECT_FALSE(views->ViewDropListAttached(View())) << "a destroyed picker is forgotten";
+    ASSERT_EQ(FldPickerCreate(1), 1);
+    picker = FldPickerWindow();
+    DestroyWindow(pane_);
+    EXPECT_FALSE(IsWindow(picker));
+    app::InstallCommandQueries(nullptr);
+}
+
+// Edit > Replace Field Contents is offered once a field of the layout's
+// main table is placed on the layout (here: dragged from the picker).
+TEST_F(FieldPickerTest, ReplaceFieldContentsWaitsForAPlacedField) {
+    browse::InstallBrowseCommandQueries();
+    const void* layout = app::CurrentView().layout;
+    EXPECT_FALSE(app::CmdQueries().FldMarkUsedOnLayout(layout)) << "nothing placed";
+    ASSERT_EQ(FldPickerCreate(1), 1);
+    MovePickerAside();
+    DragTo(kAge, 40, 60);
+    ASSERT_EQ(PlacedFields(), std::vector<uint32_t>{kAge});
+    EXPECT_TRUE(app::CmdQueries().FldMarkUsedOnLayout(layout));
+    EXPECT_EQ(schema::FldGetById(doc_, kAge)->remapId, 0u) << "the placed field is not marked";
+    EXPECT_EQ(schema::FldGetById(doc_, kName)->remapId, kFieldNotPlacedMark);
+    app::InstallCommandQueries(nullptr);
+}
+
+// After a field definition the fields it created (their use mark) are
+// offered for placing in a view in design when the document asks for it;
+// a browsed form keeps browsing, and without the option nothing is
+// offered. Every use mark is cleared either way.
+TEST_F(FieldPickerTest, AfterDefineOffersTheNewFieldsInDesign) {
+    struct Case {
+        const char* what;
+        uint16_t mode;
+        bool offer;
+        std::vector<uint32_t> marked;
+        bool picker;
+    };
+    const std::vector<Case> cases = {
+        {"offered in design", kViewModeDesign, true, {kBorn, kNotes}, true},
+        {"a browsed form keeps browsing", kViewModeData, true, {kBorn}, false},
+        {"option off", kViewModeDesign, false, {kBorn}, false},
+        {"nothing new", kViewModeDesign, true, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        View()->mode = c.mode;
+        doc_->optionBits = c.offer ? (doc_->optionBits | 0x0400) : (doc_->optionBits & ~0x0400);
+        for (uint32_t id : c.marked) schema::FldGetById(doc_, id)->flags |= 0x04;
+        FldPickerAfterDefine(doc_, kAge);
+        EXPECT_EQ(FldPickerWindow() != nullptr, c.picker);
+        if (c.picker) {
+            EXPECT_TRUE(FldPickerInNewFieldsMode());
+            EXPECT_TRUE(FldPickerShown());
+            EXPECT_EQ(Listed(), c.marked);
+        }
+        EXPECT_EQ(View()->mode, c.mode) << "the view's mode is left alone";
+        for (uint32_t id : {kName, kAge, kBorn, kActive, kNotes})
+            EXPECT_EQ(schema::FldGetById(doc_, id)->flags & 0x04, 0u) << std::hex << id;
+        FldPickerCreate(0);
+    }
+}
+
+// A definition with nothing new ends the new-fields work of a picker shown
+// before and, once it lists its tables, selects the field given; closing a
+// picker in new-fields mode that was shown before only hides it.
+TEST_F(FieldPickerTest, ALaterDefinitionEndsTheNewFieldsWork) {
+    ASSERT_EQ(FldPickerCreate(1), 1);
+    FldPickerOfferNewFields({kBorn}, true);
+    ASSERT_TRUE(FldPickerInNewFieldsMode());
+    doc_->optionBits &= ~0x0400;
+    FldPickerAfterDefine(doc_, kAge);
+    EXPECT_FALSE(FldPickerInNewFieldsMode());
+    FldPickerAfterDefine(doc_, kAge);
+    EXPECT_EQ(DragListSelectedIds(List()), std::vector<uint32_t>{kAge}) << "the given field selected";
+
+    FldPickerOfferNewFields({kBorn}, true);
+    SendMessageA(FldPickerWindow(), WM_CLOSE, 0, 0);
+    ASSERT_NE(FldPickerWindow(), nullptr) << "shown before: kept";
+    EXPECT_FALSE(FldPickerShown());
+}
+
+// Selecting a field of another table chooses that table first; in the
+// new-fields mode the combo follows the selected field's table.
+TEST_F(FieldPickerTest, SelectingAFieldChoosesItsTable) {
+    TableRecord* orders = schema::DocAppendTable(doc_);
+    ASSERT_NE(orders, nullptr);
+    std::strcpy(orders->displayName, "ORDERS");
+    SetFields(orders, {{"NUMBER", schema::kTypeNumber, 6}, {"TOTAL", schema::kTypeNumber, 8}});
+    const uint32_t total = MakeFieldId(2, 2);
+    ASSERT_EQ(FldPickerCreate(1), 1);
+    HWND combo = GetDlgItem(FldPickerWindow(), IDC_PICKER_TABLES);
+    FldPickerSelectField(total);
+    EXPECT_EQ(Listed(), (std::vector<uint32_t>{MakeFieldId(2, 1), total}));
+    EXPECT_EQ(DragListSelectedIds(List()), std::vector<uint32_t>{total});
+    FldPickerSelectField(kBorn);
+    EXPECT_EQ(DragListSelectedIds(List()), std::vector<uint32_t>{kBorn});
+
+    FldPickerOfferNewFields({kNotes, total}, true);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), -1) << "no table while new fields are listed";
+    Click(total);
+    Pump();
+    const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(static_cast<uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0)) >> 16, 2u);
+}
+
+// Insert Field: the chosen fields of the chosen table, in list order and
+// ended by 0; pictures are not offered; OK needs a field; Cancel gives
+// nothing. The frame carries the keep-edits marker while it is up.
+TEST_F(FieldPickerTest, InsertFieldDialogHandsBackTheChosenIds) {
+    TableRecord* orders = schema::DocAppendTable(doc_);
+    ASSERT_NE(orders, nullptr);
+    std::strcpy(orders->displayName, "ORDERS");
+    SetFields(orders, {{"NUMBER", schema::kTypeNumber, 6}, {"PHOTO", kValuePicture, 0},
+                       {"TOTAL", schema::kTypeNumber, 8}});
+    HWND frame = owner_;
+    app::App().mainWindow = frame;
+    using platform::DialogStep;
+    std::vector<uint32_t> offered;
+    bool okAtFirst = true, marked = false;
+    platform::AnswerDialog(IDD_INSERT_FIELD, {
+        DialogStep::Select(IDC_INSERT_FIELD_TABLES, 1),
+        DialogStep::Run([&](HWND d) {
+            HWND list = GetDlgItem(d, IDC_INSERT_FIELD_FIELDS);
+            for (LRESULT k = 0; k < SendMessageA(list, LB_GETCOUNT, 0, 0); ++k)
+                offered.push_back(static_cast<uint32_t>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(k), 0)));
+            okAtFirst = IsWindowEnabled(GetDlgItem(d, IDOK));
+            marked = GetPropA(frame, app::PropName(app::kAtomKeepEdits)) != nullptr;
+            SendMessageA(list, LB_SETSEL, TRUE, 1);
+            SendMessageA(list, LB_SETSEL, TRUE, 0);
+            SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_INSERT_FIELD_FIELDS, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        }),
+        DialogStep::Press(IDOK)});
+    HGLOBAL chosen = InsertFieldDialogRun(doc_);
+    EXPECT_EQ(offered, (std::vector<uint32_t>{MakeFieldId(2, 1), MakeFieldId(2, 3)})) << "no picture";
+    EXPECT_FALSE(okAtFirst);
+    EXPECT_TRUE(marked);
+    EXPECT_EQ(GetPropA(frame, app::PropName(app::kAtomKeepEdits)), nullptr) << "removed afterwards";
+    ASSERT_NE(chosen, nullptr);
+    const auto* ids = static_cast<const uint32_t*>(GlobalLock(chosen));
+    EXPECT_EQ(std::vector<uint32_t>(ids, ids + 3), (std::vector<uint32_t>{MakeFieldId(2, 1), MakeFieldId(2, 3), 0}));
+    GlobalUnlock(chosen);
+    GlobalFree(chosen);
+
+    platform::AnswerDialog(IDD_INSERT_FIELD, {DialogStep::Select(IDC_INSERT_FIELD_FIELDS, 0), DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(InsertFieldDialogRun(doc_), nullptr);
+    // Nothing chosen: OK does not end the dialog (the answers leave it open).
+    platform::AnswerDialog(IDD_INSERT_FIELD, {DialogStep::Press(IDOK)});
+    EXPECT_EQ(InsertFieldDialogRun(doc_), nullptr);
+    platform::ClearDialogAnswers();
+    app::App().mainWindow = nullptr;
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TEST_F(FieldDefTest, OkHandsTheCopyWithExactlyTheEditedFieldsAndIds) {
     };
     EXPECT_EQ(records.appliedCopy, expected);
     EXPECT_EQ(names, (std::vector<std::string>{"FullName", "Town", "Notes", ""}));
+    EXPECT_EQ(records.appliedMarked, std::vector<uint32_t>{F(1, 4)}) << "only the added field carries the use mark";
     // The live document waits for the records subsystem to apply the copy.
     EXPECT_STREQ(schema::FldGetById(doc, F(1, 1))->name, "Name");
 }

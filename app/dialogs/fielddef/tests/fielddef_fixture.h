@@ -81,6 +81,12 @@ public:
         ++applied;
         events.push_back("apply");
         appliedCopy = Snapshot(copy);
+        appliedMarked.clear();
+        for (uint16_t t : {uint16_t(1), kTableCalculated, kTableVariable}) {
+            TableRecord* table = schema::DocGetTable(copy, t);
+            for (uint16_t i = 0; table && table->fields && i < table->fieldCount; ++i)
+                if (table->fields[i].flags & 0x04) appliedMarked.push_back(MakeFieldId(t, static_cast<uint16_t>(i + 1)));
+        }
         appliedOrderBits = copy->flags & 0x0C;
         appliedOptions.clear();
         for (uint16_t t : {uint16_t(1), kTableCalculated, kTableVariable}) {
@@ -132,6 +138,7 @@ public:
     std::vector<std::string> events;  // saved find states ended, copies applied, in order
     std::map<uint32_t, Options> appliedOptions;
     std::vector<FieldSeen> appliedCopy;
+    std::vector<uint32_t> appliedMarked;  // the copy's fields with the use mark (created now)
     uint32_t appliedOrderBits = 0;
     std::vector<uint32_t> appliedOrder;
 };

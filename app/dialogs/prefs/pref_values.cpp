@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <utility>
 
 #include "message_box.h"
+#include "platform/win_user.h"
+#include "prop_atoms.h"
+#include "app_state.h"
 #include "platform/paths.h"
 #include "platform/win_files.h"
 #include "preferences.h"
@@ -117,6 +121,53 @@ void ApplyGeneralOptions(const GeneralOptionChecks& checks, uint16_t* optionWord
         PrefSetInt(354, checks.check80 ? 0 : 1);
         PrefSetInt(839, checks.check50 ? 1 : 0);
     }
+}
+
+DisplayChecks DisplayChecksFromPreferences()
+{
+    DisplayChecks c;
+    c.c63 = GetPreference(585, 0) != 0;
+    c.c62 = GetPreference(586, 0) != 0;
+    c.c35 = GetPreference(583, 1) != 0;
+    c.c22 = GetPreference(584, 0) != 0;
+    c.c21 = GetPreference(587, 0) != 0;
+    c.c20 = GetPreference(588, 0) != 0;
+    c.c31 = GetPreference(591, 0) != 0;
+    c.c23 = GetPreference(581, 0) == 0;
+    c.c33 = GetPreference(589, 1) != 0;
+    c.c32 = GetPreference(590, 1) != 0;
+    c.c34 = GetPreference(582, 1) != 0;
+    c.c36 = GetPreference(840, 1) != 0;
+    return c;
+}
+
+void ApplyDisplayPreferences(const DisplayChecks& c, int commandId, bool haveView, bool statusBarShown)
+{
+    if (!haveView || commandId == 16661) {
+        if (commandId == 1 && statusBarShown != c.c33 && App().mainWindow)
+            PostMessageA(App().mainWindow, WM_COMMAND, 1529, 0);
+        const std::pair<int, bool> viewBound[] = {{583, c.c35}, {584, c.c22}, {587, c.c21}, {585, c.c63},
+                                                  {586, c.c62}, {588, c.c20}, {591, c.c31}};
+        for (const auto& [id, on] : viewBound)
+            PrefSetInt(id, on ? 1 : 0);
+    }
+    PrefSetInt(581, c.c23 ? 0 : 1);
+    PrefSetInt(589, c.c33 ? 1 : 0);
+    PrefSetInt(590, c.c32 ? 1 : 0);
+    PrefSetInt(582, c.c34 ? 1 : 0);
+    if ((GetPreference(840, 1) != 0) != c.c36) {
+        PrefSetInt(840, c.c36 ? 1 : 0);
+        if (App().mainWindow)
+            SetPropA(App().mainWindow, PropName(13), PropValue(c.c36 ? 1 : 0));
+    }
+}
+
+void ApplyUnitWord(uint16_t word, int commandId, bool haveView, uint16_t* viewUnitWord)
+{
+    if (viewUnitWord)
+        *viewUnitWord = word;
+    if (!haveView || commandId != 1)
+        PrefSetInt(352, word);
 }
 
 int CheckFolderText(std::string& text, bool cancelling, ErrorReportRecord* report)

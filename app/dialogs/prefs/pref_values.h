@@ -48,6 +48,25 @@ struct GeneralOptionChecks {
 // (command 16661), preferences 353, 354 and 839 are written.
 void ApplyGeneralOptions(const GeneralOptionChecks& checks, uint16_t* optionWord, bool haveView, int commandId);
 
+// The Display page's check boxes as the preferences store them (control ids
+// in the names). Without a view the view-bound boxes show preferences too.
+struct DisplayChecks {
+    bool c63 = false, c62 = false, c35 = true, c22 = false, c21 = false, c20 = false;
+    bool c31 = false;  // the application's display flag
+    bool c23 = true, c33 = true, c32 = true, c34 = true, c36 = true;
+};
+DisplayChecks DisplayChecksFromPreferences();
+// Writes the Display page's preferences for command `commandId` (1 OK,
+// 16661 save as defaults). The view-bound boxes and 31 are written without a
+// view or when saving as defaults; then OK also posts command 1529 to the
+// main window when the status bar's visibility differs from 33. 23, 33, 32
+// and 34 are always written; 36 (preference 840 and the main window's
+// property 13) only when it changed.
+void ApplyDisplayPreferences(const DisplayChecks& checks, int commandId, bool haveView, bool statusBarShown);
+// Stores the unit word into the caller's record and, without a view or when
+// saving as defaults, into preference 352.
+void ApplyUnitWord(uint16_t word, int commandId, bool haveView, uint16_t* viewUnitWord);
+
 // Folder check results.
 constexpr int kFolderError = 0;
 constexpr int kFolderAccepted = 1;

@@ -7,7 +7,10 @@
 #include <string>
 
 #include "app_state.h"
+#include "platform/display.h"
 #include "platform/testing/build_bundle.h"
+#include "platform/win_user.h"
+#include "prop_atoms.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "pref_values.h"
@@ -27,7 +30,31 @@ protected:
         app::App().resources = platform::testing::LoadBuildTreeBundle();
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
     }
+    // A main window for the posted commands and the window property.
+    HWND MakeMainWindow() {
+        setenv("VELLOMAR_DISPLAY", "headless", 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(640, 480));
+        app::App().mainWindow = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                                                nullptr);
+        return app::App().mainWindow;
+    }
+    static int TakePosted(HWND w, WPARAM command) {
+        int n = 0;
+        MSG msg;
+        while (PeekMessageA(&msg, w, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+            n += msg.wParam == command;
+        return n;
+    }
+    void ResetStore() {
+        app::AppSettingsClose();
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
     void TearDown() override {
+        if (app::App().mainWindow) {
+            DestroyWindow(app::App().mainWindow);
+            platform::ResetWindowManager();
+        }
         app::AppSettingsClose();
         FreeLibrary(app::App().resources);
         app::App() = app::AppState{};
@@ -99,9 +126,7 @@ TEST_F(PrefValuesTest, GeneralOptionsGoToTheWordWithAViewAndPreferencesOtherwise
         {true, true, true, false, 1, 0, 2, 0, 1},
     };
     for (const Case& c : cases) {
-        app::AppSettingsClose();
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        ResetStore();
         uint16_t word = 0;
         app::ApplyGeneralOptions({c.c41, c.c50, c.c80}, &word, c.view, c.command);
         const int row = static_cast<int>(&c - cases);
@@ -109,6 +134,76 @@ TEST_F(PrefValuesTest, GeneralOptionsGoToTheWordWithAViewAndPreferencesOtherwise
         EXPECT_EQ(Pref(353), c.p353) << row;
         EXPECT_EQ(Pref(354), c.p354) << row;
         EXPECT_EQ(Pref(839), c.p839) << row;
+    }
+}
+
+TEST_F(PrefValuesTest, DisplayPreferencesDefaultsAndRoundTrip) {
+    const app::DisplayChecks fresh = app::DisplayChecksFromPreferences();
+    EXPECT_TRUE(fresh.c35 && fresh.c23 && fresh.c33 && fresh.c32 && fresh.c34 && fresh.c36);
+    EXPECT_FALSE(fresh.c63 || fresh.c62 || fresh.c22 || fresh.c21 || fresh.c20 || fresh.c31);
+    // Every box flipped, written without a view, reads back flipped.
+    app::DisplayChecks flipped{true, true, false, true, true, true, true, false, false, false, false, true};
+    app::ApplyDisplayPreferences(flipped, 1, false, false);
+    const app::DisplayChecks back = app::DisplayChecksFromPreferences();
+    const bool want[] = {true, true, false, true, true, true, true, false, false, false, false, true};
+    const bool got[] = {back.c63, back.c62, back.c35, back.c22, back.c21, back.c20,
+                        back.c31, back.c23, back.c33, back.c32, back.c34, back.c36};
+    for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(got[i], want[i]) << i;
+    EXPECT_EQ(Pref(581), 1);
+}
+
+TEST_F(PrefValuesTest, DisplayApplyWithAViewKeepsViewBoundPreferences) {
+    app::DisplayChecks c;
+    c.c63 = c.c22 = true;
+    c.c35 = c.c34 = false;
+    app::ApplyDisplayPreferences(c, 1, true, true);
+    EXPECT_EQ(Pref(585), 12345);
+    EXPECT_EQ(Pref(584), 12345);
+    EXPECT_EQ(Pref(583), 12345);
+    EXPECT_EQ(Pref(582), 0);  // always written
+    app::ApplyDisplayPreferences(c, 16661, true, true);
+    EXPECT_EQ(Pref(585), 1);
+    EXPECT_EQ(Pref(584), 1);
+    EXPECT_EQ(Pref(583), 0);
+}
+
+TEST_F(PrefValuesTest, StatusBarToggleAndDisplayProperty) {
+    HWND main = MakeMainWindow();
+    ASSERT_NE(main, nullptr);
+    app::DisplayChecks c;
+    c.c33 = false;
+    // Without a view, OK with 33 cleared while the bar is shown posts 1529 once.
+    app::ApplyDisplayPreferences(c, 1, false, true);
+    EXPECT_EQ(TakePosted(main, 1529), 1);
+    // Same visibility, save as defaults, or with a view: nothing posted.
+    app::ApplyDisplayPreferences(c, 1, false, false);
+    app::ApplyDisplayPreferences(c, 16661, false, true);
+    app::ApplyDisplayPreferences(c, 1, true, true);
+    EXPECT_EQ(TakePosted(main, 1529), 0);
+    // 36 reaches preference 840 and the property only when it changed.
+    SetPropA(main, app::PropName(13), app::PropValue(7));
+    app::ApplyDisplayPreferences(c, 1, true, true);
+    EXPECT_EQ(GetPropA(main, app::PropName(13)), app::PropValue(7));
+    c.c36 = false;
+    app::ApplyDisplayPreferences(c, 1, true, true);
+    EXPECT_EQ(Pref(840), 0);
+    EXPECT_EQ(GetPropA(main, app::PropName(13)), app::PropValue(0));
+}
+
+TEST_F(PrefValuesTest, UnitWordReachesPreferenceOnlyWithoutAViewOrAsDefaults) {
+    struct Case {
+        int command;
+        bool view;
+        int32_t stored;
+    };
+    const uint16_t word = app::UnitWordFromChoice(app::kUnitSystemA, 1);
+    const Case cases[] = {{1, true, 12345}, {1, false, word}, {16661, true, word}};
+    for (const Case& c : cases) {
+        ResetStore();
+        uint16_t record = 0;
+        app::ApplyUnitWord(word, c.command, c.view, &record);
+        EXPECT_EQ(record, word);
+        EXPECT_EQ(Pref(352), c.stored) << c.command << c.view;
     }
 }
 

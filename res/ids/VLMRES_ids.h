@@ -1143,3 +1143,6 @@
 #define IDS_MSG_CHOOSE_DATABASE 33604
 #define IDS_MSG_CHOOSE_SERVER 33606
 #define IDS_MSG_CHOOSE_SERVER_ENTRY 33607
+
+// Preferences of the preferences dialog.
+#define IDS_PREF_SHOW_FIELD_PICKER 588

@@ -5,6 +5,7 @@
 
 #include "app_state.h"
 #include "design/columns.h"
+#include "design/design_undo.h"
 #include "design/drag_tracking.h"
 #include "design/mouse/design_insert.h"
 #include "design/mouse/design_paint.h"
@@ -44,6 +45,7 @@ constexpr UINT kCmdChildPanelProperties = 4509;
 constexpr UINT kCmdPartProperties = 1504;
 // Edit > Clear deletes the selection.
 constexpr UINT kCmdClear = 4211;
+constexpr UINT kCmdUndo = 4201;
 constexpr WORD kNotifyNudged = 0xFFFF;
 // While a drag lasts the view's timer scrolls the surface.
 constexpr UINT_PTR kDragTimer = 1234;
@@ -422,6 +424,7 @@ void EndToolDrag(LayoutRecord* l) {
             ObjSelect(l, i, 0);
             ObjInvalidateWithHandles(ObjCurrentSlot(i));
             LayoutMarkChanged(l);
+            ViewSetUndo(nullptr, kUndoNoData);
         }
     } else if (press.templ.proc && press.templ.typeData) {
         ObjSend(&press.templ, OM_DESTROY, 0, 0);
@@ -586,9 +589,13 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
                     const LRect r{moved->left - offset.x, moved->top - offset.y, moved->right - offset.x,
                                   moved->bottom - offset.y};
                     RestoreOffset();
+                    // A column move shifts its neighbours too: no undo for it.
+                    ViewClearUndo();
                     ColumnUpdate(l, kColumnMoved, SlotIndex(l, d.object), r);
-                } else
+                } else if (moved->left != before.left || moved->top != before.top) {
+                    ViewSetUndo(ScriptSaveSelection(l), 0);
                     MoveObjectBy(l, d.object, moved->left - before.left, moved->top - before.top);
+                }
             }
             break;
         }
@@ -600,9 +607,12 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
                 LRect r{sized->left - offset.x, sized->top - offset.y, sized->right - offset.x, sized->bottom - offset.y};
                 if (Columnar() && ColumnMember(d.object)) {
                     RestoreOffset();
+                    ViewClearUndo();
                     ColumnUpdate(l, kColumnResized, SlotIndex(l, d.object), r);
-                } else
+                } else {
+                    ViewSetUndo(ScriptSaveSelection(l), 0);
                     ObjSend(d.object, OM_SETRECT, 0x108, reinterpret_cast<LPARAM>(&r));
+                }
                 ObjInvalidateWithHandles(d.object);
                 LayoutMarkChanged(l);
             }
@@ -621,6 +631,7 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
             if (d.tracking == 2) DrawGroupOutline(d.hit);
             const LRect moved = DesignDragMovedRect(DesignDeviceToLayout(x, y), keys);
             const int32_t dx = moved.left - d.original.left, dy = moved.top - d.original.top;
+            if (dx || dy) ViewSetUndo(ScriptSaveSelection(l), 0);
             if (dx || dy)
                 for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
                     if (l->current.objects[i].selected) MoveObjectBy(l, &l->current.objects[i], dx, dy);
@@ -888,6 +899,7 @@ void DesignKey(HWND pane, UINT key, bool down) {
         PartRef ref;
         if (!LayoutPartFromPoint(l, v, corner.x, corner.y, &ref) || ref.code == kPartPage) return;
     }
+    ViewSetUndo(ScriptSaveSelection(l), 0);
     for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
         if (l->current.objects[i].selected) MoveObjectBy(l, &l->current.objects[i], dx, dy);
     LayoutMarkChanged(l);
@@ -942,7 +954,7 @@ void DesignDeleteSelection(HWND pane) {
     }
     for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
         if (l->current.objects[i].selected) ObjInvalidateWithHandles(&l->current.objects[i]);
-    SelDeleteAll(l, false);
+    ViewSetUndo(SelDeleteAllKeepScript(l), 0);
     LayoutMarkChanged(l);
     if (app::App().mainWindow) PostMessageA(app::App().mainWindow, WM_COMMAND, MAKEWPARAM(kCmdPropboxNotify, 1), 0);
 }
@@ -964,6 +976,9 @@ bool SurfaceCommand(HWND pane, UINT id) {
         case kCmdFormatPainterEnd: DesignPainterEnd(pane); return true;
         case kCmdClear:
             if (!Press().busy) DesignDeleteSelection(pane);
+            return true;
+        case kCmdUndo:
+            if (!Press().busy) ViewUndo();
             return true;
         case kCmdInsertPicture:
             if (LayoutRecord* l = Layout(); l && !Press().busy) {

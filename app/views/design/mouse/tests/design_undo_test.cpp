@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core_fixture.h"
@@ -15,6 +16,7 @@
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
+#include "neighbours.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
@@ -239,6 +241,46 @@ TEST_F(DesignUndoTest, ClearingAndAnEmptyRecord) {
     ViewClearUndo();
     EXPECT_EQ(View()->undoKind, kUndoNone);
     EXPECT_EQ(View()->undo, nullptr);
+    EXPECT_EQ(GetPropA(pane_, kUndoStorageProp), nullptr);
+}
+
+std::vector<std::pair<UINT, WPARAM>>& EditCommands() {
+    static std::vector<std::pair<UINT, WPARAM>> commands;
+    return commands;
+}
+intptr_t EditedProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    if (message == OM_EDITCMD) {
+        EditCommands().emplace_back(message, w);
+        return 1;
+    }
+    return ObjDefaultProc(s, message, w, l);
+}
+
+// With a field in edit, Undo undoes the typing in the object's editor and
+// drops the design record instead of swapping objects; the views interface
+// clears the record too (record moves and mode changes go through it).
+TEST_F(DesignUndoTest, AFieldInEditTakesTheUndoAndTheRecordGoes) {
+    const uint16_t a = AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    const uint16_t field = AddRect(LRect{Px(100), Px(100), Px(160), Px(140)}, 0x0000FF);
+    Slot(field)->proc = &EditedProc;
+    EditCommands().clear();
+    Click(20, 20);
+    Send(WM_KEYDOWN, 0, 0, VK_RIGHT);
+    ASSERT_EQ(View()->undoKind, kUndoScript);
+    const LRect nudged = Slot(a)->rect;
+    View()->fieldInEdit = field;
+    Undo();
+    View()->fieldInEdit = 0;
+    EXPECT_EQ(EditCommands(), (std::vector<std::pair<UINT, WPARAM>>{{OM_EDITCMD, 0x304}}));
+    ExpectRect(Slot(a)->rect, nudged, "the move stays");
+    EXPECT_EQ(View()->undoKind, kUndoNone);
+    EXPECT_EQ(View()->undo, nullptr);
+
+    Send(WM_KEYDOWN, 0, 0, VK_RIGHT);
+    ASSERT_EQ(View()->undoKind, kUndoScript);
+    SetPropA(pane_, kUndoStorageProp, GlobalAlloc(GMEM_MOVEABLE, 8));
+    app::Neighbour().views->ViewClearUndo(View());
+    EXPECT_EQ(View()->undoKind, kUndoNone);
     EXPECT_EQ(GetPropA(pane_, kUndoStorageProp), nullptr);
 }
 

@@ -109,6 +109,18 @@ std::vector<Entry> ReadEntries(HGLOBAL script) {
     return entries;
 }
 
+// A recorded object whose slot now holds an object that Undo would not
+// remove (one not selected) was changed since without a record: putting
+// the old copy back beside it would double it.
+bool RecordStillApplies(const LayoutRecord* l, HGLOBAL script) {
+    for (const Entry& e : ReadEntries(script)) {
+        const uint16_t slot = e.header.slot;
+        if (slot && slot < l->current.capacity && l->current.objects[slot].proc && !l->current.objects[slot].selected)
+            return false;
+    }
+    return true;
+}
+
 ViewInstance* MutableCurrentView() { return static_cast<ViewInstance*>(app::CurrentView().view); }
 
 }  // namespace
@@ -261,6 +273,10 @@ int ViewUndo() {
         return 1;
     }
     if (v->undoKind != kUndoScript && v->undoKind != kUndoNoData) return 0;
+    if (v->undo && !RecordStillApplies(l, v->undo)) {
+        ViewClearUndo();
+        return 0;
+    }
     // The record is taken over here: the objects removed now become the next one.
     HGLOBAL recorded = v->undo;
     v->undo = nullptr;

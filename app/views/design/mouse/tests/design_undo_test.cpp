@@ -179,7 +179,8 @@ TEST_F(DesignUndoTest, UndoSwapsTheOperationBackAndForth) {
 }
 
 // Delete then Undo: nothing was selected, so the deleted objects come back
-// (selected) and the record has no data; Undo again deletes them again.
+// (selected) in their slots and depths and the record has no data; Undo
+// again deletes them again.
 TEST_F(DesignUndoTest, DeleteThenUndoRestoresThenDeletesAgain) {
     const uint16_t a = AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
     const uint16_t b = AddRect(LRect{Px(100), Px(100), Px(160), Px(140)}, 0x0000FF);
@@ -192,22 +193,53 @@ TEST_F(DesignUndoTest, DeleteThenUndoRestoresThenDeletesAgain) {
     Send(WM_KEYDOWN, 0, 0, VK_DELETE);
     EXPECT_EQ(DrawingOrder(), (std::vector<uint16_t>{a, c}));
     EXPECT_EQ(View()->undoKind, kUndoScript);
-    // A new object takes a freed slot; the deleted one that used it goes elsewhere.
-    const uint16_t e = AddRect(LRect{Px(300), Px(10), Px(320), Px(30)}, 0xFFFFFF);
-    ASSERT_EQ(e, b);
     Undo();
-    const std::vector<uint16_t> order = DrawingOrder();
-    ASSERT_EQ(order.size(), 5u);
-    const uint16_t movedB = order[1];
-    EXPECT_NE(movedB, b);
-    EXPECT_EQ(order, (std::vector<uint16_t>{a, movedB, c, d, e})) << "each back at its depth, d in its own slot";
-    EXPECT_EQ(Slot(movedB)->style.fillColour, 0x0000FFu);
+    EXPECT_EQ(DrawingOrder(), (std::vector<uint16_t>{a, b, c, d})) << "each back in its slot at its depth";
+    EXPECT_EQ(Slot(b)->style.fillColour, 0x0000FFu);
     ExpectRect(Slot(d)->rect, LRect{Px(250), Px(150), Px(290), Px(190)}, "d where it stood");
-    EXPECT_EQ(Selected(), (std::vector<uint16_t>{movedB, d}));
+    EXPECT_EQ(Selected(), (std::vector<uint16_t>{b, d}));
     EXPECT_EQ(View()->undoKind, kUndoNoData);
     Undo();
-    EXPECT_EQ(DrawingOrder(), (std::vector<uint16_t>{a, c, e}));
+    EXPECT_EQ(DrawingOrder(), (std::vector<uint16_t>{a, c}));
     EXPECT_EQ(View()->undoKind, kUndoScript);
+}
+
+// Objects restored where a recorded slot is taken by another object that
+// is being restored too go to other free slots, keeping their depth.
+TEST_F(DesignUndoTest, RestoringIntoTakenSlotsKeepsTheDrawingOrder) {
+    const uint16_t a = AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    const uint16_t b = AddRect(LRect{Px(100), Px(100), Px(160), Px(140)}, 0x0000FF);
+    const uint16_t c = AddRect(LRect{Px(200), Px(10), Px(240), Px(40)}, 0xFF0000);
+    Slot(b)->selected = Slot(c)->selected = 1;
+    Layout()->selectedCount = 2;
+    HGLOBAL script = SelDeleteAllKeepScript(Layout());
+    const uint16_t e = AddRect(LRect{Px(300), Px(10), Px(320), Px(30)}, 0xFFFFFF);
+    ASSERT_EQ(e, b) << "the new object takes the first freed slot";
+    EXPECT_EQ(ScriptRestoreObjects(Layout(), script), 2);
+    GlobalFree(script);
+    const std::vector<uint16_t> order = DrawingOrder();
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order[0], a);
+    EXPECT_EQ(order[2], c) << "c back in its own free slot";
+    EXPECT_EQ(order[3], e);
+    EXPECT_EQ(Slot(order[1])->style.fillColour, 0x0000FFu) << "b at its depth in another slot";
+}
+
+// A move recorded, then the moved object changed without a record (here
+// by selecting another object and moving the first by hand): Undo would
+// double it, so it refuses and drops the record.
+TEST_F(DesignUndoTest, AStaleRecordIsDroppedNotRestored) {
+    const uint16_t a = AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    const uint16_t b = AddRect(LRect{Px(100), Px(100), Px(160), Px(140)}, 0x0000FF);
+    Click(20, 20);
+    Send(WM_KEYDOWN, 0, 0, VK_RIGHT);
+    ASSERT_EQ(View()->undoKind, kUndoScript);
+    Click(130, 120);
+    ASSERT_EQ(Selected(), std::vector<uint16_t>{b});
+    Undo();
+    EXPECT_EQ(DrawingOrder(), (std::vector<uint16_t>{a, b})) << "nothing doubled, nothing removed";
+    EXPECT_EQ(Slot(a)->rect.left, Px(11));
+    EXPECT_EQ(View()->undoKind, kUndoNone);
 }
 
 // A drawn object: Undo removes exactly it, Undo again brings it back.

@@ -255,6 +255,12 @@ void ViewSetUndo(HGLOBAL data, uint16_t kind) {
     v->undoKind = kind ? kind : data ? kUndoScript : kUndoNoData;
 }
 
+void ViewRecordSelection(LayoutRecord* l) {
+    if (!SelCount(l)) return;  // nothing changes: the record stays
+    if (HGLOBAL script = ScriptSaveSelection(l)) ViewSetUndo(script, kUndoScript);
+    else ViewClearUndo();
+}
+
 void ViewSetUndoStorage(HWND window, HGLOBAL storage) {
     if (!window) return;
     if (storage) SetPropA(window, kUndoStorageProp, storage);

@@ -40,6 +40,9 @@ int ScriptRestoreObjects(LayoutRecord* layout, HGLOBAL script);
 // with data and kUndoNoData without.
 void ViewSetUndo(HGLOBAL data, uint16_t kind);
 void ViewClearUndo();
+// Records the selected objects before an operation changes them; without
+// a selection the record stays, and it is cleared when none can be saved.
+void ViewRecordSelection(LayoutRecord* layout);
 void ViewInstanceClearUndo(ViewInstance* view, HWND window);
 // Sets (or, for null, removes without freeing) the view window's storage.
 void ViewSetUndoStorage(HWND window, HGLOBAL storage);

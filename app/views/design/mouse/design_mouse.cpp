@@ -593,7 +593,7 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
                     ViewClearUndo();
                     ColumnUpdate(l, kColumnMoved, SlotIndex(l, d.object), r);
                 } else if (moved->left != before.left || moved->top != before.top) {
-                    ViewSetUndo(ScriptSaveSelection(l), 0);
+                    ViewRecordSelection(l);
                     MoveObjectBy(l, d.object, moved->left - before.left, moved->top - before.top);
                 }
             }
@@ -610,7 +610,7 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
                     ViewClearUndo();
                     ColumnUpdate(l, kColumnResized, SlotIndex(l, d.object), r);
                 } else {
-                    ViewSetUndo(ScriptSaveSelection(l), 0);
+                    ViewRecordSelection(l);
                     ObjSend(d.object, OM_SETRECT, 0x108, reinterpret_cast<LPARAM>(&r));
                 }
                 ObjInvalidateWithHandles(d.object);
@@ -631,7 +631,7 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
             if (d.tracking == 2) DrawGroupOutline(d.hit);
             const LRect moved = DesignDragMovedRect(DesignDeviceToLayout(x, y), keys);
             const int32_t dx = moved.left - d.original.left, dy = moved.top - d.original.top;
-            if (dx || dy) ViewSetUndo(ScriptSaveSelection(l), 0);
+            if (dx || dy) ViewRecordSelection(l);
             if (dx || dy)
                 for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
                     if (l->current.objects[i].selected) MoveObjectBy(l, &l->current.objects[i], dx, dy);
@@ -899,7 +899,7 @@ void DesignKey(HWND pane, UINT key, bool down) {
         PartRef ref;
         if (!LayoutPartFromPoint(l, v, corner.x, corner.y, &ref) || ref.code == kPartPage) return;
     }
-    ViewSetUndo(ScriptSaveSelection(l), 0);
+    ViewRecordSelection(l);
     for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
         if (l->current.objects[i].selected) MoveObjectBy(l, &l->current.objects[i], dx, dy);
     LayoutMarkChanged(l);

@@ -12,6 +12,8 @@
 #include "design/drag_tracking.h"
 #include "design/mouse/design_mouse.h"
 #include "design/parts.h"
+#include "design/selection.h"
+#include "design/selection_attributes.h"
 #include "document_records.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
@@ -240,6 +242,27 @@ TEST_F(DesignUndoTest, AStaleRecordIsDroppedNotRestored) {
     EXPECT_EQ(DrawingOrder(), (std::vector<uint16_t>{a, b})) << "nothing doubled, nothing removed";
     EXPECT_EQ(Slot(a)->rect.left, Px(11));
     EXPECT_EQ(View()->undoKind, kUndoNone);
+}
+
+// Aligning the selection is one operation: Undo puts every aligned object
+// back, Undo again aligns them again.
+TEST_F(DesignUndoTest, AlignmentIsUndoneForTheWholeSelection) {
+    const uint16_t a = AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    const uint16_t b = AddRect(LRect{Px(100), Px(100), Px(160), Px(140)}, 0x0000FF);
+    Slot(a)->selected = Slot(b)->selected = 1;
+    Layout()->selectedCount = 2;
+    ObjAlignSelection(Layout(), kAlignLeft | 0x1);
+    ASSERT_EQ(Slot(b)->rect.left, Px(10));
+    Undo();
+    ExpectRect(Slot(a)->rect, LRect{Px(10), Px(10), Px(40), Px(40)}, "a");
+    ExpectRect(Slot(b)->rect, LRect{Px(100), Px(100), Px(160), Px(140)}, "b back");
+    EXPECT_EQ(Selected(), (std::vector<uint16_t>{a, b}));
+    Undo();
+    EXPECT_EQ(Slot(b)->rect.left, Px(10)) << "aligned again";
+    // A style applied to nothing selected leaves the record alone.
+    ObjDeselectAll(Layout());
+    SelSetStyleRef(Layout(), 0);
+    EXPECT_EQ(View()->undoKind, kUndoScript);
 }
 
 // A drawn object: Undo removes exactly it, Undo again brings it back.

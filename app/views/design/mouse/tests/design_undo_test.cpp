@@ -64,8 +64,7 @@ public:
     }
     void TearDown() override {
         DesignDragReset();
-        app::ViewMakeCurrent(pane_);
-        ViewClearUndo();
+        // The undo record is left to go with the view instance.
         app::ViewReleaseCurrent();
         app::CurrentView() = app::CurrentViewContext{};
         if (IsWindow(owner_)) DestroyWindow(owner_);

@@ -1068,13 +1068,14 @@ bool HandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
 
 namespace {
 
-// For tests that drive the program: after a release or a key the surface
-// acts on, the layout's
+// For tests that drive the program: after a release, a key the surface
+// acts on or an Undo, the layout's
 // objects, the selection's rectangle (layout units and pane pixels), its
 // common font height, the body's rectangle, the grid step and the options.
 void TraceDesignState(UINT message, WPARAM wparam) {
     const bool keyActedOn = message == WM_KEYDOWN && ((wparam >= VK_LEFT && wparam <= VK_DOWN) || wparam == VK_DELETE);
-    if (!app::TraceEnabled() || !(message == WM_LBUTTONUP || keyActedOn || message == WM_CHAR)) return;
+    const bool undone = message == WM_COMMAND && LOWORD(wparam) == kCmdUndo;
+    if (!app::TraceEnabled() || !(message == WM_LBUTTONUP || keyActedOn || undone || message == WM_CHAR)) return;
     LayoutRecord* l = Layout();
     const ViewInstance* v = ObjCurrentView();
     if (!l || !v) return;

@@ -338,6 +338,22 @@ TEST_F(DesignUndoTest, AFieldInEditTakesTheUndoAndTheRecordGoes) {
     EXPECT_EQ(GetPropA(pane_, kUndoStorageProp), nullptr);
 }
 
+// Going to another form page drops the record: its slots are the other
+// page's, and an Undo there must not put objects onto this one.
+TEST_F(DesignUndoTest, AnotherFormPageDropsTheRecord) {
+    AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    Click(20, 20);
+    Send(WM_KEYDOWN, 0, 0, VK_DELETE);
+    ASSERT_EQ(View()->undoKind, kUndoScript);
+    Layout()->pageCount = 2;
+    FormGotoPage(pane_, 2);
+    ASSERT_EQ(Layout()->currentPage, 2);
+    EXPECT_EQ(View()->undoKind, kUndoNone);
+    Undo();
+    EXPECT_TRUE(DrawingOrder().empty()) << "nothing restored onto page 2";
+    FormGotoPage(pane_, 1);
+}
+
 // A cut-short script restores the whole objects before the damage and
 // nothing of the rest; a foreign block restores nothing.
 TEST_F(DesignUndoTest, DamagedScriptsRestoreOnlyWholeObjects) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "app_services.h"
 #include "app_state.h"
 #include "design/columns.h"
+#include "design/design_commands.h"
 #include "design/design_undo.h"
 #include "design/drag_tracking.h"
 #include "design/mouse/design_insert.h"
@@ -46,6 +48,7 @@ constexpr UINT kCmdPartProperties = 1504;
 // Edit > Clear deletes the selection.
 constexpr UINT kCmdClear = 4211;
 constexpr UINT kCmdUndo = 4201;
+constexpr UINT kCmdSelectAll = 4205;
 constexpr WORD kNotifyNudged = 0xFFFF;
 // While a drag lasts the view's timer scrolls the surface.
 constexpr UINT_PTR kDragTimer = 1234;
@@ -979,6 +982,9 @@ bool SurfaceCommand(HWND pane, UINT id) {
             return true;
         case kCmdUndo:
             if (!Press().busy) ViewUndo();
+            return true;
+        case kCmdSelectAll:
+            if (!Press().busy && ViewSelectAll(Layout(), Press().tool)) app::AppQueueBarRefresh();
             return true;
         case kCmdInsertPicture:
             if (LayoutRecord* l = Layout(); l && !Press().busy) {

@@ -354,6 +354,45 @@ TEST_F(DesignUndoTest, AnotherFormPageDropsTheRecord) {
     FormGotoPage(pane_, 1);
 }
 
+intptr_t RectProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    return message == OM_GETTYPE ? kObjRect : ObjDefaultProc(s, message, w, l);
+}
+intptr_t LineProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    return message == OM_GETTYPE ? kObjLine : ObjDefaultProc(s, message, w, l);
+}
+
+// Select All (4205): every object with the pointer tool, only the drawing
+// tool's type with another tool; the selection before it goes, and so does
+// the undo record.
+TEST_F(DesignUndoTest, SelectAllTakesThePageOrTheToolsType) {
+    const uint16_t a = AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    const uint16_t line = AddRect(LRect{Px(100), Px(100), Px(160), Px(101)}, 0x0000FF);
+    const uint16_t b = AddRect(LRect{Px(200), Px(10), Px(240), Px(40)}, 0xFF0000);
+    Slot(a)->proc = Slot(b)->proc = &RectProc;
+    Slot(line)->proc = &LineProc;
+    struct Case {
+        uint16_t tool;
+        std::vector<uint16_t> selected;
+    };
+    const std::vector<Case> cases = {
+        {kObjSelectTool, {a, line, b}},
+        {kObjLine, {line}},
+        {kObjRect, {a, b}},
+        {kObjEllipse, {}},
+    };
+    for (const Case& c : cases) {
+        Click(20, 20);
+        Send(WM_KEYDOWN, 0, 0, VK_RIGHT);
+        ASSERT_EQ(View()->undoKind, kUndoScript);
+        DesignSetTool(c.tool);
+        SendMessageA(pane_, WM_COMMAND, 4205, 0);
+        EXPECT_EQ(Selected(), c.selected) << "tool " << c.tool;
+        EXPECT_EQ(Layout()->selectedCount, static_cast<int>(c.selected.size())) << "tool " << c.tool;
+        EXPECT_EQ(View()->undoKind, kUndoNone) << "tool " << c.tool;
+        DesignSetTool(kObjSelectTool);
+    }
+}
+
 // A cut-short script restores the whole objects before the damage and
 // nothing of the rest; a foreign block restores nothing.
 TEST_F(DesignUndoTest, DamagedScriptsRestoreOnlyWholeObjects) {

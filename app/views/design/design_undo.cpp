@@ -238,8 +238,8 @@ void ViewInstanceClearUndo(ViewInstance* v, HWND window) {
         v->undo = nullptr;
         v->undoKind = kUndoNone;
     }
-    if (window)
-        if (HANDLE storage = RemovePropA(window, kUndoStorageProp)) GlobalFree(static_cast<HGLOBAL>(storage));
+    if (!window) return;
+    if (HANDLE storage = RemovePropA(window, kUndoStorageProp)) GlobalFree(static_cast<HGLOBAL>(storage));
 }
 
 void ViewClearUndo() { ViewInstanceClearUndo(MutableCurrentView(), app::CurrentView().window); }

@@ -62,6 +62,7 @@ public:
     uint32_t EditObjectQuery(uint32_t id, const void* view) override { return CurrentFieldQuery(id, view); }
     bool HasCurrentFieldObject(const void* view) override { return FieldObject(view) != nullptr; }
     int FieldInEdit(const void* view) override { return view ? AsView(view)->fieldInEdit : 0; }
+    int UndoKind(const void* view) override { return view ? AsView(view)->undoKind : 0; }
     bool EditWindowOpen(const void* view) override { return view && AsView(view)->editWindow; }
     bool CurrentFieldSortable(const void* view) override {
         const uint32_t field = FieldObject(view) ? FieldInEditBoundField() : 0;

@@ -1,5 +1,6 @@
 #include "design/selection_attributes.h"
 
+#include "design/design_undo.h"
 #include "design/parts.h"
 #include "design/selection.h"
 #include "objects/obj_default.h"
@@ -199,6 +200,7 @@ void SelSetDwordFlags(LayoutRecord* l, uint32_t bits, uint32_t mask, uint16_t st
 
 void SelSetStyleRef(LayoutRecord* l, uint32_t styleRef) {
     if (!l || !l->current.objects) return;
+    ViewRecordSelection(l);
     // From the bottom of the list up.
     LayoutPageEntry& page = l->current;
     for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next) {

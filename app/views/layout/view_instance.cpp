@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "design/design_undo.h"
 #include "document_records.h"
 #include "handle_list.h"
 #include "layout/layouts.h"
@@ -105,6 +106,8 @@ void ViewInstanceFree(HGLOBAL h) {
     auto* v = static_cast<ViewInstance*>(GlobalLock(h));
     if (v) {
         if (v->pane && GetPropA(v->pane, kInstanceProp) == h) RemovePropA(v->pane, kInstanceProp);
+        // The undo record goes with the view.
+        ViewInstanceClearUndo(v, v->pane);
         v->~ViewInstance();
         GlobalUnlock(h);
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "design/design_undo.h"
 #include "design/selection.h"
 #include "layout/context_menu_choice.h"
 #include "document_records.h"
@@ -89,6 +90,13 @@ public:
         }
     }
     uint32_t ViewModeWord(const void* view) override { return view ? AsView(view)->mode : 0; }
+    // The view's undo record and the storage its window keeps for it.
+    void ViewClearUndo(void* view) override {
+        if (!view) return;
+        const app::CurrentViewContext& c = app::CurrentView();
+        auto* v = static_cast<ViewInstance*>(view);
+        ViewInstanceClearUndo(v, view == c.view ? c.window : v->pane);
+    }
     // The selected objects of the current view's layout, in design only.
     int DesignSelectedCount() override {
         const app::CurrentViewContext& c = app::CurrentView();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "design/design_undo.h"
 #include "design/drag_tracking.h"
 #include "design/parts.h"
 #include "doc_file.h"
@@ -808,6 +809,7 @@ int ObjAlignSelection(LayoutRecord* layout, uint16_t flags) {
     for (uint16_t i = page.firstObject; i; i = page.objects[i].next)
         if (page.objects[i].selected) selected.push_back(i);
     if (selected.empty()) return 0;
+    ViewRecordSelection(layout);
     LayoutMarkChanged(layout);
     // The bounding rectangle and the sums of widths and heights.
     LRect bounds = ObjGetDrawRect(&page.objects[selected[0]]);

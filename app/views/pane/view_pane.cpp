@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app_state.h"
+#include "design/design_undo.h"
 #include "child_window.h"
 #include "design/selection.h"
 #include "layout/layouts.h"
@@ -261,6 +262,8 @@ void FormGotoPage(HWND pane, uint16_t page) {
     ViewInstance* v = ObjCurrentView();
     LayoutRecord* l = ObjCurrentLayout();
     if (!v || !l || page < 1 || page > l->pageCount || page == v->currentPage) return;
+    // The undo record names slots of the page being left.
+    ViewClearUndo();
     v->currentPage = page;
     LayoutSelectPage(l, page);
     if (pane) InvalidateRect(pane, nullptr, TRUE);

@@ -1,6 +1,7 @@
 #include "design/mouse/design_insert.h"
 
 #include "app_state.h"
+#include "design/design_undo.h"
 #include "design/drag_tracking.h"
 #include "design/mouse/design_mouse.h"
 #include "design/parts.h"
@@ -105,6 +106,7 @@ uint16_t DesignInsertPicture(HWND pane, int kind, void* data) {
     }
     ObjDeselectAll(l);
     ObjSelect(l, made, 0);
+    ViewSetUndo(nullptr, kUndoNoData);
     LayoutMarkChanged(l);
     if (pane) InvalidateRect(pane, nullptr, TRUE);
     return made;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "app_services.h"
 #include "app_state.h"
 #include "design/columns.h"
+#include "design/design_commands.h"
+#include "design/design_undo.h"
 #include "design/drag_tracking.h"
 #include "design/mouse/design_insert.h"
 #include "design/mouse/design_paint.h"
@@ -44,6 +47,8 @@ constexpr UINT kCmdChildPanelProperties = 4509;
 constexpr UINT kCmdPartProperties = 1504;
 // Edit > Clear deletes the selection.
 constexpr UINT kCmdClear = 4211;
+constexpr UINT kCmdUndo = 4201;
+constexpr UINT kCmdSelectAll = 4205;
 constexpr WORD kNotifyNudged = 0xFFFF;
 // While a drag lasts the view's timer scrolls the surface.
 constexpr UINT_PTR kDragTimer = 1234;
@@ -422,6 +427,7 @@ void EndToolDrag(LayoutRecord* l) {
             ObjSelect(l, i, 0);
             ObjInvalidateWithHandles(ObjCurrentSlot(i));
             LayoutMarkChanged(l);
+            ViewSetUndo(nullptr, kUndoNoData);
         }
     } else if (press.templ.proc && press.templ.typeData) {
         ObjSend(&press.templ, OM_DESTROY, 0, 0);
@@ -586,9 +592,13 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
                     const LRect r{moved->left - offset.x, moved->top - offset.y, moved->right - offset.x,
                                   moved->bottom - offset.y};
                     RestoreOffset();
+                    // A column move shifts its neighbours too: no undo for it.
+                    ViewClearUndo();
                     ColumnUpdate(l, kColumnMoved, SlotIndex(l, d.object), r);
-                } else
+                } else if (moved->left != before.left || moved->top != before.top) {
+                    ViewRecordSelection(l);
                     MoveObjectBy(l, d.object, moved->left - before.left, moved->top - before.top);
+                }
             }
             break;
         }
@@ -600,9 +610,12 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
                 LRect r{sized->left - offset.x, sized->top - offset.y, sized->right - offset.x, sized->bottom - offset.y};
                 if (Columnar() && ColumnMember(d.object)) {
                     RestoreOffset();
+                    ViewClearUndo();
                     ColumnUpdate(l, kColumnResized, SlotIndex(l, d.object), r);
-                } else
+                } else {
+                    ViewRecordSelection(l);
                     ObjSend(d.object, OM_SETRECT, 0x108, reinterpret_cast<LPARAM>(&r));
+                }
                 ObjInvalidateWithHandles(d.object);
                 LayoutMarkChanged(l);
             }
@@ -621,6 +634,7 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
             if (d.tracking == 2) DrawGroupOutline(d.hit);
             const LRect moved = DesignDragMovedRect(DesignDeviceToLayout(x, y), keys);
             const int32_t dx = moved.left - d.original.left, dy = moved.top - d.original.top;
+            if (dx || dy) ViewRecordSelection(l);
             if (dx || dy)
                 for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
                     if (l->current.objects[i].selected) MoveObjectBy(l, &l->current.objects[i], dx, dy);
@@ -888,6 +902,7 @@ void DesignKey(HWND pane, UINT key, bool down) {
         PartRef ref;
         if (!LayoutPartFromPoint(l, v, corner.x, corner.y, &ref) || ref.code == kPartPage) return;
     }
+    ViewRecordSelection(l);
     for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
         if (l->current.objects[i].selected) MoveObjectBy(l, &l->current.objects[i], dx, dy);
     LayoutMarkChanged(l);
@@ -942,7 +957,7 @@ void DesignDeleteSelection(HWND pane) {
     }
     for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
         if (l->current.objects[i].selected) ObjInvalidateWithHandles(&l->current.objects[i]);
-    SelDeleteAll(l, false);
+    ViewSetUndo(SelDeleteAllKeepScript(l), 0);
     LayoutMarkChanged(l);
     if (app::App().mainWindow) PostMessageA(app::App().mainWindow, WM_COMMAND, MAKEWPARAM(kCmdPropboxNotify, 1), 0);
 }
@@ -964,6 +979,12 @@ bool SurfaceCommand(HWND pane, UINT id) {
         case kCmdFormatPainterEnd: DesignPainterEnd(pane); return true;
         case kCmdClear:
             if (!Press().busy) DesignDeleteSelection(pane);
+            return true;
+        case kCmdUndo:
+            if (!Press().busy) ViewUndo();
+            return true;
+        case kCmdSelectAll:
+            if (!Press().busy && ViewSelectAll(Layout(), Press().tool)) app::AppQueueBarRefresh();
             return true;
         case kCmdInsertPicture:
             if (LayoutRecord* l = Layout(); l && !Press().busy) {
@@ -1053,13 +1074,14 @@ bool HandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
 
 namespace {
 
-// For tests that drive the program: after a release or a key the surface
-// acts on, the layout's
+// For tests that drive the program: after a release, a key the surface
+// acts on or an Undo, the layout's
 // objects, the selection's rectangle (layout units and pane pixels), its
 // common font height, the body's rectangle, the grid step and the options.
 void TraceDesignState(UINT message, WPARAM wparam) {
     const bool keyActedOn = message == WM_KEYDOWN && ((wparam >= VK_LEFT && wparam <= VK_DOWN) || wparam == VK_DELETE);
-    if (!app::TraceEnabled() || !(message == WM_LBUTTONUP || keyActedOn || message == WM_CHAR)) return;
+    const bool undone = message == WM_COMMAND && LOWORD(wparam) == kCmdUndo;
+    if (!app::TraceEnabled() || !(message == WM_LBUTTONUP || keyActedOn || undone || message == WM_CHAR)) return;
     LayoutRecord* l = Layout();
     const ViewInstance* v = ObjCurrentView();
     if (!l || !v) return;

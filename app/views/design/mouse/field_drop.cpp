@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app_state.h"
+#include "design/design_undo.h"
 #include "design/columns.h"
 #include "design/drag_tracking.h"
 #include "design/parts.h"
@@ -146,6 +147,10 @@ uint32_t PlaceDroppedFields(HWND pane, LayoutRecord* l, const FieldDragRecord& d
         else at.y = r.bottom + firstHeight / 4;
     }
     if (placed) {
+        // Undo removes the placed fields (the selection); a columnar place
+        // shifts its neighbours, which no record covers.
+        if (columnar && v && (v->options & kViewOptColumnar)) ViewClearUndo();
+        else ViewSetUndo(nullptr, kUndoNoData);
         LayoutMarkChanged(l);
         if (pane) InvalidateRect(pane, nullptr, TRUE);
     }

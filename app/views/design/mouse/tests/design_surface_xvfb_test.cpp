@@ -239,6 +239,21 @@ TEST_F(DesignSurfaceOnXvfb, DrawsMovesResizesNudgesDeletesSelectsAndDragsTheBody
     EXPECT_EQ(deleted.objects, 4);
     EXPECT_EQ(deleted.selected, 0);
     LeavesNothingBehind({}, "delete");
+    // Edit > Undo brings the deleted rectangle back where the nudge left
+    // it; Undo again deletes it again.
+    Menu("alt+e", {"u"});
+    const DesignState undone = State(program);
+    EXPECT_EQ(undone.objects, 5);
+    EXPECT_EQ(undone.selected, 1);
+    EXPECT_EQ(undone.at.left, nudged.at.left);
+    EXPECT_EQ(undone.at.top, nudged.at.top);
+    EXPECT_EQ(undone.at.right, nudged.at.right);
+    EXPECT_EQ(undone.at.bottom, nudged.at.bottom);
+    EXPECT_TRUE(Await([&] { return At(undone.shown.left + 8, (undone.shown.top + undone.shown.bottom) / 2) == 0xFFFFFFu; }))
+        << "the rectangle painted again";
+    Menu("alt+e", {"u"});
+    EXPECT_EQ(State(program).objects, 4);
+    LeavesNothingBehind({}, "undo of the undo");
 
     // The line tool and a Shift-drag of 60 x 4 pixels: a level line.
     Menu("alt+l", {"o", "l"});

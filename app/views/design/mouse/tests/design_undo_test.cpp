@@ -1,0 +1,444 @@
+// Design undo through the design surface: moves, resizes, nudges, deletes
+// and new objects undone and redone with Edit > Undo (4201), objects put
+// back in their slots, drawing order and style, and damaged undo scripts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "core_fixture.h"
+#include "design/design_undo.h"
+#include "design/drag_tracking.h"
+#include "design/mouse/design_mouse.h"
+#include "design/parts.h"
+#include "design/selection.h"
+#include "design/selection_attributes.h"
+#include "document_records.h"
+#include "layout/layouts.h"
+#include "layout/view_instance.h"
+#include "layout/views_services.h"
+#include "neighbours.h"
+#include "objects/obj_default.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
+#include "pane/fonts.h"
+#include "pane/tests/pane_host.h"
+#include "pane/view_pane.h"
+#include "platform/win_memory.h"
+#include "platform/win_user.h"
+#include "view_context.h"
+
+using namespace views;
+
+namespace {
+
+class DesignUndoTest : public CoreTest {
+public:
+    void SetUp() override {
+        CoreTest::SetUp();
+        InstallViewsServices();
+        ASSERT_TRUE(RegisterViewPaneClass());
+        FontFreeAll();
+        FontAddFace("Arial", 0, 0x22);
+        InstallPaneServices(PaneServices{});
+        InstallDesignSurface();
+        DesignSetTool(kObjSelectTool);
+        DesignDragReset();
+        owner_ = pane_test::CreateOwnerWindow("DesignUndoOwner", 400, 300);
+        ASSERT_NE(owner_, nullptr);
+        instance_ = ViewInstanceCreate(owner_);
+        layout_ = LayoutCreate(&doc_, kKindForm, nullptr, true);
+        ASSERT_NE(layout_, nullptr);
+        View()->document = &doc_;
+        View()->layout = layout_;
+        View()->mode = kViewModeDesign;
+        pane_ = pane_test::CreatePaneIn(owner_);
+        ASSERT_NE(pane_, nullptr);
+        app::ViewMakeCurrent(pane_);
+        ObjDrawing() = ObjDrawState{};
+        LayoutRecord* l = Layout();
+        l->page = LRect{0, 0, Px(380), Px(280)};
+        l->root->rect = LRect{0, 0, Px(380), Px(280)};
+        LayoutRecalcParts(l, View()->mode);
+    }
+    void TearDown() override {
+        DesignDragReset();
+        // The undo record is left to go with the view instance.
+        app::ViewReleaseCurrent();
+        app::CurrentView() = app::CurrentViewContext{};
+        if (IsWindow(owner_)) DestroyWindow(owner_);
+        GlobalUnlock(instance_);
+        LayoutFree(layout_);
+        while (ViewInstanceCount()) ViewInstanceFree(ViewInstanceAt(0));
+        InstallPaneServices(PaneServices{});
+        UnregisterClassA(kViewPaneClassName, nullptr);
+        FontFreeAll();
+        CoreTest::TearDown();
+    }
+    ViewInstance* View() { return static_cast<ViewInstance*>(GlobalLock(instance_)); }
+    LayoutRecord* Layout() { return static_cast<LayoutRecord*>(GlobalLock(layout_)); }
+    ObjSlot* Slot(uint16_t i) { return &Layout()->current.objects[i]; }
+    static int32_t Px(int n) {
+        const POINT p = DesignDeviceToLayout(n, 0);
+        const POINT o = DesignDeviceToLayout(0, 0);
+        return p.x - o.x;
+    }
+    uint16_t AddRect(LRect r, uint32_t fill) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        t.proc = ObjDefaultProc;
+        t.rect = r;
+        t.style = ObjStyleBlock{0x000000, fill, 0, kColourNone, 16, 0};
+        return ObjCreateFromTemplate(Layout(), &t, kCreateUnregistered, PartRef{kPartPanel, Layout()->root});
+    }
+    void Send(UINT message, int x, int y, WPARAM keys = 0) { SendMessageA(pane_, message, keys, MAKELPARAM(x, y)); }
+    void Click(int x, int y) {
+        Send(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+        Send(WM_LBUTTONUP, x, y);
+    }
+    void Undo() { SendMessageA(pane_, WM_COMMAND, 4201, 0); }
+    // The page's objects from the bottom of the drawing order up.
+    std::vector<uint16_t> DrawingOrder() {
+        std::vector<uint16_t> order;
+        const LayoutPageEntry& page = Layout()->current;
+        for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next) order.push_back(i);
+        return order;
+    }
+    std::vector<uint16_t> Selected() {
+        std::vector<uint16_t> out;
+        for (uint16_t i : DrawingOrder())
+            if (Slot(i)->selected) out.push_back(i);
+        return out;
+    }
+    static void ExpectRect(const LRect& r, const LRect& want, const char* what) {
+        EXPECT_EQ(r.left, want.left) << what;
+        EXPECT_EQ(r.top, want.top) << what;
+        EXPECT_EQ(r.right, want.right) << what;
+        EXPECT_EQ(r.bottom, want.bottom) << what;
+    }
+
+    DocumentRecord doc_{};
+    HWND owner_ = nullptr;
+    HWND pane_ = nullptr;
+    HGLOBAL instance_ = nullptr;
+    HGLOBAL layout_ = nullptr;
+};
+
+// Each operation on the middle of three objects: Undo puts the old state
+// back into the same slot at the same depth, Undo again redoes it, a third
+// Undo undoes it once more.
+TEST_F(DesignUndoTest, UndoSwapsTheOperationBackAndForth) {
+    const LRect start{Px(100), Px(100), Px(160), Px(140)};
+    struct Operation {
+        const char* name;
+        void (*apply)(DesignUndoTest*);
+        LRect after;
+    };
+    const std::vector<Operation> operations = {
+        {"drag move",
+         [](DesignUndoTest* t) {
+             t->Send(WM_LBUTTONDOWN, 130, 120, MK_LBUTTON);
+             t->Send(WM_MOUSEMOVE, 170, 150, MK_LBUTTON);
+             t->Send(WM_LBUTTONUP, 170, 150);
+         },
+         LRect{Px(140), Px(130), Px(200), Px(170)}},
+        {"handle resize",
+         [](DesignUndoTest* t) {
+             t->Send(WM_LBUTTONDOWN, 161, 141, MK_LBUTTON);
+             t->Send(WM_MOUSEMOVE, 201, 171, MK_LBUTTON);
+             t->Send(WM_LBUTTONUP, 201, 171);
+         },
+         LRect{Px(100), Px(100), Px(201), Px(171)}},
+        {"nudge", [](DesignUndoTest* t) { t->Send(WM_KEYDOWN, 0, 0, VK_RIGHT); },
+         LRect{Px(101), Px(100), Px(161), Px(140)}},
+    };
+    for (const Operation& op : operations) {
+        SCOPED_TRACE(op.name);
+        const uint16_t below = AddRect(LRect{Px(10), Px(10), Px(30), Px(30)}, 0x00FF00);
+        const uint16_t mid = AddRect(start, 0x0000FF);
+        const uint16_t above = AddRect(LRect{Px(300), Px(200), Px(330), Px(230)}, 0xFF0000);
+        Click(130, 120);
+        ASSERT_EQ(Selected(), std::vector<uint16_t>{mid});
+        op.apply(this);
+        ExpectRect(Slot(mid)->rect, op.after, "the operation applied");
+        EXPECT_EQ(View()->undoKind, kUndoScript);
+        for (int round = 0; round < 3; ++round) {
+            Undo();
+            const bool undone = round % 2 == 0;
+            ExpectRect(Slot(mid)->rect, undone ? start : op.after, undone ? "undone" : "redone");
+            EXPECT_EQ(DrawingOrder(), (std::vector<uint16_t>{below, mid, above})) << "same slot, same depth";
+            EXPECT_EQ(Selected(), std::vector<uint16_t>{mid});
+            EXPECT_EQ(Layout()->selectedCount, 1);
+            EXPECT_EQ(Slot(mid)->style.fillColour, 0x0000FFu) << "the object's own state comes back";
+            EXPECT_EQ(Slot(mid)->part.part, Layout()->root);
+        }
+        for (uint16_t i : DrawingOrder()) ObjRemoveFromLayout(Layout(), i, false, true);
+        Layout()->selectedCount = 0;
+        ViewClearUndo();
+    }
+}
+
+// Delete then Undo: nothing was selected, so the deleted objects come back
+// (selected) in their slots and depths and the record has no data; Undo
+// again deletes them again.
+TEST_F(DesignUndoTest, DeleteThenUndoRestoresThenDeletesAgain) {
+    const uint16_t a = AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    const uint16_t b = AddRect(LRect{Px(100), Px(100), Px(160), Px(140)}, 0x0000FF);
+    const uint16_t c = AddRect(LRect{Px(200), Px(10), Px(240), Px(40)}, 0xFF0000);
+    const uint16_t d = AddRect(LRect{Px(250), Px(150), Px(290), Px(190)}, 0x00FFFF);
+    Click(130, 120);
+    Send(WM_LBUTTONDOWN, 270, 170, MK_LBUTTON | MK_SHIFT);
+    Send(WM_LBUTTONUP, 270, 170, MK_SHIFT);
+    ASSERT_EQ(Selected(), (std::vector<uint16_t>{b, d}));
+    Send(WM_KEYDOWN, 0, 0, VK_DELETE);
+    EXPECT_EQ(DrawingOrder(), (std::vector<uint16_t>{a, c}));
+    EXPECT_EQ(View()->undoKind, kUndoScript);
+    Undo();
+    EXPECT_EQ(DrawingOrder(), (std::vector<uint16_t>{a, b, c, d})) << "each back in its slot at its depth";
+    EXPECT_EQ(Slot(b)->style.fillColour, 0x0000FFu);
+    ExpectRect(Slot(d)->rect, LRect{Px(250), Px(150), Px(290), Px(190)}, "d where it stood");
+    EXPECT_EQ(Selected(), (std::vector<uint16_t>{b, d}));
+    EXPECT_EQ(View()->undoKind, kUndoNoData);
+    Undo();
+    EXPECT_EQ(DrawingOrder(), (std::vector<uint16_t>{a, c}));
+    EXPECT_EQ(View()->undoKind, kUndoScript);
+}
+
+// Objects restored where a recorded slot is taken by another object that
+// is being restored too go to other free slots, keeping their depth.
+TEST_F(DesignUndoTest, RestoringIntoTakenSlotsKeepsTheDrawingOrder) {
+    const uint16_t a = AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    const uint16_t b = AddRect(LRect{Px(100), Px(100), Px(160), Px(140)}, 0x0000FF);
+    const uint16_t c = AddRect(LRect{Px(200), Px(10), Px(240), Px(40)}, 0xFF0000);
+    Slot(b)->selected = Slot(c)->selected = 1;
+    Layout()->selectedCount = 2;
+    HGLOBAL script = SelDeleteAllKeepScript(Layout());
+    const uint16_t e = AddRect(LRect{Px(300), Px(10), Px(320), Px(30)}, 0xFFFFFF);
+    ASSERT_EQ(e, b) << "the new object takes the first freed slot";
+    EXPECT_EQ(ScriptRestoreObjects(Layout(), script), 2);
+    GlobalFree(script);
+    const std::vector<uint16_t> order = DrawingOrder();
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order[0], a);
+    EXPECT_EQ(order[2], c) << "c back in its own free slot";
+    EXPECT_EQ(order[3], e);
+    EXPECT_EQ(Slot(order[1])->style.fillColour, 0x0000FFu) << "b at its depth in another slot";
+}
+
+// A move recorded, then the moved object changed without a record (here
+// by selecting another object and moving the first by hand): Undo would
+// double it, so it refuses and drops the record.
+TEST_F(DesignUndoTest, AStaleRecordIsDroppedNotRestored) {
+    const uint16_t a = AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    const uint16_t b = AddRect(LRect{Px(100), Px(100), Px(160), Px(140)}, 0x0000FF);
+    Click(20, 20);
+    Send(WM_KEYDOWN, 0, 0, VK_RIGHT);
+    ASSERT_EQ(View()->undoKind, kUndoScript);
+    Click(130, 120);
+    ASSERT_EQ(Selected(), std::vector<uint16_t>{b});
+    Undo();
+    EXPECT_EQ(DrawingOrder(), (std::vector<uint16_t>{a, b})) << "nothing doubled, nothing removed";
+    EXPECT_EQ(Slot(a)->rect.left, Px(11));
+    EXPECT_EQ(View()->undoKind, kUndoNone);
+}
+
+// Aligning the selection is one operation: Undo puts every aligned object
+// back, Undo again aligns them again.
+TEST_F(DesignUndoTest, AlignmentIsUndoneForTheWholeSelection) {
+    const uint16_t a = AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    const uint16_t b = AddRect(LRect{Px(100), Px(100), Px(160), Px(140)}, 0x0000FF);
+    Slot(a)->selected = Slot(b)->selected = 1;
+    Layout()->selectedCount = 2;
+    ObjAlignSelection(Layout(), kAlignLeft | 0x1);
+    ASSERT_EQ(Slot(b)->rect.left, Px(10));
+    Undo();
+    ExpectRect(Slot(a)->rect, LRect{Px(10), Px(10), Px(40), Px(40)}, "a");
+    ExpectRect(Slot(b)->rect, LRect{Px(100), Px(100), Px(160), Px(140)}, "b back");
+    EXPECT_EQ(Selected(), (std::vector<uint16_t>{a, b}));
+    Undo();
+    EXPECT_EQ(Slot(b)->rect.left, Px(10)) << "aligned again";
+    // A style applied to nothing selected leaves the record alone.
+    ObjDeselectAll(Layout());
+    SelSetStyleRef(Layout(), 0);
+    EXPECT_EQ(View()->undoKind, kUndoScript);
+}
+
+// A drawn object: Undo removes exactly it, Undo again brings it back.
+TEST_F(DesignUndoTest, UndoAfterDrawingRemovesExactlyTheNewObject) {
+    const uint16_t a = AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    DesignSetTool(kObjRect);
+    Send(WM_LBUTTONDOWN, 100, 100, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 150, 140, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 150, 140);
+    const uint16_t made = Layout()->current.lastObject;
+    ASSERT_NE(made, a);
+    EXPECT_EQ(View()->undoKind, kUndoNoData);
+    Undo();
+    EXPECT_EQ(DrawingOrder(), std::vector<uint16_t>{a});
+    EXPECT_EQ(View()->undoKind, kUndoScript);
+    Undo();
+    EXPECT_EQ(DrawingOrder(), (std::vector<uint16_t>{a, made}));
+    ExpectRect(Slot(made)->rect, LRect{Px(100), Px(100), Px(150), Px(140)}, "the drawn rectangle back");
+}
+
+// No record: Undo changes nothing. Clearing frees the record and the
+// storage property of the view window.
+TEST_F(DesignUndoTest, ClearingAndAnEmptyRecord) {
+    const uint16_t a = AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    Click(20, 20);
+    Undo();
+    EXPECT_EQ(DrawingOrder(), std::vector<uint16_t>{a}) << "kind 0: the selection stays";
+    ViewSetUndo(ScriptSaveSelection(Layout()), 0);
+    ViewSetUndoStorage(pane_, GlobalAlloc(GMEM_MOVEABLE, 16));
+    EXPECT_NE(GetPropA(pane_, kUndoStorageProp), nullptr);
+    ViewClearUndo();
+    EXPECT_EQ(View()->undoKind, kUndoNone);
+    EXPECT_EQ(View()->undo, nullptr);
+    EXPECT_EQ(GetPropA(pane_, kUndoStorageProp), nullptr);
+}
+
+std::vector<std::pair<UINT, WPARAM>>& EditCommands() {
+    static std::vector<std::pair<UINT, WPARAM>> commands;
+    return commands;
+}
+intptr_t EditedProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    if (message == OM_EDITCMD) {
+        EditCommands().emplace_back(message, w);
+        return 1;
+    }
+    return ObjDefaultProc(s, message, w, l);
+}
+
+// With a field in edit, Undo undoes the typing in the object's editor and
+// drops the design record instead of swapping objects; the views interface
+// clears the record too (record moves and mode changes go through it).
+TEST_F(DesignUndoTest, AFieldInEditTakesTheUndoAndTheRecordGoes) {
+    const uint16_t a = AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    const uint16_t field = AddRect(LRect{Px(100), Px(100), Px(160), Px(140)}, 0x0000FF);
+    Slot(field)->proc = &EditedProc;
+    EditCommands().clear();
+    Click(20, 20);
+    Send(WM_KEYDOWN, 0, 0, VK_RIGHT);
+    ASSERT_EQ(View()->undoKind, kUndoScript);
+    const LRect nudged = Slot(a)->rect;
+    View()->fieldInEdit = field;
+    Undo();
+    View()->fieldInEdit = 0;
+    EXPECT_EQ(EditCommands(), (std::vector<std::pair<UINT, WPARAM>>{{OM_EDITCMD, 0x304}}));
+    ExpectRect(Slot(a)->rect, nudged, "the move stays");
+    EXPECT_EQ(View()->undoKind, kUndoNone);
+    EXPECT_EQ(View()->undo, nullptr);
+
+    Send(WM_KEYDOWN, 0, 0, VK_RIGHT);
+    ASSERT_EQ(View()->undoKind, kUndoScript);
+    SetPropA(pane_, kUndoStorageProp, GlobalAlloc(GMEM_MOVEABLE, 8));
+    app::Neighbour().views->ViewClearUndo(View());
+    EXPECT_EQ(View()->undoKind, kUndoNone);
+    EXPECT_EQ(GetPropA(pane_, kUndoStorageProp), nullptr);
+}
+
+// Going to another form page drops the record: its slots are the other
+// page's, and an Undo there must not put objects onto this one.
+TEST_F(DesignUndoTest, AnotherFormPageDropsTheRecord) {
+    AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    Click(20, 20);
+    Send(WM_KEYDOWN, 0, 0, VK_DELETE);
+    ASSERT_EQ(View()->undoKind, kUndoScript);
+    Layout()->pageCount = 2;
+    FormGotoPage(pane_, 2);
+    ASSERT_EQ(Layout()->currentPage, 2);
+    EXPECT_EQ(View()->undoKind, kUndoNone);
+    Undo();
+    EXPECT_TRUE(DrawingOrder().empty()) << "nothing restored onto page 2";
+    FormGotoPage(pane_, 1);
+}
+
+intptr_t RectProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    return message == OM_GETTYPE ? kObjRect : ObjDefaultProc(s, message, w, l);
+}
+intptr_t LineProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    return message == OM_GETTYPE ? kObjLine : ObjDefaultProc(s, message, w, l);
+}
+
+// Select All (4205): every object with the pointer tool, only the drawing
+// tool's type with another tool; the selection before it goes, and so does
+// the undo record.
+TEST_F(DesignUndoTest, SelectAllTakesThePageOrTheToolsType) {
+    const uint16_t a = AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    const uint16_t line = AddRect(LRect{Px(100), Px(100), Px(160), Px(101)}, 0x0000FF);
+    const uint16_t b = AddRect(LRect{Px(200), Px(10), Px(240), Px(40)}, 0xFF0000);
+    Slot(a)->proc = Slot(b)->proc = &RectProc;
+    Slot(line)->proc = &LineProc;
+    struct Case {
+        uint16_t tool;
+        std::vector<uint16_t> selected;
+    };
+    const std::vector<Case> cases = {
+        {kObjSelectTool, {a, line, b}},
+        {kObjLine, {line}},
+        {kObjRect, {a, b}},
+        {kObjEllipse, {}},
+    };
+    for (const Case& c : cases) {
+        Click(20, 20);
+        Send(WM_KEYDOWN, 0, 0, VK_RIGHT);
+        ASSERT_EQ(View()->undoKind, kUndoScript);
+        DesignSetTool(c.tool);
+        SendMessageA(pane_, WM_COMMAND, 4205, 0);
+        EXPECT_EQ(Selected(), c.selected) << "tool " << c.tool;
+        EXPECT_EQ(Layout()->selectedCount, static_cast<int>(c.selected.size())) << "tool " << c.tool;
+        EXPECT_EQ(View()->undoKind, kUndoNone) << "tool " << c.tool;
+        DesignSetTool(kObjSelectTool);
+    }
+}
+
+// A cut-short script restores the whole objects before the damage and
+// nothing of the rest; a foreign block restores nothing.
+TEST_F(DesignUndoTest, DamagedScriptsRestoreOnlyWholeObjects) {
+    const uint16_t a = AddRect(LRect{Px(10), Px(10), Px(40), Px(40)}, 0x00FF00);
+    const uint16_t b = AddRect(LRect{Px(100), Px(100), Px(160), Px(140)}, 0x0000FF);
+    Slot(a)->selected = Slot(b)->selected = 1;
+    Layout()->selectedCount = 2;
+    HGLOBAL whole = SelDeleteAllKeepScript(Layout());
+    ASSERT_NE(whole, nullptr);
+    ASSERT_TRUE(DrawingOrder().empty());
+    const SIZE_T size = GlobalSize(whole);
+    std::vector<uint8_t> bytes(size);
+    std::memcpy(bytes.data(), GlobalLock(whole), size);
+    GlobalUnlock(whole);
+    GlobalFree(whole);
+    auto block = [](const std::vector<uint8_t>& b) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, b.size());
+        std::memcpy(GlobalLock(h), b.data(), b.size());
+        GlobalUnlock(h);
+        return h;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t restored;
+    };
+    std::vector<uint8_t> foreign = bytes;
+    foreign[0] ^= 0xFF;
+    std::vector<uint8_t> hugeCount = bytes;
+    hugeCount[4] = 0xFF, hugeCount[5] = 0xFF, hugeCount[6] = 0xFF, hugeCount[7] = 0x7F;
+    const std::vector<Case> cases = {
+        {"whole", bytes, 2},
+        {"last byte missing", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), 1},
+        {"header only", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), 0},
+        {"magic wrong", foreign, 0},
+        {"count past the data", hugeCount, 2},
+        {"shorter than a header", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 5), 0},
+    };
+    for (const Case& c : cases) {
+        HGLOBAL h = block(c.bytes);
+        EXPECT_EQ(static_cast<size_t>(ScriptRestoreObjects(Layout(), h)), c.restored) << c.name;
+        GlobalFree(h);
+        EXPECT_EQ(DrawingOrder().size(), c.restored) << c.name;
+        for (uint16_t i : DrawingOrder()) ObjRemoveFromLayout(Layout(), i, false, true);
+        Layout()->selectedCount = 0;
+    }
+}
+
+}  // namespace

@@ -38,6 +38,7 @@ void AAssistant::Assign(const AAssistant& other) {
     m_rect = other.m_rect;
     m_parts.CloneFrom(other.m_parts);
     m_layout = other.m_layout;
+    m_layoutHandle = other.m_layoutHandle;
     m_document = other.m_document;
     m_tableChoice = other.m_tableChoice;
     m_tables.Copy(other.m_tables);

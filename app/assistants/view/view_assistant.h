@@ -158,6 +158,8 @@ public:
     void SetStyleIndex(int index) { m_styleIndex = index; }
     int LetterIndex() const { return m_letterIndex; }
     void SetLetterIndex(int index) { m_letterIndex = index; }
+    // The global-memory handle of the layout BuildView made; null before.
+    HGLOBAL LayoutHandle() const { return m_layoutHandle; }
     APartAssistantList& Parts() { return m_parts; }
     const APartAssistantList& Parts() const { return m_parts; }
 
@@ -167,6 +169,7 @@ public:
 protected:
     RECT m_rect{};
     void* m_layout = nullptr;
+    HGLOBAL m_layoutHandle = nullptr;
     DocumentRecord* m_document;
     APartAssistantList m_parts;
     int m_letterIndex = -1;

@@ -140,3 +140,57 @@ StepButtons AssistantSteps::Buttons() const {
 }
 
 }  // namespace asst
+
+namespace asst {
+
+namespace {
+
+bool StepBuildsPart(int type) {
+    return type == 1 || type == 3 || (type >= 7 && type <= 20) || type == 22 || type == 28 || type == 29 ||
+           type == 30 || type == 31 || type == 33 || type == 35;
+}
+
+// The detail step's part goes before the summaries, or before the last
+// part when there are none.
+int DetailInsertIndex(const APartAssistantList& parts) {
+    int at = AsstPartIndexById(parts, 29, 0);
+    if (at < 0) at = AsstPartIndexById(parts, 31, 0);
+    if (at < 0) at = parts.GetCount() - 1;
+    return at < 0 ? 0 : at;
+}
+
+}  // namespace
+
+bool AssistantSteps::Exchange(bool save, AAssistant& assistant, const std::vector<TemplateEntry>& entries,
+                              const ElementPartMaker& elementPart) const {
+    // A refused OK is repeated from scratch, so no part is placed twice.
+    if (save) assistant.Parts().RemoveAll();
+    for (const TemplateEntry& entry : entries) {
+        if (entry.type == 0) break;
+        int index = AsstPageIndexByType(m_pages, entry.type, 0);
+        AStepPage* page = index >= 0 && m_pages[index]->inUse ? m_pages[index].get() : nullptr;
+        if (page && !page->Exchange(save, assistant)) return false;
+        if (!save) continue;
+        APartAssistantList& parts = assistant.Parts();
+        if (StepBuildsPart(entry.type)) {
+            if (!page) continue;
+            std::unique_ptr<APartAssistant> part = page->BuildPart(assistant, entry.rect);
+            if (entry.type == 30)
+                parts.Insert(DetailInsertIndex(parts), std::move(part));
+            else
+                parts.Add(std::move(part));
+            continue;
+        }
+        if (entry.type == kLayoutStepType || entry.type == 38) continue;
+        std::unique_ptr<APartAssistant> part = elementPart ? elementPart(entry, assistant) : nullptr;
+        if (!part) part = std::make_unique<APartAssistant>(entry.type, entry.rect);
+        // The letter body comes first: the other letter parts read its slot.
+        if (entry.type == 21)
+            parts.Insert(0, std::move(part));
+        else
+            parts.Add(std::move(part));
+    }
+    return true;
+}
+
+}  // namespace asst

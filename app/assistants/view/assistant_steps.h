@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "view_assistant.h"
 
 namespace asst {
 
@@ -25,6 +26,19 @@ public:
     virtual ~AStepPage() = default;
     // Whether the step has what OK needs.
     virtual bool IsComplete() const { return true; }
+    // Loads the page from the assistant or saves its choices into it; false
+    // refuses OK.
+    virtual bool Exchange(bool save, AAssistant& assistant) {
+        (void)save;
+        (void)assistant;
+        return true;
+    }
+    // The part assistant of this step's element; null for none.
+    virtual std::unique_ptr<APartAssistant> BuildPart(AAssistant& assistant, const RECT& rect) {
+        (void)assistant;
+        (void)rect;
+        return nullptr;
+    }
     int PartType() const { return m_partType; }
     void SetPartType(int type) { m_partType = type; }
     RECT rect{};
@@ -58,6 +72,10 @@ struct StepButtons {
     bool ok;
 };
 
+// Makes the part assistant of an element without a step (titles, dates,
+// shapes…); null to use a plain part.
+using ElementPartMaker = std::function<std::unique_ptr<APartAssistant>(const TemplateEntry& entry, AAssistant&)>;
+
 class AssistantSteps {
 public:
     // Makes the page of a part type; null for types without a step.
@@ -73,6 +91,11 @@ public:
     void Back();
     void ChooseTab(int index);
     StepButtons Buttons() const;
+    // Runs every step's exchange for `entries`; when saving, the
+    // assistant's part list is made anew from the elements. False when a
+    // step refused.
+    bool Exchange(bool save, AAssistant& assistant, const std::vector<TemplateEntry>& entries,
+                  const ElementPartMaker& elementPart) const;
 
     int CurrentStep() const { return m_current; }
     AStepPage* CurrentPage() const;

@@ -1,6 +1,7 @@
 #include "view_assistant.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace asst {
 
@@ -17,6 +18,23 @@ void APartAssistantList::CloneFrom(const APartAssistantList& other) {
     copies.reserve(other.m_parts.size());
     for (const auto& part : other.m_parts) copies.push_back(part->Clone());
     m_parts = std::move(copies);
+}
+
+void APartAssistantList::Insert(int index, std::unique_ptr<APartAssistant> part) {
+    if (!part) return;
+    size_t at = static_cast<size_t>(std::clamp(index, 0, GetCount()));
+    m_parts.insert(m_parts.begin() + static_cast<std::ptrdiff_t>(at), std::move(part));
+}
+
+int AsstPartIndexById(const APartAssistantList& parts, int partType, int start) {
+    int count = parts.GetCount();
+    if (count == 0) return -1;
+    if (start < 0 || start >= count) start = 0;
+    for (int n = 0; n < count; ++n) {
+        int i = (start + n) % count;
+        if (parts.GetAt(i)->PartType() == partType) return i;
+    }
+    return -1;
 }
 
 IMPLEMENT_DYNAMIC(AAssistant, CObject)

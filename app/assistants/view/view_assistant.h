@@ -67,6 +67,8 @@ public:
     void Add(std::unique_ptr<APartAssistant> part) {
         if (part) m_parts.push_back(std::move(part));
     }
+    // At `index` (clamped to the list).
+    void Insert(int index, std::unique_ptr<APartAssistant> part);
     void RemoveAll() { m_parts.clear(); }
     int GetCount() const { return static_cast<int>(m_parts.size()); }
     APartAssistant* GetAt(int i) const { return m_parts.at(static_cast<size_t>(i)).get(); }
@@ -76,6 +78,10 @@ public:
 private:
     std::vector<std::unique_ptr<APartAssistant>> m_parts;
 };
+
+// Index of the first part of `partType` searching cyclically from `start`;
+// -1 when the list is empty or none matches.
+int AsstPartIndexById(const APartAssistantList& parts, int partType, int start);
 
 // What the main-table choice asks of the document and the user.
 class MainTableQueries {

@@ -11,11 +11,21 @@ using asst::AssistantSteps;
 using asst::AStepPage;
 using asst::TemplateEntry;
 
-// A page that holds what the user typed and says whether it is complete.
+// A page that holds what the user typed, says whether it is complete and
+// makes a part of its own type.
 struct NotePage : AStepPage {
     using AStepPage::AStepPage;
     bool IsComplete() const override { return complete; }
+    bool Exchange(bool save, asst::AAssistant&) override {
+        exchanges += save ? 1 : 0;
+        return !refuse;
+    }
+    std::unique_ptr<asst::APartAssistant> BuildPart(asst::AAssistant&, const RECT& r) override {
+        return std::make_unique<asst::APartAssistant>(PartType(), r);
+    }
     bool complete = true;
+    bool refuse = false;
+    int exchanges = 0;
     int typed = 0;
 };
 
@@ -132,6 +142,61 @@ TEST(AssistantSteps, PageIndexByType) {
     EXPECT_EQ(asst::AsstPageIndexByType(pages, 29, 1), -1);
     EXPECT_EQ(asst::StepPageTemplate(30), 32585u);
     EXPECT_EQ(asst::StepPageTemplate(2), 0u);
+}
+
+std::vector<int> PartTypes(const asst::AAssistant& a) {
+    std::vector<int> out;
+    for (int i = 0; i < a.Parts().GetCount(); ++i) out.push_back(a.Parts().GetAt(i)->PartType());
+    return out;
+}
+
+TEST(AssistantSteps, SavingMakesThePartListAnewInPlacingOrder) {
+    // Title, letter body, detail (30) before the summary, a date, the
+    // layout step (no part) and a shape.
+    const std::vector<TemplateEntry> entries = {E(36), E(2), E(29, 3), E(21), E(30, 7), E(5), E(23), E(0), E(1)};
+    AssistantSteps steps(MakePage, false);
+    steps.Rebuild(entries);
+    asst::AAssistant a(nullptr);
+    int made = 0;
+    auto element = [&made](const TemplateEntry& e, asst::AAssistant&) -> std::unique_ptr<asst::APartAssistant> {
+        ++made;
+        if (e.type == 23) return nullptr;  // falls back to a plain part
+        return std::make_unique<asst::APartAssistant>(e.type, e.rect);
+    };
+    ASSERT_TRUE(steps.Exchange(true, a, entries, element));
+    EXPECT_EQ(PartTypes(a), (std::vector<int>{21, 2, 30, 29, 5, 23}));
+    EXPECT_EQ(made, 4);
+    EXPECT_EQ(a.Parts().GetAt(2)->Rect().left, 7);
+
+    // A refused step fails the exchange; repeating it places nothing twice.
+    auto* summary = static_cast<NotePage*>(steps.Pages()[2].get());
+    ASSERT_EQ(summary->PartType(), 30);
+    summary->refuse = true;
+    EXPECT_FALSE(steps.Exchange(true, a, entries, element));
+    summary->refuse = false;
+    ASSERT_TRUE(steps.Exchange(true, a, entries, element));
+    EXPECT_EQ(PartTypes(a), (std::vector<int>{21, 2, 30, 29, 5, 23}));
+    // Loading runs the pages but makes no parts.
+    ASSERT_TRUE(steps.Exchange(false, a, entries, element));
+    EXPECT_EQ(a.Parts().GetCount(), 6);
+
+    // Without summaries the detail goes before the last part.
+    asst::AAssistant b(nullptr);
+    const std::vector<TemplateEntry> plain = {E(36), E(2), E(5), E(30)};
+    AssistantSteps other(MakePage, false);
+    other.Rebuild(plain);
+    ASSERT_TRUE(other.Exchange(true, b, plain, nullptr));
+    EXPECT_EQ(PartTypes(b), (std::vector<int>{2, 30, 5}));
+}
+
+TEST(AssistantSteps, PartIndexById) {
+    asst::APartAssistantList parts;
+    EXPECT_EQ(asst::AsstPartIndexById(parts, 2, 0), -1);
+    for (int type : {2, 29, 5, 29}) parts.Add(std::make_unique<asst::APartAssistant>(type, RECT{}));
+    EXPECT_EQ(asst::AsstPartIndexById(parts, 29, 0), 1);
+    EXPECT_EQ(asst::AsstPartIndexById(parts, 29, 2), 3);
+    EXPECT_EQ(asst::AsstPartIndexById(parts, 2, 3), 0);
+    EXPECT_EQ(asst::AsstPartIndexById(parts, 31, 1), -1);
 }
 
 }  // namespace

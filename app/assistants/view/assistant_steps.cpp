@@ -193,4 +193,16 @@ bool AssistantSteps::Exchange(bool save, AAssistant& assistant, const std::vecto
     return true;
 }
 
+uint16_t AssistantSteps::StepTable(int partType, uint16_t tableCount) const {
+    int index = AsstPageIndexByType(m_pages, partType, 0);
+    if (index < 0) return 1;
+    uint16_t table = m_pages[index]->ChosenTable();
+    if (table < 1 || table > 255) table = partType == 3 ? 2 : 1;
+    if (partType == 3) {
+        uint16_t body = StepTable(1, tableCount);
+        if (table == body) table = body >= tableCount ? 1 : static_cast<uint16_t>(body + 1);
+    }
+    return table;
+}
+
 }  // namespace asst

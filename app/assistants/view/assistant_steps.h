@@ -3,6 +3,7 @@
 // between them. The dialog window shows what this model holds.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -33,6 +34,9 @@ public:
         (void)assistant;
         return true;
     }
+    // The table the step's lists have chosen (its chosen fields, else its
+    // field list, else its table list); 0 for none.
+    virtual uint16_t ChosenTable() const { return 0; }
     // The part assistant of this step's element; null for none.
     virtual std::unique_ptr<APartAssistant> BuildPart(AAssistant& assistant, const RECT& rect) {
         (void)assistant;
@@ -94,6 +98,9 @@ public:
     // Runs every step's exchange for `entries`; when saving, the
     // assistant's part list is made anew from the elements. False when a
     // step refused.
+    // The table the step of `partType` has chosen; a repeating panel never
+    // takes the body's table.
+    uint16_t StepTable(int partType, uint16_t tableCount) const;
     bool Exchange(bool save, AAssistant& assistant, const std::vector<TemplateEntry>& entries,
                   const ElementPartMaker& elementPart) const;
 

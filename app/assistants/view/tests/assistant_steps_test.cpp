@@ -23,8 +23,10 @@ struct NotePage : AStepPage {
     std::unique_ptr<asst::APartAssistant> BuildPart(asst::AAssistant&, const RECT& r) override {
         return std::make_unique<asst::APartAssistant>(PartType(), r);
     }
+    uint16_t ChosenTable() const override { return chosen; }
     bool complete = true;
     bool refuse = false;
+    uint16_t chosen = 0;
     int exchanges = 0;
     int typed = 0;
 };
@@ -197,6 +199,34 @@ TEST(AssistantSteps, PartIndexById) {
     EXPECT_EQ(asst::AsstPartIndexById(parts, 29, 2), 3);
     EXPECT_EQ(asst::AsstPartIndexById(parts, 2, 3), 0);
     EXPECT_EQ(asst::AsstPartIndexById(parts, 31, 1), -1);
+}
+
+TEST(AssistantSteps, StepTableKeepsThePanelOffTheBodyTable) {
+    struct Case {
+        const char* what;
+        uint16_t body;
+        uint16_t panel;
+        uint16_t tableCount;
+        uint16_t bodyTable;
+        uint16_t panelTable;
+    };
+    const std::vector<Case> cases = {
+        {"nothing chosen", 0, 0, 3, 1, 2},
+        {"different tables", 2, 3, 3, 2, 3},
+        {"panel on the body table", 2, 2, 3, 2, 3},
+        {"body on the last table", 3, 3, 3, 3, 1},
+        {"panel defaults onto the body table", 2, 0, 4, 2, 3},
+        {"out of range choice", 300, 0, 3, 1, 2},
+    };
+    for (const Case& c : cases) {
+        AssistantSteps steps(MakePage, false);
+        steps.Rebuild({E(36), E(28), E(3)});
+        static_cast<NotePage*>(steps.Pages()[1].get())->chosen = c.body;
+        static_cast<NotePage*>(steps.Pages()[2].get())->chosen = c.panel;
+        EXPECT_EQ(steps.StepTable(1, c.tableCount), c.bodyTable) << c.what;
+        EXPECT_EQ(steps.StepTable(3, c.tableCount), c.panelTable) << c.what;
+        EXPECT_EQ(steps.StepTable(9, c.tableCount), 1) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,212 @@
+// The view assistants' common ground: the assistant base that holds the
+// user's choices for one new view, its part assistants, the choice of the
+// main table, the scale frame in which parts are placed and the mode the
+// view takes once the new layout is built.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document_records.h"
+#include "platform/afx/afxcoll.h"
+#include "platform/afx/afxobject.h"
+#include "platform/win_types.h"
+
+namespace asst {
+
+// View kinds an assistant can build.
+inline constexpr int kKindForm = 16;
+inline constexpr int kKindReport = 32;
+inline constexpr int kKindMailingLabels = 64;
+inline constexpr int kKindFormLetter = 272;
+inline constexpr int kKindWorksheet = 2048;
+inline constexpr int kKindCrosstab = 6144;
+inline constexpr int kKindChart = 16416;
+inline constexpr int kKindEnvelope = 32784;
+// Worksheet and crosstab share this bit.
+inline constexpr int kKindGridBit = 0x800;
+
+// The table choice before the run asks anything.
+inline constexpr uint16_t kNoTableChoice = 0xFFFF;
+
+// One element of a layout template: places its objects into the new layout
+// at the assistant's scale.
+class APartAssistant {
+public:
+    APartAssistant(int partType, const RECT& rect) : m_partType(partType), m_rect(rect) {}
+    virtual ~APartAssistant() = default;
+    virtual std::unique_ptr<APartAssistant> Clone() const { return std::unique_ptr<APartAssistant>(new APartAssistant(*this)); }
+    // The base places nothing.
+    virtual int PlaceObjects(int32_t xScale, int32_t yScale) {
+        (void)xScale;
+        (void)yScale;
+        return 0;
+    }
+    int PartType() const { return m_partType; }
+    const RECT& Rect() const { return m_rect; }
+
+protected:
+    APartAssistant(const APartAssistant&) = default;
+
+private:
+    int m_partType;
+    RECT m_rect;
+};
+
+// The part assistants of one assistant, in placing order; owns them.
+class APartAssistantList {
+public:
+    APartAssistantList() = default;
+    APartAssistantList(const APartAssistantList& other) { CloneFrom(other); }
+    APartAssistantList& operator=(const APartAssistantList& other) {
+        if (this != &other) CloneFrom(other);
+        return *this;
+    }
+    void Add(std::unique_ptr<APartAssistant> part) {
+        if (part) m_parts.push_back(std::move(part));
+    }
+    // At `index` (clamped to the list).
+    void Insert(int index, std::unique_ptr<APartAssistant> part);
+    void RemoveAll() { m_parts.clear(); }
+    int GetCount() const { return static_cast<int>(m_parts.size()); }
+    APartAssistant* GetAt(int i) const { return m_parts.at(static_cast<size_t>(i)).get(); }
+    // Replaces the list with clones of `other`'s parts.
+    void CloneFrom(const APartAssistantList& other);
+
+private:
+    std::vector<std::unique_ptr<APartAssistant>> m_parts;
+};
+
+// Index of the first part of `partType` searching cyclically from `start`;
+// -1 when the list is empty or none matches.
+int AsstPartIndexById(const APartAssistantList& parts, int partType, int start);
+
+// What the main-table choice asks of the document and the user.
+class MainTableQueries {
+public:
+    virtual ~MainTableQueries() = default;
+    virtual uint16_t TableCount(DocumentRecord* doc) = 0;
+    // The main table of the current layout; 0 when there is no layout.
+    virtual uint16_t CurrentLayoutMainTable() = 0;
+    // The table dialog: false when the user cancelled, else the choice in
+    // `chosen`.
+    virtual bool AskTable(DocumentRecord* doc, uint16_t preselected, const CWordArray& offered, uint16_t* chosen) = 0;
+};
+
+// Everything one new view is made from. Gets return the shown value in the
+// base and sets return 0 ("not taken") without storing, unless a kind
+// answers them.
+class AAssistant : public CObject {
+    DECLARE_DYNAMIC(AAssistant)
+public:
+    // doc null: the current document.
+    explicit AAssistant(DocumentRecord* doc);
+    AAssistant(const AAssistant& other);
+    AAssistant& operator=(const AAssistant&) = delete;
+    ~AAssistant() override;
+
+    virtual void Assign(const AAssistant& other);
+    virtual AAssistant* Clone() const { return new AAssistant(*this); }
+    virtual AAssistant* GetCrosstab() { return nullptr; }
+    virtual int GetFieldArrangement() const { return -1; }
+    virtual int SetFieldArrangement(int) { return 0; }
+    virtual int GetScreenFit() const { return m_screenFit; }
+    virtual int SetScreenFit(int flag) {
+        m_screenFit = flag;
+        return 1;
+    }
+    virtual int GetColumnar() const { return 0; }
+    virtual int SetColumnar(int) { return 0; }
+    // The table id of the new view's main table; 0 when the user cancelled
+    // the table dialog (the run is then cancelled too).
+    virtual uint16_t ChooseMainTable(int ask);
+    virtual void AddTablesOf(const CDWordArray& fieldIds);
+    virtual int SetTableChoice(uint16_t table) {
+        m_tableChoice = static_cast<int16_t>(table);
+        return 1;
+    }
+    virtual int GetDetailTable() const { return -1; }
+    virtual int AddAlternateTablesOf(const CDWordArray&) { return 0; }
+    virtual int SetDetailTable(uint16_t) { return 0; }
+    virtual int GetReserved1() const { return 0; }
+    virtual int SetReserved1(int) { return 0; }
+    virtual int GetReserved2() const { return 0; }
+    virtual int SetReserved2(int) { return 0; }
+    virtual void GetRect(RECT* out) const {
+        if (out) *out = m_rect;
+    }
+    virtual int SetRect(const RECT& rect) {
+        m_rect = rect;
+        return 1;
+    }
+    virtual int GetColumnCount() const { return 1; }
+    virtual int SetColumnCount(int) { return 0; }
+    virtual int GetKindOption() const { return 0; }
+    virtual int SetKindOption(int) { return 0; }
+    // The handle of the new layout; the base builds nothing.
+    virtual HGLOBAL BuildView() { return nullptr; }
+    virtual int SetEnvelopeOrientation(int32_t) { return 0; }
+    virtual int SetEnvelopeSize(uint16_t) { return 0; }
+    virtual int SetEnvelopeSideA(int32_t) { return 0; }
+    virtual int SetEnvelopeSideB(int32_t) { return 0; }
+
+    // Where the main-table choice looks; null: the document and the table
+    // dialog of the program.
+    void SetMainTableQueries(MainTableQueries* queries) { m_queries = queries; }
+    bool TableDialogCancelled() const { return m_tableDialogCancelled; }
+
+    DocumentRecord* Document() const { return m_document; }
+    const CWordArray& Tables() const { return m_tables; }
+    int16_t TableChoice() const { return m_tableChoice; }
+    int StyleIndex() const { return m_styleIndex; }
+    void SetStyleIndex(int index) { m_styleIndex = index; }
+    int LetterIndex() const { return m_letterIndex; }
+    void SetLetterIndex(int index) { m_letterIndex = index; }
+    // The global-memory handle of the layout BuildView made; null before.
+    HGLOBAL LayoutHandle() const { return m_layoutHandle; }
+    APartAssistantList& Parts() { return m_parts; }
+    const APartAssistantList& Parts() const { return m_parts; }
+
+    std::string m_name;
+    std::string m_menuName;
+
+protected:
+    RECT m_rect{};
+    void* m_layout = nullptr;
+    HGLOBAL m_layoutHandle = nullptr;
+    DocumentRecord* m_document;
+    APartAssistantList m_parts;
+    int m_letterIndex = -1;
+    int m_styleIndex = 0;
+    int m_screenFit = 0;
+    CWordArray m_tables;
+    int16_t m_tableChoice = -1;
+
+private:
+    uint16_t AskTable(uint16_t preselected, const CWordArray& offered);
+    MainTableQueries* m_queries = nullptr;
+    bool m_tableDialogCancelled = false;
+};
+
+// The x and y factors that take the assistant rectangle onto the page:
+// with screen fit the page is first cut to the working area (both in layout
+// units). A factor that would be 0 is 1.
+struct ScaleFactors {
+    int32_t x;
+    int32_t y;
+};
+ScaleFactors AsstComputeScale(const RECT& page, const RECT& assistantRect, bool screenFit, const RECT& workArea);
+
+// How the view switches mode once an assistant has built its layout.
+struct ModeAfterBuild {
+    bool switchMode;     // form letters keep the view as it is
+    bool keepOptionBit;  // bit 0x40 of the option word stays set
+    int mode;            // for ViewSwitchMode (mode, 1)
+};
+// `rememberedMode` is the mode word masked with 0x47 before the build,
+// `optionBitBefore` whether bit 0x40 of the option word was set then.
+ModeAfterBuild AsstModeAfterBuild(int kind, int rememberedMode, bool optionBitBefore, bool designAfterDataPref);
+
+}  // namespace asst

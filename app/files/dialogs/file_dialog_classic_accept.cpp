@@ -14,6 +14,7 @@
 #include "document_records.h"
 #include "app_state.h"
 #include "passwords.h"
+#include "str_helpers.h"
 #include "platform/win_memory.h"
 #include "message_box.h"
 #include "msg_args.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "platform/win_user.h"
 
 namespace app::script {
 

@@ -299,7 +299,9 @@ TEST_F(AppObject, ThePreferenceNewShellChoosesTheClassicStyle) {
         bool newShell;
     } cases[] = {{"absent", -1, true}, {"0", 0, false}, {"1", 1, true}};
     for (const auto& c : cases) {
-        if (c.stored >= 0) ASSERT_TRUE(app::PrefSetIntApp(IDS_PREF_NEW_SHELL, static_cast<DWORD>(c.stored)));
+        if (c.stored >= 0) {
+            ASSERT_TRUE(app::PrefSetIntApp(IDS_PREF_NEW_SHELL, static_cast<DWORD>(c.stored)));
+        }
         theApp.newShell = true;
         app::ProgramSteps steps(theApp);
         EXPECT_TRUE(steps.InitWinApp());

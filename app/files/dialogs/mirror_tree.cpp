@@ -1,0 +1,93 @@
+// The listing callbacks that build the mirror tree.
+#include "mirror_tree.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace files {
+namespace {
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
+    return folder + "/" + name;
+}
+
+// Whether `path` is a name already shown for a table other than `source`,
+// or a plain file of another table (one that is no shown name).
+bool TakenInFolder(const std::string& path, const std::string& source) {
+    std::string shownSource;
+    if (MirrorShownSource(path, nullptr, &shownSource)) return shownSource != source;
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+struct TableCandidate {
+    const std::string* folder;
+    const std::string* source;
+};
+
+bool CandidateTaken(const std::string& candidate, const void* context) {
+    const auto* table = static_cast<const TableCandidate*>(context);
+    return TakenInFolder(Join(*table->folder, candidate), *table->source);
+}
+
+}  // namespace
+
+MirrorFolderMade MirrorMakeFolder(const std::string& parent, const std::string& name, std::string* made) {
+    if (parent.empty() || name.empty()) return kMirrorFolderFailed;
+    std::string safe = name;
+    if (MirrorSafeName(safe) || MirrorShownSource(parent, nullptr, nullptr)) MirrorAddShownName(safe, name, parent);
+    const std::string path = Join(parent, safe);
+    struct stat info {};
+    MirrorFolderMade result = kMirrorFolderFailed;
+    if (lstat(path.c_str(), &info) == 0) result = S_ISDIR(info.st_mode) ? kMirrorFolderExisted : kMirrorFolderFailed;
+    else if (mkdir(path.c_str(), 0700) == 0) result = kMirrorFolderCreated;
+    if (result != kMirrorFolderFailed && made) *made = path;
+    return result;
+}
+
+int MirrorAddCategory(const char* name, SlotWord context) {
+    auto* listing = reinterpret_cast<MirrorEnumContext*>(context);
+    if (!listing || !name) return 1;
+    if (*name) listing->itemArrived = true;
+    std::string path;
+    if (MirrorMakeFolder(listing->parent, name, &path) == kMirrorFolderFailed) return 0;
+    const bool fresh = !MirrorIsFolder(path);
+    if (!MirrorAddFolder(path)) return 1;
+    MirrorSetProp(path, kMirrorTypeCode, listing->typeCode);
+    MirrorSetProp(path, kMirrorKind, listing->kind);
+    if (!MirrorGetProp(path, kMirrorEntry))
+        MirrorSetProp(path, kMirrorEntry, reinterpret_cast<uintptr_t>(listing->parentEntry));
+    if (fresh) MirrorSetProp(path, kMirrorListedAt, 0);
+    return MirrorSetProp(path, kMirrorLevel, static_cast<uintptr_t>(listing->level)) ? 0 : 1;
+}
+
+std::string MirrorTableFileName(const std::string& folder, const std::string& name) {
+    std::string shown = name;
+    if (!shown.empty() && shown.front() == ' ') shown.front() = '[';
+    // ".", ".." or only dots and blanks would name a folder, not a file.
+    if (shown.find_first_not_of(". ") == std::string::npos) shown.assign(shown.size(), '_');
+    const TableCandidate table{&folder, &name};
+    return MirrorEncodeName(shown, &CandidateTaken, &table);
+}
+
+int MirrorAddTable(const char* name, SlotWord context) {
+    auto* listing = reinterpret_cast<MirrorEnumContext*>(context);
+    if (!listing || !name) return 1;
+    if (!*name) return 0;
+    const std::string shown = MirrorTableFileName(listing->parent, name);
+    if (shown != name) MirrorAddShownName(shown, name, listing->parent);
+    const std::string path = Join(listing->parent, shown);
+    // A new empty file; one already there (or anything else) is left alone.
+    const int file = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file >= 0) close(file);
+    listing->itemArrived = true;
+    MirrorSetProp(listing->parent, kMirrorListedAt, MirrorTimeStampNow());
+    return 0;
+}
+
+}  // namespace files

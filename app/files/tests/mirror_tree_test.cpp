@@ -1,0 +1,125 @@
+// Building the mirror tree from listed names: folders for servers and
+// categories, empty files for tables, the source names kept behind the
+// shown ones, and names that must not leave the tree.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "mirror_folders.h"
+#include "mirror_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MirrorTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = (fs::temp_directory_path() / ("mirror_tree_" + std::to_string(getpid()))).string();
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        ASSERT_TRUE(files::MirrorPrivateFolder(root_, &base_));
+        ASSERT_EQ(files::MirrorMakeFolder(base_, "ODBC"), files::kMirrorFolderCreated);
+        listing_.parent = base_ + "/ODBC";
+        listing_.typeCode = 14;
+        listing_.kind = 3004;
+        listing_.level = 2;
+        files::MirrorAddFolder(listing_.parent);
+    }
+    void TearDown() override {
+        files::MirrorForgetAll();
+        fs::remove_all(root_);
+    }
+    SlotWord Context() { return reinterpret_cast<SlotWord>(&listing_); }
+
+    // Every path the tree holds, relative to the base.
+    std::vector<std::string> Tree() const {
+        std::vector<std::string> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(base_)) paths.push_back(fs::relative(entry.path(), base_).string());
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    std::string root_, base_;
+    files::MirrorEnumContext listing_;
+};
+
+TEST_F(MirrorTree, TablesBecomeEmptyFilesThatLeadBackToTheirNames) {
+    const struct {
+        std::string table, file;
+    } cases[] = {
+        {"orders", "orders"},
+        {"a<b", "a(b"},
+        {std::string("a\x01") + "b", "a)b"},          // encodes like a<b: the next substitute
+        {" leading", "[leading"},
+        {"x/y", "x-y"},
+        {"..", "__"},
+        {"../../escape", "..-..-escape"},
+        {"<>:\"/\\|", "()='-_]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(files::MirrorAddTable(c.table.c_str(), Context()), 0) << c.table;
+    for (const auto& c : cases) {
+        const std::string file = listing_.parent + "/" + c.file;
+        struct stat info {};
+        ASSERT_EQ(lstat(file.c_str(), &info), 0) << c.table;
+        EXPECT_TRUE(S_ISREG(info.st_mode) && info.st_size == 0) << c.table;
+        std::string source;
+        if (c.file == c.table) {
+            EXPECT_FALSE(files::MirrorShownSource(file, nullptr, &source)) << c.table;
+        } else {
+            EXPECT_TRUE(files::MirrorShownSource(file, nullptr, &source)) << c.table;
+            EXPECT_EQ(source, c.table);
+        }
+    }
+    EXPECT_EQ(Tree().size(), 1 + std::size(cases)) << "nothing else made, nothing outside";
+    EXPECT_FALSE(fs::exists(root_ + "/escape"));
+    EXPECT_TRUE(listing_.itemArrived);
+    EXPECT_NE(files::MirrorGetProp(listing_.parent, files::kMirrorListedAt), 0u) << "the listing is stamped";
+    // Listed again: the same files, no new candidates.
+    for (const auto& c : cases) files::MirrorAddTable(c.table.c_str(), Context());
+    EXPECT_EQ(Tree().size(), 1 + std::size(cases));
+    // A name too long for a file makes nothing and the listing goes on.
+    EXPECT_EQ(files::MirrorAddTable(std::string(300, 't').c_str(), Context()), 0);
+    EXPECT_EQ(Tree().size(), 1 + std::size(cases));
+}
+
+TEST_F(MirrorTree, ServersAndCategoriesBecomeFoldersInTheMap) {
+    files::MirrorEntry entry;
+    listing_.parentEntry = &entry;
+    for (const char* name : {"x/y", "sales", "..", "a\\b"}) EXPECT_EQ(files::MirrorAddCategory(name, Context()), 0) << name;
+    const std::string server = listing_.parent + "/x_y";
+    ASSERT_TRUE(fs::is_directory(server));
+    std::string sourcePath, sourceName;
+    ASSERT_TRUE(files::MirrorShownSource(server, &sourcePath, &sourceName));
+    EXPECT_EQ(sourceName, "x/y");
+    EXPECT_EQ(files::MirrorGetProp(server, files::kMirrorTypeCode), 14u);
+    EXPECT_EQ(files::MirrorGetProp(server, files::kMirrorKind), 3004u);
+    EXPECT_EQ(files::MirrorGetProp(server, files::kMirrorLevel), 2u);
+    EXPECT_EQ(files::MirrorGetProp(server, files::kMirrorEntry), reinterpret_cast<uintptr_t>(&entry));
+    EXPECT_TRUE(fs::is_directory(listing_.parent + "/__"));
+    EXPECT_TRUE(fs::is_directory(listing_.parent + "/a_b"));
+    EXPECT_EQ(Tree().size(), 5u) << "the type folder and four below it";
+    // A category below a shown folder keeps the source path of its parent.
+    files::MirrorEnumContext below = listing_;
+    below.parent = server;
+    below.level = 3;
+    EXPECT_EQ(files::MirrorAddCategory("q1", reinterpret_cast<SlotWord>(&below)), 0);
+    ASSERT_TRUE(files::MirrorShownSource(server + "/q1", &sourcePath, &sourceName));
+    EXPECT_EQ(sourceName, "q1");
+    EXPECT_NE(sourcePath.find("x/y"), std::string::npos) << sourcePath;
+    EXPECT_EQ(files::MirrorGetProp(server + "/q1", files::kMirrorLevel), 3u);
+    // A link planted where a folder should be is refused, not followed.
+    fs::create_directories(root_ + "/outside");
+    fs::create_directory_symlink(root_ + "/outside", listing_.parent + "/planted");
+    EXPECT_EQ(files::MirrorMakeFolder(listing_.parent, "planted"), files::kMirrorFolderFailed);
+    EXPECT_EQ(files::MirrorMakeFolder(listing_.parent, "sales"), files::kMirrorFolderExisted);
+}
+
+}  // namespace

@@ -16,6 +16,7 @@ namespace {
 
 struct FolderSlots {
     uintptr_t slots[5] = {};
+    std::string path;  // as first added (the key is upper-cased)
 };
 
 struct ShownName {
@@ -61,8 +62,14 @@ size_t MirrorParent(const std::string& path) { return path.find_last_of("\\/"); 
 
 bool MirrorAddFolder(const std::string& path) {
     if (path.empty()) return false;
-    MirrorFolders().try_emplace(MirrorKey(path));
+    MirrorFolders().try_emplace(MirrorKey(path)).first->second.path.assign(path);
     return true;
+}
+
+std::vector<std::string> MirrorFolderList() {
+    std::vector<std::string> paths;
+    for (const auto& [key, folder] : MirrorFolders()) paths.push_back(folder.path);
+    return paths;
 }
 
 bool MirrorIsFolder(const std::string& path) { return !path.empty() && MirrorFolders().count(MirrorKey(path)) != 0; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver_interface.h"
 #include "qengine_sql.h"
@@ -31,6 +32,8 @@ struct MirrorEntry {
 // Adds `path` to the folder map (slots zero) unless it is there; true
 // when it is there afterwards.
 bool MirrorAddFolder(const std::string& path);
+// Every mirror folder's path as it was added.
+std::vector<std::string> MirrorFolderList();
 // Whether `path` is a mirror folder (compared case-insensitively).
 bool MirrorIsFolder(const std::string& path);
 // A slot's value; 0 for a path that is no mirror folder.

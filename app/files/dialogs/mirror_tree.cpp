@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <string>
 
+#include "mirror_folders.h"
+#include "qengine_conn.h"
+
 namespace files {
 namespace {
 
@@ -33,6 +36,13 @@ struct TableCandidate {
 bool CandidateTaken(const std::string& candidate, const void* context) {
     const auto* table = static_cast<const TableCandidate*>(context);
     return TakenInFolder(Join(*table->folder, candidate), *table->source);
+}
+
+// Whether the engine lists `connection` and it is logged in.
+bool ConnectionOpen(const EngineConnectionRecord* connection) {
+    for (const EngineConnectionRecord* c = GetConnectionList(); c; c = c->next)
+        if (c == connection) return c->handle != 0;
+    return false;
 }
 
 }  // namespace
@@ -88,6 +98,19 @@ int MirrorAddTable(const char* name, SlotWord context) {
     listing->itemArrived = true;
     MirrorSetProp(listing->parent, kMirrorListedAt, MirrorTimeStampNow());
     return 0;
+}
+
+int MirrorSyncConnections(const std::string& base) {
+    int forgotten = 0;
+    for (const std::string& path : MirrorFolderList()) {
+        const auto* entry = reinterpret_cast<const MirrorEntry*>(MirrorGetProp(path, kMirrorEntry));
+        if (!entry || ConnectionOpen(entry->connection)) continue;
+        MirrorClearFolder(base, path, true);
+        MirrorSetProp(path, kMirrorEntry, 0);
+        MirrorSetProp(path, kMirrorListedAt, 0);
+        ++forgotten;
+    }
+    return forgotten;
 }
 
 }  // namespace files

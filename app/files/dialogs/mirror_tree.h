@@ -51,4 +51,10 @@ int MirrorAddTable(const char* name, SlotWord context);
 // MirrorAddTable names it), without making it.
 std::string MirrorTableFileName(const std::string& folder, const std::string& name);
 
+// Forgets the folders of connections that are gone: a folder whose entry's
+// connection the engine no longer lists, or lists without a handle, is
+// cleared and removed (only inside `base`) and loses its entry. Answers
+// how many were forgotten.
+int MirrorSyncConnections(const std::string& base);
+
 }  // namespace files

@@ -12,17 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "core_fixture.h"
 #include "mirror_folders.h"
+#include "qengine_conn.h"
 #include "mirror_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class MirrorTree : public ::testing::Test {
+class MirrorTree : public CoreTest {
 protected:
     void SetUp() override {
         root_ = (fs::temp_directory_path() / ("mirror_tree_" + std::to_string(getpid()))).string();
+        CoreTest::SetUp();
         fs::remove_all(root_);
         fs::create_directories(root_);
         ASSERT_TRUE(files::MirrorPrivateFolder(root_, &base_));
@@ -36,6 +39,7 @@ protected:
     void TearDown() override {
         files::MirrorForgetAll();
         fs::remove_all(root_);
+        CoreTest::TearDown();
     }
     SlotWord Context() { return reinterpret_cast<SlotWord>(&listing_); }
 
@@ -120,6 +124,40 @@ TEST_F(MirrorTree, ServersAndCategoriesBecomeFoldersInTheMap) {
     fs::create_directory_symlink(root_ + "/outside", listing_.parent + "/planted");
     EXPECT_EQ(files::MirrorMakeFolder(listing_.parent, "planted"), files::kMirrorFolderFailed);
     EXPECT_EQ(files::MirrorMakeFolder(listing_.parent, "sales"), files::kMirrorFolderExisted);
+}
+
+// Folders of connections that are closed or gone are emptied, removed and
+// lose their entry; an open connection's folder stays.
+TEST_F(MirrorTree, SyncForgetsTheFoldersOfClosedConnections) {
+    EngineConnectionRecord* live = nullptr;
+    ASSERT_EQ(MakeConnection(200, "alpha", nullptr, "", 0, "", 1, &live), 0);
+    ASSERT_NE(live, nullptr);
+    EngineConnectionRecord gone{};
+    files::MirrorEntry liveEntry{live, 1}, goneEntry{&gone, 1};
+    const std::pair<const char*, files::MirrorEntry*> folders[] = {{"alpha", &liveEntry}, {"beta", &goneEntry}};
+    for (const auto& [name, entry] : folders) {
+        std::string path;
+        ASSERT_NE(files::MirrorMakeFolder(listing_.parent, name, &path), files::kMirrorFolderFailed);
+        files::MirrorAddFolder(path);
+        files::MirrorSetProp(path, files::kMirrorEntry, reinterpret_cast<uintptr_t>(entry));
+        files::MirrorEnumContext tables = listing_;
+        tables.parent = path;
+        files::MirrorAddTable("t1", reinterpret_cast<SlotWord>(&tables));
+    }
+    live->handle = 1;  // logged in as far as the mirror tree can tell
+    EXPECT_EQ(files::MirrorSyncConnections(base_), 1);
+    EXPECT_TRUE(fs::exists(listing_.parent + "/alpha/t1"));
+    EXPECT_FALSE(fs::exists(listing_.parent + "/beta"));
+    EXPECT_EQ(files::MirrorGetProp(listing_.parent + "/beta", files::kMirrorEntry), 0u);
+    EXPECT_EQ(files::MirrorFindConnection(listing_.parent + "/alpha/t1"), &liveEntry);
+    live->handle = 0;  // logged out
+    EXPECT_EQ(files::MirrorSyncConnections(base_), 1);
+    EXPECT_FALSE(fs::exists(listing_.parent + "/alpha"));
+    EXPECT_EQ(files::MirrorFindConnection(listing_.parent + "/alpha"), nullptr);
+    EXPECT_TRUE(fs::exists(listing_.parent)) << "the type folder has no connection and stays";
+    EXPECT_EQ(files::MirrorSyncConnections(base_), 0);
+    RemoveConnect(live);
+    FreeConnection(live);
 }
 
 }  // namespace

@@ -113,4 +113,33 @@ int MirrorSyncConnections(const std::string& base) {
     return forgotten;
 }
 
+std::string MirrorConnectionPath(const std::string& base, const MirrorConnectionParts& parts) {
+    if (base.empty() || parts.connectionName.empty()) return {};
+    constexpr uint32_t kCodeOdbc = 14, kCodeGroupware = 18;
+    constexpr int32_t kKindListed = 3004;
+    const auto after = [](const std::string& text, char mark) {
+        const size_t cut = text.find_last_of(mark);
+        return cut == std::string::npos ? text : text.substr(cut + 1);
+    };
+    std::string typeFolder = parts.typeFolder, server = parts.server, connection = parts.connectionName;
+    if (server.empty()) server = parts.specialCategory;
+    else if (parts.typeCode == kCodeOdbc || parts.typeCode == kCodeGroupware) server = after(server, '\\');
+    if (parts.typeCode == kCodeGroupware) connection = after(connection, '@');
+    MirrorSafeName(typeFolder);
+    MirrorSafeName(server);
+    MirrorSafeName(connection);
+    std::string path = Join(base, typeFolder);
+    const auto add = [&path](const std::string& name) {
+        if (!name.empty()) path = Join(path, name);
+    };
+    if (parts.connectKind != kKindListed && parts.typeCode != kCodeGroupware) {
+        add(server);
+        if (parts.typeCode != kCodeOdbc) add(connection);
+    } else {
+        add(connection);
+        if (parts.typeCode != kCodeGroupware && !parts.typeFolderMarked) add(server);
+    }
+    return path;
+}
+
 }  // namespace files

@@ -51,6 +51,24 @@ int MirrorAddTable(const char* name, SlotWord context);
 // MirrorAddTable names it), without making it.
 std::string MirrorTableFileName(const std::string& folder, const std::string& name);
 
+// What a live connection's mirror path is made of.
+struct MirrorConnectionParts {
+    std::string typeFolder;             // the type's folder name
+    uint32_t typeCode = 0;
+    int32_t connectKind = 0;            // the type's connect kind (3004: servers or categories listed)
+    std::string server;                 // the connection's server text
+    std::string specialCategory;        // the engine's special current category, used without server
+    std::string connectionName;
+    bool typeFolderMarked = false;      // the type folder's name holds the marker text
+};
+
+// The mirror path of a live connection under `base`: the type folder, then
+// the server part (for codes 14 and 18 the part after the last '\') and
+// the connection part (for code 18 the part after the last '@') in the
+// order the connect kind gives, each made safe. Empty without a
+// connection name.
+std::string MirrorConnectionPath(const std::string& base, const MirrorConnectionParts& parts);
+
 // Forgets the folders of connections that are gone: a folder whose entry's
 // connection the engine no longer lists, or lists without a handle, is
 // cleared and removed (only inside `base`) and loses its entry. Answers

@@ -160,4 +160,22 @@ TEST_F(MirrorTree, SyncForgetsTheFoldersOfClosedConnections) {
     FreeConnection(live);
 }
 
+TEST(MirrorConnectionPaths, TheConnectKindAndTypeCodeOrderTheParts) {
+    const struct {
+        files::MirrorConnectionParts parts;
+        std::string path;
+    } cases[] = {
+        {{"ODBC", 14, 3003, "HOST\\sales", "", "alice", false}, "/b/ODBC/sales"},
+        {{"ODBC", 14, 3004, "HOST\\sales", "", "alice", false}, "/b/ODBC/alice/sales"},
+        {{"Groupware", 18, 3003, "srv\\mail.db", "", "bob@site", false}, "/b/Groupware/site"},
+        {{"Groupware", 18, 3004, "srv\\mail.db", "", "bob@site", false}, "/b/Groupware/site"},
+        {{"Host", 202, 3003, "east\\one", "", "carol", false}, "/b/Host/east_one/carol"},
+        {{"Host", 202, 3004, "east", "", "carol", true}, "/b/Host/carol"},       // the marked folder: no server part
+        {{"Host", 202, 3003, "", "owner1", "carol", false}, "/b/Host/owner1/carol"},  // no server: the current category
+        {{"a/b", 202, 3003, "x/y", "", "..", false}, "/b/a_b/x_y/__"},         // parts made safe
+        {{"ODBC", 14, 3003, "sales", "", "", false}, ""},                      // no connection name
+    };
+    for (const auto& c : cases) EXPECT_EQ(files::MirrorConnectionPath("/b", c.parts), c.path) << c.path;
+}
+
 }  // namespace

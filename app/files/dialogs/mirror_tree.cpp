@@ -113,6 +113,29 @@ int MirrorSyncConnections(const std::string& base) {
     return forgotten;
 }
 
+bool MirrorTypeFolderName(const std::string& typeText, std::string* name) {
+    const size_t open = typeText.find('(');
+    if (!name || open == std::string::npos) return false;
+    const size_t end = typeText.find_last_not_of(" \t", open == 0 ? std::string::npos : open - 1);
+    *name = open == 0 || end == std::string::npos ? std::string() : typeText.substr(0, end + 1);
+    return true;
+}
+
+bool MirrorCutToKind(std::string* path, uint32_t kind) {
+    if (!path) return false;
+    std::string at = *path;
+    while (!at.empty()) {
+        if (MirrorIsFolder(at) && MirrorGetProp(at, kMirrorKind) == kind) {
+            *path = at;
+            return true;
+        }
+        const size_t up = at.find_last_of("\\/");
+        if (up == std::string::npos || up == 0) break;
+        at.resize(up);
+    }
+    return false;
+}
+
 std::string MirrorConnectionPath(const std::string& base, const MirrorConnectionParts& parts) {
     if (base.empty() || parts.connectionName.empty()) return {};
     constexpr uint32_t kCodeOdbc = 14, kCodeGroupware = 18;

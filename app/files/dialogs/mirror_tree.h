@@ -51,6 +51,14 @@ int MirrorAddTable(const char* name, SlotWord context);
 // MirrorAddTable names it), without making it.
 std::string MirrorTableFileName(const std::string& folder, const std::string& name);
 
+// A type's folder name from its type-list text: the text before the first
+// '(' without trailing blanks; false (and `name` untouched) without '('.
+bool MirrorTypeFolderName(const std::string& typeText, std::string* name);
+
+// Cuts `path` back to the nearest mirror folder at or above it whose
+// folder kind is `kind`; false (path untouched) when there is none.
+bool MirrorCutToKind(std::string* path, uint32_t kind);
+
 // What a live connection's mirror path is made of.
 struct MirrorConnectionParts {
     std::string typeFolder;             // the type's folder name

@@ -178,4 +178,38 @@ TEST(MirrorConnectionPaths, TheConnectKindAndTypeCodeOrderTheParts) {
     for (const auto& c : cases) EXPECT_EQ(files::MirrorConnectionPath("/b", c.parts), c.path) << c.path;
 }
 
+TEST(MirrorTypeFolders, TheNameIsTheTypeTextBeforeItsPattern) {
+    const struct {
+        std::string text;
+        bool found;
+        std::string name;
+    } cases[] = {
+        {"ODBC Data Sources (*.odbc)", true, "ODBC Data Sources"},
+        {"Groupware \t (*.nsf)", true, "Groupware"},
+        {"(*.x)", true, ""},
+        {"No pattern", false, "kept"},
+    };
+    for (const auto& c : cases) {
+        std::string name = "kept";
+        EXPECT_EQ(files::MirrorTypeFolderName(c.text, &name), c.found) << c.text;
+        EXPECT_EQ(name, c.name) << c.text;
+    }
+}
+
+TEST(MirrorKinds, APathIsCutBackToTheNearestFolderOfAKind) {
+    for (const auto& [path, kind] : {std::pair<std::string, uint32_t>{"/b/ODBC", 3004}, {"/b/ODBC/sales", 3003},
+                                     {"/b/ODBC/sales/q1", 3000}}) {
+        files::MirrorAddFolder(path);
+        files::MirrorSetProp(path, files::kMirrorKind, kind);
+    }
+    std::string path = "/b/ODBC/sales/q1/orders";
+    EXPECT_TRUE(files::MirrorCutToKind(&path, 3003));
+    EXPECT_EQ(path, "/b/ODBC/sales");
+    EXPECT_TRUE(files::MirrorCutToKind(&path, 3003)) << "a folder of the kind itself";
+    EXPECT_EQ(path, "/b/ODBC/sales");
+    EXPECT_FALSE(files::MirrorCutToKind(&path, 3000)) << "only at or above";
+    EXPECT_EQ(path, "/b/ODBC/sales");
+    files::MirrorForgetAll();
+}
+
 }  // namespace

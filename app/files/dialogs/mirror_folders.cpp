@@ -1,9 +1,15 @@
 // Removing the mirror folders an earlier run left in the temporary folder.
 #include "mirror_folders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "file_dialog_hook.h"
@@ -23,21 +29,30 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// Whether `path`, with ".." and "." resolved, lies strictly below `base`.
+// Whether `path`, with ".", ".." and links resolved, lies strictly below
+// `base`, compared component by component as the file system does (a
+// folder beside the base whose name only differs in case is not below it).
 bool StrictlyBelow(const std::string& base, const std::string& path) {
     std::error_code error;
-    const fs::path root = fs::weakly_canonical(fs::path(Trimmed(base)), error);
+    const std::string baseText = Trimmed(base), pathText = Trimmed(path);
+    if (baseText.empty() || pathText.empty()) return false;
+    const fs::path root = fs::weakly_canonical(fs::path(baseText), error);
     if (error || root.empty() || root == root.root_path()) return false;
-    const fs::path target = fs::weakly_canonical(fs::path(Trimmed(path)), error);
+    const fs::path target = fs::weakly_canonical(fs::path(pathText), error);
     if (error) return false;
-    const std::string rootText = Lower(root.string()), targetText = Lower(target.string());
-    return targetText.size() > rootText.size() + 1 && targetText.compare(0, rootText.size(), rootText) == 0 &&
-           IsSeparator(targetText[rootText.size()]);
+    auto inTarget = target.begin();
+    for (const fs::path& part : root) {
+        if (part.empty()) continue;  // a trailing separator
+        if (inTarget == target.end() || *inTarget != part) return false;
+        ++inTarget;
+    }
+    while (inTarget != target.end() && inTarget->empty()) ++inTarget;
+    return inTarget != target.end();
+}
+
+// A remembered folder's name: one plain component, never "." or "..".
+bool PlainFolderName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/") == std::string::npos;
 }
 
 }  // namespace
@@ -57,6 +72,31 @@ std::string MirrorTakeTypeFolder() {
         return folder;
     }
     return kNoMirrorFolder;
+}
+
+bool MirrorPrivateFolder(const std::string& parent, std::string* folder) {
+    if (!folder || parent.empty()) return false;
+    std::string path = parent;
+    if (!IsSeparator(path.back())) path += '/';
+    path += kMirrorBaseName + std::to_string(static_cast<unsigned long>(getuid()));
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    // Opened without following a link: a link planted under this name, a
+    // file, or a folder of another user is refused.
+    const int handle = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0) return false;
+    struct stat info {};
+    bool ours = fstat(handle, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid();
+    if (ours && (info.st_mode & 077) != 0) ours = fchmod(handle, 0700) == 0;
+    close(handle);
+    if (!ours) return false;
+    *folder = path;
+    return true;
+}
+
+bool MirrorBaseFolder(std::string* folder) {
+    char temp[MAX_PATH + 1] = {};
+    if (!TempFolder(temp) && !DesktopFolder(temp)) return false;
+    return MirrorPrivateFolder(temp, folder);
 }
 
 bool MirrorClearFolder(const std::string& base, const std::string& path, bool removeItself) {
@@ -80,7 +120,7 @@ void FileDlgRemoveMirrorFolders() {
     if (!TempFolder(base) && !DesktopFolder(base)) return;
     for (std::string name = MirrorTakeTypeFolder(); name != kNoMirrorFolder; name = MirrorTakeTypeFolder()) {
         char path[MAX_PATH + 1] = {};
-        if (PathJoin(base, name.c_str(), path)) MirrorClearFolder(base, path, true);
+        if (PlainFolderName(name) && PathJoin(base, name.c_str(), path)) MirrorClearFolder(base, path, true);
     }
 }
 

@@ -17,9 +17,20 @@ inline constexpr char kNoMirrorFolder[] = "none";
 // ("none" once there is none left).
 std::string MirrorTakeTypeFolder();
 
+// The folder the mirror tree is built in: a folder of this user's own in
+// `parent` (made with mode 0700; an existing one must be a real folder
+// owned by the user, never a link, and is narrowed to 0700). False, with
+// `folder` untouched, when it cannot be had safely.
+inline constexpr char kMirrorBaseName[] = "vellomar-mirror-";
+bool MirrorPrivateFolder(const std::string& parent, std::string* folder);
+// The same in the temporary folder (else the desktop folder).
+bool MirrorBaseFolder(std::string* folder);
+
 // Deletes what `path` holds (and the folder itself with `removeItself`),
-// but only below `base`: a path outside it, the base itself or a drive's
-// root is left alone. False when something could not be removed.
+// but only strictly below `base` (compared component by component with
+// links resolved, so ".." and a link out of the base lead nowhere): a path
+// outside it, the base itself or a root is left alone. Links inside are
+// removed, never followed. False when something could not be removed.
 bool MirrorClearFolder(const std::string& base, const std::string& path, bool removeItself);
 
 // Removes every remembered mirror folder (Explorer style only).

@@ -1,7 +1,9 @@
 // The folder map and the shown names of the mirror folders.
 #include "mirror_names.h"
 
+#include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <cstring>
 #include <map>
 #include <string_view>
@@ -14,6 +16,7 @@ namespace {
 
 struct FolderSlots {
     uintptr_t slots[5] = {};
+    std::string path;  // as first added (the key is upper-cased)
 };
 
 struct ShownName {
@@ -59,8 +62,14 @@ size_t MirrorParent(const std::string& path) { return path.find_last_of("\\/"); 
 
 bool MirrorAddFolder(const std::string& path) {
     if (path.empty()) return false;
-    MirrorFolders().try_emplace(MirrorKey(path));
+    MirrorFolders().try_emplace(MirrorKey(path)).first->second.path.assign(path);
     return true;
+}
+
+std::vector<std::string> MirrorFolderList() {
+    std::vector<std::string> paths;
+    for (const auto& [key, folder] : MirrorFolders()) paths.push_back(folder.path);
+    return paths;
 }
 
 bool MirrorIsFolder(const std::string& path) { return !path.empty() && MirrorFolders().count(MirrorKey(path)) != 0; }
@@ -93,6 +102,12 @@ const MirrorEntry* MirrorFindConnection(const std::string& path) {
 }
 
 bool MirrorSafeName(std::string& name) {
+    // ".", ".." and names of only dots and blanks would name the folder
+    // itself, its parent or nothing: every character becomes '_'.
+    if (!name.empty() && name.find_first_not_of(". ") == std::string::npos) {
+        name.assign(name.size(), '_');
+        return true;
+    }
     bool changed = false;
     for (char& c : name) {
         const auto byte = static_cast<unsigned char>(c);
@@ -121,12 +136,13 @@ std::string MirrorEncodeName(const std::string& name, bool (*taken)(const std::s
     }
     if (positions.empty() || !taken || !taken(encoded, context)) return encoded;
     // Further candidates count through the substitutes, the first encoded
-    // character changing first.
-    uint64_t total = 1;
-    for (size_t i = 0; i < positions.size() && total < 1'000'000; ++i) total *= kSubstituteCount;
-    // Each character counts on from its own substitute.
+    // character changing first, each from its own substitute; the search
+    // is bounded, then a numbered suffix is added.
     std::vector<size_t> first;
     for (size_t position : positions) first.push_back(static_cast<size_t>(std::strchr(kSubstitutes, encoded[position]) - kSubstitutes));
+    uint64_t total = 1;
+    for (size_t i = 0; i < positions.size() && total < kMirrorEncodeCandidates; ++i) total *= kSubstituteCount;
+    total = std::min<uint64_t>(total, kMirrorEncodeCandidates);
     std::string candidate = encoded;
     for (uint64_t n = 1; n < total; ++n) {
         uint64_t digits = n;
@@ -134,6 +150,10 @@ std::string MirrorEncodeName(const std::string& name, bool (*taken)(const std::s
             candidate[positions[i]] = kSubstitutes[(first[i] + digits % kSubstituteCount) % kSubstituteCount];
             digits /= kSubstituteCount;
         }
+        if (!taken(candidate, context)) return candidate;
+    }
+    for (int suffix = 2; suffix < 100000; ++suffix) {
+        candidate = encoded + "_" + std::to_string(suffix);
         if (!taken(candidate, context)) return candidate;
     }
     return encoded;
@@ -160,14 +180,22 @@ void MirrorForgetAll() {
     MirrorShown().clear();
 }
 
-uint32_t MirrorTimeStamp(int day, int hour, int minute, int second) {
-    return static_cast<uint32_t>(day * 86400 + hour * 3600 + minute * 60 + second);
+uint32_t MirrorTimeStamp(int year, int month, int day, int hour, int minute, int second) {
+    std::tm utc{};
+    utc.tm_year = year - 1900;
+    utc.tm_mon = month - 1;
+    utc.tm_mday = day;
+    utc.tm_hour = hour;
+    utc.tm_min = minute;
+    utc.tm_sec = second;
+    const time_t seconds = timegm(&utc);
+    return seconds < 0 ? 0 : static_cast<uint32_t>(seconds);
 }
 
 uint32_t MirrorTimeStampNow() {
     SYSTEMTIME now{};
     GetSystemTime(&now);
-    return MirrorTimeStamp(now.wDay, now.wHour, now.wMinute, now.wSecond);
+    return MirrorTimeStamp(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
 }
 
 }  // namespace files

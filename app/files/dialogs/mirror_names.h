@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver_interface.h"
 #include "qengine_sql.h"
@@ -31,6 +32,8 @@ struct MirrorEntry {
 // Adds `path` to the folder map (slots zero) unless it is there; true
 // when it is there afterwards.
 bool MirrorAddFolder(const std::string& path);
+// Every mirror folder's path as it was added.
+std::vector<std::string> MirrorFolderList();
 // Whether `path` is a mirror folder (compared case-insensitively).
 bool MirrorIsFolder(const std::string& path);
 // A slot's value; 0 for a path that is no mirror folder.
@@ -42,13 +45,15 @@ bool MirrorSetProp(const std::string& path, int slot, uintptr_t value);
 const MirrorEntry* MirrorFindConnection(const std::string& path);
 
 // Makes a name valid as a file name in place ('*', '\'', '/', ':', '<',
-// '>', '\\', '|' and bytes outside 0x20-0x7E and 0xA0-0xDF become '_');
-// true when it changed.
+// '>', '\\', '|' and bytes outside 0x20-0x7E and 0xA0-0xDF become '_';
+// ".", ".." and names of only dots and blanks become all '_'); true when
+// it changed.
 bool MirrorSafeName(std::string& name);
 // A table's name as a file name: '<' '>' ':' '"' '/' '\\' '|' and bytes
 // outside the shown ranges replaced from a fixed table of substitutes,
-// choosing others while `taken` answers true for a candidate (at most 7^n
-// candidates; the first is kept when all are taken).
+// choosing others while `taken` answers true for a candidate (at most
+// kMirrorEncodeCandidates of them, then the first with "_2", "_3"... added).
+inline constexpr uint64_t kMirrorEncodeCandidates = 49;
 std::string MirrorEncodeName(const std::string& name, bool (*taken)(const std::string& candidate, const void* context),
                              const void* context);
 
@@ -63,9 +68,9 @@ void MirrorRemoveShownName(const std::string& path);
 // Forgets every mirror folder and shown name (tests; program end).
 void MirrorForgetAll();
 
-// Seconds into the month of a UTC time: day x 86400 + hour x 3600 +
-// minute x 60 + second.
-uint32_t MirrorTimeStamp(int day, int hour, int minute, int second);
+// Seconds since 1970 of a UTC time (so a listing's age is right across
+// a month's end).
+uint32_t MirrorTimeStamp(int year, int month, int day, int hour, int minute, int second);
 uint32_t MirrorTimeStampNow();
 
 }  // namespace files

@@ -3,6 +3,8 @@
 // stamps across a month's end, and the dialogs' starting folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -27,6 +29,10 @@ TEST(MirrorNames, NamesAreMadeValidFileNames) {
         {"caf\xe9", "caf_", true},                     // outside the shown ranges
         {"\xc9t\xe9", "\xc9t_", true},                  // 0xA0-0xDF stays
         {"Sales 2024", "Sales 2024", false},
+        {".", "_", true},                               // never the folder itself
+        {"..", "__", true},                             // nor its parent
+        {". .", "___", true},                           // only dots and blanks
+        {"..x", "..x", false},
     };
     for (const auto& c : cases) {
         std::string name = c.name;
@@ -51,7 +57,8 @@ TEST(MirrorNames, TableNamesAreEncodedAndCollisionsGetOtherSubstitutes) {
         {"a<b", {"a(b", "a)b", "a=b"}, "a'b"},
         {"<>:\"/\\|", none, "()='-_]"},
         {"plain", {"plain"}, "plain"},                 // nothing to encode: unchanged
-        {"x:y", {"x=y", "x(y", "x)y", "x'y", "x-y", "x_y", "x]y"}, "x=y"},  // all taken: the first
+        {"x:y", {"x=y", "x(y", "x)y", "x'y", "x-y", "x_y", "x]y"}, "x=y_2"},  // all taken: numbered
+        {"x:y", {"x=y", "x(y", "x)y", "x'y", "x-y", "x_y", "x]y", "x=y_2"}, "x=y_3"},
         {"p<q>", {"p(q)"}, "p)q)"},                    // the first encoded character changes first
     };
     for (const auto& c : cases)
@@ -103,10 +110,29 @@ TEST_F(MirrorMap, FoldersKeepTheirSlotsAndTheNearestConnectionIsFound) {
     EXPECT_EQ(files::MirrorFindConnection("C:\\TMP\\ODBC"), nullptr) << "only at or above";
 }
 
-TEST(MirrorTimeStamps, AListingAtAMonthsEndStaysFreshIntoTheNextMonth) {
-    EXPECT_EQ(files::MirrorTimeStamp(1, 0, 0, 1), 86401u);
-    EXPECT_GT(files::MirrorTimeStamp(31, 23, 59, 59), files::MirrorTimeStamp(1, 0, 0, 0));
-    EXPECT_GT(files::MirrorTimeStamp(2, 0, 0, 0), files::MirrorTimeStamp(1, 23, 59, 59));
+// Ten special characters: every candidate taken ends after a bounded
+// search with a numbered name instead of 7^10 tries.
+TEST(MirrorNames, ACollisionSearchIsBounded) {
+    int asked = 0;
+    const auto takenUntilFive = [](const std::string& candidate, const void* context) {
+        ++*static_cast<int*>(const_cast<void*>(context));
+        return !candidate.ends_with("_5");
+    };
+    const std::string encoded = files::MirrorEncodeName("<<<<<<<<<<", takenUntilFive, &asked);
+    EXPECT_EQ(encoded, "((((((((((_5");
+    EXPECT_LE(asked, static_cast<int>(files::kMirrorEncodeCandidates) + 4);
+}
+
+TEST(MirrorTimeStamps, AListingAtAMonthsEndAgesIntoTheNextMonth) {
+    EXPECT_EQ(files::MirrorTimeStamp(1970, 1, 2, 0, 0, 1), 86401u);
+    EXPECT_EQ(files::MirrorTimeStamp(2026, 12, 17, 8, 0, 0), 1797494400u);
+    // The last second of a month comes before the first of the next one.
+    EXPECT_LT(files::MirrorTimeStamp(2026, 1, 31, 23, 59, 59), files::MirrorTimeStamp(2026, 2, 1, 0, 0, 0));
+    EXPECT_EQ(files::MirrorTimeStamp(2026, 2, 1, 0, 0, 0) - files::MirrorTimeStamp(2026, 1, 31, 23, 59, 59), 1u);
+    EXPECT_LT(files::MirrorTimeStamp(2026, 12, 31, 23, 0, 0), files::MirrorTimeStamp(2027, 1, 1, 0, 0, 0));
+    const uint32_t now = files::MirrorTimeStampNow();
+    EXPECT_GT(now, files::MirrorTimeStamp(2026, 1, 1, 0, 0, 0));
+    EXPECT_LE(std::llabs(static_cast<long long>(now) - static_cast<long long>(std::time(nullptr))), 2) << "seconds since 1970";
 }
 
 TEST_F(MirrorMap, ADialogNeverStartsInAMirrorFolder) {

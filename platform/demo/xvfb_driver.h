@@ -110,6 +110,19 @@ public:
     }
     // Takes in what has arrived so far without waiting.
     void Drain() { WaitLine("\x01", std::chrono::milliseconds(1)); }
+    // Takes in lines until none has come for `quiet` (at most `limit`): a
+    // command the program is still carrying out (a switch of mode that
+    // repaints and refreshes its bars) has ended, so the next key reaches
+    // the state the command left.
+    void WaitQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        size_t before = seen_.size();
+        do {
+            WaitLine("\x01", quiet);
+            if (seen_.size() == before) return;
+            before = seen_.size();
+        } while (Clock::now() < end);
+    }
     const std::vector<std::string>& seen() const { return seen_; }
     std::optional<int> Exit(std::chrono::milliseconds limit) {
         auto code = WaitExit(pid_, limit);

@@ -250,7 +250,7 @@ TEST_F(OpenOnXvfb, ATableSavedWithASecondViewReopensWithBothViewsShowingTheRecor
     const fs::path document = home / "data" / "ORDERS.VLM";
     const auto lastRecordIsFour = [&](DrivenProgram& program) {
         EXPECT_TRUE(x.AwaitFocus(kTitle));
-        program.Drain();
+        program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
         EXPECT_EQ(x.Key("ctrl+End"), 0);
         const auto line = program.WaitLine("browse command 4412 ");
         EXPECT_EQ(line.value_or("<no move>"), "browse command 4412 result 1 record 4");

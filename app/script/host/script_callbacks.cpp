@@ -24,6 +24,7 @@
 #include "script_editor_commands.h"
 #include "script_editor_frame.h"
 #include "script_editor_print.h"
+#include "script_procedures.h"
 #include "script_program.h"
 #include "script_modules.h"
 #include "script_object.h"
@@ -236,6 +237,7 @@ uint32_t ScrEngineCallback(void*, DocumentRecord* doc, int request, void* argume
         if (doc) {
             doc->flags |= kDocModified;
             docopen::SaveToItsFile(doc);
+            ScrCompileScripts(ScriptEditorWorkspace(), doc);
         }
         return 0;
     case kReqCreateEditorFrame:

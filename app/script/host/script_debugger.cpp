@@ -238,6 +238,8 @@ ScrDebuggerInterface* ScrInitDebugger() {
     return debugger;
 }
 
+ScrDebuggerInterface* ScrBoundDebugger() { return Dbg().done ? Dbg().debugger : nullptr; }
+
 void SetScrDebuggerEntrySource(std::function<ScrDebuggerEntry()> source) {
     DebuggerHostState& d = Dbg();
     d.source = std::move(source);

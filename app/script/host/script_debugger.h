@@ -29,6 +29,9 @@ public:
     // Command 1359: the document to debug, then the debugger opens for it.
     virtual void SetDocument(void* document) = 0;
     virtual void Open(void* document, HWND mainWindow) = 0;
+    // The document is about to run; its scripts were compiled.
+    virtual void AboutToRun(void* /*document*/) {}
+    virtual void Compiled(void* /*document*/) {}
 };
 
 // An object the debugger runs modally (host operation 10, kind 1).
@@ -55,6 +58,8 @@ using ScrDebuggerEntry = uint32_t (*)(void* instance, void* workspace, ScrDebugg
 // call): message 11004 when the library, its entry or its start fails.
 // The interface, null without a debugger.
 ScrDebuggerInterface* ScrInitDebugger();
+// The debugger once bound, else null (nothing is tried or shown).
+ScrDebuggerInterface* ScrBoundDebugger();
 // Where the entry comes from: shared component 23 unless a test sets one
 // (a null function: no debugger). Resets the bound state.
 void SetScrDebuggerEntrySource(std::function<ScrDebuggerEntry()> source);

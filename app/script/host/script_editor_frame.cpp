@@ -19,6 +19,7 @@
 #include "script_editor_rules.h"
 #include "script_document.h"
 #include "script_editor_table.h"
+#include "script_procedures.h"
 #include "script_program.h"
 #include "view_context.h"
 
@@ -215,6 +216,7 @@ LRESULT CALLBACK ScrIdeFrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM
         PlaceHost(frame);
         if (wParam != SIZE_MINIMIZED) CallEntry(kEntryResized, FrameDocument(frame));
         return 0;
+    case WM_ACTIVATE: ScrCompileScripts(ScriptEditorWorkspace(), FrameDocument(frame)); break;
     case WM_SETFOCUS: CallEntry(kEntryFocus, FrameDocument(frame)); break;
     case WM_WINDOWPOSCHANGING: CallEntry(kEntryMoving, FrameDocument(frame)); break;
     case WM_CLOSE:
@@ -330,7 +332,10 @@ LRESULT ScrHandleIdeCommand(HWND window, UINT command) {
     if (ScrEditorRunCommand(window, doc, command)) return 1;
     switch (command) {
     case kCmdCloseEditor: PostMessageA(window, WM_CLOSE, 0, 0); break;
-    case kCmdSave: ScrEditorSave(doc); break;
+    case kCmdSave:
+        ScrEditorSave(doc);
+        ScrCompileScripts(ScriptEditorWorkspace(), doc);
+        break;
     case kCmdImportText: ScrEditorImportText(window, doc); break;
     case kCmdExportText: ScrEditorExportText(window, doc); break;
     case kCmdPrint: ScrPrintScript(window, doc); break;

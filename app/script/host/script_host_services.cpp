@@ -61,6 +61,7 @@ int ScrRaiseWindowEvent(HWND window, uint32_t eventId) {
     AScriptDocWindow* wrapper = ScrDocWindowWrapper(window, doc, true);
     if (!wrapper || !ScrObjectHandlesEvent(wrapper, eventId)) return 0;
     if (eventId == kEventFiredAtOnce) {
+        ScrPrepareWindowScripts();
         ScrEventRequest request;
         request.wrapper = wrapper;
         request.document = doc;

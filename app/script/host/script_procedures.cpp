@@ -14,6 +14,7 @@
 #include "platform/win_user.h"
 #include "script_application.h"
 #include "script_callbacks.h"
+#include "script_debugger.h"
 #include "script_document.h"
 #include "script_host_services.h"
 #include "script_members.h"
@@ -77,6 +78,32 @@ std::shared_ptr<CompiledModule> Compile(AScriptObject* wrapper, scriptengine::Ru
 
 void Quiet(const scriptengine::ErrorReport&) {}
 
+// Editor entries that act on a document's scripts.
+constexpr int kEditorEntryCompileDocument = 13, kEditorEntryCompileObject = 26, kEditorEntryDocumentScripts = 27;
+constexpr int kShowScripts = 4, kOpenedDocument = 8, kOpenedOlderDocument = 2;
+constexpr uintptr_t kCompileAsks = 8;  // entry 26: a failure asks the compile question
+constexpr uint32_t kFirstVersionWithScriptKinds = 0x8000012Eu;
+// Run states of the busy calls: compiling, running, and a compile error met.
+constexpr int kStateCompiling = 1, kStateBusy = 3, kStateErrorMet = 4;
+
+// The run state and cursor of a busy call, restored as it ends.
+class BusyState {
+public:
+    explicit BusyState(int state) : state_(ScrEngineState()), cursor_(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {
+        ScrSetEngineState(state);
+    }
+    ~BusyState() {
+        SetCursor(cursor_);
+        ScrSetEngineState(state_);
+    }
+    BusyState(const BusyState&) = delete;
+    BusyState& operator=(const BusyState&) = delete;
+
+private:
+    int state_;
+    HCURSOR cursor_;
+};
+
 uint32_t RunCompiled(const CompiledModule& module, const std::string& name, std::vector<scriptengine::Value>& args) {
     scriptengine::EngineInstance* instance = ScriptEngineInstance();
     if (!instance) return 1;
@@ -114,6 +141,7 @@ void Loaded(DocumentRecord* doc, int unreadable) {
     // is not running yet: the macros offer its procedures from the start.
     ScrDocumentWrapper(doc, true);
     ScrEnsureEngine();
+    if (void* workspace = ScriptEditorWorkspace()) ScrCallBusy(workspace, doc, ScrOpenedDocumentKind(doc));
     if (unreadable > 0) ReportUnreadable(doc, std::to_string(unreadable));
     ScrListDocumentProcedures(doc);
 }
@@ -245,25 +273,91 @@ int ScrListDocumentProcedures(DocumentRecord* doc) {
     return 0;
 }
 
+namespace {
+
+// The object's script compiled for the save: through the editor when it is
+// bound (a failure asks the compile question, request 17), else here.
+uint32_t CompileForSave(DocumentRecord* doc, AScriptObject* wrapper) {
+    using Entry = uint32_t (*)(void*, void*, void*, uintptr_t);
+    auto entry = reinterpret_cast<Entry>(ScriptEditorEntry(kEditorEntryCompileObject));
+    std::string text;
+    // A source that is not script text is named here and not compiled.
+    if (entry && ReadSource(wrapper, &text) == Source::Text)
+        return entry(ScriptEditorWorkspace(), doc, wrapper, kCompileAsks);
+    bool failed = false, readable = true;
+    Compile(
+        wrapper,
+        [&failed](const scriptengine::ErrorReport&) {
+            failed = true;
+            ScrAskScriptChange();
+        },
+        &readable);
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
 int ScrCompileChangedScripts(DocumentRecord* doc) {
     const std::vector<AScriptObject*> changed = ScrChangedScripts(doc);
     if (changed.empty()) return 0;
-    ScrSetEngineState(1);
+    ScrSetEngineState(kStateCompiling);
     for (AScriptObject* wrapper : changed) {
-        bool failed = false, readable = true;
-        Compile(
-            wrapper,
-            [&failed](const scriptengine::ErrorReport&) {
-                failed = true;
-                ScrAskScriptChange();
-            },
-            &readable);
         // A script that compiles is not compiled again by the next save.
-        if (!failed) ScrForgetChangedScript(wrapper);
-        if (ScrEngineState() == 0) return 1;
+        if (CompileForSave(doc, wrapper) == 0) ScrForgetChangedScript(wrapper);
+        if (ScrEngineState() == 0) {
+            // The user corrects it: the editor shows the script.
+            using Entry = uint32_t (*)(void*, void*, uintptr_t);
+            if (auto show = reinterpret_cast<Entry>(ScriptEditorEntry(kEditorEntryDocumentScripts)))
+                show(ScriptEditorWorkspace(), CurrentView().document, kShowScripts);
+            return 1;
+        }
     }
     ScrSetEngineState(0);
     return 0;
+}
+
+int ScrCallBusy(void* workspace, DocumentRecord* doc, int kind) {
+    using Entry = uint32_t (*)(void*, void*, uintptr_t);
+    auto entry = reinterpret_cast<Entry>(ScriptEditorEntry(kEditorEntryDocumentScripts));
+    BusyState busy(kStateBusy);
+    if (ScrDebuggerInterface* debugger = ScrBoundDebugger()) debugger->AboutToRun(CurrentView().document);
+    if (entry) entry(workspace, doc, static_cast<uintptr_t>(kind));
+    if (ScrEngineState() == kStateErrorMet) MessageBeep(MB_OK);
+    return 1;
+}
+
+int ScrCompileScripts(void* workspace, DocumentRecord* doc) {
+    using Entry = uint32_t (*)(void*, void*);
+    auto entry = reinterpret_cast<Entry>(ScriptEditorEntry(kEditorEntryCompileDocument));
+    BusyState busy(kStateCompiling);
+    if (entry) entry(workspace, doc);
+    if (ScrDebuggerInterface* debugger = ScrBoundDebugger()) debugger->Compiled(CurrentView().document);
+    return 1;
+}
+
+int ScrOpenedDocumentKind(const DocumentRecord* doc) {
+    return doc && doc->formatVersion >= kFirstVersionWithScriptKinds ? kOpenedDocument : kOpenedOlderDocument;
+}
+
+uint32_t ScrPrepareScriptsOf(const std::vector<DocumentRecord*>& docs) {
+    using Entry = uint32_t (*)(void*, void*, void*, uintptr_t);
+    auto entry = reinterpret_cast<Entry>(ScriptEditorEntry(kEditorEntryCompileObject));
+    if (!entry) return 0;
+    uint32_t first = 0;
+    for (DocumentRecord* doc : docs) {
+        AScriptObject* script = ScrDocumentScriptObject(doc);
+        if (!script) continue;
+        const uint32_t status = entry(ScriptEditorWorkspace(), doc, script, 0);
+        if (status && !first) first = status;
+    }
+    return first;
+}
+
+uint32_t ScrPrepareWindowScripts() {
+    std::vector<DocumentRecord*> docs;
+    for (const docopen::OpenDocument& open : docopen::OpenDocuments())
+        if (open.window) docs.push_back(open.document);
+    return ScrPrepareScriptsOf(docs);
 }
 
 int ScrNewScriptStorage(DocumentRecord* doc) { return docio::DocNewScriptStorage(doc); }

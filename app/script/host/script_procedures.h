@@ -44,6 +44,22 @@ int ScrListDocumentProcedures(DocumentRecord* doc);
 // leave the changed set. 0: the save goes on.
 int ScrCompileChangedScripts(DocumentRecord* doc);
 
+// The editor's entries that act on a document's scripts, each under the
+// busy state (the run state it found is restored after) with the wait
+// cursor: ScrCallBusy tells the editor of a document (kind 8 for one of
+// format version 0x8000012E or later, 2 for older ones, 4 shows its
+// scripts) and beeps when the call met a compile error; ScrCompileScripts
+// compiles the document's script as its editor shows it. Both answer 1.
+int ScrCallBusy(void* workspace, DocumentRecord* doc, int kind);
+int ScrCompileScripts(void* workspace, DocumentRecord* doc);
+// The kind ScrCallBusy is given as a document was opened.
+int ScrOpenedDocumentKind(const DocumentRecord* doc);
+// Compiles the script of every document window's document that has a
+// script object (ScrPrepareScriptsOf: of these documents). The first
+// failing status, else 0.
+uint32_t ScrPrepareWindowScripts();
+uint32_t ScrPrepareScriptsOf(const std::vector<DocumentRecord*>& docs);
+
 // A new document gets an empty script storage: 0, 1 on failure.
 int ScrNewScriptStorage(DocumentRecord* doc);
 

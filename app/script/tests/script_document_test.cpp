@@ -1730,4 +1730,93 @@ TEST_F(EditorCommands, TheDebuggerHostServesARecordingDebugger) {
     SetScrDebuggerEntrySource([] { return ScrDebuggerEntry{nullptr}; });
 }
 
+namespace busy_debugger {
+// A debugger that notes the run state each notice came in.
+struct Debugger final : ScrDebuggerInterface {
+    std::vector<std::string> calls;
+    bool FilterMessage(MSG*) override { return false; }
+    void SetDocument(void*) override {}
+    void Open(void*, HWND) override {}
+    void AboutToRun(void*) override { calls.push_back("run " + std::to_string(ScrEngineState())); }
+    void Compiled(void*) override { calls.push_back("compiled " + std::to_string(ScrEngineState())); }
+};
+Debugger* debugger = nullptr;
+uint32_t Entry(void*, void*, ScrDebuggerHostRecord*, ScrDebuggerInterface** out, uintptr_t) {
+    *out = debugger;
+    return 0;
+}
+}  // namespace busy_debugger
+
+// The frame compiles the editor's text as it is activated, under the
+// compile state: an error's line is selected, the same text again leaves
+// the caret; ScrCallBusy runs under the busy state; both restore the state
+// they found. A save stopped for a broken script shows it in the editor.
+TEST_F(EditorCommands, TheEditorsScriptsCompileUnderTheBusyState) {
+    ASSERT_TRUE(started);
+    busy_debugger::Debugger debugger;
+    busy_debugger::debugger = &debugger;
+    SetScrDebuggerEntrySource([] { return &busy_debugger::Entry; });
+    ASSERT_EQ(ScrInitDebugger(), &debugger);
+    const auto selected = [this] {
+        DWORD start = 0, end = 0;
+        SendMessageA(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return Text().substr(start, end - start);
+    };
+    const std::string broken = "Sub Go\r\n  x = (1 +\r\nEnd Sub\r\n";
+    SetWindowTextA(edit_, broken.c_str());
+    SendMessageA(edit_, EM_SETSEL, 0, 0);
+    ScrSetEngineState(2);
+    SendMessageA(frame_, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(selected(), "  x = (1 +");
+    EXPECT_EQ(ScrEngineState(), 2) << "restored";
+    SendMessageA(edit_, EM_SETSEL, 0, 0);
+    SendMessageA(frame_, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(Caret(), 0u) << "the same text is not compiled again";
+    SetWindowTextA(edit_, kScript);
+    SendMessageA(edit_, EM_SETSEL, 0, 0);
+    SendMessageA(frame_, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(Caret(), 0u);
+    EXPECT_EQ(debugger.calls, (std::vector<std::string>{"compiled 1", "compiled 1", "compiled 1"}));
+
+    debugger.calls.clear();
+    EXPECT_EQ(ScrCallBusy(ScriptEditorWorkspace(), doc_, 8), 1);
+    EXPECT_EQ(debugger.calls, (std::vector<std::string>{"run 3"}));
+    EXPECT_EQ(ScrEngineState(), 2) << "restored";
+    ScrSetEngineState(0);
+    for (const auto& [version, kind] : {std::pair{0x8000012Du, 2}, {0x8000012Eu, 8}, {0x80000136u, 8}}) {
+        doc_->formatVersion = version;
+        EXPECT_EQ(ScrOpenedDocumentKind(doc_), kind) << std::hex << version;
+    }
+
+    SendMessageA(frame_, WM_CLOSE, 0, 0);
+    ASSERT_FALSE(IsWindow(frame_));
+    ASSERT_TRUE(WriteScript(doc_, broken));
+    AnswerBoxes(IDYES);
+    app::CurrentView().document = doc_;
+    EXPECT_EQ(docio::SaveDocument(doc_, nullptr, nullptr), docio::kSaveStoppedForScripts);
+    app::CurrentView().document = nullptr;
+    EXPECT_EQ(Shown(), 1u) << "asked once";
+    frame_ = ScrFindEditorFrame(doc_);
+    ASSERT_NE(frame_, nullptr) << "the editor shows the script";
+    edit_ = GetWindow(GetDlgItem(frame_, kEditorHostId), GW_CHILD);
+    EXPECT_EQ(Text(), broken);
+    EXPECT_EQ(selected(), "  x = (1 +");
+    SetScrDebuggerEntrySource([] { return ScrDebuggerEntry{nullptr}; });
+}
+
+// Before an event that names a window's wrapper, the scripts of the
+// documents with windows are compiled: without asking, the first failure
+// answered; a document without a script is passed over.
+TEST_F(ScriptDocument, WindowScriptsCompileWithoutAsking) {
+    ASSERT_TRUE(started);
+    DocumentRecord* doc = BuildDocument();
+    EXPECT_EQ(ScrPrepareScriptsOf({doc}), 0u) << "no script";
+    ASSERT_TRUE(WriteScript(doc, "Sub Good\r\nEnd Sub\r\n"));
+    EXPECT_EQ(ScrPrepareScriptsOf({doc}), 0u);
+    ASSERT_TRUE(WriteScript(doc, "Sub Bad\r\n  x = (1 +\r\nEnd Sub\r\n"));
+    EXPECT_NE(ScrPrepareScriptsOf({doc}), 0u);
+    EXPECT_EQ(Shown(), 0u) << "not asked";
+    EXPECT_EQ(ScrEngineState(), 0);
+}
+
 }  // namespace

@@ -43,6 +43,8 @@ struct DocumentEditor {
     HWND edit = nullptr;
     std::string lastFind;  // what the last find looked for, and how
     uint32_t lastFindOptions = 0;
+    std::string checked;  // the text entry 13 compiled last, and its answer
+    uint32_t checkedStatus = 0;
 };
 
 // The workspace's operation table comes first: the program reads it through
@@ -61,12 +63,18 @@ struct EditorWorkspace : scriptengine::WorkspaceObject {
     std::set<const void*> recording;  // documents whose actions the recorder takes
     const void* running = nullptr;    // the document whose procedure runs from its editor
     bool told = false;                // the program holds the open-editor value (request 59)
+    // Per document: the script object whose last compile failed, and where.
+    std::map<const void*, std::pair<void*, scriptengine::ErrorReport>> failed;
     scriptengine::EditorSettings settings{{0x000000, 0xFFFFFF, 0x800000, 0x008000, 0xC0C0C0}, 4, {1, 0}};
 };
 
 constexpr uint32_t kStatusInvalid = 5;
 constexpr uint32_t kStatusNotOpen = 91;
 constexpr int kErrNoSuchProcedure = 35;  // "Sub or Function not defined"
+// Entry 26's kind bit that asks about a failure, the request it asks with,
+// and entry 27's kind that shows a document's scripts.
+constexpr uintptr_t kCompileAsks = 8, kShowScripts = 4;
+constexpr int kRequestCompileQuestion = 17;
 
 // The shared procedures' library is module source; none is a library
 // without procedures.
@@ -210,19 +218,21 @@ void TellOpenEditors(EditorWorkspace& w, void* document) {
     w.told = any;
 }
 
+void SelectLine(HWND edit, int line) {
+    if (!edit || line <= 0) return;
+    const LRESULT start = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(line - 1), 0);
+    if (start < 0) return;
+    const LRESULT length = SendMessageA(edit, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
+    SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(start), start + length);
+    SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+}
+
 // A compile or run error of a run from the editor: its line is selected
 // and the error shown over the frame.
 void ShowRunError(const EditorWorkspace& w, void* document, const scriptengine::ErrorReport& report) {
     auto it = w.editors.find(document);
     HWND edit = it != w.editors.end() && it->second.edit && IsWindow(it->second.edit) ? it->second.edit : nullptr;
-    if (edit && report.line > 0) {
-        const LRESULT start = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(report.line - 1), 0);
-        if (start >= 0) {
-            const LRESULT length = SendMessageA(edit, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
-            SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(start), start + length);
-            SendMessageA(edit, EM_SCROLLCARET, 0, 0);
-        }
-    }
+    SelectLine(edit, report.line);
     char caption[160];
     std::snprintf(caption, sizeof caption, "%s: error %d", w.title.c_str(), report.number & 0xFFFF);
     std::string text = report.text.empty() ? std::to_string(report.number) : report.text;
@@ -260,6 +270,32 @@ uint32_t RunFromEditor(EditorWorkspace& w, void* document, const std::string& te
     w.running = nullptr;
     Ask(w, document, scriptengine::kRequestStopped, nullptr, nullptr);
     if (status != 0 && failed) ShowRunError(w, document, failure);
+    return status;
+}
+
+// Compiles script text for a check only: 0, or the error (its number).
+uint32_t CheckText(const EditorWorkspace& w, const std::string& text, scriptengine::ErrorReport* failure) {
+    bool failed = false;
+    const auto note = [&](const scriptengine::ErrorReport& report) {
+        *failure = report;
+        failed = true;
+    };
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return 0;
+    const std::shared_ptr<scriptengine::CompiledModule> module = w.instance->CompileText(text, note);
+    if (module) return 0;
+    if (!failed) *failure = scriptengine::ErrorReport{static_cast<int>(kStatusInvalid), 0, true, {}, {}};
+    return static_cast<uint32_t>(failure->number & 0xFFFF);
+}
+
+// Compiles an object's script as the document stores it; a failure is
+// kept for the document, so that showing its scripts can go to it.
+uint32_t CheckObject(EditorWorkspace& w, void* document, void* object) {
+    std::string text;
+    if (!ReadSource(w, document, object, &text)) return kStatusInvalid;
+    scriptengine::ErrorReport failure;
+    const uint32_t status = CheckText(w, text, &failure);
+    if (status) w.failed[document] = {object, failure};
+    else if (w.failed.count(document) && w.failed[document].first == object) w.failed.erase(document);
     return status;
 }
 
@@ -400,6 +436,8 @@ QVS_EXPORT uint32_t QrnEditor300(EditorWorkspace* w, void* document, uint32_t) {
     }
     DocumentEditor& e = w->editors[document];
     e.lastFind.clear();
+    e.checked.clear();
+    e.checkedStatus = 0;
     std::string text;
     if (!ReadSource(*w, document, e.object, &text)) return kStatusInvalid;  // not script text: left alone
     HWND host = nullptr;
@@ -438,6 +476,7 @@ QVS_EXPORT uint32_t QrnEditor323(EditorWorkspace* w, void* document, void* objec
     if (!object) {
         w->editors.erase(document);
         w->recording.erase(document);
+        w->failed.erase(document);
         TellOpenEditors(*w, document);
     } else {
         w->editors[document].object = object;
@@ -675,6 +714,61 @@ QVS_EXPORT uint32_t QrnEditor305(EditorWorkspace* w, void* document, char* file,
     return 0;
 }
 
+// Entry 13: compiles the document's script as its editor shows it (the
+// frame was activated, or the document saved). A failure selects its line
+// in the editor; text compiled already answers as it did then.
+QVS_EXPORT uint32_t QrnEditor301(EditorWorkspace* w, void* document) {
+    if (!w || !w->open) return kStatusNotOpen;
+    DocumentEditor* e = OpenEditor(w, document);
+    if (!e) return 0;
+    std::string text = EditText(e->edit);
+    if (text == e->checked) return e->checkedStatus;
+    scriptengine::ErrorReport failure;
+    const uint32_t status = CheckText(*w, text, &failure);
+    e->checked = std::move(text);
+    e->checkedStatus = status;
+    if (!status) {
+        w->failed.erase(document);
+        return 0;
+    }
+    w->failed[document] = {e->object, failure};
+    SelectLine(e->edit, failure.line);
+    return status;
+}
+
+// Entry 26: compiles one object's script as the document stores it. With
+// kind bit 8 a failure asks the program whether to correct it (request
+// 17). 0, or the error number.
+QVS_EXPORT uint32_t QrnEditor402(EditorWorkspace* w, void* document, void* object, uintptr_t kind) {
+    if (!w || !w->open) return kStatusNotOpen;
+    if (!document || !object) return kStatusInvalid;
+    const uint32_t status = CheckObject(*w, document, object);
+    if (status && (kind & kCompileAsks)) {
+        int answer = 0;
+        Ask(*w, document, kRequestCompileQuestion, nullptr, &answer);
+    }
+    return status;
+}
+
+// Entry 27: acts on a document's scripts. Kind 4 shows them: the editor
+// opens (on the script whose compile failed last, its line selected);
+// kinds 2 and 8 say the document was opened: nothing of an earlier
+// document at its place is kept.
+QVS_EXPORT uint32_t QrnEditor403(EditorWorkspace* w, void* document, uintptr_t kind) {
+    if (!w || !w->open) return kStatusNotOpen;
+    if (!document) return kStatusInvalid;
+    if (kind != kShowScripts) {
+        w->failed.erase(document);
+        return 0;
+    }
+    const auto failed = w->failed.find(document);
+    if (failed != w->failed.end() && !OpenEditor(w, document)) w->editors[document].object = failed->second.first;
+    const uint32_t status = QrnEditor300(w, document, 0);
+    if (status == 0 && failed != w->failed.end())
+        if (DocumentEditor* e = OpenEditor(w, document)) SelectLine(e->edit, failed->second.second.line);
+    return status;
+}
+
 // Entry 39: the editor's state for a document; it has no editor open.
 QVS_EXPORT uint32_t QrnEditor313(EditorWorkspace*, const void*) { return 0; }
 
@@ -708,7 +802,6 @@ EDITOR_UNAVAILABLE(310)
 EDITOR_UNAVAILABLE(334)
 EDITOR_UNAVAILABLE(303)
 EDITOR_UNAVAILABLE(304)
-EDITOR_UNAVAILABLE(301)
 EDITOR_UNAVAILABLE(309)
 EDITOR_UNAVAILABLE(308)
 EDITOR_UNAVAILABLE(322)
@@ -719,8 +812,6 @@ EDITOR_UNAVAILABLE(330)
 EDITOR_UNAVAILABLE(400)
 EDITOR_UNAVAILABLE(401)
 EDITOR_UNAVAILABLE(405)
-EDITOR_UNAVAILABLE(402)
-EDITOR_UNAVAILABLE(403)
 EDITOR_UNAVAILABLE(411)
 EDITOR_UNAVAILABLE(412)
 EDITOR_UNAVAILABLE(404)

@@ -430,13 +430,14 @@ TEST_F(EngineLibraries, EditorTableAndWorkspace) {
     EXPECT_EQ(getState(workspace, &first), 0u);
 
     // Entries of the editor window not built answer that it is not there;
-    // the editor's own (open, a new procedure, its script object, replacing
+    // the editor's own (open, a new procedure, its script object, compiling
+    // an object's script, showing a document's scripts, replacing
     // the selection, running) refuse a call without a document or an open editor.
     for (int position : {30, 31, 43}) {
         auto window = reinterpret_cast<WindowFn>(entry(position));
         EXPECT_EQ(window(workspace, 0, 0, 0, 0, 0, 0, 0), kEditorNotAvailable) << position;
     }
-    for (int position : {6, 16, 17, 40, 64}) {
+    for (int position : {6, 16, 17, 26, 27, 40, 64}) {
         auto window = reinterpret_cast<WindowFn>(entry(position));
         EXPECT_EQ(window(workspace, 0, 0, 0, 0, 0, 0, 0), 5u) << position;
     }

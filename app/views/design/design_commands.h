@@ -13,4 +13,24 @@ namespace views {
 // of objects selected.
 int ViewSelectAll(LayoutRecord* layout, uint16_t tool);
 
+// The drawing order of the selection. Forward and Backward move each
+// selected object one place past its unselected neighbour (a run of
+// selected objects moves as one); To Front and To Back move the whole
+// selection to the top or bottom keeping its own order. Each records the
+// selection for Undo first; the number of objects that moved (0 without a
+// selection or when nothing could move).
+int ViewBringForward(LayoutRecord* layout);
+int ViewSendBackward(LayoutRecord* layout);
+int ViewBringToFront(LayoutRecord* layout);
+int ViewSendToBack(LayoutRecord* layout);
+
+// Groups two or more selected objects into one group object over their
+// bounding rectangle, in the part under it, and selects the group; the
+// group's index, 0 when nothing was grouped (fewer than two selected, no
+// group type registered, the page full).
+uint16_t ViewGroupSelection(LayoutRecord* layout);
+// Dissolves every selected group; its members stay selected. The number
+// of groups dissolved.
+int ViewUngroupSelection(LayoutRecord* layout);
+
 }  // namespace views

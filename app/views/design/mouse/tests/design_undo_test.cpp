@@ -3,6 +3,7 @@
 // back in their slots, drawing order and style, and damaged undo scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -391,6 +392,59 @@ TEST_F(DesignUndoTest, SelectAllTakesThePageOrTheToolsType) {
         EXPECT_EQ(View()->undoKind, kUndoNone) << "tool " << c.tool;
         DesignSetTool(kObjSelectTool);
     }
+}
+
+// The drawing-order commands on five objects (a at the bottom, e on top):
+// a run of selected objects moves as one, the selection keeps its own
+// order at either end, nothing moves past an end; Undo gives the old
+// order back with the same selection, Undo again the new one.
+TEST_F(DesignUndoTest, DrawingOrderCommandsMoveTheSelectionAndUndo) {
+    auto fiveObjects = [this] {
+        std::vector<uint16_t> made;
+        for (int k = 0; k < 5; ++k)
+            made.push_back(AddRect(LRect{Px(20 + 30 * k), Px(20), Px(80 + 30 * k), Px(60)}, 0x202020u * (k + 1u)));
+        return made;
+    };
+    std::vector<uint16_t> o = fiveObjects();
+    const uint16_t a = o[0], b = o[1], c = o[2], d = o[3], e = o[4];
+    ASSERT_EQ(DrawingOrder(), o);
+    struct Case {
+        const char* name;
+        UINT command;
+        std::vector<uint16_t> selected, after;
+    };
+    const std::vector<Case> cases = {
+        {"forward one", 4603, {b}, {a, c, b, d, e}},
+        {"forward a run and a single", 4603, {b, c, e}, {a, d, b, c, e}},
+        {"forward the topmost", 4603, {e}, {a, b, c, d, e}},
+        {"backward a run", 4604, {c, d}, {a, c, d, b, e}},
+        {"backward the bottom one and another", 4604, {a, c}, {a, c, b, d, e}},
+        {"to front, own order kept", 4601, {a, c}, {b, d, e, a, c}},
+        {"to front already there", 4601, {d, e}, {a, b, c, d, e}},
+        {"to back, own order kept", 4602, {b, e}, {b, e, a, c, d}},
+    };
+    for (const Case& t : cases) {
+        for (uint16_t i : t.selected) Slot(i)->selected = 1;
+        Layout()->selectedCount = static_cast<int16_t>(t.selected.size());
+        SendMessageA(pane_, WM_COMMAND, t.command, 0);
+        EXPECT_EQ(DrawingOrder(), t.after) << t.name;
+        EXPECT_EQ(Selected().size(), t.selected.size()) << t.name;
+        Undo();
+        EXPECT_EQ(DrawingOrder(), o) << t.name << ": undo gives the old order, same slots";
+        EXPECT_EQ(Selected().size(), t.selected.size()) << t.name << ": undo";
+        Undo();
+        EXPECT_EQ(DrawingOrder(), t.after) << t.name << ": undo again";
+        // Back to the starting order for the next case.
+        for (uint16_t i : DrawingOrder()) ObjRemoveFromLayout(Layout(), i, false, true);
+        Layout()->selectedCount = 0;
+        ViewClearUndo();
+        o = fiveObjects();
+        ASSERT_EQ(o, (std::vector<uint16_t>{a, b, c, d, e})) << "the same slots again";
+    }
+    // Nothing selected: nothing moves and no record is made.
+    SendMessageA(pane_, WM_COMMAND, 4601, 0);
+    EXPECT_EQ(DrawingOrder(), o);
+    EXPECT_EQ(View()->undoKind, kUndoNone);
 }
 
 // A cut-short script restores the whole objects before the damage and

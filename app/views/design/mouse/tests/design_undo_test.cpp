@@ -417,6 +417,8 @@ TEST_F(DesignUndoTest, DrawingOrderCommandsMoveTheSelectionAndUndo) {
         {"forward one", 4603, {b}, {a, c, b, d, e}},
         {"forward a run and a single", 4603, {b, c, e}, {a, d, b, c, e}},
         {"forward the topmost", 4603, {e}, {a, b, c, d, e}},
+        {"forward a run already on top", 4603, {d, e}, {a, b, c, d, e}},
+        {"backward a run already at the bottom", 4604, {a, b}, {a, b, c, d, e}},
         {"backward a run", 4604, {c, d}, {a, c, d, b, e}},
         {"backward the bottom one and another", 4604, {a, c}, {a, c, b, d, e}},
         {"to front, own order kept", 4601, {a, c}, {b, d, e, a, c}},

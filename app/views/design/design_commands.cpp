@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "design/design_undo.h"
+#include "design/part_geometry.h"
 #include "design/parts.h"
 #include "design/selection.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
+#include "platform/win_user.h"
+#include "view_context.h"
 
 namespace views {
 
@@ -134,6 +137,51 @@ uint16_t ViewGroupSelection(LayoutRecord* l) {
     ObjInvalidateWithHandles(g);
     LayoutMarkChanged(l);
     return group;
+}
+
+namespace {
+
+constexpr UINT kCmdShowHeader = 4510, kCmdShowFooter = 4511;
+// Kind bit 0x1: the title page is on (its areas show on the first page).
+constexpr uint16_t kKindTitlePageOn = 0x1;
+
+bool ShowsTitleAreas(const LayoutRecord* l, const ViewInstance* v) {
+    if (v && (v->options & kViewOptBlankLayout)) return (l->kind & kKindAreaVariant) != 0;
+    return (l->kind & kKindTitlePageOn) && v && v->firstRow <= 1;
+}
+
+}  // namespace
+
+uint16_t LayoutShowHeaderFooter(LayoutRecord* l, UINT command) {
+    if (!l || (command != kCmdShowHeader && command != kCmdShowFooter)) return 0;
+    const bool header = command == kCmdShowHeader;
+    const ViewInstance* v = ObjCurrentView();
+    ObjDeselectAll(l);
+    const bool title = ShowsTitleAreas(l, v);
+    const uint16_t code = header ? (title ? kPartAreaHeader2 : kPartAreaHeader) : (title ? kPartAreaFooter2 : kPartAreaFooter);
+    const PartRef ref{code, nullptr};
+    LRect r = l->areas[code - 1];
+    if (r.bottom <= r.top) {
+        if (header) r.bottom = r.top + kShownAreaMinimum;
+        else r.top = r.bottom - kShownAreaMinimum;
+        const LayoutPageEntry& page = l->current;
+        for (uint16_t i = page.firstObject; page.objects && i && i < page.capacity; i = page.objects[i].next) {
+            const ObjSlot& s = page.objects[i];
+            if (!s.proc || s.part.code != code) continue;
+            if (header) r.bottom = std::max(r.bottom, s.rect.bottom);
+            else r.top = std::min(r.top, s.rect.top);
+        }
+        LayoutSetPartRefRect(l, ref, &r);
+    }
+    LayoutRecalcParts(l, v ? v->mode : kViewModeDesign);
+    const int entry = LayoutPartIndexOf(l, ref);
+    if (l->areas[code - 1].bottom > l->areas[code - 1].top && entry < l->partCount && l->partTable[entry].code == code) {
+        l->activePart = 0;
+        LayoutSetActivePart(l, entry, true);
+    }
+    LayoutMarkChanged(l);
+    if (HWND window = app::CurrentView().window) InvalidateRect(window, nullptr, TRUE);
+    return code;
 }
 
 int ViewUngroupSelection(LayoutRecord* l) {

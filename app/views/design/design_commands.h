@@ -33,4 +33,13 @@ uint16_t ViewGroupSelection(LayoutRecord* layout);
 // of groups dissolved.
 int ViewUngroupSelection(LayoutRecord* layout);
 
+// Shows the page header (4510) or footer (4511): the title page's own
+// areas where the view shows them (blank layout with a title page, or the
+// first row of a layout whose title page is on). An area without height
+// gets one: a header reaches down to the bottom of its objects, a footer
+// up to their top, never less than kShownAreaMinimum. The area becomes
+// the active part. The area code shown, 0 for another command.
+inline constexpr int32_t kShownAreaMinimum = 8000;
+uint16_t LayoutShowHeaderFooter(LayoutRecord* layout, UINT command);
+
 }  // namespace views

@@ -55,6 +55,8 @@ constexpr UINT kCmdBringForward = 4603;
 constexpr UINT kCmdSendBackward = 4604;
 constexpr UINT kCmdGroup = 4605;
 constexpr UINT kCmdUngroup = 4606;
+constexpr UINT kCmdShowHeader = 4510;
+constexpr UINT kCmdShowFooter = 4511;
 constexpr WORD kNotifyNudged = 0xFFFF;
 // While a drag lasts the view's timer scrolls the surface.
 constexpr UINT_PTR kDragTimer = 1234;
@@ -1001,6 +1003,9 @@ bool SurfaceCommand(HWND pane, UINT id) {
             return true;
         case kCmdBringToFront: case kCmdSendToBack: case kCmdBringForward: case kCmdSendBackward:
             if (!Press().busy) DrawingOrderCommand(id);
+            return true;
+        case kCmdShowHeader: case kCmdShowFooter:
+            if (!Press().busy && LayoutShowHeaderFooter(Layout(), id)) app::AppQueueBarRefresh();
             return true;
         case kCmdGroup:
             if (!Press().busy && ViewGroupSelection(Layout())) app::AppQueueBarRefresh();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "design/design_commands.h"
 #include "design/drag_tracking.h"
 #include "design_surface.h"
 #include "doc_file.h"
@@ -245,6 +246,48 @@ TEST_F(ObjectTypes, UngroupingPutsTheMembersBackAfterTheGroup) {
     EXPECT_EQ(List(), (std::vector<uint16_t>{before, a, b, after}));
     EXPECT_FALSE(At(a).flags32 & kObjGroupMember);
     EXPECT_EQ(At(g).proc, nullptr) << "the group itself is gone";
+}
+
+// The Group and Ungroup commands of design: one selected object is not
+// grouped; two or more become one selected group over their bounds, in
+// the page's list where they were; Ungroup puts them back, still selected.
+TEST_F(ObjectTypes, GroupAndUngroupCommandsActOnTheSelection) {
+    const uint16_t before = Add(kObjRect, LRect{0, 0, 100, 100});
+    const uint16_t a = Add(kObjRect, LRect{1000, 2000, 3000, 2500});
+    const uint16_t b = Add(kObjRect, LRect{2000, 1000, 2500, 4000});
+    auto select = [&](std::vector<uint16_t> picked) {
+        for (uint16_t i : List()) At(i).selected = 0;
+        for (uint16_t i : picked) At(i).selected = 1;
+        layout.selectedCount = static_cast<int16_t>(picked.size());
+    };
+    select({});
+    EXPECT_EQ(ViewGroupSelection(&layout), 0) << "nothing selected";
+    select({a});
+    EXPECT_EQ(ViewGroupSelection(&layout), 0) << "one object is no group";
+    EXPECT_EQ(List(), (std::vector<uint16_t>{before, a, b}));
+    EXPECT_EQ(ViewUngroupSelection(&layout), 0) << "no group selected";
+
+    select({a, b});
+    const uint16_t g = ViewGroupSelection(&layout);
+    ASSERT_NE(g, 0);
+    EXPECT_EQ(ObjSend(&At(g), OM_GETTYPE), kObjGroup);
+    EXPECT_EQ(GroupMembers(At(g)), (std::vector<uint16_t>{a, b}));
+    EXPECT_EQ(List(), (std::vector<uint16_t>{before, g}));
+    const LRect& r = At(g).rect;
+    EXPECT_EQ(r.left, 1000);
+    EXPECT_EQ(r.top, 1000);
+    EXPECT_EQ(r.right, 3000);
+    EXPECT_EQ(r.bottom, 4000);
+    EXPECT_TRUE(At(g).selected);
+    EXPECT_FALSE(At(before).selected);
+    EXPECT_EQ(layout.selectedCount, 1);
+
+    select({before, g});
+    EXPECT_EQ(ViewUngroupSelection(&layout), 1);
+    EXPECT_EQ(List(), (std::vector<uint16_t>{before, a, b}));
+    EXPECT_EQ(At(g).proc, nullptr);
+    for (uint16_t i : {before, a, b}) EXPECT_TRUE(At(i).selected) << i;
+    EXPECT_EQ(layout.selectedCount, 3) << "the group's place went to its two members";
 }
 
 TEST_F(ObjectTypes, MembersOutsideEveryPartAreBroughtToTheGroup) {

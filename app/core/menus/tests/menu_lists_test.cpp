@@ -462,9 +462,9 @@ TEST_F(MenuFrame, CommandsNameThemselvesByTheViewKindModeAndSelection) {
         DestroyMenu(popup);
         return std::string(text);
     };
-    EXPECT_EQ(label(4203), "Cop&y View") << "nothing to copy but the view";
+    EXPECT_EQ(label(4203), "Cop&y View\tCtrl+C") << "nothing to copy but the view";
     queries.field = true;
-    EXPECT_EQ(label(4203), "&Copy");
+    EXPECT_EQ(label(4203), "&Copy\tCtrl+C");
     EXPECT_EQ(label(4208), "&New Form...");
     EXPECT_EQ(label(4401), "&Find in Form");
     EXPECT_EQ(label(4006), "&Import Records...");

@@ -49,6 +49,14 @@ constexpr UINT kCmdPartProperties = 1504;
 constexpr UINT kCmdClear = 4211;
 constexpr UINT kCmdUndo = 4201;
 constexpr UINT kCmdSelectAll = 4205;
+constexpr UINT kCmdBringToFront = 4601;
+constexpr UINT kCmdSendToBack = 4602;
+constexpr UINT kCmdBringForward = 4603;
+constexpr UINT kCmdSendBackward = 4604;
+constexpr UINT kCmdGroup = 4605;
+constexpr UINT kCmdUngroup = 4606;
+constexpr UINT kCmdShowHeader = 4510;
+constexpr UINT kCmdShowFooter = 4511;
 constexpr WORD kNotifyNudged = 0xFFFF;
 // While a drag lasts the view's timer scrolls the surface.
 constexpr UINT_PTR kDragTimer = 1234;
@@ -969,6 +977,13 @@ StyleCommandHandler& StyleCommands() {
     return handler;
 }
 
+// Bring to Front, Send to Back, Bring Forward and Send Backward.
+void DrawingOrderCommand(UINT id) {
+    static constexpr int (*kMoves[])(LayoutRecord*) = {&ViewBringToFront, &ViewSendToBack, &ViewBringForward,
+                                                        &ViewSendBackward};
+    if (kMoves[id - kCmdBringToFront](Layout())) app::AppQueueBarRefresh();
+}
+
 // The surface's own commands: the format painter, the style dialogs, and
 // Clear, which deletes the selection as the Delete key does.
 bool SurfaceCommand(HWND pane, UINT id) {
@@ -985,6 +1000,18 @@ bool SurfaceCommand(HWND pane, UINT id) {
             return true;
         case kCmdSelectAll:
             if (!Press().busy && ViewSelectAll(Layout(), Press().tool)) app::AppQueueBarRefresh();
+            return true;
+        case kCmdBringToFront: case kCmdSendToBack: case kCmdBringForward: case kCmdSendBackward:
+            if (!Press().busy) DrawingOrderCommand(id);
+            return true;
+        case kCmdShowHeader: case kCmdShowFooter:
+            if (!Press().busy && LayoutShowHeaderFooter(Layout(), id)) app::AppQueueBarRefresh();
+            return true;
+        case kCmdGroup:
+            if (!Press().busy && ViewGroupSelection(Layout())) app::AppQueueBarRefresh();
+            return true;
+        case kCmdUngroup:
+            if (!Press().busy && ViewUngroupSelection(Layout())) app::AppQueueBarRefresh();
             return true;
         case kCmdInsertPicture:
             if (LayoutRecord* l = Layout(); l && !Press().busy) {

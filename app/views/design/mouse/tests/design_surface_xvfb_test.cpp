@@ -254,6 +254,19 @@ TEST_F(DesignSurfaceOnXvfb, DrawsMovesResizesNudgesDeletesSelectsAndDragsTheBody
     Menu("alt+e", {"u"});
     EXPECT_EQ(State(program).objects, 4);
     LeavesNothingBehind({}, "undo of the undo");
+    // Ctrl+Z is the same command: the rectangle back, then gone again.
+    ASSERT_TRUE(x.AwaitFocus(people_program::kProgramTitle));
+    ASSERT_EQ(x.Key("ctrl+z"), 0);
+    const DesignState keyed = State(program);
+    EXPECT_EQ(keyed.objects, 5);
+    EXPECT_EQ(keyed.selected, 1);
+    EXPECT_EQ(keyed.at.left, nudged.at.left);
+    EXPECT_EQ(keyed.at.top, nudged.at.top);
+    EXPECT_TRUE(Await([&] { return At(keyed.shown.left + 8, (keyed.shown.top + keyed.shown.bottom) / 2) == 0xFFFFFFu; }))
+        << "Ctrl+Z painted the rectangle again";
+    ASSERT_EQ(x.Key("ctrl+z"), 0);
+    EXPECT_EQ(State(program).objects, 4);
+    LeavesNothingBehind({}, "Ctrl+Z twice");
 
     // The line tool and a Shift-drag of 60 x 4 pixels: a level line.
     Menu("alt+l", {"o", "l"});

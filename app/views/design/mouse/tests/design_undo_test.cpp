@@ -3,11 +3,13 @@
 // back in their slots, drawing order and style, and damaged undo scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "core_fixture.h"
+#include "design/design_commands.h"
 #include "design/design_undo.h"
 #include "design/drag_tracking.h"
 #include "design/mouse/design_mouse.h"
@@ -391,6 +393,121 @@ TEST_F(DesignUndoTest, SelectAllTakesThePageOrTheToolsType) {
         EXPECT_EQ(View()->undoKind, kUndoNone) << "tool " << c.tool;
         DesignSetTool(kObjSelectTool);
     }
+}
+
+// The drawing-order commands on five objects (a at the bottom, e on top):
+// a run of selected objects moves as one, the selection keeps its own
+// order at either end, nothing moves past an end; Undo gives the old
+// order back with the same selection, Undo again the new one.
+TEST_F(DesignUndoTest, DrawingOrderCommandsMoveTheSelectionAndUndo) {
+    auto fiveObjects = [this] {
+        std::vector<uint16_t> made;
+        for (int k = 0; k < 5; ++k)
+            made.push_back(AddRect(LRect{Px(20 + 30 * k), Px(20), Px(80 + 30 * k), Px(60)}, 0x202020u * (k + 1u)));
+        return made;
+    };
+    std::vector<uint16_t> o = fiveObjects();
+    const uint16_t a = o[0], b = o[1], c = o[2], d = o[3], e = o[4];
+    ASSERT_EQ(DrawingOrder(), o);
+    struct Case {
+        const char* name;
+        UINT command;
+        std::vector<uint16_t> selected, after;
+    };
+    const std::vector<Case> cases = {
+        {"forward one", 4603, {b}, {a, c, b, d, e}},
+        {"forward a run and a single", 4603, {b, c, e}, {a, d, b, c, e}},
+        {"forward the topmost", 4603, {e}, {a, b, c, d, e}},
+        {"forward a run already on top", 4603, {d, e}, {a, b, c, d, e}},
+        {"backward a run already at the bottom", 4604, {a, b}, {a, b, c, d, e}},
+        {"backward a run", 4604, {c, d}, {a, c, d, b, e}},
+        {"backward the bottom one and another", 4604, {a, c}, {a, c, b, d, e}},
+        {"to front, own order kept", 4601, {a, c}, {b, d, e, a, c}},
+        {"to front already there", 4601, {d, e}, {a, b, c, d, e}},
+        {"to back, own order kept", 4602, {b, e}, {b, e, a, c, d}},
+    };
+    for (const Case& t : cases) {
+        for (uint16_t i : t.selected) Slot(i)->selected = 1;
+        Layout()->selectedCount = static_cast<int16_t>(t.selected.size());
+        SendMessageA(pane_, WM_COMMAND, t.command, 0);
+        EXPECT_EQ(DrawingOrder(), t.after) << t.name;
+        EXPECT_EQ(Selected().size(), t.selected.size()) << t.name;
+        Undo();
+        EXPECT_EQ(DrawingOrder(), o) << t.name << ": undo gives the old order, same slots";
+        EXPECT_EQ(Selected().size(), t.selected.size()) << t.name << ": undo";
+        Undo();
+        EXPECT_EQ(DrawingOrder(), t.after) << t.name << ": undo again";
+        // Back to the starting order for the next case.
+        for (uint16_t i : DrawingOrder()) ObjRemoveFromLayout(Layout(), i, false, true);
+        Layout()->selectedCount = 0;
+        ViewClearUndo();
+        o = fiveObjects();
+        ASSERT_EQ(o, (std::vector<uint16_t>{a, b, c, d, e})) << "the same slots again";
+    }
+    // Nothing selected: nothing moves and no record is made.
+    SendMessageA(pane_, WM_COMMAND, 4601, 0);
+    EXPECT_EQ(DrawingOrder(), o);
+    EXPECT_EQ(View()->undoKind, kUndoNone);
+}
+
+// Showing the header or footer: an area without height gets one that
+// holds its objects and is never less than the minimum; an area with a
+// height keeps it; the title page's areas where the view shows them. The
+// area shown becomes the active part.
+TEST_F(DesignUndoTest, ShowingTheHeaderOrFooterGivesItAHeight) {
+    LayoutRecord* l = Layout();
+    const LRect header{0, 0, Px(380), 0}, footer{0, Px(280), Px(380), Px(280)};
+    struct Case {
+        const char* name;
+        UINT command;
+        bool titlePage;
+        int32_t heightBefore, objectReach;  // objectReach 0: no object in the area
+        uint16_t area;
+        int32_t heightAfter;
+    };
+    const int32_t m = kShownAreaMinimum;
+    const std::vector<Case> cases = {
+        {"empty header", 4510, false, 0, 0, kPartAreaHeader, m},
+        {"header holding a tall object", 4510, false, 0, m + 4000, kPartAreaHeader, m + 4000},
+        {"header holding a short object", 4510, false, 0, 3000, kPartAreaHeader, m},
+        {"empty footer", 4511, false, 0, 0, kPartAreaFooter, m},
+        {"footer holding a tall object", 4511, false, 0, m + 2000, kPartAreaFooter, m + 2000},
+        {"header with a height", 4510, false, 5000, 0, kPartAreaHeader, 5000},
+        {"title page header", 4510, true, 0, 0, kPartAreaHeader2, m},
+        {"title page footer", 4511, true, 0, 0, kPartAreaFooter2, m},
+    };
+    for (const Case& c : cases) {
+        for (LRect& a : l->areas) a = LRect{};
+        l->areas[0] = l->areas[2] = header;
+        l->areas[1] = l->areas[3] = footer;
+        const bool isHeader = c.command == 4510;
+        LRect& area = l->areas[c.area - 1];
+        if (isHeader) area.bottom = area.top + c.heightBefore;
+        else area.top = area.bottom - c.heightBefore;
+        l->kind = c.titlePage ? kKindReport | kKindAreaVariant : kKindReport;
+        View()->options = static_cast<uint16_t>(c.titlePage ? View()->options | 0x40 : View()->options & ~0x40);
+        LayoutRecalcParts(l, View()->mode);
+        uint16_t object = 0;
+        if (c.objectReach) {
+            ObjSlot t;
+            ObjInitSlot(&t);
+            t.proc = ObjDefaultProc;
+            t.rect = isHeader ? LRect{Px(10), area.top + 500, Px(60), area.top + c.objectReach}
+                              : LRect{Px(10), area.bottom - c.objectReach, Px(60), area.bottom - 500};
+            object = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{c.area, nullptr});
+            ASSERT_NE(object, 0) << c.name;
+            Slot(object)->selected = 1;
+        }
+        EXPECT_EQ(LayoutShowHeaderFooter(l, c.command), c.area) << c.name;
+        const LRect& shown = l->areas[c.area - 1];
+        EXPECT_EQ(shown.bottom - shown.top, c.heightAfter) << c.name;
+        EXPECT_EQ(isHeader ? shown.top : shown.bottom, isHeader ? header.top : footer.bottom) << c.name << ": its edge stays";
+        ASSERT_GT(l->activePart, 0) << c.name;
+        EXPECT_EQ(l->partTable[l->activePart - 1].code, c.area) << c.name;
+        EXPECT_EQ(SelCount(l), 0) << c.name << ": everything deselected";
+        if (object) ObjRemoveFromLayout(l, object, false, true);
+    }
+    EXPECT_EQ(LayoutShowHeaderFooter(l, 4512), 0) << "not a header or footer command";
 }
 
 // A cut-short script restores the whole objects before the damage and

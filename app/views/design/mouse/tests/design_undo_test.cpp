@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "design_surface_fixture.h"
 #include "design/design_commands.h"
 #include "design/design_undo.h"
 #include "design/drag_tracking.h"
@@ -35,66 +36,8 @@ using namespace views;
 
 namespace {
 
-class DesignUndoTest : public CoreTest {
+class DesignUndoTest : public design_test::DesignSurfaceTest {
 public:
-    void SetUp() override {
-        CoreTest::SetUp();
-        InstallViewsServices();
-        ASSERT_TRUE(RegisterViewPaneClass());
-        FontFreeAll();
-        FontAddFace("Arial", 0, 0x22);
-        InstallPaneServices(PaneServices{});
-        InstallDesignSurface();
-        DesignSetTool(kObjSelectTool);
-        DesignDragReset();
-        owner_ = pane_test::CreateOwnerWindow("DesignUndoOwner", 400, 300);
-        ASSERT_NE(owner_, nullptr);
-        instance_ = ViewInstanceCreate(owner_);
-        layout_ = LayoutCreate(&doc_, kKindForm, nullptr, true);
-        ASSERT_NE(layout_, nullptr);
-        View()->document = &doc_;
-        View()->layout = layout_;
-        View()->mode = kViewModeDesign;
-        pane_ = pane_test::CreatePaneIn(owner_);
-        ASSERT_NE(pane_, nullptr);
-        app::ViewMakeCurrent(pane_);
-        ObjDrawing() = ObjDrawState{};
-        LayoutRecord* l = Layout();
-        l->page = LRect{0, 0, Px(380), Px(280)};
-        l->root->rect = LRect{0, 0, Px(380), Px(280)};
-        LayoutRecalcParts(l, View()->mode);
-    }
-    void TearDown() override {
-        DesignDragReset();
-        // The undo record is left to go with the view instance.
-        app::ViewReleaseCurrent();
-        app::CurrentView() = app::CurrentViewContext{};
-        if (IsWindow(owner_)) DestroyWindow(owner_);
-        GlobalUnlock(instance_);
-        LayoutFree(layout_);
-        while (ViewInstanceCount()) ViewInstanceFree(ViewInstanceAt(0));
-        InstallPaneServices(PaneServices{});
-        UnregisterClassA(kViewPaneClassName, nullptr);
-        FontFreeAll();
-        CoreTest::TearDown();
-    }
-    ViewInstance* View() { return static_cast<ViewInstance*>(GlobalLock(instance_)); }
-    LayoutRecord* Layout() { return static_cast<LayoutRecord*>(GlobalLock(layout_)); }
-    ObjSlot* Slot(uint16_t i) { return &Layout()->current.objects[i]; }
-    static int32_t Px(int n) {
-        const POINT p = DesignDeviceToLayout(n, 0);
-        const POINT o = DesignDeviceToLayout(0, 0);
-        return p.x - o.x;
-    }
-    uint16_t AddRect(LRect r, uint32_t fill) {
-        ObjSlot t;
-        ObjInitSlot(&t);
-        t.proc = ObjDefaultProc;
-        t.rect = r;
-        t.style = ObjStyleBlock{0x000000, fill, 0, kColourNone, 16, 0};
-        return ObjCreateFromTemplate(Layout(), &t, kCreateUnregistered, PartRef{kPartPanel, Layout()->root});
-    }
-    void Send(UINT message, int x, int y, WPARAM keys = 0) { SendMessageA(pane_, message, keys, MAKELPARAM(x, y)); }
     void Click(int x, int y) {
         Send(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
         Send(WM_LBUTTONUP, x, y);
@@ -113,18 +56,6 @@ public:
             if (Slot(i)->selected) out.push_back(i);
         return out;
     }
-    static void ExpectRect(const LRect& r, const LRect& want, const char* what) {
-        EXPECT_EQ(r.left, want.left) << what;
-        EXPECT_EQ(r.top, want.top) << what;
-        EXPECT_EQ(r.right, want.right) << what;
-        EXPECT_EQ(r.bottom, want.bottom) << what;
-    }
-
-    DocumentRecord doc_{};
-    HWND owner_ = nullptr;
-    HWND pane_ = nullptr;
-    HGLOBAL instance_ = nullptr;
-    HGLOBAL layout_ = nullptr;
 };
 
 // Each operation on the middle of three objects: Undo puts the old state

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fmt_controls.h"
+#include "platform/testing/command_output.h"
 #include "format_fixture.h"
 
 using namespace pbx;
@@ -29,12 +30,7 @@ const char* const kDates[] = {"1967-02-05", "1957-06-23", "2000-02-29", "1999-12
 
 std::string GnuDate(const char* date, const char* layout) {
     const std::string command = std::string("LC_ALL=C date -d ") + date + " +'" + layout + "'";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char line[128];
-    while (std::fgets(line, sizeof line, pipe)) out += line;
-    pclose(pipe);
+    std::string out = test_pictures::CommandOutput(command);
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }

@@ -9,32 +9,25 @@
 #include <string>
 
 #include "join_canvas_fixture.h"
+#include "platform/testing/command_output.h"
 #include "platform/win_print.h"
 
 namespace jctest {
 namespace {
 
-std::string Run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-    return out;
-}
+using test_pictures::CommandOutput;
 
 bool HavePoppler() { return std::system("pdfinfo -v > /dev/null 2>&1") == 0; }
 
 int Pages(const std::string& file) {
-    const std::string info = Run("pdfinfo '" + file + "' 2>/dev/null");
+    const std::string info = CommandOutput("pdfinfo '" + file + "' 2>/dev/null");
     const size_t at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
 
 std::string PageText(const std::string& file, int page) {
     const std::string n = std::to_string(page);
-    return Run("pdftotext -f " + n + " -l " + n + " '" + file + "' - 2>/dev/null");
+    return CommandOutput("pdftotext -f " + n + " -l " + n + " '" + file + "' - 2>/dev/null");
 }
 
 class JoinCanvasPrint : public JoinCanvasTest {};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/command_output.h"
 #include "platform/win_gdi.h"
 
 namespace test_pictures {
@@ -17,15 +18,6 @@ struct Picture {
     int width = 0, height = 0;
     COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
 };
-
-inline std::string CommandOutput(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    if (!pipe) return out;
-    char chunk[4096];
-    for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe.get())) > 0;) out.append(chunk, n);
-    return out;
-}
 
 // The file's pixels as ImageMagick decodes them; empty when it cannot.
 inline Picture ReadWithImageMagick(const std::string& path) {

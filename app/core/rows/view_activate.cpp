@@ -167,11 +167,16 @@ void ViewPrepareBrowse() {
         RecPosBuffer* row = RecPosAlloc(0);
         views->ViewSetRowBuffer(view, row);
         const uint16_t main = CurrentMainTable();
+        bool onFirst = false;
         if (row && doc && main >= 1 && main <= doc->tableCount) {
-            RecMoveFirst(row, main);
+            onFirst = RecMoveFirst(row, main) != 0;
             const int panel = views->LayoutBodyPanel(layout);
             if (panel) RecMoveFirstForPanel(row, panel);
         }
+        // The number the status bar shows belongs to the record left: the
+        // view now stands on its first record (or on none, to be counted).
+        views->ViewSetRecordNumber(view, onFirst ? 1 : -1);
+        views->StatusRefreshPane(kPaneRecord);
     }
     views->ViewBuildPage(view);
     ViewRefreshRecordCounts(false);

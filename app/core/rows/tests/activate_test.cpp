@@ -72,6 +72,7 @@ class ActivateViews : public ViewsServices {
 public:
     std::map<HWND, HGLOBAL> views;
     std::vector<std::string> log;
+    int32_t recordNumber = 0;
     SIZE pageExtent{0, 0};
     int32_t rowsPerPage = 0;
     bool pageCacheEmpty = true;
@@ -104,6 +105,8 @@ public:
     void ViewSetScale(void* v, int s) override { View(v)->scale = s; }
     RecPosBufferData* ViewRowBuffer(const void* v) override { return View(v)->row; }
     void ViewSetRowBuffer(void* v, RecPosBufferData* r) override { View(v)->row = r; }
+    int32_t ViewRecordNumber(const void*) override { return recordNumber; }
+    void ViewSetRecordNumber(void*, int32_t n) override { recordNumber = n; }
     uint32_t LayoutKindWord(const void* l) override { return Layout(l)->kind; }
     uint32_t LayoutFlags(const void* l) override { return Layout(l)->flags; }
     const char* LayoutName(const void* l) override { return Layout(l)->name; }
@@ -440,8 +443,13 @@ TEST_F(ActivateTest, DesignNeedsDesignAccess) {
 TEST_F(ActivateTest, LeavingDesignPreparesBrowsingAndPutsThePropboxAway) {
     View().mode = kModeDesign;
     views_.propboxOpen = true;
+    views_.recordNumber = 4;  // the record browsed before design
     EXPECT_EQ(ViewSwitchMode(kModeData, false), 1);
     EXPECT_EQ(View().mode, kModeData);
+    // Browsing starts again on the first record: the number of the record
+    // left is dropped (this fake's table has no record to stand on, so the
+    // number is counted again when it is shown).
+    EXPECT_EQ(views_.recordNumber, -1);
     EXPECT_EQ(views_.log, (std::vector<std::string>{"build", "propbox closed"}));
     EXPECT_EQ(View().options & 0x1000, 0x1000u) << "shown again when design comes back";
     EXPECT_NE(View().row, nullptr);

@@ -29,6 +29,9 @@
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
 #include "field_list_edit.h"
+#include "list_pager.h"
+#include "value_list_source.h"
+#include "value_lists.h"
 #include "validation.h"
 #include "frame_fixture.h"
 #include "input_text.h"
@@ -478,6 +481,34 @@ bool RecordPaneCommand(UINT id, UINT, HWND) {
 // opened again no longer holds the city no record has now. The field
 // borrows its definition's list for the edit (its list window marked) and
 // has none of its own after.
+TEST_F(FieldEditPeerTest, ADropDownPagesThroughTheFieldsDistinctValues) {
+    rows::ValueListRecord* list = rows::ValueListCreate(doc_, Id("CITY"), rows::kValueListNoField, rows::kValueListNoField, nullptr);
+    ASSERT_NE(list, nullptr);
+    ValueListItemSource source(list);
+    ListPager pager(&source, {}, 2);
+    pager.Init();
+    EXPECT_EQ(pager.Items(), (std::vector<std::string>{"Austin", "Boston"}));
+    EXPECT_EQ(pager.Flags() & kListAtEnd, 0);
+    ASSERT_TRUE(pager.LoadAfter(3));
+    EXPECT_EQ(pager.Items(), (std::vector<std::string>{"Boston", "Denver"}));
+    EXPECT_EQ(pager.FirstIndex(), 1u);
+    EXPECT_NE(pager.Flags() & kListAtEnd, 0);
+    EXPECT_EQ(pager.Estimate(), 3u);
+    ASSERT_TRUE(pager.LoadBefore(3));
+    EXPECT_EQ(pager.Items(), (std::vector<std::string>{"Austin", "Boston"}));
+    EXPECT_EQ(pager.FirstIndex(), 0u);
+    ASSERT_TRUE(pager.LastPage());
+    EXPECT_EQ(pager.Items(), (std::vector<std::string>{"Boston", "Denver"}));
+    EXPECT_EQ(pager.FirstIndex(), 1u);
+    bool found = false;
+    EXPECT_EQ(pager.Find("A", false, &found), 0);   // before the held window: reloaded from it
+    EXPECT_TRUE(found);
+    EXPECT_EQ(pager.Items().front(), "Austin");
+    EXPECT_EQ(pager.Find("Denver", true, &found), 1);
+    EXPECT_EQ(pager.Items(), (std::vector<std::string>{"Boston", "Denver"}));
+    rows::ValueListFree(list);
+}
+
 TEST_F(FieldEditPeerTest, ALookupFieldsDropDownListsTheValuesTheTableHolds) {
     InstallFieldObjects();
     InstallFieldEditing();

@@ -6,6 +6,7 @@
 
 #include "document_records.h"
 #include "expr_types.h"
+#include "field_edit_window.h"
 #include "locale_settings.h"
 #include "message_box.h"
 #include "platform/win_clipboard.h"
@@ -157,6 +158,7 @@ LRESULT CALLBACK EntryTemplateProc(HWND edit, UINT message, WPARAM wparam, LPARA
                 default:
                     if (wparam < 0x20) return 0;
                     TakeSelection(edit, t);
+                    t->SetFormatOff(GetPropA(edit, kFormatOffProp) != nullptr);
                     if (t->Type(static_cast<char>(wparam))) Show(edit, t, true);
                     else app::UtilBeep(static_cast<UINT>(-1));
                     return 0;

@@ -620,6 +620,17 @@ TEST_F(EditWindowTest, ADateIsTypedThroughItsTemplate) {
 
     SendMessageA(e, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("2020-01-02"));
     EXPECT_EQ(ShownText(e), "02.01.2020");
+
+    // A separator into an empty group fills it from today, unless the
+    // window says "FormatOff".
+    SendMessageA(e, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    SetPropA(e, kFormatOffProp, reinterpret_cast<HANDLE>(1));
+    Type(e, ".");
+    EXPECT_EQ(ShownText(e), "__.__.____");
+    RemovePropA(e, kFormatOffProp);
+    Type(e, ".");
+    EXPECT_EQ(ShownText(e).substr(2), ".__.____");
+    EXPECT_NE(ShownText(e).substr(0, 2), "__");
     DestroyWindow(e);
 }
 

@@ -40,6 +40,9 @@ const BuiltinClass kClasses[] = {
     {"STATIC", StaticProc, kControlExtraBytes, CS_DBLCLKS | CS_PARENTDC, 32512, 0},
     {"EDIT", EditProc, kControlExtraBytes, CS_DBLCLKS | CS_PARENTDC, 32513, 0},
     {"LISTBOX", ListBoxProc, kControlExtraBytes, CS_DBLCLKS | CS_PARENTDC, 32512, 0},
+    // The drop-down of a combo box: a list box of its own class, so that
+    // code around a combo finds its pop-up among the top-level windows.
+    {"ComboLBox", ListBoxProc, kControlExtraBytes, CS_DBLCLKS | CS_SAVEBITS, 32512, 0},
     {MENU_POPUP_CLASS_NAME, MenuPopupProc, 0, CS_SAVEBITS | CS_DBLCLKS, 32512, 0},
     {"COMBOBOX", ComboBoxProc, kControlExtraBytes, CS_DBLCLKS | CS_PARENTDC, 32512, 0},
     {"SCROLLBAR", ScrollBarProc, kControlExtraBytes, CS_DBLCLKS | CS_PARENTDC, 32512, 0},

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
@@ -479,6 +480,26 @@ TEST_F(ComboKeysTest, F4AndAltArrowsOpenAndCloseInOrder) {
     }
 }
 
+TEST_F(ComboKeysTest, TheDropDownIsATopLevelComboLBox) {
+    HWND c = MakeCombo(CBS_DROPDOWNLIST);
+    std::vector<HWND> lists;
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            char name[32] = {};
+            GetClassNameA(w, name, sizeof name);
+            if (std::string(name) == "ComboLBox") reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&lists));
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(FindWindowExA(nullptr, nullptr, "LISTBOX", nullptr), nullptr);
+    EXPECT_GT(SendMessageA(c, CB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(lists[0], LB_GETCOUNT, 0, 0), SendMessageA(c, CB_GETCOUNT, 0, 0));
+    SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
+    EXPECT_TRUE(IsWindowVisible(lists[0]));
+    DestroyWindow(c);
+}
+
 TEST_F(ComboKeysTest, ExtendedUiOpensWithDownAndIgnoresF4) {
     HWND c = MakeCombo(CBS_DROPDOWNLIST);
     EXPECT_EQ(SendMessageA(c, CB_GETEXTENDEDUI, 0, 0), 0);
@@ -524,7 +545,7 @@ TEST_F(ComboKeysTest, DroppedWidthWidensTheList) {
     SendMessageA(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r));
     EXPECT_EQ(r.right - r.left, 300);
     SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
-    HWND list = FindWindowExA(nullptr, nullptr, "LISTBOX", nullptr);
+    HWND list = FindWindowExA(nullptr, nullptr, "ComboLBox", nullptr);
     ASSERT_NE(list, nullptr);
     RECT lr;
     GetWindowRect(list, &lr);
@@ -550,7 +571,7 @@ TEST_F(ComboKeysTest, AHeightGivenLaterIsTheFaceAndTheDroppedList) {
             EXPECT_EQ(r.bottom - r.top, faceHeight) << style << " " << height;
             EXPECT_EQ(r.right - r.left, 220) << style;
             SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
-            HWND list = FindWindowExA(nullptr, nullptr, "LISTBOX", nullptr);
+            HWND list = FindWindowExA(nullptr, nullptr, "ComboLBox", nullptr);
             ASSERT_NE(list, nullptr);
             RECT lr;
             GetWindowRect(list, &lr);

@@ -312,7 +312,7 @@ protected:
     HWND ListOf(HWND combo) {
         HWND list = GetDlgItem(combo, 1000);
         if (list) return list;
-        return FindWindowExA(nullptr, nullptr, "LISTBOX", nullptr);  // the drop-down pop-up
+        return FindWindowExA(nullptr, nullptr, "ComboLBox", nullptr);  // the drop-down pop-up
     }
     void ClickItem(HWND list, int item) {
         RECT r;

@@ -92,7 +92,7 @@ void Create(HWND w, Combo& c, const CREATESTRUCTA& cs) {
         c.list = CreateWindowExA(0, "LISTBOX", "", ListStyle(w) | WS_CHILD | WS_VISIBLE, 0, c.faceHeight, cs.cx,
                                  std::max(cs.cy - c.faceHeight, 0), w, id(kListId), cs.hInstance, nullptr);
     } else {
-        c.list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "LISTBOX", "", ListStyle(w) | WS_POPUP, 0, 0, cs.cx,
+        c.list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "ComboLBox", "", ListStyle(w) | WS_POPUP, 0, 0, cs.cx,
                                  c.droppedHeight, w, nullptr, cs.hInstance, nullptr);
         SetReportTarget(c.list, w);
         SetWindowPos(w, nullptr, 0, 0, cs.cx, c.faceHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -40,7 +40,7 @@ ListFamily UtilListFamily(HWND control) {
     char cls[80] = {};
     if (!control || !GetClassNameA(control, cls, sizeof cls)) return ListFamily::kNone;
     if (lstrcmpiA(cls, "COMBOBOX") == 0 || lstrcmpiA(cls, "fComboBox") == 0) return ListFamily::kCombo;
-    if (lstrcmpiA(cls, "LISTBOX") == 0 || lstrcmpiA(cls, "Quarn_HListbox32_01") == 0 ||
+    if (lstrcmpiA(cls, "LISTBOX") == 0 || lstrcmpiA(cls, "ComboLBox") == 0 || lstrcmpiA(cls, "Quarn_HListbox32_01") == 0 ||
         lstrcmpiA(cls, "TabBoxVellomar") == 0)
         return ListFamily::kList;
     return ListFamily::kNone;

@@ -6,6 +6,7 @@
 #include "display_format.h"
 #include "document_records.h"
 #include "editing.h"
+#include "entry_template_window.h"
 #include "field_edit_window.h"
 #include "field_list_edit.h"
 #include "fields/field_object_data.h"
@@ -212,6 +213,9 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
     FieldRecord* f = FieldOf(target.fieldId);
     if (!find) SetLimitsFor(edit, f);
     if (f) FldEditSetFieldName(edit, f->name);
+    // Dates and times are typed through a template of the locale's order.
+    EntryTemplate entry;
+    if (!find && FldEntryTemplateFor(f, FldData(s) ? FldData(s)->format : 0, &entry)) FldAttachEntryTemplate(edit, entry);
     SendMessageA(edit, EM_LIMITTEXT, std::max<size_t>(kPasteLimit, text.size()), 0);
     ValidateRect(edit, nullptr);
     if (font) SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
@@ -228,7 +232,7 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
     SetFocus(edit);
     TraceBegun(v);
     if (w & kEditSelectAll) SendMessageA(edit, EM_SETSEL, 0, -1);
-    else SendMessageA(edit, EM_SETSEL, shown.size(), static_cast<LPARAM>(shown.size()));
+    else if (!FldEntryTemplateOf(edit)) SendMessageA(edit, EM_SETSEL, shown.size(), static_cast<LPARAM>(shown.size()));
     return 1;
 }
 

@@ -29,6 +29,11 @@
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
 #include "field_list_edit.h"
+#include "entry_template_window.h"
+#include "locale_settings.h"
+#include "list_pager.h"
+#include "value_list_source.h"
+#include "value_lists.h"
 #include "validation.h"
 #include "frame_fixture.h"
 #include "input_text.h"
@@ -66,9 +71,9 @@ using debian_python::kPython;
 
 constexpr char kWriter[] = R"(
 import dbf, sys
-t = dbf.Table(sys.argv[1] + '/PEOPLE.DBF', 'NAME C(20); CITY C(20); AGE N(3,0); PRICE N(5,2); NOTE M', dbf_type='db3', codepage='cp1252')
+t = dbf.Table(sys.argv[1] + '/PEOPLE.DBF', 'NAME C(20); CITY C(20); AGE N(3,0); PRICE N(5,2); NOTE M; BORN D', dbf_type='db3', codepage='cp1252')
 t.open(dbf.READ_WRITE)
-for row in [('Ann', 'Boston', 31, 1.5, 'Likes tea'), ('Bob\nLee', 'Denver', 42, 2.25, 'Two\r\nlines'), ('Cy', 'Austin', 27, 0, '')]:
+for row in [('Ann', 'Boston', 31, 1.5, 'Likes tea', None), ('Bob\nLee', 'Denver', 42, 2.25, 'Two\r\nlines', None), ('Cy', 'Austin', 27, 0, '', None)]:
     t.append(row)
 t.close()
 )";
@@ -478,6 +483,70 @@ bool RecordPaneCommand(UINT id, UINT, HWND) {
 // opened again no longer holds the city no record has now. The field
 // borrows its definition's list for the edit (its list window marked) and
 // has none of its own after.
+TEST_F(FieldEditPeerTest, ADateFieldIsTypedThroughItsTemplateAndStored) {
+    const app::LocaleRecord saved = app::Locale();
+    app::Locale().dateOrder = 0;   // the order the value texts are read in
+    app::Locale().dateSep = '/';
+    app::Locale().fourDigitYear = 1;
+    InstallFieldObjects();
+    InstallFieldEditing();
+    LayoutRecord* l = Layout();
+    TabOrderClear(l);
+    const LRect below{0, Px(160), Px(580), Px(380)};
+    PlaceOptions options = DefaultFormOptions();
+    options.target = &below;
+    ASSERT_EQ(LayoutPlaceFields(l, {Id("BORN")}, options), 1);
+    const auto born = static_cast<uint16_t>(objects_.back() + 1);
+    ASSERT_NE(FldData(&l->current.objects[born]), nullptr);
+    FldData(&l->current.objects[born])->format |= 0x8000;
+    ASSERT_TRUE(ViewBeginFieldEdit(born, false));
+    ASSERT_NE(FldEntryTemplateOf(EditOf()), nullptr);
+    EXPECT_EQ(FldEntryTemplateOf(EditOf())->Shown(), "__/__/____");
+    const unsigned beeps = app::BeepCount();
+    Type("12x242023");
+    EXPECT_EQ(app::BeepCount(), beeps + 1);
+    EXPECT_EQ(FldEditText(EditOf()), "12/24/2023");
+    ASSERT_TRUE(ViewEndFieldEdit());
+    uint16_t flags = 0;
+    ASSERT_EQ(editing::RowCommit(row_, &flags), 1);
+    EXPECT_EQ(Read("NAME BORN")[0], "Ann|2023-12-24");
+
+    // The stored date comes back into the template.
+    ASSERT_TRUE(ViewBeginFieldEdit(born, false));
+    ASSERT_NE(FldEntryTemplateOf(EditOf()), nullptr);
+    EXPECT_EQ(FldEntryTemplateOf(EditOf())->Shown(), "12/24/2023");
+    ASSERT_TRUE(ViewEndFieldEdit());
+    app::Locale() = saved;
+}
+
+TEST_F(FieldEditPeerTest, ADropDownPagesThroughTheFieldsDistinctValues) {
+    rows::ValueListRecord* list = rows::ValueListCreate(doc_, Id("CITY"), rows::kValueListNoField, rows::kValueListNoField, nullptr);
+    ASSERT_NE(list, nullptr);
+    ValueListItemSource source(list);
+    ListPager pager(&source, {}, 2);
+    pager.Init();
+    EXPECT_EQ(pager.Items(), (std::vector<std::string>{"Austin", "Boston"}));
+    EXPECT_EQ(pager.Flags() & kListAtEnd, 0);
+    ASSERT_TRUE(pager.LoadAfter(3));
+    EXPECT_EQ(pager.Items(), (std::vector<std::string>{"Boston", "Denver"}));
+    EXPECT_EQ(pager.FirstIndex(), 1u);
+    EXPECT_NE(pager.Flags() & kListAtEnd, 0);
+    EXPECT_EQ(pager.Estimate(), 3u);
+    ASSERT_TRUE(pager.LoadBefore(3));
+    EXPECT_EQ(pager.Items(), (std::vector<std::string>{"Austin", "Boston"}));
+    EXPECT_EQ(pager.FirstIndex(), 0u);
+    ASSERT_TRUE(pager.LastPage());
+    EXPECT_EQ(pager.Items(), (std::vector<std::string>{"Boston", "Denver"}));
+    EXPECT_EQ(pager.FirstIndex(), 1u);
+    bool found = false;
+    EXPECT_EQ(pager.Find("A", false, &found), 0);   // before the held window: reloaded from it
+    EXPECT_TRUE(found);
+    EXPECT_EQ(pager.Items().front(), "Austin");
+    EXPECT_EQ(pager.Find("Denver", true, &found), 1);
+    EXPECT_EQ(pager.Items(), (std::vector<std::string>{"Boston", "Denver"}));
+    rows::ValueListFree(list);
+}
+
 TEST_F(FieldEditPeerTest, ALookupFieldsDropDownListsTheValuesTheTableHolds) {
     InstallFieldObjects();
     InstallFieldEditing();

@@ -14,6 +14,10 @@
 #include "fieldedit_fixture.h"
 #include "field_edit.h"
 #include "field_edit_window.h"
+#include "document_records.h"
+#include "entry_template_window.h"
+#include "expr_types.h"
+#include "locale_settings.h"
 #include "formula_selection.h"
 #include "platform/display.h"
 #include "platform/win_clipboard.h"
@@ -554,4 +558,108 @@ TEST_F(EditWindowTest, TheRightButtonAndShiftF10ShowTheViewsContextMenu) {
     Key(VK_APPS, false);
     EXPECT_EQ(calls.menus, 5) << "the menu key on the form";
     EXPECT_EQ(opened(), onScreen(pane_, POINT{0, 0})) << "the menu key on the form";
+}
+
+namespace {
+
+// What the control itself shows, under the template.
+std::string ShownText(HWND e) {
+    char text[64] = {};
+    auto own = reinterpret_cast<WNDPROC>(GetPropA(e, kEntryTemplateProcProp));
+    CallWindowProcA(own, e, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::string ValueText(HWND e) {
+    char text[64] = {};
+    GetWindowTextA(e, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(EditWindowTest, ADateIsTypedThroughItsTemplate) {
+    HWND e = Edit(true);
+    FldAttachEntryTemplate(e, EntryTemplate::ForDate(kOrderDayMonthYear, '.', true));
+    SendMessageA(e, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    EXPECT_EQ(ShownText(e), "__.__.____");
+    EXPECT_EQ(ValueText(e), "");
+    EXPECT_EQ(GetWindowTextLengthA(e), 0);
+
+    const unsigned beeps = app::BeepCount();
+    Type(e, "24x122023");
+    EXPECT_EQ(app::BeepCount(), beeps + 1) << "the letter";
+    EXPECT_EQ(ShownText(e), "24.12.2023");
+    EXPECT_EQ(ValueText(e), "24.12.2023");
+    EXPECT_EQ(GetWindowTextLengthA(e), 10);
+    EXPECT_NE(SendMessageA(e, EM_GETMODIFY, 0, 0), 0);
+
+    SendMessageA(e, EM_SETSEL, 1, 1);
+    SendMessageA(e, WM_CHAR, 8, 0);
+    EXPECT_EQ(ShownText(e), "4_.12.2023");
+    SendMessageA(e, EM_SETSEL, 3, 3);
+    SendMessageA(e, WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(ShownText(e), "4_.2_.2023");
+    EXPECT_EQ(ValueText(e), "4.2.2023");
+    SendMessageA(e, WM_CHAR, 26, 0);   // no undo behind the template's back
+    EXPECT_EQ(ShownText(e), "4_.2_.2023");
+
+    PutOnClipboard("Lyon");
+    SendMessageA(e, WM_CHAR, 22, 0);
+    EXPECT_EQ(ShownText(e), "4_.2_.2023");
+    EXPECT_EQ(app::BeepCount(), beeps + 1) << "a refused paste does not beep";
+    PutOnClipboard("2023-12-24");
+    SendMessageA(e, WM_PASTE, 0, 0);
+    EXPECT_EQ(ValueText(e), "24.12.2023");
+
+    SendMessageA(e, EM_SETSEL, 0, 2);
+    SendMessageA(e, WM_CUT, 0, 0);
+    EXPECT_EQ(ShownText(e), "__.12.2023");
+    SendMessageA(e, WM_CLEAR, 0, 0);   // nothing selected: nothing cleared
+    EXPECT_EQ(ShownText(e), "__.12.2023");
+
+    SendMessageA(e, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("2020-01-02"));
+    EXPECT_EQ(ShownText(e), "02.01.2020");
+
+    // A separator into an empty group fills it from today, unless the
+    // window says "FormatOff".
+    SendMessageA(e, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    SetPropA(e, kFormatOffProp, reinterpret_cast<HANDLE>(1));
+    Type(e, ".");
+    EXPECT_EQ(ShownText(e), "__.__.____");
+    RemovePropA(e, kFormatOffProp);
+    Type(e, ".");
+    EXPECT_EQ(ShownText(e).substr(2), ".__.____");
+    EXPECT_NE(ShownText(e).substr(0, 2), "__");
+    DestroyWindow(e);
+}
+
+TEST_F(EditWindowTest, OnlyMarkedDateAndTimeFieldsTakeATemplate) {
+    struct Case {
+        uint32_t type;
+        uint16_t format;
+        bool templated;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {kValueDate, 0x8000, true, "__/__/____"}, {kValueTime, 0x8000, true, "__:__:__ __"},
+        {kValueDate, 0x0000, false, ""},           {kValueText, 0x8000, false, ""},
+        {kValueNumber, 0x8000, false, ""},
+    };
+    app::LocaleRecord saved = app::Locale();
+    app::Locale().dateOrder = 0;
+    app::Locale().dateSep = '/';
+    app::Locale().fourDigitYear = 1;
+    app::Locale().clock24 = 0;
+    std::strcpy(app::Locale().amText, " AM");
+    std::strcpy(app::Locale().pmText, " PM");
+    for (const Case& c : cases) {
+        FieldRecord f{};
+        f.dataType = c.type;
+        EntryTemplate t = EntryTemplate::ForDate(kOrderYearMonthDay, '-', false);
+        EXPECT_EQ(FldEntryTemplateFor(&f, c.format, &t), c.templated) << c.type;
+        if (c.templated) EXPECT_EQ(t.Shown(), c.shown);
+    }
+    EXPECT_FALSE(FldEntryTemplateFor(nullptr, 0x8000, nullptr));
+    app::Locale() = saved;
 }

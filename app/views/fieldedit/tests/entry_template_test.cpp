@@ -1,0 +1,205 @@
+// Entry templates of dates and times: their shapes from the locale's order
+// and separators, typing into groups, autofill from a fixed clock,
+// deletion inside groups, paste and the value text handed back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "entry_template.h"
+
+namespace views {
+namespace {
+
+TemplateClock Noon() {
+    TemplateClock c;
+    c.year = 2026, c.month = 12, c.day = 17;
+    c.hours = 14, c.minutes = 30, c.seconds = 5;
+    return c;
+}
+
+void TypeAll(EntryTemplate& t, const std::string& keys) {
+    for (char c : keys) t.Type(c);
+}
+
+TEST(EntryTemplate, ShapesFollowTheLocale) {
+    struct Case {
+        EntryTemplate t;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {EntryTemplate::ForDate(kOrderDayMonthYear, '.', true), "__.__.____"},
+        {EntryTemplate::ForDate(kOrderYearMonthDay, '-', true), "____-__-__"},
+        {EntryTemplate::ForDate(kOrderYearMonthDay, '-', false), "__-__-__"},
+        {EntryTemplate::ForDate(kOrderMonthDayYear, '/', false), "__/__/__"},
+        {EntryTemplate::ForTime(kPrecisionHundredths, "", "", true, ':', ','), "__:__:__,__"},
+        {EntryTemplate::ForTime(kPrecisionMinutes, "", "", true, ':', '.'), "__:__"},
+        {EntryTemplate::ForTime(kPrecisionHours, "", "", true, ':', '.'), "__"},
+        {EntryTemplate::ForTime(kPrecisionSeconds, " AM", " PM", false, ':', '.'), "__:__:__ __"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.t.Shown(), c.shown);
+        EXPECT_EQ(c.t.Value(), "");   // nothing typed
+        EXPECT_EQ(c.t.Caret(), 0u);
+    }
+}
+
+TEST(EntryTemplate, DigitsFillTheGroupsInTheLocaleOrder) {
+    struct Case {
+        int order;
+        char separator;
+        bool fourDigits;
+        const char* keys;
+        const char* shown;
+        const char* value;
+    };
+    const Case cases[] = {
+        {kOrderMonthDayYear, '/', true, "12242023", "12/24/2023", "12/24/2023"},
+        {kOrderDayMonthYear, '.', true, "24122023", "24.12.2023", "24.12.2023"},
+        {kOrderYearMonthDay, '-', true, "20231224", "2023-12-24", "2023-12-24"},
+        {kOrderDayMonthYear, '.', false, "241223", "24.12.23", "24.12.23"},
+        {kOrderDayMonthYear, '.', true, "241220239", "24.12.2023", "24.12.2023"},   // a ninth digit is refused
+        {kOrderDayMonthYear, '.', true, "24a12", "24.12.____", "24.12"},              // letters are refused
+    };
+    for (const Case& c : cases) {
+        EntryTemplate t = EntryTemplate::ForDate(c.order, c.separator, c.fourDigits);
+        TypeAll(t, c.keys);
+        EXPECT_EQ(t.Shown(), c.shown) << c.keys;
+        EXPECT_EQ(t.Value(), c.value) << c.keys;
+    }
+    EntryTemplate t = EntryTemplate::ForDate(kOrderDayMonthYear, '.', true);
+    EXPECT_TRUE(t.Type('2'));
+    EXPECT_FALSE(t.Type('x'));
+    EXPECT_EQ(t.Caret(), 1u);
+    EXPECT_TRUE(t.Type('4'));
+    EXPECT_EQ(t.Caret(), 3u);   // over the separator
+}
+
+TEST(EntryTemplate, SeparatorFillsAnEmptyGroupFromTheClockAndMovesOn) {
+    EntryTemplate t = EntryTemplate::ForDate(kOrderDayMonthYear, '.', true);
+    t.SetClock(&Noon);
+    EXPECT_TRUE(t.Type('.'));
+    EXPECT_EQ(t.Shown(), "17.__.____");
+    EXPECT_EQ(t.Caret(), 3u);
+    TypeAll(t, "5.");            // a group half typed: the caret moves on, nothing filled
+    EXPECT_EQ(t.Shown(), "17.5_.____");
+    EXPECT_EQ(t.Caret(), 6u);
+    EXPECT_TRUE(t.Type(' '));    // a blank fills as well
+    EXPECT_EQ(t.Shown(), "17.5_.2026");
+    EXPECT_EQ(t.Value(), "17.5.2026");
+
+    EntryTemplate ymd = EntryTemplate::ForDate(kOrderYearMonthDay, '-', false);
+    ymd.SetClock(&Noon);
+    TypeAll(ymd, "---");
+    EXPECT_EQ(ymd.Shown(), "26-12-17");
+
+    EntryTemplate off = EntryTemplate::ForDate(kOrderDayMonthYear, '.', true);
+    off.SetClock(&Noon);
+    off.SetFormatOff(true);
+    EXPECT_TRUE(off.Type('.'));
+    EXPECT_EQ(off.Shown(), "__.__.____");
+    EXPECT_EQ(off.Caret(), 0u);
+    TypeAll(off, "3.");          // a typed group still moves on
+    EXPECT_EQ(off.Caret(), 3u);
+}
+
+TEST(EntryTemplate, TimesTakeLettersOnlyInTheirAmPmPlaces) {
+    EntryTemplate t = EntryTemplate::ForTime(kPrecisionSeconds, " AM", " PM", false, ':', '.');
+    t.SetClock(&Noon);
+    TypeAll(t, "0930");
+    EXPECT_FALSE(t.Type('P'));   // the caret is on the seconds
+    EXPECT_TRUE(t.Type(':'));    // seconds from the clock, on to the AM/PM places
+    EXPECT_EQ(t.Shown(), "09:30:05 __");
+    EXPECT_EQ(t.Caret(), 9u);
+    TypeAll(t, "PM");
+    EXPECT_EQ(t.Shown(), "09:30:05 PM");
+    EXPECT_EQ(t.Value(), "09:30:05PM");
+
+    // The hour group on a 12-hour clock writes the AM/PM text with it.
+    EntryTemplate h = EntryTemplate::ForTime(kPrecisionMinutes, "AM", "PM", false, ':', '.');
+    h.SetClock(&Noon);
+    h.Type(':');
+    EXPECT_EQ(h.Shown(), "02:__ PM");
+
+    EntryTemplate hundredths = EntryTemplate::ForTime(kPrecisionHundredths, "", "", true, ':', ',');
+    TypeAll(hundredths, "01020304");
+    EXPECT_EQ(hundredths.Value(), "01:02:03,04");
+}
+
+TEST(EntryTemplate, ValuesComeInAndGoOutInTheTemplateOrder) {
+    EntryTemplate dmy = EntryTemplate::ForDate(kOrderDayMonthYear, '.', true);
+    dmy.SetValue("2023-12-24");
+    EXPECT_EQ(dmy.Raw(), "24122023");
+    EXPECT_EQ(dmy.Shown(), "24.12.2023");
+    dmy.SetValue("not a date");
+    EXPECT_EQ(dmy.Shown(), "__.__.____");
+    EXPECT_EQ(dmy.Value(), "");
+
+    EntryTemplate ymd = EntryTemplate::ForDate(kOrderYearMonthDay, '/', false);
+    ymd.SetValue("2023-12-24");
+    EXPECT_EQ(ymd.Shown(), "23/12/24");
+
+    // A 12-hour clock: afternoon hours shown from 1 to 12, the locale's AM
+    // text without its leading blank.
+    EntryTemplate time = EntryTemplate::ForTime(kPrecisionSeconds, " AM", " PM", false, ':', '.');
+    time.SetValue("13:05:09");
+    EXPECT_EQ(time.Shown(), "01:05:09 PM");
+    time.SetValue("00:15:00");
+    EXPECT_EQ(time.Shown(), "12:15:00 AM");
+}
+
+TEST(EntryTemplate, DeletingPullsTheRestOfTheGroupLeft) {
+    EntryTemplate t = EntryTemplate::ForDate(kOrderDayMonthYear, '.', true);
+    t.SetValue("2023-12-24");
+    t.Select(1, 1);   // on the second place of the day
+    t.Backspace();
+    EXPECT_EQ(t.Shown(), "4_.12.2023");
+    EXPECT_EQ(t.Caret(), 0u);
+    t.Select(3, 3);
+    t.Delete();
+    EXPECT_EQ(t.Shown(), "4_.2_.2023");
+    EXPECT_EQ(t.Value(), "4.2.2023");
+    t.Select(6, 6);
+    t.Backspace();    // before the year: the month's last place
+    EXPECT_EQ(t.Shown(), "4_.2_.2023");
+
+    EntryTemplate across = EntryTemplate::ForDate(kOrderDayMonthYear, '.', true);
+    across.SetValue("2023-12-24");
+    across.Select(0, 4);   // the day and the month's first digit
+    across.Backspace();
+    EXPECT_EQ(across.Shown(), "__.2_.2023");
+    EXPECT_TRUE(across.Type('3'));   // typing over the emptied group
+    EXPECT_EQ(across.Shown(), "3_.2_.2023");
+
+    // Typing into a selection replaces it.
+    EntryTemplate typed = EntryTemplate::ForDate(kOrderMonthDayYear, '/', true);
+    typed.SetValue("2023-12-24");
+    typed.Select(3, 5);
+    typed.Type('9');
+    EXPECT_EQ(typed.Shown(), "12/9_/2023");
+
+    // The AM/PM text is cut, not shifted, and the digits stay padded.
+    EntryTemplate time = EntryTemplate::ForTime(kPrecisionMinutes, "AM", "PM", false, ':', '.');
+    time.SetValue("13:05");
+    time.Select(6, 8);
+    time.Backspace();
+    EXPECT_EQ(time.Shown(), "01:05 __");
+    EXPECT_EQ(time.Value(), "01:05");
+}
+
+TEST(EntryTemplate, PasteTakesOnlyADateOrTime) {
+    EntryTemplate t = EntryTemplate::ForDate(kOrderDayMonthYear, '.', true);
+    TypeAll(t, "01");
+    EXPECT_FALSE(t.Paste("Lyon"));
+    EXPECT_EQ(t.Shown(), "01.__.____");
+    EXPECT_TRUE(t.Paste("2023-12-24"));
+    EXPECT_EQ(t.Shown(), "24.12.2023");
+
+    EntryTemplate time = EntryTemplate::ForTime(kPrecisionSeconds, "", "", true, ':', '.');
+    EXPECT_FALSE(time.Paste("abc"));
+    EXPECT_TRUE(time.Paste("23:59:58"));
+    EXPECT_EQ(time.Value(), "23:59:58");
+}
+
+}  // namespace
+}  // namespace views

@@ -14,6 +14,7 @@
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
 #include "schema.h"
+#include "trace.h"
 #include "view_context.h"
 #include "view_field_picker.h"
 #include "view_modes.h"
@@ -293,6 +294,18 @@ INT_PTR CALLBACK PickerProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
     }
 }
 
+// Where the program holds the picker and its list to be, on the screen.
+void TraceShown(HWND dialog) {
+    if (!app::TraceEnabled()) return;
+    RECT window{}, list{};
+    GetWindowRect(dialog, &window);
+    GetWindowRect(Item(dialog, IDC_PICKER_FIELDS), &list);
+    app::Trace("field picker shown %ld %ld %ld %ld list %ld %ld %ld %ld", static_cast<long>(window.left),
+               static_cast<long>(window.top), static_cast<long>(window.right), static_cast<long>(window.bottom),
+               static_cast<long>(list.left), static_cast<long>(list.top), static_cast<long>(list.right),
+               static_cast<long>(list.bottom));
+}
+
 bool& ReshowFlag() { return app::App().idle.fieldPicker; }
 
 bool ViewTakesPicker() {
@@ -355,7 +368,10 @@ int FldPickerCreate(int flag) {
     }
     PickerState* s = Make();
     if (!s) return 0;
-    if (ViewTakesPicker()) ShowWindow(s->window, SW_SHOWNOACTIVATE);
+    if (ViewTakesPicker()) {
+        ShowWindow(s->window, SW_SHOWNOACTIVATE);
+        TraceShown(s->window);
+    }
     else if (HWND main = app::App().mainWindow) SetFocus(main);
     return 1;
 }

@@ -60,10 +60,7 @@ void Show(HWND dialog, int id, bool shown, bool enabled) {
 DocumentRecord* Document() { return app::CurrentView().document; }
 
 uint16_t ChosenTable(HWND dialog) {
-    HWND combo = Item(dialog, IDC_PICKER_TABLES);
-    const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    if (at < 0) return 0;
-    return static_cast<uint16_t>(static_cast<uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0)) >> 16);
+    return ListChosenTable(Item(dialog, IDC_PICKER_TABLES));
 }
 
 void FillFields(HWND dialog) {
@@ -178,14 +175,7 @@ uint32_t CurrentListField(HWND dialog) {
 // Chooses `table` in the combo; false (nothing chosen) when it is absent.
 bool ChooseTable(HWND dialog, uint16_t table) {
     HWND combo = Item(dialog, IDC_PICKER_TABLES);
-    const LRESULT n = SendMessageA(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT k = 0; k < n; ++k) {
-        const auto data = static_cast<uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(k), 0));
-        if (table && data >> 16 == table) {
-            SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(k), 0);
-            return true;
-        }
-    }
+    if (ListChooseTable(combo, table)) return true;
     SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     return false;
 }

@@ -39,6 +39,14 @@ DlgFormatRunner& FormatRunner() {
     return runner;
 }
 
+struct SaveOptionsRunners {
+    DlgSaveOptionsRunner dbase = nullptr, paradox = nullptr;
+};
+SaveOptionsRunners& SaveOptions() {
+    static SaveOptionsRunners runners;
+    return runners;
+}
+
 // The core's dialog-kit interface, answered by the kit's runners.
 class DialogKit : public app::DialogKitServices {
 public:
@@ -63,6 +71,12 @@ public:
     INT_PTR FmtFormatDialog(uint8_t* format, uint16_t* kindMask) override {
         DlgFormatRunner run = FormatRunner();
         return run ? run(format, kindMask) : -1;
+    }
+    int SaveOptionsRun(int typeIndex) override {
+        return SaveOptions().dbase ? SaveOptions().dbase(typeIndex) : 0;
+    }
+    int ParadoxSaveOptions(int typeIndex) override {
+        return SaveOptions().paradox ? SaveOptions().paradox(typeIndex) : 0;
     }
     int TableKeyDialog(const char* table, const char* const* fields, int count, uint8_t* chosen) override {
         return DlgTableKeyRun(table, fields, count, chosen);
@@ -153,6 +167,10 @@ BOOL DlgInitTabBox(ASuperDialog* dialog) { return dialog ? dialog->ASuperDialog:
 void DlgInstallFieldListRunner(DlgFieldListRunner runner) { FieldListRunner() = runner; }
 
 void DlgInstallFormatRunner(DlgFormatRunner runner) { FormatRunner() = runner; }
+
+void DlgInstallSaveOptionsRunners(DlgSaveOptionsRunner dbase, DlgSaveOptionsRunner paradox) {
+    SaveOptions() = SaveOptionsRunners{dbase, paradox};
+}
 
 void DlgInstallKit() {
     static DialogKit kit;

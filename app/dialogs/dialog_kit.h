@@ -64,3 +64,9 @@ void DlgInstallFieldListRunner(DlgFieldListRunner runner);
 // kit. Without one the kit answers -1.
 using DlgFormatRunner = INT_PTR (*)(uint8_t* format, uint16_t* kindMask);
 void DlgInstallFormatRunner(DlgFormatRunner runner);
+
+// The save options of the dBASE and Paradox types (data-source type index)
+// -> 1; they live with the option dialogs, which hand them to the kit.
+// Without them the kit answers 0.
+using DlgSaveOptionsRunner = int (*)(int typeIndex);
+void DlgInstallSaveOptionsRunners(DlgSaveOptionsRunner dbase, DlgSaveOptionsRunner paradox);

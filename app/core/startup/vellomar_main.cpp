@@ -41,6 +41,7 @@
 #include "fill_dialog.h"
 #include "join_canvas.h"
 #include "insert_field_dialog.h"
+#include "save_options.h"
 #include "pick_fields.h"
 #include "replace_field.h"
 #include "page_text.h"
@@ -193,6 +194,8 @@ int main(int argc, char** argv) {
     // The sort dialog (command 4408 and the finds' sort orders).
     DlgInstallFieldListRunner(&FldListRunForSort);
     DlgInstallReplaceFieldRunner(&FillDialogRun);
+    // The file dialogs' Options button asks the dBASE and Paradox options.
+    DlgInstallSaveOptionsRunners(&DlgSaveOptionsRun, &DlgParadoxSaveOptions);
     // Insert Field (a text object's command 4610).
     DlgInstallPickFieldsRunner(&InsertFieldDialogRun);
     // Find mode's formula command (3815) builds its text in the formula dialog.

@@ -182,6 +182,11 @@ public:
                                uint8_t* /*chosen*/) {
         return -1;
     }
+    // The save options of a data-source type (by its index), with the login
+    // they need: the dBASE types' and the Paradox type's. 1 when they were
+    // asked, 0 without the dialog kit.
+    virtual int SaveOptionsRun(int /*typeIndex*/) { return 0; }
+    virtual int ParadoxSaveOptions(int /*typeIndex*/) { return 0; }
     // Set while DlgDefDialogProc runs default processing.
     bool defaultProcessing = false;
 };

@@ -296,9 +296,8 @@ void ValidationPage::FillLookupFields() {
     AFieldDefMainDlg* dialog = Dialog();
     if (!dialog) return;
     HWND tables = ::GetDlgItem(m_hWnd, kLookupTables);
-    const LRESULT selected = ::SendMessageA(tables, CB_GETCURSEL, 0, 0);
-    const uint16_t table =
-        selected >= 0 ? static_cast<uint16_t>(::SendMessageA(tables, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0) >> 16) : 1;
+    const uint16_t chosen = ListChosenTable(tables);
+    const uint16_t table = chosen ? chosen : 1;
     if (table == dialog->TableId()) dialog->StoreGridOrder(2);
     HWND fieldsList = ::GetDlgItem(m_hWnd, kLookupFields);
     const LRESULT keep = ::SendMessageA(fieldsList, LB_GETCURSEL, 0, 0);

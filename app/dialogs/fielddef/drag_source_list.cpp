@@ -7,6 +7,7 @@
 #include "app_state.h"
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
+#include "trace.h"
 #include "view_context.h"
 
 namespace {
@@ -172,7 +173,8 @@ void OnButtonUp(DragSourceList& d, POINT at) {
         POINT screen = at;
         ClientToScreen(list, &screen);
         HWND under = WindowFromPoint(screen);
-        if (under && !WithinOrIs(d.owner, under) && HearsDrag(d, under)) {
+        const bool dropped = under && !WithinOrIs(d.owner, under) && HearsDrag(d, under);
+        if (dropped) {
             d.ids = DragListSelectedIds(list);
             SetRecordPoint(d, screen, under);
             d.record.image = nullptr;
@@ -186,6 +188,8 @@ void OnButtonUp(DragSourceList& d, POINT at) {
             if (HWND main = app::App().mainWindow) SetFocus(main);
         }
         InvalidateRect(list, nullptr, TRUE);
+        app::Trace("field drag ended at %ld %ld dropped %d", static_cast<long>(screen.x), static_cast<long>(screen.y),
+                   dropped ? 1 : 0);
         HWND view = app::CurrentView().window;
         if (view && IsWindow(view)) SendDrag(d, view, views::kFieldDragLeave);
     } else if (d.pendingClick >= 0) {

@@ -1141,7 +1141,7 @@ void AFieldDefMainDlg::OnTableChange() {
     FieldDefTypeComboFill(typeCombo_);
     edit_.Reset();
     tableChoice_ = static_cast<int>(selected);
-    edit_.tableId = static_cast<uint16_t>(::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0) >> 16);
+    edit_.tableId = ListTableAt(combo, selected);
     fields::FieldDefOrderBuildAll(nullptr, args_->document, edit_.tableId, 0);
     RefillGrid(-1);
 }

@@ -37,9 +37,7 @@ constexpr int kFieldListSummaryGap = 42;
 FieldListRequest* Request() { return fieldlist::State().request; }
 
 uint16_t SelectedTable(HWND window) {
-    const LRESULT at = fieldlist::Send(window, IDC_SORT_TABLE, CB_GETCURSEL);
-    if (at < 0) return 0;
-    return static_cast<uint16_t>(fieldlist::Send(window, IDC_SORT_TABLE, CB_GETITEMDATA, static_cast<WPARAM>(at)) >> 16);
+    return ListChosenTable(GetDlgItem(window, IDC_SORT_TABLE));
 }
 
 // The slot of the request's set: the edited table's in mode 2, else the one.
@@ -276,9 +274,7 @@ BOOL FldListInitDialog(HWND window, FieldListRequest* request) {
     if (request) request->lastSummary = 0;
     ListFillTables(fieldlist::Doc(), GetDlgItem(window, IDC_SORT_TABLE), 0);
     const uint16_t shown = request ? request->table : 1;
-    for (LRESULT i = 0, n = fieldlist::Send(window, IDC_SORT_TABLE, CB_GETCOUNT); i < n; ++i)
-        if ((fieldlist::Send(window, IDC_SORT_TABLE, CB_GETITEMDATA, static_cast<WPARAM>(i)) >> 16) == shown)
-            fieldlist::Send(window, IDC_SORT_TABLE, CB_SETCURSEL, static_cast<WPARAM>(i));
+    ListChooseTable(GetDlgItem(window, IDC_SORT_TABLE), shown);
     if (fieldlist::Send(window, IDC_SORT_TABLE, CB_GETCURSEL) < 0) fieldlist::Send(window, IDC_SORT_TABLE, CB_SETCURSEL, 0);
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_SORT_TABLE, CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_SORT_TABLE)));

@@ -14,6 +14,7 @@
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
 #include "schema.h"
+#include "trace.h"
 #include "view_context.h"
 #include "view_field_picker.h"
 #include "view_modes.h"
@@ -59,10 +60,7 @@ void Show(HWND dialog, int id, bool shown, bool enabled) {
 DocumentRecord* Document() { return app::CurrentView().document; }
 
 uint16_t ChosenTable(HWND dialog) {
-    HWND combo = Item(dialog, IDC_PICKER_TABLES);
-    const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    if (at < 0) return 0;
-    return static_cast<uint16_t>(static_cast<uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0)) >> 16);
+    return ListChosenTable(Item(dialog, IDC_PICKER_TABLES));
 }
 
 void FillFields(HWND dialog) {
@@ -177,14 +175,7 @@ uint32_t CurrentListField(HWND dialog) {
 // Chooses `table` in the combo; false (nothing chosen) when it is absent.
 bool ChooseTable(HWND dialog, uint16_t table) {
     HWND combo = Item(dialog, IDC_PICKER_TABLES);
-    const LRESULT n = SendMessageA(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT k = 0; k < n; ++k) {
-        const auto data = static_cast<uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(k), 0));
-        if (table && data >> 16 == table) {
-            SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(k), 0);
-            return true;
-        }
-    }
+    if (ListChooseTable(combo, table)) return true;
     SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     return false;
 }
@@ -293,6 +284,18 @@ INT_PTR CALLBACK PickerProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
     }
 }
 
+// Where the program holds the picker and its list to be, on the screen.
+void TraceShown(HWND dialog) {
+    if (!app::TraceEnabled()) return;
+    RECT window{}, list{};
+    GetWindowRect(dialog, &window);
+    GetWindowRect(Item(dialog, IDC_PICKER_FIELDS), &list);
+    app::Trace("field picker shown %ld %ld %ld %ld list %ld %ld %ld %ld", static_cast<long>(window.left),
+               static_cast<long>(window.top), static_cast<long>(window.right), static_cast<long>(window.bottom),
+               static_cast<long>(list.left), static_cast<long>(list.top), static_cast<long>(list.right),
+               static_cast<long>(list.bottom));
+}
+
 bool& ReshowFlag() { return app::App().idle.fieldPicker; }
 
 bool ViewTakesPicker() {
@@ -355,7 +358,10 @@ int FldPickerCreate(int flag) {
     }
     PickerState* s = Make();
     if (!s) return 0;
-    if (ViewTakesPicker()) ShowWindow(s->window, SW_SHOWNOACTIVATE);
+    if (ViewTakesPicker()) {
+        ShowWindow(s->window, SW_SHOWNOACTIVATE);
+        TraceShown(s->window);
+    }
     else if (HWND main = app::App().mainWindow) SetFocus(main);
     return 1;
 }

@@ -118,9 +118,7 @@ BOOL FormulaPage::OnInitDialog() {
 }
 
 uint16_t FormulaPage::ContextTable() const {
-    const LRESULT selected = ::SendDlgItemMessageA(m_hWnd, kTables, CB_GETCURSEL, 0, 0);
-    if (selected < 0) return 0;
-    return static_cast<uint16_t>(::SendDlgItemMessageA(m_hWnd, kTables, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0) >> 16);
+    return ListChosenTable(::GetDlgItem(m_hWnd, kTables));
 }
 
 void FormulaPage::FillFields() {

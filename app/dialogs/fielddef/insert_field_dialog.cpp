@@ -30,10 +30,7 @@ struct InsertFieldRequest {
 HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 
 uint16_t ChosenTable(HWND dialog) {
-    HWND combo = Item(dialog, IDC_INSERT_FIELD_TABLES);
-    const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    if (at < 0) return 0;
-    return static_cast<uint16_t>(static_cast<uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0)) >> 16);
+    return ListChosenTable(Item(dialog, IDC_INSERT_FIELD_TABLES));
 }
 
 // OK needs a current item in the field list.

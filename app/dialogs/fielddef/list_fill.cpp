@@ -172,6 +172,23 @@ int ListFillTables(DocumentRecord* doc, HWND window, uint32_t flags) {
     return 0;
 }
 
+uint16_t ListTableAt(HWND combo, LRESULT index) {
+    if (index < 0 || index >= SendMessageA(combo, CB_GETCOUNT, 0, 0)) return 0;
+    return static_cast<uint16_t>(static_cast<uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0)) >> 16);
+}
+
+uint16_t ListChosenTable(HWND combo) { return ListTableAt(combo, SendMessageA(combo, CB_GETCURSEL, 0, 0)); }
+
+bool ListChooseTable(HWND combo, uint16_t table) {
+    if (!table) return false;
+    for (LRESULT k = 0, n = SendMessageA(combo, CB_GETCOUNT, 0, 0); k < n; ++k)
+        if (ListTableAt(combo, k) == table) {
+            SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(k), 0);
+            return true;
+        }
+    return false;
+}
+
 int ListAddFieldItem(HWND window, uint32_t /*typeIndex*/, DocumentRecord* doc, uint32_t fieldId, const char* prefix,
                      LPARAM itemData, uint32_t flags, UINT addMessage, UINT setDataMessage) {
     FieldRecord* f = schema::FldGetById(doc, fieldId);

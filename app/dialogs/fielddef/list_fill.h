@@ -52,6 +52,13 @@ int ListSelectItemByObject(HWND window, const void* object);
 
 // The document's tables, item data = position << 16. 0, or -2.
 int ListFillTables(DocumentRecord* doc, HWND window, uint32_t flags);
+// The table of item `index` of a combo box ListFillTables filled; 0 for no
+// such item.
+uint16_t ListTableAt(HWND combo, LRESULT index);
+// The table of the combo's chosen item; 0 when none is chosen.
+uint16_t ListChosenTable(HWND combo);
+// Chooses the table's item; false (the choice unchanged) when it is absent.
+bool ListChooseTable(HWND combo, uint16_t table);
 // The fields of one table (0: all tables), then variable and calculated
 // fields as the flags allow; item data = field id. 0, or -2.
 int ListFillFields(DocumentRecord* doc, uint16_t tableId, HWND dialog, int itemId, uint32_t flags);

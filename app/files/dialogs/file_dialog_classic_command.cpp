@@ -18,6 +18,7 @@
 #include "message_box.h"
 #include "msg_args.h"
 #include "name_rules.h"
+#include "neighbours.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_controls.h"
 #include "platform/win_files.h"
@@ -347,6 +348,22 @@ UINT_PTR CmdOnCancel(FileDlgRecord& record, int code) {
 
 // Disconnect: the chosen connection is logged out, forgotten and its
 // stored password wiped; the drive box goes back to the file system.
+// Options: the chosen data-source type's own save options, by its code:
+// the dBASE types (1, 7) and Paradox (2); the other file types have none.
+UINT_PTR CmdOnOptions(FileDlgRecord& record) {
+    const FileDlgTypeEntry* entry = CmdChosenEntry(record);
+    if (!entry || entry->kind != kTypeDataSource) return 0;
+    const DataSourceTypeRecord* type = CmdEntryType(record, entry);
+    if (!type) return 0;
+    app::DialogKitServices* kit = app::Neighbour().dialogs;
+    if (!kit) return 0;
+    switch (type->typeCode) {
+    case 1: case 7: kit->SaveOptionsRun(entry->value); return 1;
+    case 2: kit->ParadoxSaveOptions(entry->value); return 1;
+    default: return 0;
+    }
+}
+
 UINT_PTR CmdOnDisconnect(FileDlgRecord& record) {
     HWND combo = nullptr;
     const ClassicConnectionItem* item = CmdSelectedConnection(record, &combo);
@@ -863,6 +880,7 @@ UINT_PTR FileDlgClassicCommand(FileDlgRecord* record, int id, HWND control, int 
     case kClassicConnect: return CmdOnConnect(*record);
     case kClassicConnectionCombo: return CmdOnServerCombo(*record, control ? control : CmdItem(*record, id), code);
     case kClassicDisconnect: return CmdOnDisconnect(*record);
+    case kClassicOptions: return code == BN_CLICKED ? CmdOnOptions(*record) : 0;
     case kClassicTableEdit:
     case kClassicNameEdit:
     case kPasswordEdit: return CmdOnEdit(*record, id, code);

@@ -23,6 +23,7 @@
 #include "file_dialog_classic_lists.h"
 #include "file_dialog_hook.h"
 #include "file_type_list.h"
+#include "neighbours.h"
 #include "platform/resource_templates.h"
 #include "platform/win_dialog_indirect.h"
 #include "platform/win_user.h"
@@ -676,6 +677,48 @@ TEST_F(ClassicCommands, AServerTypeAsksForAServerAndAnEntryBeforeOk) {
     EXPECT_EQ(ShownIds(), std::vector<int>{IDS_MSG_CHOOSE_SERVER_ENTRY}) << "a server without entries";
     EXPECT_TRUE(Opens().names.empty());
     Close();
+}
+
+// What the Options button asked of the dialog kit.
+struct OptionsKit : app::DialogKitServices {
+    int SaveOptionsRun(int typeIndex) override {
+        asked.push_back("dBASE " + std::to_string(typeIndex));
+        return 1;
+    }
+    int ParadoxSaveOptions(int typeIndex) override {
+        asked.push_back("Paradox " + std::to_string(typeIndex));
+        return 1;
+    }
+    std::vector<std::string> asked;
+};
+
+// The Options button asks the chosen type's own options by its code: the
+// dBASE codes 1 and 7, Paradox 2; other types and entries have none.
+TEST_F(ClassicCommands, OptionsAskTheChosenTypesSaveOptions) {
+    OptionsKit kit;
+    const app::Neighbours before = app::Neighbour();
+    app::Neighbours n = before;
+    n.dialogs = &kit;
+    app::InstallNeighbours(n);
+    struct Case {
+        int entry;
+        uint32_t code;
+        const char* asked;  // null: nothing
+    };
+    for (const Case c : {Case{2, 7, "dBASE 2"}, Case{2, 1, "dBASE 2"}, Case{3, 2, "Paradox 3"}, Case{3, 4, nullptr},
+                         Case{3, 16, nullptr}, Case{0, 7, nullptr}}) {
+        types_[static_cast<size_t>(c.entry ? c.entry : 2)].typeCode = c.code;
+        FileDlgRecord record;
+        ASSERT_NE(MakeWith(record, c.entry), nullptr);
+        kit.asked.clear();
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(files::kClassicOptions, BN_SETFOCUS), 0);
+        EXPECT_TRUE(kit.asked.empty()) << "only a click asks";
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(files::kClassicOptions, BN_CLICKED), 0);
+        EXPECT_EQ(kit.asked, c.asked ? std::vector<std::string>{c.asked} : std::vector<std::string>{})
+            << "entry " << c.entry << " code " << c.code;
+        Close();
+    }
+    app::InstallNeighbours(before);
 }
 
 TEST_F(ClassicCommands, EnterOnADroppedBoxOnlyClosesIt) {

@@ -6,10 +6,9 @@
 
 #include "platform/qrdlgn03.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_hook_types.h"
 #include "platform/win_hooks.h"
 #include "platform/win_text.h"
-
-extern "C" PLATFORM_API int QrDlgPrepareDialog(HWND dialog);
 
 namespace {
 
@@ -103,11 +102,35 @@ bool IsDialogWindow(HWND window) {
     return GetClassNameA(window, name, sizeof name) > 0 && std::strcmp(name, DIALOG_CLASS_NAME) == 0;
 }
 
+int Prepare(HWND dialog, bool center) {
+    LibraryState& s = State();
+    if (!dialog || !IsWindow(dialog)) return -1;
+    if (!s.msgSetFont) RegisterMessages(s);
+    int touched = 0;
+    for (HWND control : DirectChildren(dialog)) {
+        bool acted = false;
+        if ((s.options & QRDLG_OPT_SETFONT) && s.font && DialogAllows(dialog, s.msgSetFont, control)) {
+            SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(s.font), FALSE);
+            acted = true;
+        }
+        if ((s.options & QRDLG_OPT_SUBCLASS) && DialogAllows(dialog, s.msgSubclass, control))
+            acted = Subclass(control) || acted;
+        if (acted) ++touched;
+    }
+    if (center && (s.options & QRDLG_OPT_CENTER)) CenterOnOwner(dialog);
+    SetPropA(dialog, kPreparedProp, reinterpret_cast<HANDLE>(1));
+    return touched;
+}
+
+// A dialog first activated by a click was on the screen already (a tool
+// window shown without activation, placed by its program): it keeps its
+// place under the pointer rather than jump onto its owner's centre.
 LRESULT CALLBACK ActivationHook(int code, WPARAM wParam, LPARAM lParam) {
     LibraryState& s = State();
     if (code == HCBT_ACTIVATE && (s.options & QRDLG_OPT_AUTO)) {
         HWND window = reinterpret_cast<HWND>(wParam);
-        if (IsDialogWindow(window) && !GetPropA(window, kPreparedProp)) QrDlgPrepareDialog(window);
+        const auto* how = reinterpret_cast<const CBTACTIVATESTRUCT*>(lParam);
+        if (IsDialogWindow(window) && !GetPropA(window, kPreparedProp)) Prepare(window, !(how && how->fMouse));
     }
     return CallNextHookEx(s.hook, code, wParam, lParam);
 }
@@ -132,25 +155,7 @@ PLATFORM_API void QrDlgEnd() {
     s = LibraryState{};
 }
 
-PLATFORM_API int QrDlgPrepareDialog(HWND dialog) {
-    LibraryState& s = State();
-    if (!dialog || !IsWindow(dialog)) return -1;
-    if (!s.msgSetFont) RegisterMessages(s);
-    int touched = 0;
-    for (HWND control : DirectChildren(dialog)) {
-        bool acted = false;
-        if ((s.options & QRDLG_OPT_SETFONT) && s.font && DialogAllows(dialog, s.msgSetFont, control)) {
-            SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(s.font), FALSE);
-            acted = true;
-        }
-        if ((s.options & QRDLG_OPT_SUBCLASS) && DialogAllows(dialog, s.msgSubclass, control))
-            acted = Subclass(control) || acted;
-        if (acted) ++touched;
-    }
-    if (s.options & QRDLG_OPT_CENTER) CenterOnOwner(dialog);
-    SetPropA(dialog, kPreparedProp, reinterpret_cast<HANDLE>(1));
-    return touched;
-}
+PLATFORM_API int QrDlgPrepareDialog(HWND dialog) { return Prepare(dialog, true); }
 
 PLATFORM_API int QrDlgUnprepareDialog(HWND dialog) {
     if (!dialog || !IsWindow(dialog)) return -1;

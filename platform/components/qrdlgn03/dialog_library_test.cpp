@@ -9,6 +9,7 @@
 #include "platform/resource_templates.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_module.h"
+#include "platform/win_user.h"
 
 namespace {
 
@@ -161,6 +162,55 @@ TEST_F(DialogLibrary, ADialogIsPreparedWhenFirstActivatedWhileAutomatic) {
     HWND manual = Dialog(true);
     EXPECT_FALSE(lib_.Entry<QrDlgIsPreparedFn>(106)(manual));
     DestroyWindow(manual);
+}
+
+// An owned dialog placed by its program and shown without activation: a
+// program's activation centres it on its owner, a click keeps it where it
+// stands (and prepares it all the same).
+TEST_F(DialogLibrary, AClickOnAShownDialogPreparesItWhereItStands) {
+    lib_.Entry<QrDlgSetOptionsFn>(103)(0, QRDLG_OPT_ALL);
+    HWND owner = CreateWindowExA(0, "STATIC", "Owner", WS_POPUP | WS_VISIBLE, 100, 50, 500, 400, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    struct Case {
+        bool byClick;
+        bool centred;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        HWND d = platform::CreateDialogFromTemplate(Sample(false), nullptr, owner, Proc, 0);
+        ASSERT_NE(d, nullptr);
+        SetWindowPos(d, nullptr, 420, 330, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(d, SW_SHOWNOACTIVATE);
+        EXPECT_FALSE(lib_.Entry<QrDlgIsPreparedFn>(106)(d));
+        RECT before{};
+        GetWindowRect(d, &before);
+        if (c.byClick) {
+            platform::display::Event e{};
+            e.window = platform::DisplayWindowId(d);
+            e.x = (before.right - before.left) / 2;
+            e.y = (before.bottom - before.top) / 2;
+            e.button = 1;
+            for (auto kind : {platform::display::Event::MouseMove, platform::display::Event::ButtonDown,
+                              platform::display::Event::ButtonUp}) {
+                e.kind = kind;
+                platform::display::InjectEvent(e);
+                platform::PumpPendingMessages();
+            }
+        } else {
+            SetActiveWindow(d);
+        }
+        EXPECT_EQ(GetActiveWindow(), d) << "by click " << c.byClick;
+        EXPECT_TRUE(lib_.Entry<QrDlgIsPreparedFn>(106)(d)) << "by click " << c.byClick;
+        EXPECT_EQ(FontOf(d, kName), lib_.Entry<QrDlgGetFontFn>(107)()) << "by click " << c.byClick;
+        RECT after{};
+        GetWindowRect(d, &after);
+        const int width = before.right - before.left, height = before.bottom - before.top;
+        const POINT want = c.centred ? POINT{100 + (500 - width) / 2, 50 + (400 - height) / 2} : POINT{420, 330};
+        EXPECT_EQ(after.left, want.x) << "by click " << c.byClick;
+        EXPECT_EQ(after.top, want.y) << "by click " << c.byClick;
+        DestroyWindow(d);
+    }
+    DestroyWindow(owner);
 }
 
 TEST_F(DialogLibrary, KeepsTheClassRecordsItIsGiven) {

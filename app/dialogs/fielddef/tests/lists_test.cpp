@@ -122,6 +122,30 @@ TEST_F(ListsTest, CombosListsAndTabStripsAreFilledAlike) {
     EXPECT_EQ(ListFillTables(doc, edit, 0), -2);
 }
 
+// A table combo read back and chosen by table, past its "All tables" entry
+// (data 0) and with a table id using the data word's top bit.
+TEST_F(ListsTest, ATableComboIsReadAndChosenByTable) {
+    ASSERT_EQ(ListFillTables(doc, combo, kTablesFirstAll), 0);
+    const LRESULT last = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Orders"));
+    SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(last), static_cast<LPARAM>(0x8001u << 16));
+    EXPECT_EQ(ListChosenTable(combo), 0) << "nothing chosen";
+    struct At {
+        LRESULT index;
+        uint16_t table;
+    };
+    for (const At a : {At{-1, 0}, At{0, 0}, At{1, 1}, At{last, 0x8001}, At{last + 1, 0}})
+        EXPECT_EQ(ListTableAt(combo, a.index), a.table) << a.index;
+    EXPECT_TRUE(ListChooseTable(combo, 0x8001));
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), last);
+    EXPECT_EQ(ListChosenTable(combo), 0x8001);
+    EXPECT_TRUE(ListChooseTable(combo, 1));
+    EXPECT_EQ(ListChosenTable(combo), 1);
+    // An absent table, or none, leaves the choice as it was.
+    EXPECT_FALSE(ListChooseTable(combo, 9));
+    EXPECT_FALSE(ListChooseTable(combo, 0));
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+}
+
 TEST_F(ListsTest, StringRangesAndFlagStrings) {
     ASSERT_EQ(ListFillStringRange(list, 144, 148), 0);
     EXPECT_EQ(Items(list), (std::vector<Item>{{"Number", 144}, {"Text", 145}, {"Date", 146}, {"Time", 147}, {"Boolean", 148}}));

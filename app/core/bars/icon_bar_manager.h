@@ -116,6 +116,15 @@ int IconBarCreateInPlaceWindow(HWND owner);
 void IconBarAttachScript(HWND editor);
 void IconBarDetachScript(HWND editor);
 void IconBarSyncScript();
+// The script editor's bar takes the set of the editor's state: "SCRDEB.TBS"
+// while a script of it runs (`debugging`), else "SCRIPT.TBS". An editor
+// without a bar, or a set file that does not load, keeps the buttons it
+// shows; true when the bar took the set.
+bool IconBarLoadScriptSet(HWND editor, bool debugging);
+// Commands 1287 and 1288 of an editor frame: its bar shown or hidden, and
+// the bar's set-up dialog (a hidden bar is shown when it was confirmed).
+void IconBarToggleScriptBar(HWND editor);
+void IconBarCustomizeScriptBar(HWND editor);
 // The pending mode command of the manager's help requests (4321, 4322,
 // 4323 or 0).
 int& IconBarPendingModeCommand();

@@ -30,6 +30,7 @@
 #include "save_commands.h"
 #include "script_document.h"
 #include "script_modules.h"
+#include "script_procedures.h"
 #include "script_editor_frame.h"
 #include "script_editor_rules.h"
 #include "script_program.h"
@@ -463,6 +464,47 @@ void ScrEditorExportText(HWND frame, const DocumentRecord* doc) {
     const uint32_t status =
         exportText ? exportText(ScriptEditorWorkspace(), doc, 0, r.path, nullptr) : scriptengine::kEditorFileRefused;
     if (status != 0) ShowMessageId(kMsgFileNotWritten, MB_ICONSTOP, {r.path});
+}
+
+bool ScrExportCompiledCode(DocumentRecord* doc, const std::string& path) {
+    constexpr uint32_t kPiece = 512;
+    AScriptObject* wrapper = doc ? ScrDocumentScriptObject(doc) : nullptr;
+    if (!wrapper) return false;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ShowMessageId(kMsgFileNotWritten, MB_ICONSTOP, {path.c_str()});
+        return false;
+    }
+    auto compile = Entry<uint32_t (*)(void*, void*, void*, uintptr_t)>(kEditorEntryCompileObject);
+    const uint32_t compiled = compile ? compile(ScriptEditorWorkspace(), doc, wrapper, kCompileAsks) : 1;
+    bool ok = compiled == 0, failedRead = false;
+    if (ok) {
+        ScrModuleHandle* module = ScrOpenModule(wrapper, kModuleObjectCode, false);
+        failedRead = !module;
+        char piece[kPiece];
+        for (uint32_t got = 0; module && (got = ScrReadModule(module, piece, kPiece)) > 0;) {
+            DWORD written = 0;
+            if (!WriteFile(file, piece, got, &written, nullptr) || written != got) {
+                failedRead = true;
+                break;
+            }
+        }
+        if (module) ScrCloseModule(module);
+        ok = !failedRead;
+    }
+    CloseHandle(file);
+    if (ok) return true;
+    DeleteFileA(path.c_str());
+    if (failedRead) ShowMessageId(kMsgFileNotWritten, MB_ICONSTOP, {path.c_str()});
+    return false;
+}
+
+void ScrEditorExportCode(HWND frame, DocumentRecord* doc) {
+    FileRequest r;
+    Prepare(r, frame, kStrCodeFilter, "QSO", UtilLoadText(kStrCodeExportTitle),
+            OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR);
+    if (!DlgGetSaveFileName(&r.ofn)) return;
+    ScrExportCompiledCode(doc, ScrCompiledExportName(r.path));
 }
 
 void ScrEditorHelp(int command) {

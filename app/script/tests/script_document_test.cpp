@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,7 @@
 #include "script_storage.h"
 #include "script_trust.h"
 #include "script_yield.h"
+#include "object_code.h"
 #include "shared_components.h"
 #include "view_context.h"
 
@@ -825,6 +827,12 @@ TEST_F(ScriptDocument, TheEnginesOtherRequestsAreAnswered) {
     char name[kDocumentFileNameMax + 1] = {};
     EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqDocumentFileName, nullptr, name), 0u);
     EXPECT_STREQ(name, "ORDERS.VLM");
+    // Request 58: the script help's file stem, only when its flag is 0.
+    char stem[kDocumentFileNameMax + 1] = "unchanged";
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqHelpFileStem, reinterpret_cast<void*>(1), stem), 0u);
+    EXPECT_STREQ(stem, "unchanged");
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqHelpFileStem, nullptr, stem), 0u);
+    EXPECT_STREQ(stem, "QVSN60EN");
     EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqNothing, nullptr, nullptr), 0u);
 
     // A wrapper that goes takes its event list with it.
@@ -992,13 +1000,21 @@ TEST_F(ScriptDocument, OtherProgramsReadAndWriteTheScriptTree) {
     int status = -1;
     const std::string out = python.Run({reader, path_}, &status, true);
     ASSERT_EQ(status, 0) << out;
-    std::string hex;
-    for (unsigned char c : text) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02x", c);
-        hex += two;
-    }
-    EXPECT_EQ(debian_python::OutputLines(out), (std::vector<std::string>{std::string(kGlobalsStream) + " " + hex}));
+    const auto hex = [](const std::string& bytes) {
+        std::string out;
+        for (unsigned char c : bytes) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", c);
+            out += two;
+        }
+        return out;
+    };
+    // The save compiled the changed script: its code stream sits beside it.
+    std::string codeStream = kGlobalsStream;
+    codeStream.back() = 'o';
+    EXPECT_EQ(debian_python::OutputLines(out),
+              (std::vector<std::string>{codeStream + " " + hex(scriptengine::MakeObjectCode(text)),
+                                        std::string(kGlobalsStream) + " " + hex(text)}));
 
     if (access("/usr/bin/gsf", X_OK) != 0) GTEST_SKIP() << "gsf is not installed";
     const std::filesystem::path tree = dir_ / "tree";
@@ -1174,6 +1190,91 @@ TEST_F(EditorCommands, ImportTakesScriptTextOnlyAndExportWritesIt) {
     editor_commands::picked = Folder() + "no/such/folder/out.qss";
     Command(1282);
     EXPECT_EQ(messages_, std::vector<int>{kMsgFileNotWritten});
+}
+
+// Compiled code goes out as one ".qso" (".qso.qso" loses its second
+// ending) equal to the code module the save stored, which another program
+// reads from the document; it comes back in as the source it was made
+// from. Code files without the tag, cut short or damaged change nothing.
+TEST_F(EditorCommands, CompiledCodeGoesOutAndComesBackIn) {
+    ASSERT_TRUE(started);
+    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile missing";
+    ASSERT_EQ(docio::SaveDocument(doc_, nullptr, nullptr), 0);
+    doc_->flags &= static_cast<uint16_t>(~kDocModified);
+    editor_commands::picked = Folder() + "go.qso.qso";
+    messages_.clear();
+    EXPECT_EQ(Command(1283), 1);
+    EXPECT_EQ(editor_commands::shownTitle, "Export Compiled Script");
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_FALSE(std::filesystem::exists(Folder() + "go.qso.qso"));
+    const std::vector<uint8_t> code = load_test::FileBytes(Folder() + "go.qso");
+    std::string source;
+    ASSERT_EQ(scriptengine::ReadObjectCode(std::string(code.begin(), code.end()), &source),
+              scriptengine::ObjectCodeCheck::kAccepted);
+    EXPECT_EQ(source, kScript);
+    EXPECT_FALSE(doc_->flags & kDocModified) << "the code the save stored is not written again";
+
+    const std::string reader = (dir_ / "read_code.py").string();
+    std::ofstream(reader) << "import sys, olefile\n"
+                             "ole = olefile.OleFileIO(sys.argv[1])\n"
+                             "sys.stdout.write(ole.openstream('SCRIPT/A007VlmrGlobObj897.o').read().hex())\n";
+    debian_python::PythonSession python;
+    int status = -1;
+    const std::string hex = python.Run({reader, path_}, &status, true);
+    ASSERT_EQ(status, 0) << hex;
+    std::string wanted;
+    for (uint8_t c : code) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", c);
+        wanted += two;
+    }
+    EXPECT_EQ(hex, wanted);
+
+    const std::string bytes(code.begin(), code.end());
+    std::string flipped = bytes;
+    flipped.back() ^= 0x20;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } bad[] = {
+        {"text.qso", kScript},
+        {"header.qso", bytes.substr(0, 12)},
+        {"cut.qso", bytes.substr(0, bytes.size() - 3)},
+        {"longer.qso", bytes + "x"},
+        {"flipped.qso", flipped},
+    };
+    for (const auto& b : bad) {
+        std::ofstream(Folder() + b.name, std::ios::binary) << b.bytes;
+        editor_commands::picked = Folder() + b.name;
+        messages_.clear();
+        Command(1281);
+        EXPECT_EQ(Text(), kScript) << b.name;
+        EXPECT_EQ(messages_, std::vector<int>{kMsgFileNotRead}) << b.name;
+    }
+    SendMessageA(edit_, EM_SETSEL, 0, 0);
+    editor_commands::picked = Folder() + "go.qso";
+    messages_.clear();
+    Command(1281);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(Text(), std::string(kScript) + kScript);
+
+    // A folder that does not exist: message -9998, no file.
+    editor_commands::picked = Folder() + "no/such/folder/go.qso";
+    messages_.clear();
+    Command(1283);
+    EXPECT_EQ(messages_, std::vector<int>{kMsgFileNotWritten});
+}
+
+// A script that does not compile exports nothing, not the code an earlier
+// save stored for it either, and no file, not even an empty one, is left.
+TEST_F(EditorCommands, AScriptThatDoesNotCompileExportsNothing) {
+    ASSERT_EQ(docio::SaveDocument(doc_, nullptr, nullptr), 0);
+    ASSERT_TRUE(WriteScript(doc_, "Sub Broken(\r\nEnd Sub\r\n"));
+    const std::string path = Folder() + "broken.qso";
+    EXPECT_FALSE(ScrExportCompiledCode(doc_, path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(std::count(messages_.begin(), messages_.end(), kMsgFileNotWritten), 0);
+    ScrSetEngineState(0);
 }
 
 TEST_F(EditorCommands, NewProceduresAndTheTabWidth) {

@@ -1,5 +1,6 @@
 #include "object_code.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace scriptengine {

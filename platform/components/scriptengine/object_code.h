@@ -6,7 +6,7 @@
 // source that compiled, sealed against damage.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 
 namespace scriptengine {

@@ -16,6 +16,7 @@
 #include "dialog_runners.h"
 #include "editor_requests.h"
 #include "editor_text.h"
+#include "file_dialog_hook.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "platform/win_commdlg.h"
@@ -455,14 +456,44 @@ void ScrEditorImportText(HWND frame, const DocumentRecord* doc) {
     if (status != 0) ShowMessageId(kMsgFileNotRead, MB_ICONSTOP, {r.path, status});
 }
 
+namespace {
+constexpr int kExportWholeText = 216, kExportSelectionOnly = 217;
+constexpr int kExportTemplateClassic = 26382, kExportTemplateNewer = 26383;
+
+// The export dialog's own part: the whole text is checked as it opens; the
+// choice is written back as it closes.
+UINT_PTR CALLBACK ExportTextHook(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        const auto* ofn = reinterpret_cast<const OPENFILENAMEA*>(lParam);
+        SetPropA(dialog, PropName(0), reinterpret_cast<HANDLE>(ofn ? ofn->lCustData : 0));
+        CheckRadioButton(dialog, kExportWholeText, kExportSelectionOnly, kExportWholeText);
+        return TRUE;
+    }
+    if (message == WM_DESTROY) {
+        if (auto* selection = reinterpret_cast<bool*>(GetPropA(dialog, PropName(0))))
+            *selection = IsDlgButtonChecked(dialog, kExportSelectionOnly) == BST_CHECKED;
+        RemovePropA(dialog, PropName(0));
+    }
+    return 0;
+}
+}  // namespace
+
 void ScrEditorExportText(HWND frame, const DocumentRecord* doc) {
     FileRequest r;
+    const bool newer = files::FileDlgUseNewShell();
     Prepare(r, frame, kStrScriptTextFilter, "QSS", std::string(),
-            OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST);
+            OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE |
+                (newer ? OFN_EXPLORER : 0));
+    bool selection = false;
+    r.ofn.hInstance = App().resources;
+    r.ofn.lpTemplateName = MAKEINTRESOURCE(newer ? kExportTemplateNewer : kExportTemplateClassic);
+    r.ofn.lpfnHook = ExportTextHook;
+    r.ofn.lCustData = reinterpret_cast<LPARAM>(&selection);
     if (!DlgGetSaveFileName(&r.ofn)) return;
     auto exportText = Entry<uint32_t (*)(void*, const void*, uintptr_t, const char*, void*)>(kEntryExport);
+    const uintptr_t kind = selection ? scriptengine::kExportSelection : 0;
     const uint32_t status =
-        exportText ? exportText(ScriptEditorWorkspace(), doc, 0, r.path, nullptr) : scriptengine::kEditorFileRefused;
+        exportText ? exportText(ScriptEditorWorkspace(), doc, kind, r.path, nullptr) : scriptengine::kEditorFileRefused;
     if (status != 0) ShowMessageId(kMsgFileNotWritten, MB_ICONSTOP, {r.path});
 }
 

@@ -1045,6 +1045,25 @@ BOOL Pick(OPENFILENAMEA* ofn) {
     return TRUE;
 }
 
+// The dialog's own part made from its template under its hook: the whole
+// text is offered first (wholeFirst), then `choose` (216 or 217) is
+// clicked and the part closes before the file is picked.
+int choose = 0;
+bool wholeFirst = false;
+BOOL PickWithPart(OPENFILENAMEA* ofn) {
+    HWND part = nullptr;
+    if ((ofn->Flags & OFN_ENABLETEMPLATE) && (ofn->Flags & OFN_ENABLEHOOK) && ofn->lpfnHook)
+        part = CreateDialogParamA(ofn->hInstance, ofn->lpTemplateName, ofn->hwndOwner,
+                                  reinterpret_cast<DLGPROC>(ofn->lpfnHook), 0);
+    if (part) {
+        ofn->lpfnHook(part, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ofn));
+        wholeFirst = IsDlgButtonChecked(part, 216) == BST_CHECKED && IsDlgButtonChecked(part, 217) != BST_CHECKED;
+        if (choose) CheckRadioButton(part, 216, 217, choose);
+        DestroyWindow(part);
+    }
+    return Pick(ofn);
+}
+
 // The print dialog picks the "PDF file" printer and gives its DC.
 BOOL PickPdfPrinter(PRINTDLGA* pd) {
     if (!(pd->Flags & PD_RETURNDC)) return TRUE;
@@ -1275,6 +1294,29 @@ TEST_F(EditorCommands, AScriptThatDoesNotCompileExportsNothing) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(std::count(messages_.begin(), messages_.end(), kMsgFileNotWritten), 0);
     ScrSetEngineState(0);
+}
+
+// Export of script text writes the whole text, or with the dialog's
+// "selected text only" only the selection.
+TEST_F(EditorCommands, ExportWritesTheWholeTextOrTheSelection) {
+    DlgCommonDialogs().getSaveFileName = &editor_commands::PickWithPart;
+    const auto first = static_cast<WPARAM>(std::string(kScript).find("n = n + 1"));
+    SendMessageA(edit_, EM_SETSEL, first, first + 9);
+    const struct {
+        int choose;
+        const char* name;
+        std::string wanted;
+    } cases[] = {{216, "all.qss", kScript}, {217, "part.qss", "n = n + 1"}, {0, "kept.qss", kScript}};
+    for (const auto& c : cases) {
+        editor_commands::choose = c.choose;
+        editor_commands::wholeFirst = false;
+        editor_commands::picked = Folder() + c.name;
+        Command(1282);
+        EXPECT_TRUE(editor_commands::wholeFirst) << c.name;
+        const std::vector<uint8_t> bytes = load_test::FileBytes(Folder() + c.name);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.wanted) << c.name;
+    }
+    editor_commands::choose = 0;
 }
 
 TEST_F(EditorCommands, NewProceduresAndTheTabWidth) {

@@ -446,10 +446,31 @@ int ScrEditorSave(DocumentRecord* doc) {
     return docopen::SaveToItsFile(doc);
 }
 
+UINT_PTR CALLBACK ScrFileButtonHook(HWND window, UINT message, WPARAM, LPARAM lParam) {
+    if (message != WM_INITDIALOG) return 0;
+    const auto* ofn = reinterpret_cast<const OPENFILENAMEA*>(lParam);
+    if (!ofn || !ofn->lCustData) return 0;
+    // The newer dialogs hand the hook their own part; its parent is the dialog.
+    HWND dialog = (ofn->Flags & OFN_EXPLORER) ? GetParent(window) : window;
+    SetDlgItemTextA(dialog, IDOK, UtilLoadText(static_cast<int>(ofn->lCustData)).c_str());
+    return 0;
+}
+
+namespace {
+// The file dialogs of import and of the code export: their OK button
+// names what happens.
+void HookOkButton(FileRequest& r, int caption) {
+    r.ofn.Flags |= OFN_ENABLEHOOK | (files::FileDlgUseNewShell() ? OFN_EXPLORER : 0);
+    r.ofn.lpfnHook = ScrFileButtonHook;
+    r.ofn.lCustData = caption;
+}
+}  // namespace
+
 void ScrEditorImportText(HWND frame, const DocumentRecord* doc) {
     FileRequest r;
     Prepare(r, frame, kStrScriptTextFilter, "QSS", UtilLoadText(kStrImportTitle),
             OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+    HookOkButton(r, kStrImportTitle);
     if (!DlgGetOpenFileName(&r.ofn)) return;
     auto import = Entry<uint32_t (*)(void*, const void*, uintptr_t, const char*, uintptr_t)>(kEntryImport);
     const uint32_t status = import ? import(ScriptEditorWorkspace(), doc, 0, r.path, 0) : scriptengine::kEditorFileRefused;
@@ -534,6 +555,7 @@ void ScrEditorExportCode(HWND frame, DocumentRecord* doc) {
     FileRequest r;
     Prepare(r, frame, kStrCodeFilter, "QSO", UtilLoadText(kStrCodeExportTitle),
             OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR);
+    HookOkButton(r, kStrExportButton);
     if (!DlgGetSaveFileName(&r.ofn)) return;
     ScrExportCompiledCode(doc, ScrCompiledExportName(r.path));
 }

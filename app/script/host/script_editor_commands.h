@@ -13,7 +13,8 @@ struct DocumentRecord;
 
 namespace app::script {
 
-inline constexpr int kStrScriptTextFilter = 8140, kStrImportTitle = 882, kStrCodeFilter = 8141, kStrCodeExportTitle = 8161;
+inline constexpr int kStrScriptTextFilter = 8140, kStrImportTitle = 882, kStrCodeFilter = 8141, kStrCodeExportTitle = 8161,
+                     kStrExportButton = 878;
 inline constexpr int kMsgTextNotFound = 8182, kMsgProcedureRefused = 8183;
 inline constexpr int kMsgFileNotWritten = -9998, kMsgFileNotRead = -9976;
 inline constexpr int kReplaceDialog = 26387, kNewSubDialog = 26389, kNewFunctionDialog = 26388;
@@ -52,6 +53,10 @@ void ScrEditorExportText(HWND frame, const DocumentRecord* doc);
 // message -9998 with the path, and a script that does not compile writes
 // nothing: no part-written file is left. True when written.
 bool ScrExportCompiledCode(DocumentRecord* doc, const std::string& path);
+// The hook of the import (1281) and code export (1283) dialogs: as the
+// dialog opens its OK button takes the text of the string the request's
+// custom data names ("Import", "Export").
+UINT_PTR CALLBACK ScrFileButtonHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void ScrEditorExportCode(HWND frame, DocumentRecord* doc);
 
 // Help commands 1370 to 1372: the script language reference, the script

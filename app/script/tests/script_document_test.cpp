@@ -48,6 +48,7 @@
 #include "platform/win_print.h"
 #include "script_editor_rules.h"
 #include "dialog_runners.h"
+#include "file_dialog_hook.h"
 #include "message_box.h"
 #include "script_editor_text.h"
 #include "script_procedures.h"
@@ -1064,6 +1065,27 @@ BOOL PickWithPart(OPENFILENAMEA* ofn) {
     return Pick(ofn);
 }
 
+// A stand-in file dialog with an OK button (and, for the newer dialogs, a
+// part of the program's own) runs the hook's set-up and cancels; the OK
+// button's text is kept.
+std::string okText;
+BOOL CancelAfterHook(OPENFILENAMEA* ofn) {
+    okText = "(no hook)";
+    if (!(ofn->Flags & OFN_ENABLEHOOK) || !ofn->lpfnHook) return FALSE;
+    HWND dialog = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND ok = CreateWindowExA(0, "BUTTON", "Save", WS_CHILD, 0, 0, 50, 20, dialog,
+                              reinterpret_cast<HMENU>(static_cast<intptr_t>(IDOK)), nullptr, nullptr);
+    HWND part = (ofn->Flags & OFN_EXPLORER)
+                    ? CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, dialog, nullptr, nullptr, nullptr)
+                    : dialog;
+    ofn->lpfnHook(part, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ofn));
+    char text[64] = {};
+    GetWindowTextA(ok, text, sizeof text);
+    okText = text;
+    DestroyWindow(dialog);
+    return FALSE;
+}
+
 // The print dialog picks the "PDF file" printer and gives its DC.
 BOOL PickPdfPrinter(PRINTDLGA* pd) {
     if (!(pd->Flags & PD_RETURNDC)) return TRUE;
@@ -1317,6 +1339,25 @@ TEST_F(EditorCommands, ExportWritesTheWholeTextOrTheSelection) {
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.wanted) << c.name;
     }
     editor_commands::choose = 0;
+}
+
+// The import and code export dialogs name what their OK button does, in
+// both dialog styles.
+TEST_F(EditorCommands, ImportAndCodeExportNameTheirOkButton) {
+    DlgCommonDialogs().getOpenFileName = &editor_commands::CancelAfterHook;
+    DlgCommonDialogs().getSaveFileName = &editor_commands::CancelAfterHook;
+    const struct {
+        bool newer;
+        UINT command;
+        const char* ok;
+    } cases[] = {{true, 1281, "Import"}, {true, 1283, "Export"}, {false, 1281, "Import"}, {false, 1283, "Export"}};
+    for (const auto& c : cases) {
+        files::FileDlgSetNewShell(c.newer);
+        editor_commands::okText.clear();
+        Command(c.command);
+        EXPECT_EQ(editor_commands::okText, c.ok) << c.command << (c.newer ? " newer" : " classic");
+    }
+    files::FileDlgSetNewShell(true);
 }
 
 TEST_F(EditorCommands, NewProceduresAndTheTabWidth) {

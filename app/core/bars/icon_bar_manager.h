@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ struct IconBarManager {
     bool preview = false;
     uint8_t iconStyle = 0;
     IconBarEnabledCache mainCache, inPlaceCache;
+    // The script editors' bars (all in the script window) and the editor
+    // frame each one docks in.
+    std::map<LONG, HWND> scriptEditors;
 };
 
 // The record, null when none exists (not made yet, or its making failed).

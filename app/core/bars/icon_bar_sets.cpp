@@ -226,12 +226,16 @@ void IconBarAttachScript(HWND editor) {
     }
     SetWindowLongPtrA(editor, 0, reinterpret_cast<LONG_PTR>(script));
     SetWindowLongPtrA(editor, sizeof(LONG_PTR), bar);
+    if (bar) m->scriptEditors[bar] = editor;
+    // The bar was placed before the manager knew its frame: again, now.
+    if (bar) Send(script, kIbmBarApplied, static_cast<WPARAM>(bar));
 }
 
 void IconBarDetachScript(HWND editor) {
     HWND script = reinterpret_cast<HWND>(GetWindowLongPtrA(editor, 0));
     const LONG_PTR bar = GetWindowLongPtrA(editor, sizeof(LONG_PTR));
     if (script && bar) Send(script, kIbmDestroyBar, static_cast<WPARAM>(bar));
+    if (IconBarManager* m = IconBars()) m->scriptEditors.erase(static_cast<LONG>(bar));
     SetWindowLongPtrA(editor, 0, 0);
     SetWindowLongPtrA(editor, sizeof(LONG_PTR), 0);
 }

@@ -591,6 +591,20 @@ TEST_F(IconBars, TheScriptEditorsBarTakesTheRunSetAndGivesItBack) {
     ASSERT_NE(script, nullptr);
     const auto shows = [&](int id) { return ::SendMessageA(script, kIbmTestIconState, bar, id) != -1; };
     ASSERT_TRUE(shows(1340));
+    // The bar docks along the top of its own frame, across its width (not
+    // in the main frame's docking area).
+    app::IconBarSetDockArea(RECT{0, 40, 900, 500});
+    ::SendMessageA(script, kIbmBarApplied, bar, 0);
+    HWND strip = reinterpret_cast<HWND>(::SendMessageA(script, kIbmTestBarWindow, bar, 0));
+    ASSERT_NE(strip, nullptr);
+    RECT client{}, placed{};
+    ::GetClientRect(editor, &client);
+    ::GetWindowRect(strip, &placed);
+    POINT corner{placed.left, placed.top};
+    ::ScreenToClient(editor, &corner);
+    EXPECT_EQ(corner.x, 0);
+    EXPECT_EQ(corner.y, 0);
+    EXPECT_EQ(placed.right - placed.left, client.right);
 
     // No run set in the folder: the editing buttons stay.
     EXPECT_FALSE(app::IconBarLoadScriptSet(editor, true));

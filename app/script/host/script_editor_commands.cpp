@@ -519,7 +519,7 @@ void ScrEditorExportText(HWND frame, const DocumentRecord* doc) {
 }
 
 bool ScrExportCompiledCode(DocumentRecord* doc, const std::string& path) {
-    constexpr uint32_t kPiece = 512;
+    constexpr uint32_t kChunk = 512;
     AScriptObject* wrapper = doc ? ScrDocumentScriptObject(doc) : nullptr;
     if (!wrapper) return false;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -533,10 +533,10 @@ bool ScrExportCompiledCode(DocumentRecord* doc, const std::string& path) {
     if (ok) {
         ScrModuleHandle* module = ScrOpenModule(wrapper, kModuleObjectCode, false);
         failedRead = !module;
-        char piece[kPiece];
-        for (uint32_t got = 0; module && (got = ScrReadModule(module, piece, kPiece)) > 0;) {
+        char chunk[kChunk];
+        for (uint32_t got = 0; module && (got = ScrReadModule(module, chunk, kChunk)) > 0;) {
             DWORD written = 0;
-            if (!WriteFile(file, piece, got, &written, nullptr) || written != got) {
+            if (!WriteFile(file, chunk, got, &written, nullptr) || written != got) {
                 failedRead = true;
                 break;
             }

@@ -48,7 +48,7 @@ void ScrEditorExportText(HWND frame, const DocumentRecord* doc);
 
 // Export of compiled code (1283): the document's own script is compiled
 // (editor entry 26, asking about a failure) and its code module copied
-// into the file in pieces of 512 bytes. The file is made anew; one that
+// into the file in chunks of 512 bytes. The file is made anew; one that
 // cannot be made or written, or a module that cannot be read, shows
 // message -9998 with the path, and a script that does not compile writes
 // nothing: no part-written file is left. True when written.

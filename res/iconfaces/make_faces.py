@@ -77,6 +77,17 @@ def replace():     # a magnifier over a page, an arrow across
     img = mb.find(); line(img, 1, 13, 8, 13, RED); line(img, 6, 11, 8, 13, RED); return img
 
 
+def run():         # a green triangle pointing right
+    img = blank()
+    for i in range(6):
+        line(img, 4 + i, 2 + i, 4 + i, 12 - i, GREEN)
+    line(img, 4, 2, 10, 7, BLACK); line(img, 10, 7, 4, 12, BLACK); line(img, 4, 2, 4, 12, BLACK); return img
+def break_():      # two bars: the run pauses
+    img = blank(); rect(img, 4, 3, 6, 11, BLACK, NAVY); rect(img, 9, 3, 11, 11, BLACK, NAVY); return img
+def end():         # a square: the run ends
+    img = blank(); rect(img, 4, 3, 11, 10, BLACK, NAVY); return img
+
+
 def latched(draw):
     def face():
         img = draw()
@@ -89,6 +100,7 @@ FACES = {
     4321: mb.design, 4322: mb.browse, 4324: mb.preview, 4401: mb.find, 4403: mb.show_all, 1011: mb.print_,
     1530: button_bar,
     1280: save, 1284: mb.print_, 1300: cut, 1301: copy, 1302: paste, 1309: mb.run_find, 1310: replace,
+    1340: run, 1341: break_, 1342: end,
     3410: pointer, 3411: text, 3412: rectangle, 3413: ellipse, 3414: rounded, 3415: line_tool, 3416: field,
     3417: check_box, 3418: button, 3419: picture, 3425: radio, 3426: value,
 }

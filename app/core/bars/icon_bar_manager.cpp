@@ -342,6 +342,13 @@ LONG IconBarNotify(IconBarWindow which, HWND window, HWND manager, LONG bar, LON
             *rect = RECT{0, 0, 0, 0};
             return 1;
         }
+        // A script editor's bar docks in its own frame.
+        if (which == kIconScript) {
+            auto editor = m->scriptEditors.find(bar);
+            if (editor == m->scriptEditors.end() || !IsWindow(editor->second)) return 0;
+            GetClientRect(editor->second, rect);
+            return 1;
+        }
         HWND area = which == kIconMain ? App().mainWindow : (window ? window : App().mainWindow);
         if (!area) return 0;
         GetClientRect(area, rect);

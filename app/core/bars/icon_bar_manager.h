@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ struct IconBarManager {
     bool preview = false;
     uint8_t iconStyle = 0;
     IconBarEnabledCache mainCache, inPlaceCache;
+    // The script editors' bars (all in the script window) and the editor
+    // frame each one docks in.
+    std::map<LONG, HWND> scriptEditors;
 };
 
 // The record, null when none exists (not made yet, or its making failed).
@@ -116,6 +120,15 @@ int IconBarCreateInPlaceWindow(HWND owner);
 void IconBarAttachScript(HWND editor);
 void IconBarDetachScript(HWND editor);
 void IconBarSyncScript();
+// The script editor's bar takes the set of the editor's state: "SCRDEB.TBS"
+// while a script of it runs (`debugging`), else "SCRIPT.TBS". An editor
+// without a bar, or a set file that does not load, keeps the buttons it
+// shows; true when the bar took the set.
+bool IconBarLoadScriptSet(HWND editor, bool debugging);
+// Commands 1287 and 1288 of an editor frame: its bar shown or hidden, and
+// the bar's set-up dialog (a hidden bar is shown when it was confirmed).
+void IconBarToggleScriptBar(HWND editor);
+void IconBarCustomizeScriptBar(HWND editor);
 // The pending mode command of the manager's help requests (4321, 4322,
 // 4323 or 0).
 int& IconBarPendingModeCommand();

@@ -11,6 +11,7 @@
 #include "icon_bar_manager.h"
 #include "neighbours.h"
 #include "platform/win_text.h"
+#include "platform/win_user.h"
 #include "preferences.h"
 #include "str_helpers.h"
 #include "VLMRES_ids.h"
@@ -225,14 +226,66 @@ void IconBarAttachScript(HWND editor) {
     }
     SetWindowLongPtrA(editor, 0, reinterpret_cast<LONG_PTR>(script));
     SetWindowLongPtrA(editor, sizeof(LONG_PTR), bar);
+    if (bar) m->scriptEditors[bar] = editor;
+    // The bar was placed before the manager knew its frame: again, now.
+    if (bar) Send(script, kIbmBarApplied, static_cast<WPARAM>(bar));
 }
 
 void IconBarDetachScript(HWND editor) {
     HWND script = reinterpret_cast<HWND>(GetWindowLongPtrA(editor, 0));
     const LONG_PTR bar = GetWindowLongPtrA(editor, sizeof(LONG_PTR));
     if (script && bar) Send(script, kIbmDestroyBar, static_cast<WPARAM>(bar));
+    if (IconBarManager* m = IconBars()) m->scriptEditors.erase(static_cast<LONG>(bar));
     SetWindowLongPtrA(editor, 0, 0);
     SetWindowLongPtrA(editor, sizeof(LONG_PTR), 0);
+}
+
+namespace {
+constexpr UINT kIbmResetBar = 1090, kIbmBeginSet = 1075, kIbmEndSet = 1076;
+
+HWND ScriptManagerOf(HWND editor) { return reinterpret_cast<HWND>(GetWindowLongPtrA(editor, 0)); }
+WPARAM ScriptBarOf(HWND editor) { return static_cast<WPARAM>(GetWindowLongPtrA(editor, sizeof(LONG_PTR))); }
+}  // namespace
+
+bool IconBarLoadScriptSet(HWND editor, bool debugging) {
+    HWND script = editor ? ScriptManagerOf(editor) : nullptr;
+    const WPARAM bar = editor ? ScriptBarOf(editor) : 0;
+    if (!script || !bar || !IsWindow(script)) return false;
+    Send(script, kIbmResetBar, bar);
+    IconBarLoadFile(script, 2);
+    if (!Send(script, kIbmLoadSetFile, 0, reinterpret_cast<LPARAM>(debugging ? "SCRDEB.TBS" : "SCRIPT.TBS")))
+        return false;
+    Send(script, kIbmBeginSet, bar);
+    const bool applied = Send(script, kIbmApplySet, bar) != 0;
+    Send(script, kIbmEndSet, bar);
+    Send(script, kIbmShowBar, bar);
+    Send(script, kIbmBarApplied, bar);
+    return applied;
+}
+
+void IconBarToggleScriptBar(HWND editor) {
+    HWND script = editor ? ScriptManagerOf(editor) : nullptr;
+    const WPARAM bar = editor ? ScriptBarOf(editor) : 0;
+    if (!script || !bar) return;
+    if (BarVisible(script, static_cast<LONG>(bar))) {
+        Send(script, kIbmHideBar, bar);
+    } else {
+        Send(script, kIbmShowBar, bar);
+        Send(script, kIbmBarApplied, bar);
+    }
+    PostMessageA(editor, WM_SIZE, SIZE_RESTORED, 0);
+}
+
+void IconBarCustomizeScriptBar(HWND editor) {
+    HWND script = editor ? ScriptManagerOf(editor) : nullptr;
+    const WPARAM bar = editor ? ScriptBarOf(editor) : 0;
+    if (!script || !bar) return;
+    EnableWindow(editor, FALSE);
+    const LRESULT confirmed = Send(script, kIbmSetupDialog, bar);
+    EnableWindow(editor, TRUE);
+    if (confirmed != 1) return;
+    if (!BarVisible(script, static_cast<LONG>(bar))) IconBarToggleScriptBar(editor);
+    Send(script, kIbmRefresh);
 }
 
 void IconBarSyncScript() {

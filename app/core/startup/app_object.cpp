@@ -224,15 +224,9 @@ BOOL CApp::InitInstance() {
     return TRUE;
 }
 
-void CApp::ReadScriptEngineState() {
-    switch (Loop().ScriptEngineState()) {
-    case 0: scriptEngineBusy = false; scriptEventsAllowed = true; break;
-    case 1:
-    case 2: scriptEngineBusy = true; scriptEventsAllowed = false; break;
-    case 3: scriptEngineBusy = true; scriptEventsAllowed = true; break;
-    default: scriptEventsAllowed = true; break;
-    }
-}
+// The script flags are the application's: the script host sets them from
+// the engine's answers too (AppSetScriptState).
+void CApp::ReadScriptEngineState() { AppSetScriptState(Loop().ScriptEngineState()); }
 
 bool CApp::RunFilters(MSG* msg) {
     LoopServices& loop = Loop();
@@ -275,7 +269,7 @@ BOOL CApp::PreTranslateMessage(MSG* msg) {
     // (the frame's WM_NCHITTEST); the keyboard gets it built now.
     const bool menuKey = msg->message == WM_SYSKEYDOWN || msg->message == WM_SYSKEYUP || msg->message == WM_SYSCHAR;
     if (menuKey && App().idle.menuBar) Loop().RestoreLayoutMenu();
-    if (scriptEngineBusy && Loop().ScriptEngineExists()) ReadScriptEngineState();
+    if (App().scriptOutcomeB && Loop().ScriptEngineExists()) ReadScriptEngineState();
     if (msg->message == WM_INPUTLANGCHANGEREQUEST && App().mainWindow && msg->hwnd != App().mainWindow) {
         char name[16] = {};
         GetClassNameA(msg->hwnd, name, sizeof name);
@@ -287,9 +281,9 @@ BOOL CApp::PreTranslateMessage(MSG* msg) {
 BOOL CApp::PumpMessage() {
     const BOOL result = CWinApp::PumpMessage();
     LoopServices& loop = Loop();
-    if (!scriptEngineBusy && loop.ScriptEngineExists()) {
-        if (!scriptEventsAllowed) ReadScriptEngineState();
-        if (scriptEventsAllowed) loop.RunScriptEvents();
+    if (!App().scriptOutcomeB && loop.ScriptEngineExists()) {
+        if (!App().scriptOutcomeA) ReadScriptEngineState();
+        if (App().scriptOutcomeA) loop.RunScriptEvents();
     }
     return result;
 }

@@ -37,8 +37,6 @@ public:
     int OneShotTake();
     int OneShotGet() const { return oneShot_; }
 
-    bool scriptEngineBusy = false;
-    bool scriptEventsAllowed = true;
     bool scriptEditorActive = false;
     bool dialogEditorActive = false;
     bool newShell = true;

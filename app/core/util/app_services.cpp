@@ -25,7 +25,7 @@ void AppClearRefreshPending() { App().idle.propboxSync = false; }
 
 void PropboxSyncSelection(int what) { Neighbour().panels->PbxTrackSelection(what, 1); }
 
-void AppSetScriptOutcome(int code) {
+void AppSetScriptState(int code) {
     AppState& a = App();
     switch (code) {
         case 0: a.scriptOutcomeA = true; a.scriptOutcomeB = false; break;

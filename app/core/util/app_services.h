@@ -16,7 +16,12 @@ void AppRequestMenuRefresh();
 void AppSetRefreshPending();
 void AppClearRefreshPending();
 void PropboxSyncSelection(int what);
-void AppSetScriptOutcome(int code);
+// The application's two script flags from a state or an engine status: 0
+// lets queued script events run (App().scriptOutcomeA) and the engine is
+// not busy (App().scriptOutcomeB); 1 and 2 make it busy and hold the
+// events; 3 makes it busy with events allowed; any other code allows the
+// events and leaves the busy flag. The message pump reads both.
+void AppSetScriptState(int code);
 
 // The messages that fill and read a list-like control, chosen by its window
 // class: combo boxes ("COMBOBOX", "fComboBox"), list boxes ("LISTBOX",

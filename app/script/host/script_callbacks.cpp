@@ -11,6 +11,7 @@
 #include "app_services.h"
 #include "app_state.h"
 #include "editor_requests.h"
+#include "icon_bar_manager.h"
 #include "macro_recorder.h"
 #include "macro_recorder_host.h"
 #include "message_box.h"
@@ -240,6 +241,13 @@ uint32_t ScrEngineCallback(void*, DocumentRecord* doc, int request, void* argume
             ScrCompileScripts(ScriptEditorWorkspace(), doc);
         }
         return 0;
+    case kReqEditorIconBar:
+        // Argument 2: the editor's script runs (its bar shows the run set).
+        if (HWND frame = ScrFindEditorFrame(doc)) {
+            IconBarLoadScriptSet(frame, reinterpret_cast<uintptr_t>(argument) == 2);
+            PostMessageA(frame, WM_SIZE, SIZE_RESTORED, 0);
+        }
+        return 0;
     case kReqCreateEditorFrame:
         if (result) *static_cast<HWND*>(result) = ScrCreateEditorFrame(doc);
         return 0;
@@ -278,9 +286,12 @@ uint32_t ScrEngineCallback(void*, DocumentRecord* doc, int request, void* argume
     case kReqEditorEntry15:
         CallEditorEntry(request == kReqEditorEntry14 ? 14 : 15, doc, 2);
         return 0;
-    case kReqEditorEntry22:
-        if (CallEditorEntry(22, doc, 0) == kEditorBusyStatus) ShowMessageId(kMsgScriptBusy, MB_OK | MB_ICONEXCLAMATION, {});
+    case kReqEditorEntry22: {
+        const uint32_t status = CallEditorEntry(22, doc, 0);
+        AppSetScriptState(static_cast<int>(status));
+        if (status == kEditorBusyStatus) ShowMessageId(kMsgScriptBusy, MB_OK | MB_ICONEXCLAMATION, {});
         return 0;
+    }
     case kReqStopRecorder:
         macros::MacAppRecorder().Stop();
         AppRequestMenuRefresh();
@@ -295,6 +306,10 @@ uint32_t ScrEngineCallback(void*, DocumentRecord* doc, int request, void* argume
         return 0;
     case kReqNothing: return 0;
     case kReqDocumentFileName: DocumentFileName(doc, static_cast<char*>(result)); return 0;
+    case kReqHelpFileStem:
+        if (!argument && result)
+            std::snprintf(static_cast<char*>(result), kDocumentFileNameMax + 1, "%s", ScrScriptHelpStem().c_str());
+        return 0;
     case kReqFirstChild:
     case kReqLastChild:
     case kReqNextObject:

@@ -42,6 +42,7 @@ enum ScrEngineRequest : int {
     kReqBreakMode = 25,
     kReqRunning = 26,
     kReqStopped = 27,
+    kReqEditorIconBar = 32,
     kReqCreateEditorFrame = 33,
     kReqCloseEditorFrame = 34,
     kReqShowEditorHost = 35,
@@ -52,6 +53,7 @@ enum ScrEngineRequest : int {
     kReqScriptObjectIdentity = 50,
     kReqNothing = 51,
     kReqDocumentFileName = 57,
+    kReqHelpFileStem = 58,
     kReqEditorHelp = 38,
     kReqEditorEntry14 = 41,
     kReqEditorEntry15 = 42,
@@ -91,6 +93,7 @@ struct ScrAddTextRecord {
     uint32_t b = 0;
     const char* text = nullptr;
 };
+// Requests 57 and 58 write at most this many characters (and a NUL).
 constexpr size_t kDocumentFileNameMax = 259;
 
 constexpr int kMsgScriptsHaveErrors = 8162;

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app_services.h"
 #include "app_state.h"
 #include "script_callbacks.h"
 #include "document_records.h"
@@ -137,9 +138,15 @@ uintptr_t HostOperation(int number, const uintptr_t* a) {
     case 5: {
         using RaiseFn = uint32_t (*)(void*, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
         auto raise = reinterpret_cast<RaiseFn>(ScriptEditorEntry(kDebuggerEntryRaiseEvent));
-        return raise ? raise(ScriptEditorWorkspace(), a[0], a[1], a[2], a[3], a[4]) : 0;
+        const uintptr_t status = raise ? raise(ScriptEditorWorkspace(), a[0], a[1], a[2], a[3], a[4]) : 0;
+        AppSetScriptState(static_cast<int>(status));
+        return status;
     }
-    case 6: return ScrWorkspaceOperation(kWorkspaceDebuggerArguments, reinterpret_cast<uintptr_t>(a));
+    case 6: {
+        const uintptr_t status = ScrWorkspaceOperation(kWorkspaceDebuggerArguments, reinterpret_cast<uintptr_t>(a));
+        AppSetScriptState(static_cast<int>(status));
+        return status;
+    }
     case 9: {
         auto* doc = reinterpret_cast<DocumentRecord*>(a[0]);
         if (!doc) return 0;

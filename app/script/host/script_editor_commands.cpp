@@ -16,6 +16,7 @@
 #include "dialog_runners.h"
 #include "editor_requests.h"
 #include "editor_text.h"
+#include "file_dialog_hook.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "platform/win_commdlg.h"
@@ -30,6 +31,7 @@
 #include "save_commands.h"
 #include "script_document.h"
 #include "script_modules.h"
+#include "script_procedures.h"
 #include "script_editor_frame.h"
 #include "script_editor_rules.h"
 #include "script_program.h"
@@ -444,25 +446,118 @@ int ScrEditorSave(DocumentRecord* doc) {
     return docopen::SaveToItsFile(doc);
 }
 
+UINT_PTR CALLBACK ScrFileButtonHook(HWND window, UINT message, WPARAM, LPARAM lParam) {
+    if (message != WM_INITDIALOG) return 0;
+    const auto* ofn = reinterpret_cast<const OPENFILENAMEA*>(lParam);
+    if (!ofn || !ofn->lCustData) return 0;
+    // The newer dialogs hand the hook their own part; its parent is the dialog.
+    HWND dialog = (ofn->Flags & OFN_EXPLORER) ? GetParent(window) : window;
+    SetDlgItemTextA(dialog, IDOK, UtilLoadText(static_cast<int>(ofn->lCustData)).c_str());
+    return 0;
+}
+
+namespace {
+// The file dialogs of import and of the code export: their OK button
+// names what happens.
+void HookOkButton(FileRequest& r, int caption) {
+    r.ofn.Flags |= OFN_ENABLEHOOK | (files::FileDlgUseNewShell() ? OFN_EXPLORER : 0);
+    r.ofn.lpfnHook = ScrFileButtonHook;
+    r.ofn.lCustData = caption;
+}
+}  // namespace
+
 void ScrEditorImportText(HWND frame, const DocumentRecord* doc) {
     FileRequest r;
     Prepare(r, frame, kStrScriptTextFilter, "QSS", UtilLoadText(kStrImportTitle),
             OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+    HookOkButton(r, kStrImportTitle);
     if (!DlgGetOpenFileName(&r.ofn)) return;
     auto import = Entry<uint32_t (*)(void*, const void*, uintptr_t, const char*, uintptr_t)>(kEntryImport);
     const uint32_t status = import ? import(ScriptEditorWorkspace(), doc, 0, r.path, 0) : scriptengine::kEditorFileRefused;
     if (status != 0) ShowMessageId(kMsgFileNotRead, MB_ICONSTOP, {r.path, status});
 }
 
+namespace {
+constexpr int kExportWholeText = 216, kExportSelectionOnly = 217;
+constexpr int kExportTemplateClassic = 26382, kExportTemplateNewer = 26383;
+
+// The export dialog's own part: the whole text is checked as it opens; the
+// choice is written back as it closes.
+UINT_PTR CALLBACK ExportTextHook(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        const auto* ofn = reinterpret_cast<const OPENFILENAMEA*>(lParam);
+        SetPropA(dialog, PropName(0), reinterpret_cast<HANDLE>(ofn ? ofn->lCustData : 0));
+        CheckRadioButton(dialog, kExportWholeText, kExportSelectionOnly, kExportWholeText);
+        return TRUE;
+    }
+    if (message == WM_DESTROY) {
+        if (auto* selection = reinterpret_cast<bool*>(GetPropA(dialog, PropName(0))))
+            *selection = IsDlgButtonChecked(dialog, kExportSelectionOnly) == BST_CHECKED;
+        RemovePropA(dialog, PropName(0));
+    }
+    return 0;
+}
+}  // namespace
+
 void ScrEditorExportText(HWND frame, const DocumentRecord* doc) {
     FileRequest r;
+    const bool newer = files::FileDlgUseNewShell();
     Prepare(r, frame, kStrScriptTextFilter, "QSS", std::string(),
-            OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST);
+            OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE |
+                (newer ? OFN_EXPLORER : 0));
+    bool selection = false;
+    r.ofn.hInstance = App().resources;
+    r.ofn.lpTemplateName = MAKEINTRESOURCE(newer ? kExportTemplateNewer : kExportTemplateClassic);
+    r.ofn.lpfnHook = ExportTextHook;
+    r.ofn.lCustData = reinterpret_cast<LPARAM>(&selection);
     if (!DlgGetSaveFileName(&r.ofn)) return;
     auto exportText = Entry<uint32_t (*)(void*, const void*, uintptr_t, const char*, void*)>(kEntryExport);
+    const uintptr_t kind = selection ? scriptengine::kExportSelection : 0;
     const uint32_t status =
-        exportText ? exportText(ScriptEditorWorkspace(), doc, 0, r.path, nullptr) : scriptengine::kEditorFileRefused;
+        exportText ? exportText(ScriptEditorWorkspace(), doc, kind, r.path, nullptr) : scriptengine::kEditorFileRefused;
     if (status != 0) ShowMessageId(kMsgFileNotWritten, MB_ICONSTOP, {r.path});
+}
+
+bool ScrExportCompiledCode(DocumentRecord* doc, const std::string& path) {
+    constexpr uint32_t kChunk = 512;
+    AScriptObject* wrapper = doc ? ScrDocumentScriptObject(doc) : nullptr;
+    if (!wrapper) return false;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ShowMessageId(kMsgFileNotWritten, MB_ICONSTOP, {path.c_str()});
+        return false;
+    }
+    auto compile = Entry<uint32_t (*)(void*, void*, void*, uintptr_t)>(kEditorEntryCompileObject);
+    const uint32_t compiled = compile ? compile(ScriptEditorWorkspace(), doc, wrapper, kCompileAsks) : 1;
+    bool ok = compiled == 0, failedRead = false;
+    if (ok) {
+        ScrModuleHandle* module = ScrOpenModule(wrapper, kModuleObjectCode, false);
+        failedRead = !module;
+        char chunk[kChunk];
+        for (uint32_t got = 0; module && (got = ScrReadModule(module, chunk, kChunk)) > 0;) {
+            DWORD written = 0;
+            if (!WriteFile(file, chunk, got, &written, nullptr) || written != got) {
+                failedRead = true;
+                break;
+            }
+        }
+        if (module) ScrCloseModule(module);
+        ok = !failedRead;
+    }
+    CloseHandle(file);
+    if (ok) return true;
+    DeleteFileA(path.c_str());
+    if (failedRead) ShowMessageId(kMsgFileNotWritten, MB_ICONSTOP, {path.c_str()});
+    return false;
+}
+
+void ScrEditorExportCode(HWND frame, DocumentRecord* doc) {
+    FileRequest r;
+    Prepare(r, frame, kStrCodeFilter, "QSO", UtilLoadText(kStrCodeExportTitle),
+            OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR);
+    HookOkButton(r, kStrExportButton);
+    if (!DlgGetSaveFileName(&r.ofn)) return;
+    ScrExportCompiledCode(doc, ScrCompiledExportName(r.path));
 }
 
 void ScrEditorHelp(int command) {

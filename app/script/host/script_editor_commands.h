@@ -13,7 +13,8 @@ struct DocumentRecord;
 
 namespace app::script {
 
-inline constexpr int kStrScriptTextFilter = 8140, kStrImportTitle = 882;
+inline constexpr int kStrScriptTextFilter = 8140, kStrImportTitle = 882, kStrCodeFilter = 8141, kStrCodeExportTitle = 8161,
+                     kStrExportButton = 878;
 inline constexpr int kMsgTextNotFound = 8182, kMsgProcedureRefused = 8183;
 inline constexpr int kMsgFileNotWritten = -9998, kMsgFileNotRead = -9976;
 inline constexpr int kReplaceDialog = 26387, kNewSubDialog = 26389, kNewFunctionDialog = 26388;
@@ -44,6 +45,19 @@ int ScrEditorSave(DocumentRecord* doc);
 // Import (1281) and export (1282) of script text through the file dialogs.
 void ScrEditorImportText(HWND frame, const DocumentRecord* doc);
 void ScrEditorExportText(HWND frame, const DocumentRecord* doc);
+
+// Export of compiled code (1283): the document's own script is compiled
+// (editor entry 26, asking about a failure) and its code module copied
+// into the file in chunks of 512 bytes. The file is made anew; one that
+// cannot be made or written, or a module that cannot be read, shows
+// message -9998 with the path, and a script that does not compile writes
+// nothing: no part-written file is left. True when written.
+bool ScrExportCompiledCode(DocumentRecord* doc, const std::string& path);
+// The hook of the import (1281) and code export (1283) dialogs: as the
+// dialog opens its OK button takes the text of the string the request's
+// custom data names ("Import", "Export").
+UINT_PTR CALLBACK ScrFileButtonHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void ScrEditorExportCode(HWND frame, DocumentRecord* doc);
 
 // Help commands 1370 to 1372: the script language reference, the script
 // overview and the objects' members, for the program's language.

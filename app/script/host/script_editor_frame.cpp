@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app_services.h"
 #include "app_state.h"
 #include "dispatcher.h"
 #include "forwarding_services.h"
@@ -32,10 +33,11 @@ constexpr int kIconBarHeight = 28;
 constexpr UINT kIbmBarState = 1065, kIbmBarRect = 1066, kIbmBarSide = 1067;
 constexpr LRESULT kBarVisible = 0x20;
 // Editor entries the frame calls.
-constexpr int kEntryResized = 8, kEntryMoving = 9, kEntryFocus = 12, kEntryCloseQuery = 38;
+constexpr int kEntryTimeSlice = 5, kEntryResized = 8, kEntryMoving = 9, kEntryFocus = 12, kEntryCloseQuery = 38;
 constexpr uint32_t kCloseHasUncompiledWork = 2;
 constexpr UINT kCmdOpenEditor = 1279, kCmdImportText = 1281, kCmdExportText = 1282, kCmdPrint = 1284,
-               kCmdPrintSetup = 1285, kCmdEditorOptions = 1286,
+               kCmdPrintSetup = 1285, kCmdEditorOptions = 1286, kCmdToggleIconBar = 1287, kCmdCustomizeIconBar = 1288,
+               kCmdExportCode = 1283,
                kCmdCloseEditor = 1289, kCmdSave = 1280, kCmdGoToObject = 1321, kCmdGoToProcedure = 1322, kCmdReplace = 1310, kCmdNewSub = 1323, kCmdNewFunction = 1324,
                kCmdStartDebugger = 1359;
 
@@ -107,9 +109,15 @@ void StoreRect(HWND frame) {
 }
 
 // Closing: unfinished work asks 8181 first; Cancel keeps the frame.
+// The editor's time slice (entry 5) after the close question, whichever
+// way it went: its status goes to the application's script flags.
 bool MayClose(HWND frame) {
-    if (CallEntry(kEntryCloseQuery, FrameDocument(frame)) != kCloseHasUncompiledWork) return true;
-    return ShowMessageId(kMsgUncompiledOnClose, MB_OKCANCEL | MB_ICONQUESTION, {}) == IDOK;
+    const bool close = CallEntry(kEntryCloseQuery, FrameDocument(frame)) != kCloseHasUncompiledWork ||
+                       ShowMessageId(kMsgUncompiledOnClose, MB_OKCANCEL | MB_ICONQUESTION, {}) == IDOK;
+    using SliceFn = uint32_t (*)(void*);
+    if (auto slice = reinterpret_cast<SliceFn>(ScriptEditorEntry(kEntryTimeSlice)))
+        AppSetScriptState(static_cast<int>(slice(ScriptEditorWorkspace())));
+    return close;
 }
 
 bool SubmenuEnabled(HMENU menu, bool hasDocument, uint32_t flags) {
@@ -338,6 +346,9 @@ LRESULT ScrHandleIdeCommand(HWND window, UINT command) {
         break;
     case kCmdImportText: ScrEditorImportText(window, doc); break;
     case kCmdExportText: ScrEditorExportText(window, doc); break;
+    case kCmdExportCode: ScrEditorExportCode(window, doc); break;
+    case kCmdToggleIconBar: IconBarToggleScriptBar(window); break;
+    case kCmdCustomizeIconBar: IconBarCustomizeScriptBar(window); break;
     case kCmdPrint: ScrPrintScript(window, doc); break;
     case kCmdPrintSetup: ScrPrintSetup(window); break;
     case kCmdEditorOptions: ScrEditorOptionsDialog(window); break;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app_services.h"
 #include "app_state.h"
 #include "script_callbacks.h"
 #include "editor_requests.h"
@@ -54,6 +55,7 @@ bool AnswerHasBit2(uint32_t answer) { return (answer & 0x4) != 0; }
 // cannot start while another runs says so.
 void RunOrBreakCommand(const DocumentRecord* doc, UINT command) {
     const uint32_t status = RunEntryCall(kRunEntryFirst + static_cast<int>(command - 1340), doc);
+    AppSetScriptState(static_cast<int>(status));
     if (status == kRunBusyStatus) ShowMessageId(kMsgScriptBusy, MB_OK | MB_ICONEXCLAMATION, {});
 }
 
@@ -64,9 +66,9 @@ std::string ContextHelpWord(const DocumentRecord* doc) {
     return std::string(word, strnlen(word, sizeof word));
 }
 
-std::string ScriptHelpStem() { return std::string("QVSN60") + App().languageCode; }
-
 }  // namespace
+
+std::string ScrScriptHelpStem() { return std::string("QVSN60") + App().languageCode; }
 
 ScrHelpCall ScrEditorContextHelp(const DocumentRecord* doc) {
     ScrHelpCall call;
@@ -80,9 +82,9 @@ ScrHelpCall ScrEditorContextHelp(const DocumentRecord* doc) {
         return call;
     }
     std::string name(file, strnlen(file, sizeof file));
-    if (name.empty()) name = ScriptHelpStem();
+    if (name.empty()) name = ScrScriptHelpStem();
     if (helpId != scriptengine::kHelpSelectedWord) return ScrOpenEditorHelp(name, helpId);
-    call.file = name + ScrHelpWindow(name, ScriptHelpStem(), helpId);
+    call.file = name + ScrHelpWindow(name, ScrScriptHelpStem(), helpId);
     {
         // The word is looked up in the script help's index.
         call.key = ContextHelpWord(doc);
@@ -95,7 +97,7 @@ ScrHelpCall ScrEditorContextHelp(const DocumentRecord* doc) {
 
 ScrHelpCall ScrOpenEditorHelp(const std::string& file, uint32_t helpId) {
     ScrHelpCall call;
-    call.file = file + ScrHelpWindow(file, ScriptHelpStem(), helpId);
+    call.file = file + ScrHelpWindow(file, ScrScriptHelpStem(), helpId);
     call.command = HELP_CONTEXT;
     call.data = helpId;
     WinHelpA(App().mainWindow, call.file.c_str(), call.command, call.data);

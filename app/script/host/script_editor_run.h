@@ -27,6 +27,8 @@ struct ScrHelpCall {
     uintptr_t data = 0;
 };
 ScrHelpCall ScrEditorContextHelp(const DocumentRecord* doc);
+// The script help's file stem for the program's language (request 58).
+std::string ScrScriptHelpStem();
 // Request 38: help id `helpId` of `file`, in the window its id range
 // gives within the script help (any other file: the overview window).
 ScrHelpCall ScrOpenEditorHelp(const std::string& file, uint32_t helpId);

@@ -5,6 +5,8 @@
 #include <memory>
 #include <utility>
 
+#include "app_services.h"
+
 namespace app::script {
 
 namespace {
@@ -18,8 +20,9 @@ QueueState& State() {
     return state;
 }
 
+// The engine's answer becomes the application's script state.
 void Fire(const ScrEventRequest& request) {
-    if (State().firing) State().firing(request);
+    if (State().firing) AppSetScriptState(static_cast<int>(State().firing(request)));
 }
 }  // namespace
 

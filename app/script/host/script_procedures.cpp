@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app_services.h"
 #include "class_descriptor.h"
 #include "macro_model.h"
 #include "macro_run.h"
@@ -79,9 +80,8 @@ std::shared_ptr<CompiledModule> Compile(AScriptObject* wrapper, scriptengine::Ru
 void Quiet(const scriptengine::ErrorReport&) {}
 
 // Editor entries that act on a document's scripts.
-constexpr int kEditorEntryCompileDocument = 13, kEditorEntryCompileObject = 26, kEditorEntryDocumentScripts = 27;
+constexpr int kEditorEntryCompileDocument = 13, kEditorEntryDocumentScripts = 27;
 constexpr int kShowScripts = 4, kOpenedDocument = 8, kOpenedOlderDocument = 2;
-constexpr uintptr_t kCompileAsks = 8;  // entry 26: a failure asks the compile question
 constexpr uint32_t kFirstVersionWithScriptKinds = 0x8000012Eu;
 // Run states of the busy calls: compiling, running, and a compile error met.
 constexpr int kStateCompiling = 1, kStateBusy = 3, kStateErrorMet = 4;
@@ -249,7 +249,7 @@ int ScrRunProcedure(DocumentRecord* doc, const char* name) {
     const std::shared_ptr<CompiledModule> module = Compile(script, &ScrReportRunError, &readable);
     if (!module) return macros::kRunNotFound;
     std::vector<scriptengine::Value> args;
-    RunCompiled(*module, name, args);
+    AppSetScriptState(static_cast<int>(RunCompiled(*module, name, args)));
     return 0;
 }
 
@@ -348,6 +348,7 @@ uint32_t ScrPrepareScriptsOf(const std::vector<DocumentRecord*>& docs) {
         AScriptObject* script = ScrDocumentScriptObject(doc);
         if (!script) continue;
         const uint32_t status = entry(ScriptEditorWorkspace(), doc, script, 0);
+        AppSetScriptState(static_cast<int>(status));
         if (status && !first) first = status;
     }
     return first;

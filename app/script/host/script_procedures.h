@@ -5,6 +5,7 @@
 // macro runner by ScrInstallDocumentScripts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@
 #include "script_trust.h"
 
 namespace app::script {
+
+// Editor entry 26 compiles one object's script as the document stores it;
+// with kCompileAsks a failure asks the compile question (request 17) and a
+// script that compiles gets its code module.
+inline constexpr int kEditorEntryCompileObject = 26;
+inline constexpr uintptr_t kCompileAsks = 8;
 
 class AScriptObject;
 

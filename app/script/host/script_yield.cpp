@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 
+#include "app_services.h"
 #include "app_state.h"
 
 namespace app::script {
@@ -63,7 +64,9 @@ bool ScrYield() {
     // the engine looking busy after it.
     const int state = y.engineState;
     y.engineState = 0;
+    AppSetScriptState(0);
     LetMessagesThrough();
+    AppSetScriptState(1);
     y.engineState = state;
     if (App().mainWindow) PostMessageA(App().mainWindow, WM_COMMAND, kCmdScriptBreakCheck, 0);
     return !y.breakRequested;

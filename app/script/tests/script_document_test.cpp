@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,7 @@
 #include "platform/win_print.h"
 #include "script_editor_rules.h"
 #include "dialog_runners.h"
+#include "file_dialog_hook.h"
 #include "message_box.h"
 #include "script_editor_text.h"
 #include "script_procedures.h"
@@ -56,6 +58,7 @@
 #include "script_storage.h"
 #include "script_trust.h"
 #include "script_yield.h"
+#include "object_code.h"
 #include "shared_components.h"
 #include "view_context.h"
 
@@ -825,6 +828,12 @@ TEST_F(ScriptDocument, TheEnginesOtherRequestsAreAnswered) {
     char name[kDocumentFileNameMax + 1] = {};
     EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqDocumentFileName, nullptr, name), 0u);
     EXPECT_STREQ(name, "ORDERS.VLM");
+    // Request 58: the script help's file stem, only when its flag is 0.
+    char stem[kDocumentFileNameMax + 1] = "unchanged";
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqHelpFileStem, reinterpret_cast<void*>(1), stem), 0u);
+    EXPECT_STREQ(stem, "unchanged");
+    EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqHelpFileStem, nullptr, stem), 0u);
+    EXPECT_STREQ(stem, "QVSN60EN");
     EXPECT_EQ(ScrEngineCallback(nullptr, doc, kReqNothing, nullptr, nullptr), 0u);
 
     // A wrapper that goes takes its event list with it.
@@ -992,13 +1001,21 @@ TEST_F(ScriptDocument, OtherProgramsReadAndWriteTheScriptTree) {
     int status = -1;
     const std::string out = python.Run({reader, path_}, &status, true);
     ASSERT_EQ(status, 0) << out;
-    std::string hex;
-    for (unsigned char c : text) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02x", c);
-        hex += two;
-    }
-    EXPECT_EQ(debian_python::OutputLines(out), (std::vector<std::string>{std::string(kGlobalsStream) + " " + hex}));
+    const auto hex = [](const std::string& bytes) {
+        std::string out;
+        for (unsigned char c : bytes) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", c);
+            out += two;
+        }
+        return out;
+    };
+    // The save compiled the changed script: its code stream sits beside it.
+    std::string codeStream = kGlobalsStream;
+    codeStream.back() = 'o';
+    EXPECT_EQ(debian_python::OutputLines(out),
+              (std::vector<std::string>{codeStream + " " + hex(scriptengine::MakeObjectCode(text)),
+                                        std::string(kGlobalsStream) + " " + hex(text)}));
 
     if (access("/usr/bin/gsf", X_OK) != 0) GTEST_SKIP() << "gsf is not installed";
     const std::filesystem::path tree = dir_ / "tree";
@@ -1027,6 +1044,46 @@ BOOL Pick(OPENFILENAMEA* ofn) {
     if (picked.empty()) return FALSE;
     std::snprintf(ofn->lpstrFile, ofn->nMaxFile, "%s", picked.c_str());
     return TRUE;
+}
+
+// The dialog's own part made from its template under its hook: the whole
+// text is offered first (wholeFirst), then `choose` (216 or 217) is
+// clicked and the part closes before the file is picked.
+int choose = 0;
+bool wholeFirst = false;
+BOOL PickWithPart(OPENFILENAMEA* ofn) {
+    HWND part = nullptr;
+    if ((ofn->Flags & OFN_ENABLETEMPLATE) && (ofn->Flags & OFN_ENABLEHOOK) && ofn->lpfnHook)
+        part = CreateDialogParamA(ofn->hInstance, ofn->lpTemplateName, ofn->hwndOwner,
+                                  reinterpret_cast<DLGPROC>(ofn->lpfnHook), 0);
+    if (part) {
+        ofn->lpfnHook(part, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ofn));
+        wholeFirst = IsDlgButtonChecked(part, 216) == BST_CHECKED && IsDlgButtonChecked(part, 217) != BST_CHECKED;
+        if (choose) CheckRadioButton(part, 216, 217, choose);
+        DestroyWindow(part);
+    }
+    return Pick(ofn);
+}
+
+// A stand-in file dialog with an OK button (and, for the newer dialogs, a
+// part of the program's own) runs the hook's set-up and cancels; the OK
+// button's text is kept.
+std::string okText;
+BOOL CancelAfterHook(OPENFILENAMEA* ofn) {
+    okText = "(no hook)";
+    if (!(ofn->Flags & OFN_ENABLEHOOK) || !ofn->lpfnHook) return FALSE;
+    HWND dialog = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND ok = CreateWindowExA(0, "BUTTON", "Save", WS_CHILD, 0, 0, 50, 20, dialog,
+                              reinterpret_cast<HMENU>(static_cast<intptr_t>(IDOK)), nullptr, nullptr);
+    HWND part = (ofn->Flags & OFN_EXPLORER)
+                    ? CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, dialog, nullptr, nullptr, nullptr)
+                    : dialog;
+    ofn->lpfnHook(part, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ofn));
+    char text[64] = {};
+    GetWindowTextA(ok, text, sizeof text);
+    okText = text;
+    DestroyWindow(dialog);
+    return FALSE;
 }
 
 // The print dialog picks the "PDF file" printer and gives its DC.
@@ -1174,6 +1231,133 @@ TEST_F(EditorCommands, ImportTakesScriptTextOnlyAndExportWritesIt) {
     editor_commands::picked = Folder() + "no/such/folder/out.qss";
     Command(1282);
     EXPECT_EQ(messages_, std::vector<int>{kMsgFileNotWritten});
+}
+
+// Compiled code goes out as one ".qso" (".qso.qso" loses its second
+// ending) equal to the code module the save stored, which another program
+// reads from the document; it comes back in as the source it was made
+// from. Code files without the tag, cut short or damaged change nothing.
+TEST_F(EditorCommands, CompiledCodeGoesOutAndComesBackIn) {
+    ASSERT_TRUE(started);
+    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile missing";
+    ASSERT_EQ(docio::SaveDocument(doc_, nullptr, nullptr), 0);
+    doc_->flags &= static_cast<uint16_t>(~kDocModified);
+    editor_commands::picked = Folder() + "go.qso.qso";
+    messages_.clear();
+    EXPECT_EQ(Command(1283), 1);
+    EXPECT_EQ(editor_commands::shownTitle, "Export Compiled Script");
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_FALSE(std::filesystem::exists(Folder() + "go.qso.qso"));
+    const std::vector<uint8_t> code = load_test::FileBytes(Folder() + "go.qso");
+    std::string source;
+    ASSERT_EQ(scriptengine::ReadObjectCode(std::string(code.begin(), code.end()), &source),
+              scriptengine::ObjectCodeCheck::kAccepted);
+    EXPECT_EQ(source, kScript);
+    EXPECT_FALSE(doc_->flags & kDocModified) << "the code the save stored is not written again";
+
+    const std::string reader = (dir_ / "read_code.py").string();
+    std::ofstream(reader) << "import sys, olefile\n"
+                             "ole = olefile.OleFileIO(sys.argv[1])\n"
+                             "sys.stdout.write(ole.openstream('SCRIPT/A007VlmrGlobObj897.o').read().hex())\n";
+    debian_python::PythonSession python;
+    int status = -1;
+    const std::string hex = python.Run({reader, path_}, &status, true);
+    ASSERT_EQ(status, 0) << hex;
+    std::string wanted;
+    for (uint8_t c : code) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", c);
+        wanted += two;
+    }
+    EXPECT_EQ(hex, wanted);
+
+    const std::string bytes(code.begin(), code.end());
+    std::string flipped = bytes;
+    flipped.back() ^= 0x20;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } bad[] = {
+        {"text.qso", kScript},
+        {"header.qso", bytes.substr(0, 12)},
+        {"cut.qso", bytes.substr(0, bytes.size() - 3)},
+        {"longer.qso", bytes + "x"},
+        {"flipped.qso", flipped},
+    };
+    for (const auto& b : bad) {
+        std::ofstream(Folder() + b.name, std::ios::binary) << b.bytes;
+        editor_commands::picked = Folder() + b.name;
+        messages_.clear();
+        Command(1281);
+        EXPECT_EQ(Text(), kScript) << b.name;
+        EXPECT_EQ(messages_, std::vector<int>{kMsgFileNotRead}) << b.name;
+    }
+    SendMessageA(edit_, EM_SETSEL, 0, 0);
+    editor_commands::picked = Folder() + "go.qso";
+    messages_.clear();
+    Command(1281);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(Text(), std::string(kScript) + kScript);
+
+    // A folder that does not exist: message -9998, no file.
+    editor_commands::picked = Folder() + "no/such/folder/go.qso";
+    messages_.clear();
+    Command(1283);
+    EXPECT_EQ(messages_, std::vector<int>{kMsgFileNotWritten});
+}
+
+// A script that does not compile exports nothing, not the code an earlier
+// save stored for it either, and no file, not even an empty one, is left.
+TEST_F(EditorCommands, AScriptThatDoesNotCompileExportsNothing) {
+    ASSERT_EQ(docio::SaveDocument(doc_, nullptr, nullptr), 0);
+    ASSERT_TRUE(WriteScript(doc_, "Sub Broken(\r\nEnd Sub\r\n"));
+    const std::string path = Folder() + "broken.qso";
+    EXPECT_FALSE(ScrExportCompiledCode(doc_, path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(std::count(messages_.begin(), messages_.end(), kMsgFileNotWritten), 0);
+    ScrSetEngineState(0);
+}
+
+// Export of script text writes the whole text, or with the dialog's
+// "selected text only" only the selection.
+TEST_F(EditorCommands, ExportWritesTheWholeTextOrTheSelection) {
+    DlgCommonDialogs().getSaveFileName = &editor_commands::PickWithPart;
+    const auto first = static_cast<WPARAM>(std::string(kScript).find("n = n + 1"));
+    SendMessageA(edit_, EM_SETSEL, first, first + 9);
+    const struct {
+        int choose;
+        const char* name;
+        std::string wanted;
+    } cases[] = {{216, "all.qss", kScript}, {217, "part.qss", "n = n + 1"}, {0, "kept.qss", kScript}};
+    for (const auto& c : cases) {
+        editor_commands::choose = c.choose;
+        editor_commands::wholeFirst = false;
+        editor_commands::picked = Folder() + c.name;
+        Command(1282);
+        EXPECT_TRUE(editor_commands::wholeFirst) << c.name;
+        const std::vector<uint8_t> bytes = load_test::FileBytes(Folder() + c.name);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.wanted) << c.name;
+    }
+    editor_commands::choose = 0;
+}
+
+// The import and code export dialogs name what their OK button does, in
+// both dialog styles.
+TEST_F(EditorCommands, ImportAndCodeExportNameTheirOkButton) {
+    DlgCommonDialogs().getOpenFileName = &editor_commands::CancelAfterHook;
+    DlgCommonDialogs().getSaveFileName = &editor_commands::CancelAfterHook;
+    const struct {
+        bool newer;
+        UINT command;
+        const char* ok;
+    } cases[] = {{true, 1281, "Import"}, {true, 1283, "Export"}, {false, 1281, "Import"}, {false, 1283, "Export"}};
+    for (const auto& c : cases) {
+        files::FileDlgSetNewShell(c.newer);
+        editor_commands::okText.clear();
+        Command(c.command);
+        EXPECT_EQ(editor_commands::okText, c.ok) << c.command << (c.newer ? " newer" : " classic");
+    }
+    files::FileDlgSetNewShell(true);
 }
 
 TEST_F(EditorCommands, NewProceduresAndTheTabWidth) {

@@ -19,6 +19,7 @@ enum EditorRequest : int {
     kRequestCloseModule = 16,
     kRequestRunning = 26,
     kRequestStopped = 27,
+    kRequestIconBar = 32,
     kRequestCreateFrame = 33,
     kRequestShowHost = 35,
     kRequestOpenEditor = 59,
@@ -35,8 +36,13 @@ struct OpenEditorRecord {
 // contents, or the selected word (or the word at the caret) looked up.
 inline constexpr uint32_t kHelpContents = 1024, kHelpSelectedWord = 1027;
 
-// Request 12: the module of a script object (kind 1 its source); the
-// handle comes back through the result.
+// Request 32's argument while a script of the editor runs (its icon bar
+// shows the run set); any other value: the editing set.
+inline constexpr uintptr_t kIconBarRunning = 2, kIconBarEditing = 1;
+
+// Request 12: the module of a script object (kind 1 its source, 0 its
+// compiled code); the handle comes back through the result.
+inline constexpr int kModuleCodeKind = 0, kModuleSourceKind = 1;
 struct ModuleRequest {
     int kind = 1;
     int write = 0;

@@ -6,6 +6,8 @@
 // window the program's frame gives it (request 33), showing the source of
 // the document's script object; its text goes back to the document as the
 // frame closes. Entries not built answer that they are not available.
+#include <strings.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -23,6 +25,7 @@
 #include "editor_requests.h"
 #include "editor_text.h"
 #include "engine_instance.h"
+#include "object_code.h"
 #include "platform/paths.h"
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
@@ -95,34 +98,55 @@ uint32_t Ask(const EditorWorkspace& w, void* document, int request, void* argume
 // A module is read and written whole through the program's module requests.
 constexpr uint32_t kMaxModuleText = 16u << 20;
 
-bool ReadSource(const EditorWorkspace& w, void* document, void* object, std::string* text) {
-    text->clear();
-    scriptengine::ModuleRequest request{1, 0, object};
+// The module of `kind` (1 the source, 0 the compiled code); a module not
+// yet written reads as empty.
+bool ReadModule(const EditorWorkspace& w, void* document, void* object, int kind, std::string* bytes) {
+    bytes->clear();
+    scriptengine::ModuleRequest request{kind, 0, object};
     void* handle = nullptr;
     if (!object || Ask(w, document, scriptengine::kRequestOpenModule, &request, &handle) != 0) return false;
-    if (!handle) return true;  // no script yet: an empty one
+    if (!handle) return true;
     uint32_t size = 0;
     Ask(w, document, scriptengine::kRequestModuleSize, handle, &size);
     bool ok = size <= kMaxModuleText;
     if (ok && size) {
-        text->assign(size, '\0');
-        scriptengine::TransferRecord transfer{size, 0, text->data()};
+        bytes->assign(size, '\0');
+        scriptengine::TransferRecord transfer{size, 0, bytes->data()};
         ok = Ask(w, document, scriptengine::kRequestReadModule, handle, &transfer) == 0 && transfer.done == size;
     }
     Ask(w, document, scriptengine::kRequestCloseModule, handle, nullptr);
-    if (!ok) text->clear();
-    return ok && text->find('\0') == std::string::npos;
+    if (!ok) bytes->clear();
+    return ok;
+}
+
+bool ReadSource(const EditorWorkspace& w, void* document, void* object, std::string* text) {
+    return ReadModule(w, document, object, scriptengine::kModuleSourceKind, text) &&
+           text->find('\0') == std::string::npos;
+}
+
+bool WriteModule(const EditorWorkspace& w, void* document, void* object, int kind, const std::string& bytes) {
+    scriptengine::ModuleRequest request{kind, 1, object};
+    void* handle = nullptr;
+    if (!object || Ask(w, document, scriptengine::kRequestOpenModule, &request, &handle) != 0 || !handle) return false;
+    std::string copy = bytes;
+    scriptengine::TransferRecord transfer{static_cast<uint32_t>(copy.size()), 0, copy.data()};
+    const bool ok = Ask(w, document, scriptengine::kRequestWriteModule, handle, &transfer) == 0 && transfer.done == copy.size();
+    Ask(w, document, scriptengine::kRequestCloseModule, handle, nullptr);
+    return ok;
 }
 
 bool WriteSource(const EditorWorkspace& w, void* document, void* object, const std::string& text) {
-    scriptengine::ModuleRequest request{1, 1, object};
-    void* handle = nullptr;
-    if (!object || Ask(w, document, scriptengine::kRequestOpenModule, &request, &handle) != 0 || !handle) return false;
-    std::string bytes = text;
-    scriptengine::TransferRecord transfer{static_cast<uint32_t>(bytes.size()), 0, bytes.data()};
-    const bool ok = Ask(w, document, scriptengine::kRequestWriteModule, handle, &transfer) == 0;
-    Ask(w, document, scriptengine::kRequestCloseModule, handle, nullptr);
-    return ok;
+    return WriteModule(w, document, object, scriptengine::kModuleSourceKind, text);
+}
+
+// The object's code module gets the code of the source that compiled; code
+// already stored as it would be is not written again (the document stays
+// unchanged).
+void StoreObjectCode(const EditorWorkspace& w, void* document, void* object, const std::string& source) {
+    const std::string code = scriptengine::MakeObjectCode(source);
+    std::string stored;
+    if (ReadModule(w, document, object, scriptengine::kModuleCodeKind, &stored) && stored == code) return;
+    WriteModule(w, document, object, scriptengine::kModuleCodeKind, code);
 }
 
 // The edit shows lines ending in CR LF.
@@ -193,6 +217,12 @@ bool ReadFileCapped(const char* path, std::string* bytes) {
     in.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
     bytes->resize(static_cast<size_t>(in.gcount()));
     return !in.bad();
+}
+
+bool IsCodeFile(const char* path, const std::string& bytes) {
+    const size_t n = std::strlen(path);
+    if (n >= 4 && strcasecmp(path + n - 4, ".qso") == 0) return true;
+    return bytes.compare(0, sizeof scriptengine::kObjectCodeTag - 1, scriptengine::kObjectCodeTag) == 0;
 }
 
 // Editor flag bits the frame's menu rules read.
@@ -266,9 +296,11 @@ uint32_t RunFromEditor(EditorWorkspace& w, void* document, const std::string& te
     uint32_t result[5] = {};
     w.running = document;
     Ask(w, document, scriptengine::kRequestRunning, nullptr, nullptr);
+    Ask(w, document, scriptengine::kRequestIconBar, reinterpret_cast<void*>(scriptengine::kIconBarRunning), nullptr);
     const uint32_t status = w.instance->RunProcedure(*module, name, args, result);
     w.running = nullptr;
     Ask(w, document, scriptengine::kRequestStopped, nullptr, nullptr);
+    Ask(w, document, scriptengine::kRequestIconBar, reinterpret_cast<void*>(scriptengine::kIconBarEditing), nullptr);
     if (status != 0 && failed) ShowRunError(w, document, failure);
     return status;
 }
@@ -289,9 +321,10 @@ uint32_t CheckText(const EditorWorkspace& w, const std::string& text, scriptengi
 
 // Compiles an object's script as the document stores it; a failure is
 // kept for the document, so that showing its scripts can go to it.
-uint32_t CheckObject(EditorWorkspace& w, void* document, void* object) {
+uint32_t CheckObject(EditorWorkspace& w, void* document, void* object, std::string* source = nullptr) {
     std::string text;
     if (!ReadSource(w, document, object, &text)) return kStatusInvalid;
+    if (source) *source = text;
     scriptengine::ErrorReport failure;
     const uint32_t status = CheckText(w, text, &failure);
     if (status) w.failed[document] = {object, failure};
@@ -643,6 +676,14 @@ QVS_EXPORT uint32_t QrnEditor306(EditorWorkspace* w, void* document, uintptr_t, 
     if (!e) return kStatusInvalid;
     std::string bytes;
     if (!ReadFileCapped(path, &bytes)) return scriptengine::kEditorFileNotFound;
+    // A code file (named so, or carrying the tag) brings the source it was
+    // made from; one without the tag, cut short or damaged is refused.
+    if (IsCodeFile(path, bytes)) {
+        std::string source;
+        if (scriptengine::ReadObjectCode(bytes, &source) != scriptengine::ObjectCodeCheck::kAccepted)
+            return scriptengine::kEditorFileRefused;
+        bytes = std::move(source);
+    }
     if (scriptengine::CheckScriptText(bytes) != scriptengine::ScriptTextCheck::kAccepted)
         return scriptengine::kEditorFileRefused;
     SendMessageA(e->edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(ForEdit(bytes).c_str()));
@@ -737,15 +778,20 @@ QVS_EXPORT uint32_t QrnEditor301(EditorWorkspace* w, void* document) {
 }
 
 // Entry 26: compiles one object's script as the document stores it. With
-// kind bit 8 a failure asks the program whether to correct it (request
-// 17). 0, or the error number.
+// kind bit 8 (the program's compile before a save or an export) a failure
+// asks the program whether to correct it (request 17), and a script that
+// compiles has its code stored. 0, or the error number.
 QVS_EXPORT uint32_t QrnEditor402(EditorWorkspace* w, void* document, void* object, uintptr_t kind) {
     if (!w || !w->open) return kStatusNotOpen;
     if (!document || !object) return kStatusInvalid;
-    const uint32_t status = CheckObject(*w, document, object);
-    if (status && (kind & kCompileAsks)) {
+    std::string source;
+    const uint32_t status = CheckObject(*w, document, object, &source);
+    if (!(kind & kCompileAsks)) return status;
+    if (status) {
         int answer = 0;
         Ask(*w, document, kRequestCompileQuestion, nullptr, &answer);
+    } else if (source.find_first_not_of(" \t\r\n") != std::string::npos) {
+        StoreObjectCode(*w, document, object, source);
     }
     return status;
 }

@@ -568,6 +568,63 @@ TEST_F(IconBars, TheScriptEditorGetsItsBarAndGivesItBack) {
     ::DestroyWindow(editor);
 }
 
+// While an editor's script runs its bar shows the run set, then the
+// editing set again; a run set that does not load keeps the buttons shown;
+// 1287 hides and shows the bar.
+TEST_F(IconBars, TheScriptEditorsBarTakesTheRunSetAndGivesItBack) {
+    std::ofstream(folder / "icons" / "SCRIPT.TBL") << "1280\n1340\n1341\n1342\n";
+    fs::create_directories(folder / "SCRIPT");
+    std::ofstream(folder / "SCRIPT" / "SCRIPT.TBS") << "[Script]\n1280\n1340\n";
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.cbWndExtra = 2 * sizeof(LONG_PTR);
+    wc.lpszClassName = "ScriptEditorRunSets";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND editor = ::CreateWindowExA(0, "ScriptEditorRunSets", "Script", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
+                                    200, nullptr, nullptr, nullptr, nullptr);
+    app::IconBarAttachScript(editor);
+    EXPECT_FALSE(app::IconBarLoadScriptSet(editor, true)) << "no bar yet";
+    Select(0x2);
+    app::IconBarAttachScript(editor);
+    HWND script = reinterpret_cast<HWND>(GetWindowLongPtrA(editor, 0));
+    const auto bar = static_cast<WPARAM>(GetWindowLongPtrA(editor, sizeof(LONG_PTR)));
+    ASSERT_NE(script, nullptr);
+    const auto shows = [&](int id) { return ::SendMessageA(script, kIbmTestIconState, bar, id) != -1; };
+    ASSERT_TRUE(shows(1340));
+    // The bar docks along the top of its own frame, across its width (not
+    // in the main frame's docking area).
+    app::IconBarSetDockArea(RECT{0, 40, 900, 500});
+    ::SendMessageA(script, kIbmBarApplied, bar, 0);
+    HWND strip = reinterpret_cast<HWND>(::SendMessageA(script, kIbmTestBarWindow, bar, 0));
+    ASSERT_NE(strip, nullptr);
+    RECT client{}, placed{};
+    ::GetClientRect(editor, &client);
+    ::GetWindowRect(strip, &placed);
+    POINT corner{placed.left, placed.top};
+    ::ScreenToClient(editor, &corner);
+    EXPECT_EQ(corner.x, 0);
+    EXPECT_EQ(corner.y, 0);
+    EXPECT_EQ(placed.right - placed.left, client.right);
+
+    // No run set in the folder: the editing buttons stay.
+    EXPECT_FALSE(app::IconBarLoadScriptSet(editor, true));
+    EXPECT_TRUE(shows(1340));
+    std::ofstream(folder / "SCRIPT" / "SCRDEB.TBS") << "[Running]\n1341\n1342\n";
+    EXPECT_TRUE(app::IconBarLoadScriptSet(editor, true));
+    EXPECT_EQ(::SendMessageA(script, kIbmIconCount, bar, 0), 2);
+    EXPECT_TRUE(shows(1341) && shows(1342) && !shows(1340));
+    EXPECT_TRUE(::SendMessageA(script, kIbmBarState, bar, 0) & 0x20);
+    EXPECT_TRUE(app::IconBarLoadScriptSet(editor, false));
+    EXPECT_TRUE(shows(1280) && shows(1340) && !shows(1341));
+
+    app::IconBarToggleScriptBar(editor);
+    EXPECT_FALSE(::SendMessageA(script, kIbmBarState, bar, 0) & 0x20);
+    app::IconBarToggleScriptBar(editor);
+    EXPECT_TRUE(::SendMessageA(script, kIbmBarState, bar, 0) & 0x20);
+    app::IconBarDetachScript(editor);
+    ::DestroyWindow(editor);
+}
+
 // The drawing window's buttons answer texts of their own (the stand-in
 // has none); every message is logged.
 std::map<int, std::string> buttonTexts;

@@ -239,11 +239,11 @@ TEST_F(AppObject, ScriptEngineStateSetsTheFlags) {
         bool busy, allowed;
     } cases[] = {{1, true, false}, {3, true, true}, {2, true, false}, {0, false, true}, {9, true, true}};
     for (const Expect& c : cases) {
-        theApp.scriptEngineBusy = true;
+        app::App().scriptOutcomeB = true;
         script.state = c.state;
         theApp.PreTranslateMessage(&m);
-        EXPECT_EQ(theApp.scriptEngineBusy, c.busy) << c.state;
-        EXPECT_EQ(theApp.scriptEventsAllowed, c.allowed) << c.state;
+        EXPECT_EQ(app::App().scriptOutcomeB, c.busy) << c.state;
+        EXPECT_EQ(app::App().scriptOutcomeA, c.allowed) << c.state;
     }
 }
 

@@ -374,13 +374,13 @@ TEST_F(ContextTest, ItemRootsAndInterfaceRelease) {
 }
 
 TEST_F(ContextTest, SmallServices) {
-    AppSetScriptOutcome(1);
+    AppSetScriptState(1);
     EXPECT_FALSE(App().scriptOutcomeA);
     EXPECT_TRUE(App().scriptOutcomeB);
-    AppSetScriptOutcome(9);
+    AppSetScriptState(9);
     EXPECT_TRUE(App().scriptOutcomeA);
     EXPECT_TRUE(App().scriptOutcomeB);
-    AppSetScriptOutcome(0);
+    AppSetScriptState(0);
     EXPECT_TRUE(App().scriptOutcomeA);
     EXPECT_FALSE(App().scriptOutcomeB);
     AppQueueBarRefresh();

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "app_state.h"
 #include "script_event_queue.h"
 
 namespace {
@@ -21,7 +22,7 @@ protected:
         ScrCreateEventQueue();
         SetScrEventFiring([this](const ScrEventRequest& r) {
             fired.push_back(r.extra);
-            return 0u;
+            return answer;
         });
     }
     void TearDown() override {
@@ -30,6 +31,7 @@ protected:
     }
     void Queue(uint32_t eventId, uint32_t extra) { ScrQueueEvent(nullptr, nullptr, nullptr, eventId, 0, nullptr, extra); }
     std::vector<uint32_t> fired;
+    uint32_t answer = 0;  // the engine's status for each event
 };
 
 TEST_F(ScriptEventQueue, LatestOfTheHighestPriorityRunsFirst) {
@@ -70,6 +72,27 @@ TEST_F(ScriptEventQueue, DrainingStopsWhenTheEngineIsNotReady) {
     EXPECT_EQ(ScrTheEventQueue()->size(), 2u);
     ScrDrainEvents([] { return true; });
     EXPECT_EQ(fired, (std::vector<uint32_t>{4, 3, 2, 1}));
+}
+
+// Each event's status becomes the application's script flags (events
+// allowed, engine busy), which the message pump reads before draining.
+TEST_F(ScriptEventQueue, EachEventsStatusSetsTheApplicationsScriptFlags) {
+    const struct {
+        uint32_t status;
+        bool allowed, busy;
+    } cases[] = {{0, true, false}, {1, false, true}, {2, false, true}, {3, true, true}, {35, true, true}};
+    for (const auto& c : cases) {
+        app::App().scriptOutcomeA = !c.allowed;
+        app::App().scriptOutcomeB = !c.busy;
+        if (c.status == 35) app::App().scriptOutcomeB = true;  // any other status leaves busy as it was
+        answer = c.status;
+        Queue(100, c.status);
+        ScrDrainEvents([] { return true; });
+        EXPECT_EQ(app::App().scriptOutcomeA, c.allowed) << c.status;
+        EXPECT_EQ(app::App().scriptOutcomeB, c.busy) << c.status;
+    }
+    app::App().scriptOutcomeA = true;
+    app::App().scriptOutcomeB = false;
 }
 
 TEST_F(ScriptEventQueue, ImmediateEventArgumentsAndNoQueue) {

@@ -2,6 +2,10 @@
 // a break already asked for answered at once, and the Ctrl+Break filter.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "app_state.h"
 #include "script_yield.h"
 
 namespace {
@@ -18,7 +22,11 @@ protected:
                 ++keyReads;
                 return keyDown;
             },
-            [this] { statesWhilePumping.push_back(ScrEngineState()); }, [this] { return ctrl; });
+            [this] {
+                statesWhilePumping.push_back(ScrEngineState());
+                flagsWhilePumping.push_back({app::App().scriptOutcomeA, app::App().scriptOutcomeB});
+            },
+            [this] { return ctrl; });
     }
     void TearDown() override {
         SetScrYieldHooks(nullptr, nullptr, nullptr);
@@ -29,6 +37,8 @@ protected:
     bool keyDown = false;
     bool ctrl = true;
     std::vector<int> statesWhilePumping;
+    // The application's script flags (events allowed, engine busy).
+    std::vector<std::pair<bool, bool>> flagsWhilePumping;
 };
 
 TEST_F(ScriptYield, TheBreakKeyIsReadOnEvery151stYield) {
@@ -39,6 +49,11 @@ TEST_F(ScriptYield, TheBreakKeyIsReadOnEvery151stYield) {
     // Messages go through with the engine idle; it is running again after.
     EXPECT_EQ(statesWhilePumping, (std::vector<int>{0}));
     EXPECT_EQ(ScrEngineState(), 1);
+    // The application lets the messages through as idle, then holds its
+    // queued events again until the run is over.
+    EXPECT_EQ(flagsWhilePumping, (std::vector<std::pair<bool, bool>>{{true, false}}));
+    EXPECT_FALSE(app::App().scriptOutcomeA);
+    EXPECT_TRUE(app::App().scriptOutcomeB);
     EXPECT_EQ(ScrYieldCount(), 0);
 
     keyDown = true;

@@ -25,6 +25,9 @@
 #include "picture_object.h"
 #include "picture_types.h"
 #include "picture_value.h"
+#include "rich_text_renderer.h"
+#include "memo_value_header.h"
+#include <strings.h>
 #include "platform/win_clipboard.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
@@ -270,9 +273,20 @@ bool ShowPad(ObjSlot* s, HDC dc, const RECT& frame, void* record) {
     return pad && GetPropA(pad, kPadRecordProp) == record && DrawingPadShowRecording(pad, dc, frame);
 }
 
+bool IsRichTextValue(HGLOBAL value) {
+    const auto* p = value ? static_cast<const uint8_t*>(GlobalLock(value)) : nullptr;
+    if (!p) return false;
+    char tag[memo_header::kTagSize] = {};
+    const bool whole = GlobalSize(value) >= memo_header::kSize;
+    if (whole) std::memcpy(tag, p + memo_header::kTagAt, memo_header::kTagSize - 1);
+    const bool rich = whole && strcasecmp(tag, "VRTF") == 0;
+    GlobalUnlock(value);
+    return rich;
+}
+
 intptr_t Paint(ObjSlot* s, WPARAM w, LPARAM l) {
     HDC dc = app::CurrentView().drawDC;
-    if (!dc || !s->typeData) return 0;
+    if (!dc || !s->typeData || RichTextDrawing()) return 0;
     if ((w & 0x20) && views::ObjSend(s, kMsgPageHidden, w, l)) return 0;
     const RECT frame = views::ShapeWindowRect(s);
     if (!(w & 0x40)) {
@@ -283,7 +297,9 @@ intptr_t Paint(ObjSlot* s, WPARAM w, LPARAM l) {
     void* record = (w & 0x10) ? CurrentRecord() : nullptr;
     HGLOBAL value = record ? FieldValue(PictPlusField(s), record) : nullptr;
     PictHeader h;
-    if (value && !IsOleValue(value) && ValueHeader(value, &h)) {
+    if (value && IsRichTextValue(value)) {
+        RichTextHooks().draw(s, value, static_cast<uint32_t>(w), reinterpret_cast<const RECT*>(l));
+    } else if (value && !IsOleValue(value) && ValueHeader(value, &h)) {
         if (PictIsMetafileTag(h.tag)) PictDrawMetafile(s, value, frame, h.magic == kPictDrawing);
         else DrawFileKind(s, dc, value, frame);
         if (!ShowPad(s, dc, frame, record) && h.magic == kPictComposite) PictDrawMetafile(s, value, frame, true);
@@ -709,7 +725,9 @@ PictPlusFieldAccess InstallPictPlusFieldAccess(const PictPlusFieldAccess& access
     return before;
 }
 
-intptr_t PictPlusObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+namespace {
+
+intptr_t Handle(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     switch (message & 0xFFFF) {
         case views::OM_CREATE: return Create(s, w, l);
         case views::OM_DESTROY:
@@ -748,6 +766,21 @@ intptr_t PictPlusObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             return flags >= 0 ? flags : views::FldObjProcCommon(s, message, w, l);
         }
     }
+}
+
+}  // namespace
+
+// Objects on a rich-text field let the renderer see every message first
+// and have the last word on the result.
+intptr_t PictPlusObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    RichTextLibraryLoader();
+    if (!IsRichTextField(PictPlusField(s))) return Handle(s, message, w, l);
+    const RichTextEntryTable& hooks = RichTextHooks();
+    RichTextResult* record = nullptr;
+    int handled = 0;
+    hooks.preProcess(s, message, w, l, &record, &handled);
+    const intptr_t own = handled ? 0 : Handle(s, message, w, l);
+    return hooks.postProcess(s, message, w, l, record, own);
 }
 
 }  // namespace objects

@@ -11,6 +11,7 @@
 
 #include "model/view_records.h"
 #include "platform/win_types.h"
+#include "rich_text_host.h"
 
 namespace objects {
 
@@ -18,6 +19,7 @@ inline constexpr size_t kPictPlusRuntimeSize = 16;
 inline constexpr size_t kPictPlusFieldAt = 16;
 inline constexpr size_t kPictPlusTextAt = 22;
 inline constexpr size_t kPictPlusMinSize = 23;
+static_assert(offsetof(rich_text_host::PicturePlusTypeHead, field) == kPictPlusFieldAt, "the renderer reads the field id there");
 // Documents before this version store no text.
 inline constexpr uint32_t kPictPlusTextVersion = 0x8000000D;
 // The default size of a new object: 1.25 inch both ways.

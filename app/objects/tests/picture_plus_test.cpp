@@ -4,6 +4,7 @@
 // picture-plus objects and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -25,12 +26,14 @@
 #include "picture_draw.h"
 #include "picture_plus_object.h"
 #include "picture_value.h"
+#include "rich_text_renderer.h"
 #include "app_state.h"
 #include "platform/testing/build_bundle.h"
 #include "platform/win_module.h"
 #include "platform/win_clipboard.h"
 #include "platform/win_files.h"
 #include "platform/win_memory.h"
+#include "shapes/object_common.h"
 #include "view_context.h"
 
 namespace objects {
@@ -705,6 +708,40 @@ TEST_F(PictPlusDrawing, UndoDropsTheStrokesSinceEditingBeganAndClearWorksOnce) {
     // Ending without storing drops the cleared drawing.
     EXPECT_EQ(End(0x1000), 0);
     EXPECT_EQ(Values()[kPictureField], drawn);
+}
+
+// ---- The rich-text renderer binding -----------------------------------------------------------------
+
+std::string LibFolder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string() + "/../lib/";
+}
+
+TEST_F(PictPlus, TheRendererLibraryIsLookedForOnceAndAMissingOneKeepsTheBuiltInEntries) {
+    RichTextRendererUsePath(LibFolder() + "libvlmrtext_missing.so");
+    RichTextRendererReset();
+    const RichTextEntryTable builtIn = RichTextHooks();
+    ASSERT_NE(builtIn.draw, nullptr);
+    const int loads = RichTextLibraryLoads();
+    ObjSlot* s = Make(kPictureField);
+    ObjSend(s, OM_GETTYPE);
+    ObjSend(s, OM_PAINT, 0, 0);
+    EXPECT_EQ(RichTextLibraryLoads(), loads + 1) << "tried on the first message only";
+    EXPECT_FALSE(RichTextLibraryBound());
+    EXPECT_EQ(RichTextHooks().draw, builtIn.draw);
+    EXPECT_EQ(RichTextHooks().postProcess, builtIn.postProcess);
+    for (void* entry : RichTextHostServices().entries) EXPECT_NE(entry, nullptr) << "every host service is there";
+
+    // The library itself takes the entries over.
+    RichTextRendererUsePath(LibFolder() + "libvlmrtext.so");
+    RichTextRendererReset();
+    ObjSend(s, OM_GETTYPE);
+    ASSERT_TRUE(RichTextLibraryBound());
+    HMODULE library = LoadLibraryA((LibFolder() + "libvlmrtext.so").c_str());
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(RichTextHooks().draw), reinterpret_cast<void*>(GetProcAddress(library, "DrawRTTX")));
+    FreeLibrary(library);
+    RichTextRendererUsePath("");
+    RichTextRendererReset();
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ namespace {
 using views::ObjSlot;
 
 constexpr uint16_t kFieldTypePicture = 6;
+// A field type asked without a document to look in: the field is kept.
+constexpr int kTypeNotKnown = -2;
 constexpr uint16_t kPictPlusNoEntry = 0x0800;   // blocks the drawing commands
 constexpr WPARAM kInvalidateWhole = 272;
 constexpr UINT kMsgPageHidden = 47;
@@ -76,8 +78,9 @@ bool RecordsStore(uint32_t field, void* record, const void* bytes, uint32_t size
 
 int RecordsFieldType(uint32_t field) {
     schema::FieldInfo info{};
-    DocumentRecord* doc = app::CurrentView().document;
-    if (field == kNoFieldId || !doc || !schema::FldGetInfo(doc, field, &info)) return -1;
+    DocumentRecord* doc = views::FldObjDocument();
+    if (!doc) return kTypeNotKnown;
+    if (field == kNoFieldId || !schema::FldGetInfo(doc, field, &info)) return -1;
     return static_cast<int>(info.type & 0xFFFF);
 }
 
@@ -312,7 +315,8 @@ intptr_t Paint(ObjSlot* s, WPARAM w, LPARAM l) {
 
 // Message 27: a field that is no longer a picture field is let go first.
 intptr_t Write(ObjSlot* s, WPARAM w, LPARAM l) {
-    if (s->typeData && FieldType(PictPlusField(s)) != kFieldTypePicture) SetField(s, kNoFieldId);
+    const int type = s->typeData ? FieldType(PictPlusField(s)) : kFieldTypePicture;
+    if (type != kFieldTypePicture && type != kTypeNotKnown) SetField(s, kNoFieldId);
     if (!views::ObjDefaultProc(s, views::OM_WRITE, w, l)) return 0;
     const std::vector<uint8_t> part = StoredPart(s);
     if (DocWriteU16(static_cast<uint16_t>(part.size()))) return 0;

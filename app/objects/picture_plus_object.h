@@ -49,7 +49,8 @@ struct PictPlusFieldAccess {
     HGLOBAL (*value)(uint32_t field, void* record) = nullptr;
     // Stores `size` bytes (null: the field emptied); true when stored.
     bool (*store)(uint32_t field, void* record, const void* bytes, uint32_t size) = nullptr;
-    // The field's data type (6 picture); -1 when there is no such field.
+    // The field's data type (6 picture); -1 when there is no such field,
+    // -2 when there is no document to look in (the field is then kept).
     int (*fieldType)(uint32_t field) = nullptr;
     // The current view's row.
     void* (*record)() = nullptr;

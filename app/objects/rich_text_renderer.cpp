@@ -10,6 +10,7 @@
 #include "design/parts.h"
 #include "document_records.h"
 #include "editing.h"
+#include "fields/field_messages.h"
 #include "fields/field_objects.h"
 #include "layout/units.h"
 #include "neighbours.h"
@@ -182,7 +183,7 @@ int RichTextLibraryLoads() { return L().loads; }
 bool RichTextDrawing() { return drawingFlag != 0; }
 
 bool IsRichTextField(uint32_t field) {
-    DocumentRecord* doc = app::CurrentView().document;
+    DocumentRecord* doc = views::FldObjDocument();
     const FieldRecord* f = doc && field != kNoFieldId ? schema::FldGetById(doc, field) : nullptr;
     return f && (f->flags & kRichTextFieldBits) != 0;
 }

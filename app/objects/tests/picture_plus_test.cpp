@@ -67,7 +67,11 @@ bool FakeStore(uint32_t field, void*, const void* bytes, uint32_t size) {
     else Values()[field].assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
     return true;
 }
-int FakeType(uint32_t field) { return field == kPictureField ? 6 : field == kTextField ? 1 : -1; }
+constexpr uint32_t kFieldOfNoDocument = 0x00020001;
+int FakeType(uint32_t field) {
+    if (field == kFieldOfNoDocument) return -2;
+    return field == kPictureField ? 6 : field == kTextField ? 1 : -1;
+}
 void* FakeRecord() { return &theRecord; }
 
 std::vector<uint8_t> Bytes(HGLOBAL h) {
@@ -234,6 +238,7 @@ TEST_F(PictPlusStored, TheFieldAndTextGoThroughTheLayoutRecordAndADeletedFieldIs
         {kPictureField, ObjReadContext{}.version, kPictureField, "note"},
         {kTextField, ObjReadContext{}.version, kNoFieldId, "note"},     // no longer a picture field
         {0x00010077, ObjReadContext{}.version, kNoFieldId, "note"},     // deleted from the table
+        {kFieldOfNoDocument, ObjReadContext{}.version, kFieldOfNoDocument, "note"},   // nothing to ask: kept
     };
     for (const Case& c : cases) {
         ObjSlot* s = Make(c.field);

@@ -52,8 +52,10 @@ using AllocZeroedFn = void* (*)(size_t size);
 using FreeFn = void (*)(void* block);
 using LayoutRectFn = const views::LRect* (*)(const views::LRect* rect);
 
-// The type data of a picture-plus object begins with the id of its field.
+// The type data of a picture-plus object: a run-time area of 16 bytes,
+// then the id of its field.
 struct PicturePlusTypeHead {
+    uint8_t runtime[16] = {};
     uint32_t field = 0;
 };
 

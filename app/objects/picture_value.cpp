@@ -211,6 +211,8 @@ HGLOBAL PictFromBitmap(HBITMAP bitmap, DWORD compression, WORD bits) {
 HGLOBAL PictFromClipboardData(HANDLE data, UINT format, uint32_t* size) {
     HGLOBAL value = nullptr;
     if (format == 3) {
+        // A block too small for the record is refused, never read past.
+        if (GlobalSize(static_cast<HGLOBAL>(data)) < sizeof(METAFILEPICT)) return nullptr;
         auto* mfp = static_cast<METAFILEPICT*>(GlobalLock(static_cast<HGLOBAL>(data)));
         if (!mfp) return nullptr;
         METAFILEPICT copy = *mfp;

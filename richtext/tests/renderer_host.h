@@ -136,7 +136,7 @@ inline RichTextHostTable MakeHostTable() {
 // and records every message.
 struct TestObject {
     app::ObjSlotData slot;
-    PicturePlusTypeHead typeHead{7};
+    PicturePlusTypeHead typeHead{{}, 7};
     views::LRect rect{1600, 1600, 16000, 4800};  // layout units
     intptr_t type = kPicturePlusType;
     std::vector<UINT> messages;

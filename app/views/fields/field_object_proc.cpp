@@ -455,17 +455,31 @@ bool NeedsData(UINT m) {
 
 }  // namespace
 
+// The bound field of any field-bound object: only a field object's type
+// data is a field block; the others answer message 17 from their own.
+static bool BoundFieldOf(const ObjSlot* slot, uint32_t* field) {
+    if (!slot || !slot->proc || !slot->typeData) return false;
+    auto* s = const_cast<ObjSlot*>(slot);
+    if (ObjSend(s, OM_GETTYPE) == kObjField) {
+        *field = FldData(slot)->field;
+        return true;
+    }
+    *field = kNoFieldId;
+    ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(field));
+    return *field != kNoFieldId;
+}
+
 FieldRecord* FldObjField(const ObjSlot* slot) {
-    const FldObjData* d = FldData(slot);
-    return d ? schema::FldGetById(FldObjDocument(), d->field) : nullptr;
+    uint32_t field = kNoFieldId;
+    return BoundFieldOf(slot, &field) ? schema::FldGetById(FldObjDocument(), field) : nullptr;
 }
 
 void FldObjDisplayName(const ObjSlot* slot, char* text, int size) {
     if (!text || size <= 0) return;
     text[0] = 0;
-    const FldObjData* d = FldData(slot);
-    if (!d) return;
-    schema::FldGetDisplayName(FldObjDocument(), d->field, text, static_cast<uint32_t>(size), schema::kNameNeverPrefix);
+    uint32_t field = kNoFieldId;
+    if (!BoundFieldOf(slot, &field)) return;
+    schema::FldGetDisplayName(FldObjDocument(), field, text, static_cast<uint32_t>(size), schema::kNameNeverPrefix);
 }
 
 int FldObjGetText(ObjSlot* slot, const void* record, char* text, bool formatted, HGLOBAL* block) {
@@ -729,6 +743,8 @@ intptr_t FieldObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             return ObjDefaultProc(s, message, w, l);
         case OM_GETTYPE:
             return kObjField;
+        case OM_CONVERT:
+            return FldObjConvertKind(s, static_cast<uint16_t>(w));
         case 24: case 30:
             return 0;
         case OM_INSERTTEXT:

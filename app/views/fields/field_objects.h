@@ -71,6 +71,21 @@ struct FldCreateParams {
     bool noLabel = false;
 };
 
+// Creation block of message 1 for a picture-plus object (type 15), the
+// object of picture fields: with wparam non-zero its rectangle becomes
+// 28800 x 28800 from the top-left.
+struct PictPlusCreateParams {
+    ObjCreateParams base;
+    uint32_t field = kNoFieldId;
+    uint16_t flags = 0;   // picture flags (drawing 0x0001, shrink, enlarge, alignment)
+};
+
+// Message 0x7B: turns a field object into a picture-plus object or back
+// (`newType` 13 or 15), keeping its field, rectangle, style, font, name and
+// links; 1 when converted, 0 when the type is the same, not one of the two
+// or not registered, or the new object cannot be made.
+intptr_t FldObjConvertKind(ObjSlot* slot, uint16_t newType);
+
 intptr_t FieldObjProc(ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
 intptr_t FldObjProcCommon(ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
 

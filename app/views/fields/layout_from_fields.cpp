@@ -47,6 +47,12 @@ int32_t Snap(int32_t origin, int32_t value, int32_t step) {
     return origin + step * (q + 2 * r / step);
 }
 
+// The field block of a template: picture fields make picture-plus objects,
+// whose type data is a block of their own.
+FldObjData* FieldBlock(const ObjSlot* t) {
+    return ObjSend(const_cast<ObjSlot*>(t), OM_GETTYPE) == kObjField ? FldData(t) : nullptr;
+}
+
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 bool ResourceBytes(int id, const uint8_t** data, size_t* size) {
@@ -60,7 +66,7 @@ bool ResourceBytes(int id, const uint8_t** data, size_t* size) {
 
 // A new field object made `lines` text lines high (never lower).
 void GrowToLines(ObjSlot* t, uint8_t lines) {
-    FldObjData* d = FldData(t);
+    FldObjData* d = FieldBlock(t);
     if (!d || d->lineHeight <= 0 || lines <= d->lineCount) return;
     t->rect.bottom += (lines - d->lineCount) * d->lineHeight;
     FldObjLayoutLabel(t, true);
@@ -71,6 +77,15 @@ bool MakeFieldTemplate(ObjSlot* t, DocumentRecord* doc, uint32_t field, int32_t 
                        const PlaceOptions& o) {
     schema::FieldInfo info{};
     schema::FldGetInfo(doc, field, &info);
+    if ((info.type & 0xFFFF) == kTypePicture && ObjTypeRegistered(kObjPictPlus)) {
+        // A picture field gets a picture-plus object of the default size.
+        PictPlusCreateParams p;
+        p.base.rect = LRect{x, y, x, y};
+        p.field = field;
+        ObjInitSlot(t);
+        ObjGetProc(kObjPictPlus, t);
+        return ObjSend(t, OM_CREATE, 1, reinterpret_cast<LPARAM>(&p)) != 0;
+    }
     const bool memo = (info.type & 0xFFFF) == 4;
     uint16_t chars = o.memoWidth;
     if (!memo && info.displayWidth >= 1 && info.displayWidth <= o.widestField)
@@ -95,7 +110,7 @@ int32_t WidestLeftLabel(DocumentRecord* doc, const std::vector<uint32_t>& fields
     for (uint32_t field : fields) {
         ObjSlot t;
         if (!MakeFieldTemplate(&t, doc, field, 0, 0, o)) continue;
-        if (const FldObjData* d = FldData(&t)) widest = std::max(widest, d->labelWidth);
+        if (const FldObjData* d = FieldBlock(&t)) widest = std::max(widest, d->labelWidth);
         ObjSend(&t, OM_DESTROY);
     }
     return widest;
@@ -104,7 +119,7 @@ int32_t WidestLeftLabel(DocumentRecord* doc, const std::vector<uint32_t>& fields
 // How far right of the column's edge an object stands so that its value
 // box starts at the shared value column.
 int32_t LabelIndent(const ObjSlot* t, int32_t widestLabel) {
-    const FldObjData* d = FldData(t);
+    const FldObjData* d = FieldBlock(t);
     if (!widestLabel || !d || (t->flags & (kFldLabelShown | kFldLabelSideMask)) != (kFldLabelShown | kFldLabelLeft))
         return 0;
     return std::max(0, widestLabel - d->labelWidth);
@@ -152,7 +167,7 @@ void MakeHeadingRoom(LayoutRecord* l, const Headings& h) {
 
 // The heading of a column: the field object's label, else the field's name.
 std::string HeadingText(ObjSlot* s) {
-    const FldObjData* d = FldData(s);
+    const FldObjData* d = FieldBlock(s);
     if (d && !d->label.empty()) return d->label;
     char name[64] = {};
     FldObjDisplayName(s, name, sizeof name);

@@ -14,6 +14,7 @@
 #include "shapes/install.h"
 #include "shapes/text_operations.h"
 #include "layout/units.h"
+#include "objects/obj_list.h"
 #include "platform/win_dialogs.h"
 #include "VLMRES_ids.h"
 
@@ -55,6 +56,68 @@ TEST_F(FieldsTest, MemoFieldsArePlacedThirtyCharactersWideOthersByTheirWidth) {
         EXPECT_LT(width, (c.chars + 1) * average + margins + kDefaultGridStep) << c.chars;
     }
     EXPECT_TRUE(shown.empty());
+}
+
+// A picture-plus object of the tests: its field kept as its type data, its
+// block nothing a field object's code could read.
+intptr_t FakePictPlus(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    switch (m & 0xFFFF) {
+        case OM_CREATE: {
+            const auto* p = reinterpret_cast<const PictPlusCreateParams*>(l);
+            ObjDefaultProc(s, m, 0, l);
+            s->typeData = reinterpret_cast<void*>(static_cast<uintptr_t>(p->field));
+            if (w) s->rect = LRect{s->rect.left, s->rect.top, s->rect.left + 28800, s->rect.top + 28800};
+            return 1;
+        }
+        case OM_DESTROY: s->typeData = nullptr; return ObjDefaultProc(s, m, w, l);
+        case OM_GETTYPE: return kObjPictPlus;
+        case OM_GETFIELD: {
+            const auto field = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s->typeData));
+            if ((w & kOmQuery) && l) *reinterpret_cast<uint32_t*>(l) = field;
+            return field;
+        }
+        default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
+TEST_F(FieldsTest, PictureFieldsGetPicturePlusObjectsOfTheDefaultSize) {
+    constexpr uint32_t kTypePicture = 6;
+    SetFields(schema::DocGetTable(doc_, 1), {{"NAME", schema::kTypeText, 10}, {"PHOTO", kTypePicture, 0}});
+    const uint32_t name = MakeFieldId(1, 1), photo = MakeFieldId(1, 2);
+    struct Case {
+        bool registered;
+        bool columnar;
+        uint16_t photoType;
+    } cases[] = {{true, false, kObjPictPlus}, {true, true, kObjPictPlus}, {false, false, kObjField}};
+    for (const Case& c : cases) {
+        ObjRegisterProc(kObjPictPlus, c.registered ? FakePictPlus : nullptr);
+        LayoutRecord* l = Layout();
+        l->root->rect = LRect{l->content.left, l->content.top, l->content.left + Px(600), l->content.top + Px(600)};
+        platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+        platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
+        PlaceOptions o;   // labels on the left: the value column lines up past the widest label
+        o.columnar = c.columnar;
+        ASSERT_EQ(LayoutPlaceFields(l, {name, photo}, o), 2);
+        int photos = 0;
+        for (ObjSlot* s : Objects(l)) {
+            uint32_t field = 0;
+            ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field));
+            if (field != photo) {
+                if (field == name) EXPECT_EQ(ObjSend(s, OM_GETTYPE), kObjField);
+                continue;   // the name, or a column heading
+            }
+            ++photos;
+            EXPECT_EQ(ObjSend(s, OM_GETTYPE), c.photoType) << c.registered;
+            if (c.photoType == kObjPictPlus) {
+                EXPECT_EQ(s->rect.right - s->rect.left, 28800);
+                EXPECT_EQ(s->rect.bottom - s->rect.top, 28800);
+            }
+        }
+        EXPECT_EQ(photos, 1);
+        for (ObjSlot* s : Objects(l)) ObjRemoveFromLayout(l, static_cast<uint16_t>(s - l->current.objects), false, true);
+        ObjRegisterProc(kObjPictPlus, nullptr);
+    }
+    EXPECT_TRUE(shown.empty()) << "every field placed";
 }
 
 TEST_F(FieldsTest, FiftyFieldsInAShortBodyWrapIntoColumnsAndReportOnce) {

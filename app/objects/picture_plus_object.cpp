@@ -1,0 +1,790 @@
+#include "picture_plus_object.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "app_state.h"
+#include "browse/insert_file.h"
+#include "design/drag_tracking.h"
+#include "doc_file.h"
+#include "drawing_pad.h"
+#include "document_records.h"
+#include "editing.h"
+#include "field_info.h"
+#include "fields/field_messages.h"
+#include "fields/field_objects.h"
+#include "model/byte_io.h"
+#include "neighbours.h"
+#include "objects/obj_default.h"
+#include "objects/obj_slots.h"
+#include "pane/draw_state.h"
+#include "picture_bitmap.h"
+#include "picture_draw.h"
+#include "picture_merge.h"
+#include "picture_object.h"
+#include "picture_types.h"
+#include "picture_value.h"
+#include "rich_text_renderer.h"
+#include "memo_value_header.h"
+#include <strings.h>
+#include "platform/win_clipboard.h"
+#include "platform/win_memory.h"
+#include "platform/win_user.h"
+#include "schema.h"
+#include "shapes/object_common.h"
+#include "shapes/shape_painter.h"
+#include "shapes/text_object.h"
+#include "util_misc.h"
+#include "view_context.h"
+
+namespace objects {
+
+namespace {
+
+using views::ObjSlot;
+
+constexpr uint16_t kFieldTypePicture = 6;
+// A field type asked without a document to look in: the field is kept.
+constexpr int kTypeNotKnown = -2;
+constexpr uint16_t kPictPlusNoEntry = 0x0800;   // blocks the drawing commands
+constexpr WPARAM kInvalidateWhole = 272;
+constexpr UINT kMsgPageHidden = 47;
+constexpr char kTiffTag[] = "TIF";
+
+// ---- The field's value ---------------------------------------------------------------------------
+
+void* RecordsRow() {
+    const views::ViewInstance* v = views::ObjCurrentView();
+    return v && app::Neighbour().views ? app::Neighbour().views->ViewRowBuffer(v) : nullptr;
+}
+
+HGLOBAL RecordsValue(uint32_t field, void* record) {
+    if (field == kNoFieldId || !app::Neighbour().objects) return nullptr;
+    uint32_t length = 0;
+    HGLOBAL block = app::Neighbour().objects->FldGetTextHandle(field, record, &length);
+    if (block && !length) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    return block;
+}
+
+bool RecordsStore(uint32_t field, void* record, const void* bytes, uint32_t size) {
+    if (field == kNoFieldId || !record) return false;
+    return editing::FldSetTextHandle(field, static_cast<editing::Row*>(record), static_cast<const char*>(bytes),
+                                     static_cast<int32_t>(size)) == 1;
+}
+
+int RecordsFieldType(uint32_t field) {
+    schema::FieldInfo info{};
+    DocumentRecord* doc = views::FldObjDocument();
+    if (!doc) return kTypeNotKnown;
+    if (field == kNoFieldId || !schema::FldGetInfo(doc, field, &info)) return -1;
+    return static_cast<int>(info.type & 0xFFFF);
+}
+
+PictPlusFieldAccess& Access() {
+    static PictPlusFieldAccess access;
+    return access;
+}
+
+// A deleted or unbound field (0xAAAAAAAA) has no value.
+HGLOBAL FieldValue(uint32_t field, void* record) {
+    if (field == kNoFieldId) return nullptr;
+    return (Access().value ? Access().value : RecordsValue)(field, record);
+}
+bool StoreValue(uint32_t field, void* record, const void* bytes, uint32_t size) {
+    return (Access().store ? Access().store : RecordsStore)(field, record, bytes, size);
+}
+int FieldType(uint32_t field) { return (Access().fieldType ? Access().fieldType : RecordsFieldType)(field); }
+void* CurrentRecord() { return (Access().record ? Access().record : RecordsRow)(); }
+
+// Stores a picture value block whole.
+bool StoreBlock(uint32_t field, void* record, HGLOBAL value) {
+    const void* p = GlobalLock(value);
+    if (!p) return false;
+    const bool stored = StoreValue(field, record, p, static_cast<uint32_t>(GlobalSize(value)));
+    GlobalUnlock(value);
+    return stored;
+}
+
+// The header of a value; false for a block that is no sound picture value.
+bool ValueHeader(HGLOBAL value, PictHeader* h) {
+    const auto* p = value ? static_cast<const uint8_t*>(GlobalLock(value)) : nullptr;
+    if (!p) return false;
+    const bool sound = PictReadHeader(p, GlobalSize(value), h);
+    GlobalUnlock(value);
+    return sound;
+}
+
+bool IsOleValue(HGLOBAL value) {
+    const auto* p = value ? static_cast<const uint8_t*>(GlobalLock(value)) : nullptr;
+    if (!p) return false;
+    const bool ole = PictIsOleItem(p, GlobalSize(value));
+    GlobalUnlock(value);
+    return ole;
+}
+
+// ---- The block -----------------------------------------------------------------------------------
+
+uint8_t* Block(const ObjSlot* s) { return static_cast<uint8_t*>(s->typeData); }
+
+void* NewBlock(uint32_t field, const char* text) {
+    const size_t n = text ? std::strlen(text) : 0;
+    auto* b = static_cast<uint8_t*>(views::TypeDataAlloc(kPictPlusMinSize + n));
+    if (!b) return nullptr;
+    std::memset(b, 0, kPictPlusMinSize + n);
+    std::memcpy(b + kPictPlusFieldAt, &field, 4);
+    if (n) std::memcpy(b + kPictPlusTextAt, text, n);
+    return b;
+}
+
+void SetField(ObjSlot* s, uint32_t field) {
+    if (s->typeData) std::memcpy(Block(s) + kPictPlusFieldAt, &field, 4);
+}
+
+// A stored part (from the field id on) made into a whole block: the text
+// ends at its NUL or the part's end; a part too short for the field id and
+// the reserved word (or older than the text) gets an empty text, and one
+// shorter than the field id no field.
+void* BlockFromStored(const uint8_t* part, size_t n, uint32_t version) {
+    constexpr size_t kHead = kPictPlusTextAt - kPictPlusFieldAt;
+    uint32_t field = kNoFieldId;
+    if (n >= 4) std::memcpy(&field, part, 4);
+    std::string text;
+    if (n > kHead && version >= kPictPlusTextVersion) {
+        const auto* t = reinterpret_cast<const char*>(part + kHead);
+        text.assign(t, strnlen(t, n - kHead));
+    }
+    auto* b = static_cast<uint8_t*>(NewBlock(field, text.c_str()));
+    if (b && n >= kHead) std::memcpy(b + kPictPlusFieldAt + 4, part + 4, 2);
+    return b;
+}
+
+std::vector<uint8_t> StoredPart(const ObjSlot* s) {
+    if (!s->typeData) return {};
+    const size_t size = views::TypeDataSize(s->typeData);
+    if (size < kPictPlusMinSize) return {};
+    const uint8_t* b = Block(s);
+    const size_t textLength = strnlen(reinterpret_cast<const char*>(b + kPictPlusTextAt), size - kPictPlusTextAt);
+    return std::vector<uint8_t>(b + kPictPlusFieldAt, b + kPictPlusTextAt + textLength + 1 > b + size
+                                                          ? b + size
+                                                          : b + kPictPlusTextAt + textLength + 1);
+}
+
+// ---- Messages --------------------------------------------------------------------------------------
+
+intptr_t Create(ObjSlot* s, WPARAM w, LPARAM l) {
+    const auto* p = reinterpret_cast<const views::PictPlusCreateParams*>(l);
+    void* block = NewBlock(p ? p->field : kNoFieldId, "");
+    if (!block) return 0;
+    views::TypeDataFree(s->typeData);
+    s->typeData = block;
+    views::ObjCreateParams base = p ? p->base : views::ObjCreateParams{};
+    if (w) base.rect = views::LRect{base.rect.left, base.rect.top, base.rect.left + kPictPlusDefaultSize,
+                                    base.rect.top + kPictPlusDefaultSize};
+    views::ObjDefaultProc(s, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(&base));
+    s->style = views::ObjStyleBlock{};
+    s->flags = p ? p->flags : 0;
+    s->flags32 = 0;
+    std::memset(s->macros, 0, sizeof s->macros);
+    return 1;
+}
+
+// Message 8, the picture-plus tool: a drag of nothing makes the default
+// size; the field comes with the drag or is the first the layout offers.
+intptr_t CreateByTool(ObjSlot* s, WPARAM w, LPARAM l) {
+    auto* drag = reinterpret_cast<views::DragTrack*>(l);
+    if (w & views::kTrackBegin) {
+        views::PictPlusCreateParams p;
+        const intptr_t made = Create(s, 1, reinterpret_cast<LPARAM>(&p));
+        if (drag) views::ObjTrackDrag(&views::ObjOutlineCallback, nullptr, s, drag, views::kTrackBegin);
+        return made;
+    }
+    if (!drag) return 1;
+    const bool tracked = views::DesignDrag().tracking != 0;
+    if (!(w & views::kTrackEnd)) {
+        if (tracked) views::ObjTrackDrag(&views::ObjOutlineCallback, nullptr, s, drag, views::kTrackMove);
+        return 1;
+    }
+    views::LRect r = tracked ? views::ObjTrackDrag(&views::ObjOutlineCallback, nullptr, s, drag, views::kTrackEnd)
+                             : drag->rect;
+    if (r.right < r.left) std::swap(r.left, r.right);
+    if (r.bottom < r.top) std::swap(r.top, r.bottom);
+    if (r.right == r.left || r.bottom == r.top)
+        r = views::LRect{r.left, r.top, r.left + kPictPlusDefaultSize, r.top + kPictPlusDefaultSize};
+    uint32_t field = kNoFieldId;
+    if (w & views::kTrackFieldGiven) {
+        field = drag->field;
+    } else {
+        schema::FieldInfo info{};
+        if (schema::FldNextForLayout(views::FldObjDocument(), 1, &info)) field = info.id;
+    }
+    views::PictPlusCreateParams p;
+    p.base.rect = r;
+    p.field = field;
+    if (!Create(s, 0, reinterpret_cast<LPARAM>(&p))) return 0;
+    s->rect = r;
+    if (HWND window = app::CurrentView().window) UpdateWindow(window);
+    return 1;
+}
+
+// Fits and aligns a file-kind picture in the frame by the flags (fitted
+// whole) or crops it to the frame from its top-left (no fit flags).
+void DrawFileKind(ObjSlot* s, HDC dc, HGLOBAL value, const RECT& frame) {
+    SIZE pixels{};
+    if (!PictGetSize(value, &pixels) || pixels.cx <= 0 || pixels.cy <= 0) return;
+    POINT corners[2] = {{frame.left, frame.top}, {frame.right, frame.bottom}};
+    LPtoDP(dc, corners, 2);
+    const RECT device{0, 0, corners[1].x - corners[0].x - 1, corners[1].y - corners[0].y - 1};
+    const uint16_t flags = s->flags;
+    RECT size = (flags & kPictFitFlags) ? PictFitRect(RECT{0, 0, pixels.cx - 1, pixels.cy - 1}, device, flags)
+                                        : RECT{0, 0, pixels.cx - 1, pixels.cy - 1};
+    POINT extent[2] = {{corners[0].x, corners[0].y}, {corners[0].x + size.right + 1, corners[0].y + size.bottom + 1}};
+    DPtoLP(dc, extent, 2);
+    RECT logical{0, 0, extent[1].x - extent[0].x - 1, extent[1].y - extent[0].y - 1};
+    RECT target = frame;
+    PictAlignRect(flags, &target, logical);
+    target.right = target.left + logical.right + 1;
+    target.bottom = target.top + logical.bottom + 1;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, frame.left, frame.top, frame.right, frame.bottom);
+    PictDrawFileKind(value, dc, target);
+    RestoreDC(dc, saved);
+}
+
+void DrawFieldName(ObjSlot* s, HDC dc, const RECT& frame) {
+    char name[80] = {};
+    views::FldObjDisplayName(s, name, sizeof name);
+    const int saved = SaveDC(dc);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkColor(dc, RGB(255, 255, 255));
+    RECT r = frame;
+    DrawTextA(dc, name, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    RestoreDC(dc, saved);
+}
+
+// The record a drawing pad was opened for.
+constexpr char kPadRecordProp[] = "PictPlusRecord";
+HWND PadOf(ObjSlot* s);
+
+// Shows the recording of the object's pad when it is open for `record`.
+bool ShowPad(ObjSlot* s, HDC dc, const RECT& frame, void* record) {
+    HWND pad = (s->flags & kPictDrawingAllowed) && record ? PadOf(s) : nullptr;
+    return pad && GetPropA(pad, kPadRecordProp) == record && DrawingPadShowRecording(pad, dc, frame);
+}
+
+bool IsRichTextValue(HGLOBAL value) {
+    const auto* p = value ? static_cast<const uint8_t*>(GlobalLock(value)) : nullptr;
+    if (!p) return false;
+    char tag[memo_header::kTagSize] = {};
+    const bool whole = GlobalSize(value) >= memo_header::kSize;
+    if (whole) std::memcpy(tag, p + memo_header::kTagAt, memo_header::kTagSize - 1);
+    const bool rich = whole && strcasecmp(tag, "VRTF") == 0;
+    GlobalUnlock(value);
+    return rich;
+}
+
+intptr_t Paint(ObjSlot* s, WPARAM w, LPARAM l) {
+    HDC dc = app::CurrentView().drawDC;
+    if (!dc || !s->typeData || RichTextDrawing()) return 0;
+    if ((w & 0x20) && views::ObjSend(s, kMsgPageHidden, w, l)) return 0;
+    const RECT frame = views::ShapeWindowRect(s);
+    if (!(w & 0x40)) {
+        views::DrawSelectObjectPens(views::StyleOfSlot(s), 0);
+        views::ShapeShadow(dc, s, frame, Rectangle, views::ShapeScale());
+        views::DrawShapeStyled(dc, frame.left, frame.top, frame.right, frame.bottom, s->style);
+    }
+    void* record = (w & 0x10) ? CurrentRecord() : nullptr;
+    HGLOBAL value = record ? FieldValue(PictPlusField(s), record) : nullptr;
+    PictHeader h;
+    if (value && IsRichTextValue(value)) {
+        RichTextHooks().draw(s, value, static_cast<uint32_t>(w), reinterpret_cast<const RECT*>(l));
+    } else if (value && !IsOleValue(value) && ValueHeader(value, &h)) {
+        if (PictIsMetafileTag(h.tag)) PictDrawMetafile(s, value, frame, h.magic == kPictDrawing);
+        else DrawFileKind(s, dc, value, frame);
+        if (!ShowPad(s, dc, frame, record) && h.magic == kPictComposite) PictDrawMetafile(s, value, frame, true);
+    } else if (!value && !ShowPad(s, dc, frame, record)) {
+        DrawFieldName(s, dc, frame);
+    }
+    if (value) GlobalFree(value);
+    return 0;
+}
+
+// Message 27: a field that is no longer a picture field is let go first.
+intptr_t Write(ObjSlot* s, WPARAM w, LPARAM l) {
+    const int type = s->typeData ? FieldType(PictPlusField(s)) : kFieldTypePicture;
+    if (type != kFieldTypePicture && type != kTypeNotKnown) SetField(s, kNoFieldId);
+    if (!views::ObjDefaultProc(s, views::OM_WRITE, w, l)) return 0;
+    const std::vector<uint8_t> part = StoredPart(s);
+    if (DocWriteU16(static_cast<uint16_t>(part.size()))) return 0;
+    return part.empty() || DocWriteBytes(part.data(), static_cast<uint32_t>(part.size())) == 0 ? 1 : 0;
+}
+
+intptr_t Read(ObjSlot* s, WPARAM w, LPARAM l) {
+    views::ObjDefaultProc(s, views::OM_READ, w, l);
+    const auto* context = reinterpret_cast<const views::ObjReadContext*>(l);
+    const uint32_t version = context ? context->version : views::ObjReadContext{}.version;
+    void* stored = nullptr;
+    views::TypeBlockRead(&stored);
+    const size_t n = stored ? views::TypeDataSize(stored) : 0;
+    void* block = BlockFromStored(static_cast<const uint8_t*>(stored), n, version);
+    views::TypeDataFree(stored);
+    views::TypeDataFree(s->typeData);
+    s->typeData = block;
+    return 1;
+}
+
+intptr_t Save(ObjSlot* s, WPARAM w, LPARAM l) {
+    auto* buf = reinterpret_cast<views::MemBuf*>(l);
+    if (!buf || !views::ObjDefaultProc(s, views::OM_SAVE, w, l)) return 0;
+    const std::vector<uint8_t> part = StoredPart(s);
+    views::PutU16(&buf->bytes, static_cast<uint16_t>(part.size()));
+    buf->bytes.insert(buf->bytes.end(), part.begin(), part.end());
+    return 1;
+}
+
+intptr_t Load(ObjSlot* s, WPARAM w, LPARAM l) {
+    auto* buf = reinterpret_cast<views::MemBuf*>(l);
+    if (!buf || !views::ObjDefaultProc(s, views::OM_LOAD, w, l)) return 0;
+    if (buf->bytes.size() - buf->readPos < 2) return 0;
+    const uint8_t* at = buf->bytes.data() + buf->readPos;
+    const size_t n = static_cast<size_t>(at[0] | at[1] << 8);
+    if (buf->bytes.size() - buf->readPos - 2 < n) return 0;
+    s->typeData = BlockFromStored(at + 2, n, views::ObjReadContext{}.version);
+    buf->readPos += 2 + n;
+    return s->typeData ? 1 : 0;
+}
+
+// Message 67: the object's text.
+intptr_t Text(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (!s->typeData) return 0;
+    if ((w & views::kOmSet) && l) {
+        const char* text = reinterpret_cast<const char*>(l);
+        const size_t n = std::strlen(text);
+        void* grown = views::TypeDataReAlloc(s->typeData, n + 24);
+        if (!grown) return 0;
+        s->typeData = grown;
+        std::memcpy(Block(s) + kPictPlusTextAt, text, n + 1);
+        return static_cast<intptr_t>(n + 1);
+    }
+    const std::string text = PictPlusText(s);
+    if ((w & views::kOmQuery) && l) std::memcpy(reinterpret_cast<char*>(l), text.c_str(), text.size() + 1);
+    return static_cast<intptr_t>(text.size() + 1);
+}
+
+// Message 17: the bound field (query 0x4000 writes it to lparam too).
+intptr_t BoundField(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (!s->typeData) return 0;
+    if (w & views::kOmSet) SetField(s, static_cast<uint32_t>(l));
+    const uint32_t field = PictPlusField(s);
+    if ((w & views::kOmQuery) && l) *reinterpret_cast<uint32_t*>(l) = field;
+    return field;
+}
+
+intptr_t RemapField(ObjSlot* s, LPARAM l) {
+    auto map = reinterpret_cast<uint32_t (*)(uint32_t)>(l);
+    if (!map || !s->typeData) return 0;
+    const uint32_t field = PictPlusField(s);
+    if (field != kNoFieldId) SetField(s, map(field));
+    return 1;
+}
+
+bool InDesign() {
+    const views::ViewInstance* v = views::ObjCurrentView();
+    return v && (v->mode & views::kViewModeDesign);
+}
+
+// The current value is there and not empty (it is freed again).
+bool HasValue(ObjSlot* s, bool* ole = nullptr) {
+    void* record = CurrentRecord();
+    HGLOBAL value = record ? FieldValue(PictPlusField(s), record) : nullptr;
+    if (ole) *ole = value && IsOleValue(value);
+    if (value) GlobalFree(value);
+    return value != nullptr;
+}
+
+UINT PasteFormat() {
+    for (UINT format : {static_cast<UINT>(CF_TIFF), static_cast<UINT>(CF_METAFILEPICT), static_cast<UINT>(CF_BITMAP)})
+        if (IsClipboardFormatAvailable(format)) return format;
+    return 0;
+}
+
+// Message 39 (lparam the view's edit context). The field allows no OLE
+// objects as long as there is no container to hold them.
+intptr_t CommandAvailable(ObjSlot* s, WPARAM w, LPARAM l) {
+    const auto cmd = static_cast<UINT>(w);
+    if (InDesign()) {
+        switch (cmd) {
+            case kCmdPictCut: case kCmdPictCopy: case 4205: case kCmdPictClear: case 5543: return 1;
+            default: return 0;
+        }
+    }
+    // lparam is the current view's edit context (or null for none).
+    const views::ViewInstance* context = l ? views::ObjCurrentView() : nullptr;
+    switch (cmd) {
+        case kCmdPictCut: case kCmdPictCopy: case kCmdPictClear: case kCmdPictExport: {
+            if (!context) return 0;
+            bool ole = false;
+            const bool value = HasValue(s, &ole);
+            if (cmd == kCmdPictExport && ole) return 0;
+            return value || context->editWindow ? 1 : 0;
+        }
+        case kCmdPictPasteFormat: return PasteFormat();
+        case kCmdPictInsertFile: return 1;
+        case 4212: return 1;
+        case 4213: return 0;
+        case 854: case 855: case 5056: case 5528:
+            if (context && (s->flags & kPictDrawingAllowed) && !(s->flags & kPictPlusNoEntry)) return 1;
+            return views::FldObjProcCommon(s, views::OM_CMDENABLED, w, l);
+        case 5543: return 1;
+        default: return views::FldObjProcCommon(s, views::OM_CMDENABLED, w, l);
+    }
+}
+
+void InvalidateWhole(ObjSlot* s) { views::ObjSend(s, views::OM_INVALIDATE, kInvalidateWhole, 0); }
+
+// A METAFILEPICT block for the clipboard (it owns the metafile).
+HGLOBAL MetafilePictBlock(const METAFILEPICT& picture) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+    if (!block) return nullptr;
+    *static_cast<METAFILEPICT*>(GlobalLock(block)) = picture;
+    GlobalUnlock(block);
+    return block;
+}
+
+// Copy: metafiles as a merged metafile and a bitmap, other kinds as a
+// bitmap only.
+void CopyValue(ObjSlot* s, HGLOBAL value) {
+    PictHeader h;
+    if (IsOleValue(value) || !ValueHeader(value, &h)) return;
+    if (!OpenClipboard(app::App().mainWindow)) return;
+    EmptyClipboard();
+    METAFILEPICT merged{};
+    if (PictIsMetafileTag(h.tag) && PictMergeOverlayMetafile(s, value, &merged)) {
+        if (HGLOBAL block = MetafilePictBlock(merged)) SetClipboardData(CF_METAFILEPICT, block);
+        else DeleteMetaFile(merged.hMF);
+    }
+    if (HBITMAP bitmap = PictToBitmap(value, s)) SetClipboardData(CF_BITMAP, bitmap);
+    CloseClipboard();
+}
+
+intptr_t PadCommand(ObjSlot* s, HWND pad, WPARAM w, LPARAM l);
+
+intptr_t ClipboardCommand(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (HWND pad = PadOf(s)) {
+        const intptr_t r = PadCommand(s, pad, w, l);
+        app::AppQueueMenuRefresh(0, 0);
+        return r;
+    }
+    const uint32_t field = PictPlusField(s);
+    void* record = CurrentRecord();
+    switch (static_cast<UINT>(w)) {
+        case WM_CUT: case WM_COPY: case WM_CLEAR: {
+            HGLOBAL value = record ? FieldValue(field, record) : nullptr;
+            if (!value) break;
+            if (w != WM_CLEAR) CopyValue(s, value);
+            GlobalFree(value);
+            if (w != WM_COPY && StoreValue(field, record, nullptr, 0)) InvalidateWhole(s);
+            break;
+        }
+        case WM_PASTE:
+            if (const intptr_t format = views::ObjSend(s, views::OM_CMDENABLED, kCmdPictPasteFormat, l))
+                views::ObjSend(s, kPictPlusMsgPaste, static_cast<WPARAM>(format), l);
+            break;
+        default:
+            return 0;
+    }
+    app::AppQueueMenuRefresh(0, 0);
+    return 1;
+}
+
+// A picture value of the clipboard's data in `format`; null when the data
+// is not there or does not read as a picture.
+HGLOBAL ClipboardValue(UINT format) {
+    if (!OpenClipboard(app::App().mainWindow)) return nullptr;
+    HANDLE data = GetClipboardData(format);
+    HGLOBAL value = nullptr;
+    if (data && format == CF_TIFF) {
+        const auto* p = static_cast<const uint8_t*>(GlobalLock(static_cast<HGLOBAL>(data)));
+        if (p && PictTypeImportable(kTiffTag)) value = PictFromBytes(p, GlobalSize(static_cast<HGLOBAL>(data)), kTiffTag);
+        if (p) GlobalUnlock(static_cast<HGLOBAL>(data));
+    } else if (data) {
+        value = PictFromClipboardData(data, format, nullptr);
+    }
+    CloseClipboard();
+    PictHeader h;
+    if (value && !ValueHeader(value, &h)) {
+        GlobalFree(value);
+        value = nullptr;
+    }
+    return value;
+}
+
+// Message 109: the clipboard's picture becomes the field's value.
+intptr_t Paste(ObjSlot* s, WPARAM w) {
+    void* record = CurrentRecord();
+    if (!record || PictPlusField(s) == kNoFieldId) return 0;
+    HGLOBAL value = ClipboardValue(static_cast<UINT>(w));
+    if (!value) return 0;
+    const bool stored = StoreBlock(PictPlusField(s), record, value);
+    GlobalFree(value);
+    if (stored) InvalidateWhole(s);
+    if (app::App().mainWindow) PostMessageA(app::App().mainWindow, WM_COMMAND, MAKEWPARAM(views::kCmdObjectClicked, 1), 0);
+    app::AppQueueMenuRefresh(0, 0);
+    return stored ? 1 : 0;
+}
+
+// Message 45: a picture file goes into the field (lparam the open-file
+// request).
+intptr_t PutFile(ObjSlot* s, LPARAM l) {
+    const auto* request = reinterpret_cast<const browse::FieldFileRequest*>(l);
+    const char* path = request ? request->path : nullptr;
+    void* record = CurrentRecord();
+    if (!path || !*path || !record || PictPlusField(s) == kNoFieldId) return 0;
+    HGLOBAL value = PictFromFile(path);
+    if (!value) return 0;
+    const bool stored = StoreBlock(PictPlusField(s), record, value);
+    GlobalFree(value);
+    if (stored) InvalidateWhole(s);
+    return stored ? 1 : 0;
+}
+
+// ---- Drawing on the picture --------------------------------------------------------------------
+
+// The view's edit window when it is this object's drawing pad.
+HWND PadOf(ObjSlot* s) {
+    const views::ViewInstance* v = views::ObjCurrentView();
+    HWND pad = v ? v->editWindow : nullptr;
+    if (!pad || !IsWindow(pad)) return nullptr;
+    char cls[16] = {};
+    GetClassNameA(pad, cls, sizeof cls);
+    if (std::strcmp(cls, kDrawingPadClass) != 0) return nullptr;
+    const auto slot = static_cast<uint16_t>(reinterpret_cast<intptr_t>(GetPropA(pad, kIsFsObjectProp)));
+    return slot == views::ShapeSlotIndex(s) ? pad : nullptr;
+}
+
+// A picture value without its drawing overlay.
+HGLOBAL BaseOf(HGLOBAL value, const PictHeader& h) {
+    HGLOBAL base = GlobalAlloc(GMEM_MOVEABLE, h.totalLength);
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(value));
+    if (!base || !p) {
+        if (p) GlobalUnlock(value);
+        if (base) GlobalFree(base);
+        return nullptr;
+    }
+    auto* b = static_cast<uint8_t*>(GlobalLock(base));
+    std::memcpy(b, p, h.totalLength);
+    const uint32_t plain = kPictPlain;
+    std::memcpy(b + 6, &plain, 4);
+    GlobalUnlock(base);
+    GlobalUnlock(value);
+    return base;
+}
+
+// The field's value with `drawing` over it: a drawing replaces a drawing,
+// any other picture keeps its base and takes the drawing as its overlay,
+// an empty field takes the drawing alone. Null when the value cannot take
+// a drawing (an OLE item or an unreadable value).
+HGLOBAL CombineDrawing(HGLOBAL current, HGLOBAL drawing) {
+    PictHeader h;
+    if (!current) return drawing;
+    if (IsOleValue(current) || !ValueHeader(current, &h)) return nullptr;
+    if (h.magic == kPictDrawing) return drawing;
+    HGLOBAL base = h.magic == kPictComposite ? BaseOf(current, h) : current;
+    if (!base) return nullptr;
+    uint32_t size = 0;
+    HGLOBAL combined = PictAppendOverlay(base, drawing, &size);
+    if (combined == base) combined = nullptr;
+    if (base != current) GlobalFree(base);
+    return combined;
+}
+
+int32_t ToHimetric(int32_t layoutUnits) {
+    return static_cast<int32_t>(static_cast<int64_t>(layoutUnits) / 16 * 2540 / 1440);
+}
+
+intptr_t BeginDrawing(ObjSlot* s, views::ViewInstance* v) {
+    HWND view = app::CurrentView().window;
+    void* record = CurrentRecord();
+    if (!view || !v || !record) return 0;
+    HMETAFILE start = nullptr;
+    if (HGLOBAL value = FieldValue(PictPlusField(s), record)) {
+        PictHeader h;
+        METAFILEPICT picture{};
+        if (ValueHeader(value, &h) && (h.magic == kPictDrawing || h.magic == kPictComposite))
+            start = PictToMetafile(value, &picture, true);
+        GlobalFree(value);
+    }
+    const RECT frame = views::ShapeWindowRect(s);
+    POINT corners[2] = {{frame.left, frame.top}, {frame.right, frame.bottom}};
+    if (HDC dc = app::CurrentView().paintDC) LPtoDP(dc, corners, 2);
+    HWND pad = DrawingPadCreate(view, RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y},
+                                views::ShapeSlotIndex(s), start);
+    if (!pad) return 0;
+    SetPropA(pad, kPadRecordProp, static_cast<HANDLE>(record));
+    v->editWindow = pad;
+    return 1;
+}
+
+void ClosePad(HWND pad, views::ViewInstance* v) {
+    RemovePropA(pad, kIsFsObjectProp);
+    RemovePropA(pad, kPadRecordProp);
+    DestroyWindow(pad);
+    if (v && v->editWindow == pad) v->editWindow = nullptr;
+}
+
+// The end of drawing: the pad's recording becomes a drawing value stored
+// with the field (unless wparam 0x1000 drops it); 0 when the pad closed,
+// non-zero when the store failed and the pad stays.
+intptr_t EndDrawing(ObjSlot* s, views::ViewInstance* v, WPARAM w) {
+    HWND pad = PadOf(s);
+    if (!pad) return 0;
+    void* record = GetPropA(pad, kPadRecordProp);
+    const bool stroked = (GetWindowLongPtrA(pad, kPadState) & kPadChanged) != 0;
+    if (!stroked || (w & 0x1000) || !record) {
+        ClosePad(pad, v);
+        return 0;
+    }
+    HMETAFILE recording = DrawingPadCopyRecording(pad);
+    HGLOBAL drawing = recording ? PictFromMetafile(METAFILEPICT{MM_ANISOTROPIC, ToHimetric(s->rect.right - s->rect.left),
+                                                                ToHimetric(s->rect.bottom - s->rect.top), recording},
+                                                   true)
+                                : nullptr;
+    if (recording) DeleteMetaFile(recording);
+    bool stored = false;
+    if (drawing) {
+        HGLOBAL current = FieldValue(PictPlusField(s), record);
+        HGLOBAL result = CombineDrawing(current, drawing);
+        stored = result && StoreBlock(PictPlusField(s), record, result);
+        if (result && result != drawing) GlobalFree(result);
+        if (current) GlobalFree(current);
+        GlobalFree(drawing);
+    }
+    if (!stored && drawing) return 1;
+    ClosePad(pad, v);
+    if (stored) InvalidateWhole(s);
+    return 0;
+}
+
+intptr_t Edit(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (w & (0x08 | 0x40)) return 0;
+    auto* v = l ? reinterpret_cast<views::ViewInstance*>(l) : views::ObjCurrentView();
+    if (w & 0x100) {
+        if (HWND pad = PadOf(s)) InvalidateRect(pad, nullptr, FALSE);
+    }
+    if (w & 0x01) app::AppQueueMenuRefresh(0, 0);
+    if (s->flags & kPictDrawingAllowed) {
+        if (w & 0x01) return BeginDrawing(s, v);
+        if (w & 0x04) return EndDrawing(s, v, w);
+        return 0;
+    }
+    if (v) v->editWindow = nullptr;
+    return (w & 0x01) ? 1 : 0;
+}
+
+// Clipboard commands while the pad is open: clear clears the drawing;
+// with nothing to clear, and for cut, copy and paste, editing ends, the
+// command goes to the stored value and editing starts again. Undo drops
+// the strokes made since editing began.
+intptr_t PadCommand(ObjSlot* s, HWND pad, WPARAM w, LPARAM l) {
+    if (w == WM_UNDO) {
+        SendMessageA(pad, WM_UNDO, 0, 0);
+        return 1;
+    }
+    if (w == WM_CLEAR && (GetWindowLongPtrA(pad, kPadState) & kPadDrawn)) {
+        SendMessageA(pad, WM_CLEAR, 0, 0);
+        return 1;
+    }
+    if (w != WM_CUT && w != WM_COPY && w != WM_PASTE && w != WM_CLEAR) return 0;
+    views::ViewInstance* v = views::ObjCurrentView();
+    if (views::ObjSend(s, views::OM_EDIT, 0x04, reinterpret_cast<LPARAM>(v)) != 0) return 0;
+    views::ObjSend(s, views::OM_EDITCMD, w, l);
+    views::ObjSend(s, views::OM_EDIT, 0x01, reinterpret_cast<LPARAM>(v));
+    return 1;
+}
+
+}  // namespace
+
+uint32_t PictPlusField(const ObjSlot* s) {
+    if (!s || !s->typeData || views::TypeDataSize(s->typeData) < kPictPlusTextAt) return kNoFieldId;
+    uint32_t field = kNoFieldId;
+    std::memcpy(&field, Block(s) + kPictPlusFieldAt, 4);
+    return field;
+}
+
+std::string PictPlusText(const ObjSlot* s) {
+    if (!s || !s->typeData) return {};
+    const size_t size = views::TypeDataSize(s->typeData);
+    if (size <= kPictPlusTextAt) return {};
+    const auto* t = reinterpret_cast<const char*>(Block(s) + kPictPlusTextAt);
+    return std::string(t, strnlen(t, size - kPictPlusTextAt));
+}
+
+PictPlusFieldAccess InstallPictPlusFieldAccess(const PictPlusFieldAccess& access) {
+    const PictPlusFieldAccess before = Access();
+    Access() = access;
+    return before;
+}
+
+namespace {
+
+intptr_t Handle(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    switch (message & 0xFFFF) {
+        case views::OM_CREATE: return Create(s, w, l);
+        case views::OM_DESTROY:
+            if (HWND pad = PadOf(s)) ClosePad(pad, views::ObjCurrentView());
+            views::TypeDataFree(s->typeData);
+            s->typeData = nullptr;
+            return views::FldObjProcCommon(s, message, w, l);
+        case views::OM_PAINT: return Paint(s, w, l);
+        case views::OM_DRAG: return CreateByTool(s, w, l);
+        case views::OM_EDIT: return Edit(s, w, l);
+        case views::OM_GETFIELD: return BoundField(s, w, l);
+        case views::OM_ACTIVATE:
+            if (!(w & 0x10) && app::App().mainWindow) {
+                PostMessageA(app::App().mainWindow, WM_COMMAND, views::kCmdObjectClicked, 0);
+                return 1;
+            }
+            return 0;
+        case views::OM_GETTYPE: return views::kObjPictPlus;
+        case views::OM_READ: return Read(s, w, l);
+        case views::OM_WRITE: return Write(s, w, l);
+        case views::OM_WRITESIZE:
+            return views::ObjDefaultProc(s, message, w, l) + 2 + static_cast<intptr_t>(StoredPart(s).size());
+        case views::OM_SAVE: return Save(s, w, l);
+        case views::OM_LOAD: return Load(s, w, l);
+        case views::OM_EDITCMD: return ClipboardCommand(s, w, l);
+        case views::OM_HIGHLIGHT: case views::OM_TEXTATTR: case views::OM_FONT: case 68: return 0;
+        case views::OM_CMDENABLED: return CommandAvailable(s, w, l);
+        case kPictPlusMsgPutFile: return PutFile(s, l);
+        case kPictPlusMsgText: return Text(s, w, l);
+        case 70: return RemapField(s, l);
+        case kPictPlusMsgPaste: return Paste(s, w);
+        case 108: case 110: return 0;   // OLE items need the container
+        case views::OM_CONVERT: return views::FldObjConvertKind(s, static_cast<uint16_t>(w));
+        default: {
+            const intptr_t flags = PictureFlagsMessage(s, message, w, l);
+            return flags >= 0 ? flags : views::FldObjProcCommon(s, message, w, l);
+        }
+    }
+}
+
+}  // namespace
+
+// Objects on a rich-text field let the renderer see every message first
+// and have the last word on the result.
+intptr_t PictPlusObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    RichTextLibraryLoader();
+    if (!IsRichTextField(PictPlusField(s))) return Handle(s, message, w, l);
+    const RichTextEntryTable& hooks = RichTextHooks();
+    RichTextResult* record = nullptr;
+    int handled = 0;
+    hooks.preProcess(s, message, w, l, &record, &handled);
+    const intptr_t own = handled ? 0 : Handle(s, message, w, l);
+    return hooks.postProcess(s, message, w, l, record, own);
+}
+
+}  // namespace objects

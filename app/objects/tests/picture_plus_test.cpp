@@ -1,0 +1,754 @@
+// The picture-plus object over fields played by a small table of values:
+// its block and stored forms, painting, the clipboard commands, command
+// availability, files put into the field, and turning field objects into
+// picture-plus objects and back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "byte_order.h"
+#include "browse/insert_file.h"
+#include "design_surface.h"
+#include "drawing_pad.h"
+#include "doc_file.h"
+#include "document_records.h"
+#include "fields/field_objects.h"
+#include "objects/obj_default.h"
+#include "objects/obj_slots.h"
+#include "picture_draw.h"
+#include "picture_plus_object.h"
+#include "picture_value.h"
+#include "rich_text_renderer.h"
+#include "app_state.h"
+#include "platform/testing/build_bundle.h"
+#include "platform/win_module.h"
+#include "platform/win_clipboard.h"
+#include "platform/win_files.h"
+#include "platform/win_memory.h"
+#include "shapes/object_common.h"
+#include "view_context.h"
+
+namespace objects {
+namespace pictplus_test {
+namespace {
+
+using namespace views;
+
+constexpr uint32_t kPictureField = 0x00010002;
+constexpr uint32_t kTextField = 0x00010003;
+
+// The fields' values and types; a store replaces (or with null removes) a value.
+std::map<uint32_t, std::vector<uint8_t>>& Values() {
+    static std::map<uint32_t, std::vector<uint8_t>> values;
+    return values;
+}
+int stores = 0;
+char theRecord = 0;
+
+HGLOBAL FakeValue(uint32_t field, void* record) {
+    auto found = Values().find(field);
+    if (!record || found == Values().end() || found->second.empty()) return nullptr;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, found->second.size());
+    std::memcpy(GlobalLock(h), found->second.data(), found->second.size());
+    GlobalUnlock(h);
+    return h;
+}
+bool FakeStore(uint32_t field, void*, const void* bytes, uint32_t size) {
+    ++stores;
+    if (!bytes || !size) Values().erase(field);
+    else Values()[field].assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+    return true;
+}
+constexpr uint32_t kFieldOfNoDocument = 0x00020001;
+int FakeType(uint32_t field) {
+    if (field == kFieldOfNoDocument) return -2;
+    return field == kPictureField ? 6 : field == kTextField ? 1 : -1;
+}
+void* FakeRecord() { return &theRecord; }
+
+std::vector<uint8_t> Bytes(HGLOBAL h) {
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
+    std::vector<uint8_t> out(p, p + GlobalSize(h));
+    GlobalUnlock(h);
+    return out;
+}
+
+// A metafile of a rectangle of `colour` over (x0, y0)-(x1, y1) in a window
+// of 100 x 100.
+HMETAFILE RectMetafile(COLORREF colour, int x0, int y0, int x1, int y1) {
+    HDC rec = CreateMetaFileA(nullptr);
+    SetWindowOrgEx(rec, 0, 0, nullptr);
+    SetWindowExtEx(rec, 100, 100, nullptr);
+    HBRUSH brush = CreateSolidBrush(colour);
+    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    HGDIOBJ oldBrush = SelectObject(rec, brush);
+    HGDIOBJ oldPen = SelectObject(rec, pen);
+    Rectangle(rec, x0, y0, x1, y1);
+    SelectObject(rec, oldBrush);
+    SelectObject(rec, oldPen);
+    DeleteObject(brush);
+    DeleteObject(pen);
+    return CloseMetaFile(rec);
+}
+
+std::vector<uint8_t> MetafileValue(COLORREF colour, int x0, int y0, int x1, int y1, bool drawing = false) {
+    HMETAFILE mf = RectMetafile(colour, x0, y0, x1, y1);
+    HGLOBAL v = PictFromMetafile(METAFILEPICT{MM_ANISOTROPIC, 1000, 1000, mf}, drawing);
+    DeleteMetaFile(mf);
+    std::vector<uint8_t> out = Bytes(v);
+    GlobalFree(v);
+    return out;
+}
+
+std::vector<uint8_t> BitmapValue() {
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+    ReleaseDC(nullptr, screen);
+    HGLOBAL v = PictFromBitmap(bitmap, 0, 0);
+    DeleteObject(bitmap);
+    std::vector<uint8_t> out = Bytes(v);
+    GlobalFree(v);
+    return out;
+}
+
+std::string Tag(const std::vector<uint8_t>& value) {
+    PictHeader h;
+    if (!PictReadHeader(value.data(), value.size(), &h)) return "unreadable";
+    return h.tag;
+}
+
+class PictPlus : public DesignSurface {
+protected:
+    void SetUp() override {
+        DesignSurface::SetUp();
+        view.mode = kViewModeData;
+        ObjRegisterProc(kObjPictPlus, PictPlusObjProc);
+        InstallFieldObjects();
+        PictPlusFieldAccess access;
+        access.value = FakeValue;
+        access.store = FakeStore;
+        access.fieldType = FakeType;
+        access.record = FakeRecord;
+        before_ = InstallPictPlusFieldAccess(access);
+        Values().clear();
+        stores = 0;
+        platform::ResetClipboard();
+    }
+    void TearDown() override {
+        for (ObjSlot* s : made_) ObjSend(s, OM_DESTROY), delete s;
+        InstallPictPlusFieldAccess(before_);
+        ObjRegisterProc(kObjPictPlus, nullptr);
+        platform::ResetClipboard();
+        DesignSurface::TearDown();
+    }
+    ObjSlot* Make(uint32_t field, uint16_t flags = 0, LRect rect = LRect{0, 0, 23040, 23040}) {
+        auto* s = new ObjSlot;
+        ObjInitSlot(s);
+        ObjGetProc(kObjPictPlus, s);
+        PictPlusCreateParams p;
+        p.base.rect = rect;
+        p.field = field;
+        p.flags = flags;
+        EXPECT_EQ(ObjSend(s, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+        made_.push_back(s);
+        return s;
+    }
+    PictPlusFieldAccess before_;
+    std::vector<ObjSlot*> made_;
+};
+
+TEST_F(PictPlus, TheBlockHoldsFieldAndTextAndCreationTakesTheDefaultSize) {
+    ObjSlot* s = Make(kPictureField, 0x0009, LRect{1000, 2000, 1000, 2000});
+    EXPECT_EQ(ObjSend(s, OM_GETTYPE), kObjPictPlus);
+    EXPECT_EQ(TypeDataSize(s->typeData), kPictPlusMinSize);
+    uint32_t field = 0;
+    EXPECT_EQ(static_cast<uint32_t>(ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field))), kPictureField);
+    EXPECT_EQ(field, kPictureField);
+    EXPECT_EQ(s->flags, 0x0009);
+    EXPECT_EQ(ObjSend(s, kPictPlusMsgText), 1) << "an empty text answers its length + 1";
+    EXPECT_EQ(ObjSend(s, kPictPlusMsgText, kOmSet, reinterpret_cast<LPARAM>("caption")), 8);
+    EXPECT_EQ(TypeDataSize(s->typeData), 7u + 24u);
+    char text[32] = {};
+    ObjSend(s, kPictPlusMsgText, kOmQuery, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "caption");
+    EXPECT_EQ(PictPlusField(s), kPictureField) << "the text leaves the field alone";
+
+    ObjSlot sized;
+    ObjInitSlot(&sized);
+    ObjGetProc(kObjPictPlus, &sized);
+    PictPlusCreateParams p;
+    p.base.rect = LRect{1000, 2000, 1000, 2000};
+    ASSERT_EQ(ObjSend(&sized, OM_CREATE, 1, reinterpret_cast<LPARAM>(&p)), 1);
+    EXPECT_EQ(sized.rect.right - sized.rect.left, 28800);
+    EXPECT_EQ(sized.rect.bottom - sized.rect.top, 28800);
+    EXPECT_EQ(sized.rect.left, 1000);
+    ObjSend(&sized, OM_DESTROY);
+}
+
+class PictPlusStored : public PictPlus {
+protected:
+    void SetUp() override {
+        PictPlus::SetUp();
+        file_ = (std::filesystem::temp_directory_path() / ("pictplus_" + std::to_string(getpid()) + ".bin")).string();
+    }
+    void TearDown() override {
+        std::remove(file_.c_str());
+        PictPlus::TearDown();
+    }
+    // Writes message 27's record and reads it into `out` as a document of `version`.
+    void RoundTrip(ObjSlot* in, ObjSlot* out, uint32_t version) {
+        const intptr_t size = ObjSend(in, OM_WRITESIZE);
+        DocResetContext();
+        DocContext().flatFile = CreateFileA(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_EQ(DocBeginRecord(static_cast<uint32_t>(size), 99), 0);
+        ASSERT_EQ(ObjSend(in, OM_WRITE), 1);
+        EXPECT_EQ(DocCheckRecordComplete(), 0) << "message 28 gives what 27 writes";
+        CloseHandle(DocContext().flatFile);
+        DocResetContext();
+        DocContext().flatFile = CreateFileA(file_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        uint32_t length = 0;
+        uint16_t type = 0;
+        ASSERT_EQ(DocReadRecordHeader(&length, &type), 0);
+        ObjInitSlot(out);
+        ObjGetProc(kObjPictPlus, out);
+        ObjReadContext context;
+        context.version = version;
+        EXPECT_EQ(ObjSend(out, OM_READ, 0, reinterpret_cast<LPARAM>(&context)), 1);
+        CloseHandle(DocContext().flatFile);
+        DocResetContext();
+    }
+    std::string file_;
+};
+
+TEST_F(PictPlusStored, TheFieldAndTextGoThroughTheLayoutRecordAndADeletedFieldIsLetGo) {
+    struct Case {
+        uint32_t field;
+        uint32_t version;
+        uint32_t storedField;
+        const char* text;
+    } cases[] = {
+        {kPictureField, ObjReadContext{}.version, kPictureField, "note"},
+        {kTextField, ObjReadContext{}.version, kNoFieldId, "note"},     // no longer a picture field
+        {0x00010077, ObjReadContext{}.version, kNoFieldId, "note"},     // deleted from the table
+        {kFieldOfNoDocument, ObjReadContext{}.version, kFieldOfNoDocument, "note"},   // nothing to ask: kept
+    };
+    for (const Case& c : cases) {
+        ObjSlot* s = Make(c.field);
+        ObjSend(s, kPictPlusMsgText, kOmSet, reinterpret_cast<LPARAM>("note"));
+        ObjSlot back;
+        RoundTrip(s, &back, c.version);
+        EXPECT_EQ(PictPlusField(&back), c.storedField) << std::hex << c.field;
+        EXPECT_EQ(PictPlusText(&back), c.text);
+        EXPECT_GE(TypeDataSize(back.typeData), kPictPlusMinSize);
+        ObjSend(&back, OM_DESTROY);
+    }
+}
+
+TEST_F(PictPlus, ScriptRecordsWithShortOrLyingPartsReadAsNoField) {
+    ObjSlot* s = Make(kPictureField);
+    ObjSend(s, kPictPlusMsgText, kOmSet, reinterpret_cast<LPARAM>("abc"));
+    MemBuf saved;
+    ASSERT_EQ(ObjSend(s, OM_SAVE, 0, reinterpret_cast<LPARAM>(&saved)), 1);
+    const size_t part = 4 + 2 + 4;   // field, reserved word, "abc" and its NUL
+    ASSERT_GT(saved.bytes.size(), part + 2);
+    const std::vector<uint8_t> head(saved.bytes.begin(), saved.bytes.end() - part - 2);
+    struct Case {
+        std::vector<uint8_t> tail;
+        intptr_t result;
+        uint32_t field;
+        const char* text;
+    } cases[] = {
+        {std::vector<uint8_t>(saved.bytes.end() - part - 2, saved.bytes.end()), 1, kPictureField, "abc"},
+        {{6, 0, 0x02, 0x00, 0x01, 0x00, 0, 0}, 1, kPictureField, ""},               // field and reserved word only
+        {{2, 0, 0x02, 0x00}, 1, kNoFieldId, ""},                                   // too short for the field id
+        {{7, 0, 0x02, 0x00, 0x01, 0x00, 0, 0, 'x'}, 1, kPictureField, "x"},          // text without its NUL
+        {{40, 0, 0x02, 0x00, 0x01, 0x00}, 0, kNoFieldId, ""},                       // length past the record
+    };
+    for (const Case& c : cases) {
+        MemBuf buf;
+        buf.bytes = head;
+        buf.bytes.insert(buf.bytes.end(), c.tail.begin(), c.tail.end());
+        ObjSlot back;
+        ObjInitSlot(&back);
+        ObjGetProc(kObjPictPlus, &back);
+        EXPECT_EQ(ObjSend(&back, OM_LOAD, 0, reinterpret_cast<LPARAM>(&buf)), c.result);
+        EXPECT_EQ(PictPlusField(&back), c.field);
+        EXPECT_EQ(PictPlusText(&back), c.text);
+        ObjSend(&back, OM_DESTROY);
+    }
+}
+
+// A 96 x 96 pixel memory DC mapped so that the object's inch of window
+// units fills it.
+class PaintTarget {
+public:
+    PaintTarget() {
+        HDC screen = GetDC(nullptr);
+        dc_ = CreateCompatibleDC(screen);
+        bitmap_ = CreateCompatibleBitmap(screen, 120, 120);
+        ReleaseDC(nullptr, screen);
+        old_ = SelectObject(dc_, bitmap_);
+        PatBlt(dc_, 0, 0, 120, 120, WHITENESS);
+        SetMapMode(dc_, MM_ANISOTROPIC);
+        SetWindowExtEx(dc_, 1440, 1440, nullptr);
+        SetViewportExtEx(dc_, 96, 96, nullptr);
+        saved_ = app::CurrentView();
+        app::CurrentView().drawDC = dc_;
+    }
+    ~PaintTarget() {
+        app::CurrentView().drawDC = saved_.drawDC;
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    // The colour of device pixel (x, y).
+    COLORREF At(int x, int y) const {
+        const int saved = SaveDC(dc_);
+        SetMapMode(dc_, MM_TEXT);
+        const COLORREF c = GetPixel(dc_, x, y);
+        RestoreDC(dc_, saved);
+        return c;
+    }
+
+private:
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ old_;
+    app::CurrentViewContext saved_;
+};
+
+TEST_F(PictPlus, PaintShowsTheValueItsOverlayAndNothingForADeletedField) {
+    constexpr uint16_t kFit = kPictShrink | kPictEnlarge;
+    ObjSlot* s = Make(kPictureField, kFit);
+    ObjSlot* gone = Make(kNoFieldId, kFit);
+    // A red square with a blue drawing over its lower-right quarter.
+    const std::vector<uint8_t> base = MetafileValue(RGB(255, 0, 0), 0, 0, 100, 100);
+    const std::vector<uint8_t> drawing = MetafileValue(RGB(0, 0, 255), 50, 50, 100, 100, true);
+    HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE, base.size()), d = GlobalAlloc(GMEM_MOVEABLE, drawing.size());
+    std::memcpy(GlobalLock(b), base.data(), base.size()), GlobalUnlock(b);
+    std::memcpy(GlobalLock(d), drawing.data(), drawing.size()), GlobalUnlock(d);
+    uint32_t size = 0;
+    HGLOBAL composite = PictAppendOverlay(b, d, &size);
+    Values()[kPictureField] = Bytes(composite);
+    GlobalFree(composite);
+    GlobalFree(b);
+    GlobalFree(d);
+    {
+        PaintTarget target;
+        ObjSend(s, OM_PAINT, 0x10 | 0x40, 0);
+        EXPECT_EQ(target.At(20, 20), RGB(255, 0, 0)) << "the base";
+        EXPECT_EQ(target.At(80, 80), RGB(0, 0, 255)) << "the overlay over it";
+    }
+    {
+        PaintTarget target;
+        Values()[kNoFieldId] = base;   // never asked for
+        ObjSend(gone, OM_PAINT, 0x10 | 0x40, 0);
+        EXPECT_EQ(target.At(20, 20), RGB(255, 255, 255));
+        EXPECT_EQ(target.At(80, 80), RGB(255, 255, 255));
+    }
+    {
+        // A value whose length lies draws nothing.
+        PaintTarget target;
+        std::vector<uint8_t> lying = base;
+        bytes::Put32(lying.data(), static_cast<uint32_t>(lying.size() + 100));
+        Values()[kPictureField] = lying;
+        ObjSend(s, OM_PAINT, 0x10 | 0x40, 0);
+        EXPECT_EQ(target.At(20, 20), RGB(255, 255, 255));
+    }
+}
+
+std::vector<UINT> ClipboardFormats() {
+    std::vector<UINT> formats;
+    if (!OpenClipboard(nullptr)) return formats;
+    for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) formats.push_back(f);
+    CloseClipboard();
+    return formats;
+}
+
+TEST_F(PictPlus, CopyPutsABitmapAndForMetafilesAlsoTheMetafileAndCutEmptiesTheField) {
+    ObjSlot* s = Make(kPictureField);
+    Values()[kPictureField] = BitmapValue();
+    ASSERT_EQ(ObjSend(s, OM_EDITCMD, WM_COPY, 0), 1);
+    EXPECT_EQ(ClipboardFormats(), std::vector<UINT>{CF_BITMAP});
+    EXPECT_EQ(stores, 0);
+
+    Values()[kPictureField] = MetafileValue(RGB(255, 0, 0), 0, 0, 100, 100);
+    ObjSend(s, OM_EDITCMD, WM_CUT, 0);
+    std::vector<UINT> formats = ClipboardFormats();
+    std::sort(formats.begin(), formats.end());
+    EXPECT_EQ(formats, (std::vector<UINT>{CF_BITMAP, CF_METAFILEPICT}));
+    EXPECT_EQ(Values().count(kPictureField), 0u) << "cut stores an empty value";
+    EXPECT_EQ(stores, 1);
+
+    // Clear empties the field and leaves the clipboard alone; an empty field
+    // stores nothing.
+    Values()[kPictureField] = BitmapValue();
+    ObjSend(s, OM_EDITCMD, WM_CLEAR, 0);
+    EXPECT_EQ(Values().count(kPictureField), 0u);
+    EXPECT_EQ(ClipboardFormats().size(), 2u);
+    ObjSend(s, OM_EDITCMD, WM_CUT, 0);
+    EXPECT_EQ(stores, 2);
+}
+
+// Puts `format` on the clipboard with the data block.
+void Offer(UINT format, HANDLE data) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    SetClipboardData(format, data);
+    CloseClipboard();
+}
+
+TEST_F(PictPlus, PasteTakesTheBestFormatAndRefusesABlockTooSmallForItsRecord) {
+    ObjSlot* s = Make(kPictureField);
+    EXPECT_EQ(ObjSend(s, OM_CMDENABLED, kCmdPictPasteFormat, 0), 0) << "nothing to paste";
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+    ReleaseDC(nullptr, screen);
+    Offer(CF_BITMAP, bitmap);
+    EXPECT_EQ(ObjSend(s, OM_CMDENABLED, kCmdPictPasteFormat, 0), CF_BITMAP);
+    ObjSend(s, OM_EDITCMD, WM_PASTE, 0);
+    ASSERT_EQ(Values().count(kPictureField), 1u);
+    EXPECT_EQ(Tag(Values()[kPictureField]), "BMP");
+
+    // A metafile picture comes before the bitmap; one in a block of the
+    // wrong size is refused whole.
+    HGLOBAL small = GlobalAlloc(GMEM_MOVEABLE, 4);
+    Offer(CF_METAFILEPICT, small);
+    EXPECT_EQ(ObjSend(s, OM_CMDENABLED, kCmdPictPasteFormat, 0), CF_METAFILEPICT);
+    Values().erase(kPictureField);
+    EXPECT_EQ(ObjSend(s, kPictPlusMsgPaste, CF_METAFILEPICT, 0), 0);
+    EXPECT_EQ(Values().count(kPictureField), 0u);
+
+    platform::ResetClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+    *static_cast<METAFILEPICT*>(GlobalLock(block)) = METAFILEPICT{MM_ANISOTROPIC, 1000, 1000,
+                                                                  RectMetafile(RGB(0, 255, 0), 0, 0, 100, 100)};
+    GlobalUnlock(block);
+    Offer(CF_METAFILEPICT, block);
+    ObjSend(s, OM_EDITCMD, WM_PASTE, 0);
+    ASSERT_EQ(Values().count(kPictureField), 1u);
+    EXPECT_EQ(Tag(Values()[kPictureField]), "WMF");
+}
+
+TEST_F(PictPlus, CommandAvailabilityInDesignAndBrowse) {
+    ObjSlot* s = Make(kPictureField, kPictDrawingAllowed);
+    ObjSlot* blocked = Make(kPictureField, kPictDrawingAllowed | 0x0800);
+    const auto ctx = reinterpret_cast<LPARAM>(&view.recordState);
+    struct Case {
+        uint16_t mode;
+        bool value;
+        bool pad;
+        ObjSlot* slot;
+        UINT command;
+        LPARAM context;
+        intptr_t answer;
+    } cases[] = {
+        {kViewModeDesign, false, false, s, kCmdPictCopy, 0, 1},
+        {kViewModeDesign, false, false, s, kCmdPictInsertFile, 0, 0},
+        {kViewModeData, true, false, s, kCmdPictCopy, ctx, 1},
+        {kViewModeData, false, false, s, kCmdPictCopy, ctx, 0},
+        {kViewModeData, false, true, s, kCmdPictCut, ctx, 1},      // the pad is open
+        {kViewModeData, true, false, s, kCmdPictClear, 0, 0},      // no edit context
+        {kViewModeData, true, false, s, kCmdPictExport, ctx, 1},
+        {kViewModeData, false, false, s, kCmdPictInsertFile, 0, 1},
+        {kViewModeData, false, false, s, 4212, 0, 1},
+        {kViewModeData, false, false, s, 855, ctx, 1},
+        {kViewModeData, false, false, blocked, 855, ctx, 0},
+        {kViewModeData, false, false, s, 5543, 0, 1},
+    };
+    HWND pad = reinterpret_cast<HWND>(0x1);
+    for (const Case& c : cases) {
+        view.mode = c.mode;
+        if (c.value) Values()[kPictureField] = BitmapValue();
+        else Values().erase(kPictureField);
+        view.editWindow = c.pad ? pad : nullptr;
+        EXPECT_EQ(ObjSend(c.slot, OM_CMDENABLED, c.command, c.context), c.answer)
+            << "command " << c.command << " mode " << c.mode;
+    }
+    view.editWindow = nullptr;
+}
+
+TEST_F(PictPlus, AFileGoesIntoTheFieldAsItsBytesOrIsRefused) {
+    ObjSlot* s = Make(kPictureField);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("pictplus_files_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    // An 8 x 4 bitmap file.
+    std::vector<uint8_t> bmp(54 + 4 * 24, 0);
+    bmp[0] = 'B', bmp[1] = 'M';
+    bytes::Put32(bmp.data() + 2, static_cast<uint32_t>(bmp.size()));
+    bytes::Put32(bmp.data() + 10, 54);
+    bytes::Put32(bmp.data() + 14, 40);
+    bytes::Put32(bmp.data() + 18, 8);
+    bytes::Put32(bmp.data() + 22, 4);
+    bytes::Put16(bmp.data() + 26, 1);
+    bytes::Put16(bmp.data() + 28, 24);
+    const std::string picture = (folder / "p.bmp").string(), unknown = (folder / "p.xyz").string();
+    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), bmp.size());
+    std::ofstream(unknown, std::ios::binary) << "not a picture";
+    browse::FieldFileRequest request;
+    std::strncpy(request.path, unknown.c_str(), MAX_PATH - 1);
+    EXPECT_EQ(ObjSend(s, kPictPlusMsgPutFile, browse::kPutFileGiven, reinterpret_cast<LPARAM>(&request)), 0);
+    EXPECT_EQ(stores, 0);
+    std::strncpy(request.path, picture.c_str(), MAX_PATH - 1);
+    EXPECT_EQ(ObjSend(s, kPictPlusMsgPutFile, browse::kPutFileGiven, reinterpret_cast<LPARAM>(&request)), 1);
+    ASSERT_EQ(Values().count(kPictureField), 1u);
+    const std::vector<uint8_t>& value = Values()[kPictureField];
+    EXPECT_EQ(strcasecmp(Tag(value).c_str(), "BMP"), 0) << Tag(value);
+    ASSERT_EQ(value.size(), 23 + bmp.size());
+    EXPECT_TRUE(std::equal(bmp.begin(), bmp.end(), value.begin() + 23)) << "the file's bytes as they stand";
+    std::filesystem::remove_all(folder);
+}
+
+// Field objects take their styles from the language bundle.
+class PictPlusConvert : public PictPlus {
+protected:
+    void SetUp() override {
+        PictPlus::SetUp();
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
+        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+    }
+    void TearDown() override {
+        PictPlus::TearDown();
+        FreeLibrary(app::App().resources);
+        app::App().resources = nullptr;
+    }
+};
+
+TEST_F(PictPlusConvert, FieldObjectsTurnIntoPicturePlusObjectsAndBack) {
+    ObjSlot* s = Make(kPictureField, 0, LRect{100, 200, 30100, 20200});
+    s->style.fillColour = RGB(1, 2, 3);
+    ASSERT_EQ(ObjSend(s, OM_CONVERT, kObjField), 1);
+    EXPECT_EQ(ObjSend(s, OM_GETTYPE), kObjField);
+    uint32_t field = 0;
+    ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field));
+    EXPECT_EQ(field, kPictureField);
+    EXPECT_EQ(s->rect.left, 100);
+    EXPECT_EQ(s->rect.bottom, 20200);
+    EXPECT_EQ(s->style.fillColour, RGB(1, 2, 3));
+    EXPECT_EQ(ObjSend(s, OM_CONVERT, kObjField), 0) << "already a field object";
+
+    ASSERT_EQ(ObjSend(s, OM_CONVERT, kObjPictPlus), 1);
+    EXPECT_EQ(ObjSend(s, OM_GETTYPE), kObjPictPlus);
+    EXPECT_EQ(PictPlusField(s), kPictureField);
+    EXPECT_EQ(s->rect.right, 30100);
+    EXPECT_EQ(ObjSend(s, OM_CONVERT, kObjRect), 0);
+    ObjRegisterProc(kObjField, nullptr);
+    EXPECT_EQ(ObjSend(s, OM_CONVERT, kObjField), 0) << "no field objects to turn into";
+    EXPECT_EQ(ObjSend(s, OM_GETTYPE), kObjPictPlus);
+    InstallFieldObjects();
+}
+
+// ---- Drawing on the picture ----------------------------------------------------------------------
+
+std::vector<int>& Events() {
+    static std::vector<int> events;
+    return events;
+}
+int spaces = 0;
+
+void RecordEvent(uint16_t, int event, int, int, int) { Events().push_back(event); }
+
+LRESULT CALLBACK ViewProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_CHAR && wp == ' ') ++spaces;
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+uint32_t Magic(const std::vector<uint8_t>& value) {
+    PictHeader h;
+    return PictReadHeader(value.data(), value.size(), &h) ? h.magic : 0;
+}
+
+// The base of a value: its first picture with the plain magic.
+std::vector<uint8_t> BaseBytes(const std::vector<uint8_t>& value) {
+    PictHeader h;
+    if (!PictReadHeader(value.data(), value.size(), &h)) return {};
+    std::vector<uint8_t> base(value.begin(), value.begin() + h.totalLength);
+    bytes::Put32(base.data() + 6, kPictPlain);
+    return base;
+}
+
+class PictPlusDrawing : public PictPlus {
+protected:
+    void SetUp() override {
+        PictPlus::SetUp();
+        ASSERT_TRUE(RegisterDrawingPadClass());
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ViewProc;
+        wc.lpszClassName = "PictPlusTestView";
+        RegisterClassA(&wc);
+        window_ = CreateWindowExA(0, "PictPlusTestView", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 400, nullptr,
+                                  nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+        app::CurrentView().window = window_;
+        before_ = InstallDrawingPadEventSink(RecordEvent);
+        Events().clear();
+        spaces = 0;
+        s_ = Make(kPictureField, kPictDrawingAllowed, LRect{0, 0, 1600, 1600});
+    }
+    void TearDown() override {
+        InstallDrawingPadEventSink(before_);
+        for (ObjSlot* s : made_) ObjSend(s, OM_DESTROY), delete s;
+        made_.clear();
+        DestroyWindow(window_);
+        PictPlus::TearDown();
+    }
+    HWND Begin() {
+        EXPECT_EQ(ObjSend(s_, OM_EDIT, 0x01, reinterpret_cast<LPARAM>(&view)), 1);
+        HWND pad = view.editWindow;
+        EXPECT_NE(pad, nullptr);
+        return pad;
+    }
+    void Stroke(HWND pad, POINT from, POINT to) {
+        SendMessageA(pad, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        SendMessageA(pad, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((from.x + to.x) / 2, (from.y + to.y) / 2));
+        SendMessageA(pad, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        SendMessageA(pad, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    }
+    intptr_t End(WPARAM extra = 0) { return ObjSend(s_, OM_EDIT, 0x04 | extra, reinterpret_cast<LPARAM>(&view)); }
+    HWND window_ = nullptr;
+    DrawingPadEventSink before_ = nullptr;
+    ObjSlot* s_ = nullptr;
+};
+
+TEST_F(PictPlusDrawing, ThePadRaisesItsEventsAndTurnsTwoQuickPressesIntoOneSpace) {
+    HWND pad = Begin();
+    char cls[16] = {};
+    GetClassNameA(pad, cls, sizeof cls);
+    EXPECT_STREQ(cls, kDrawingPadClass);
+    EXPECT_EQ(GetParent(pad), window_);
+    EXPECT_EQ(GetWindowLongPtrA(pad, kPadState), kPadWaitingFirstClick);
+
+    SendMessageA(pad, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(Events(), std::vector<int>{kPadEventMouseMove}) << "a move without a button";
+    EXPECT_FALSE(GetWindowLongPtrA(pad, kPadState) & kPadDrawn);
+
+    // Presses posted as the user makes them: the second within the
+    // double-click time posts one space; the third none.
+    const int spacesAfter[3] = {0, 1, 1};
+    for (int press = 0; press < 3; ++press) {
+        PostMessageA(pad, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageA(pad, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        Pump();
+        EXPECT_EQ(spaces, spacesAfter[press]) << "after press " << press + 1;
+    }
+    EXPECT_EQ(std::count(Events().begin(), Events().end(), kPadEventMouseDown), 2) << "after the first click";
+    EXPECT_EQ(std::count(Events().begin(), Events().end(), kPadEventMouseUp), 3);
+
+    // A double-click message gives the view its space and begins no stroke.
+    SendMessageA(pad, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(spaces, 2);
+    EXPECT_FALSE(GetWindowLongPtrA(pad, kPadState) & kPadStroke);
+    EXPECT_EQ(End(), 0);
+    EXPECT_EQ(view.editWindow, nullptr);
+    EXPECT_FALSE(IsWindow(pad));
+    EXPECT_EQ(stores, 0) << "nothing drawn, nothing stored";
+}
+
+TEST_F(PictPlusDrawing, DrawingOnAnEmptyFieldStoresADrawingAlone) {
+    HWND pad = Begin();
+    Stroke(pad, POINT{2, 2}, POINT{40, 30});
+    EXPECT_TRUE(GetWindowLongPtrA(pad, kPadState) & kPadDrawn);
+    EXPECT_EQ(End(), 0);
+    ASSERT_EQ(Values().count(kPictureField), 1u);
+    EXPECT_EQ(Magic(Values()[kPictureField]), kPictDrawing);
+    EXPECT_EQ(Tag(Values()[kPictureField]), "WMF");
+    EXPECT_EQ(view.editWindow, nullptr);
+}
+
+TEST_F(PictPlusDrawing, DrawingOverAMetafileKeepsTheBaseAndRemakesOnlyTheOverlay) {
+    const std::vector<uint8_t> base = MetafileValue(RGB(255, 0, 0), 0, 0, 100, 100);
+    Values()[kPictureField] = base;
+    Stroke(Begin(), POINT{2, 2}, POINT{40, 30});
+    ASSERT_EQ(End(), 0);
+    const std::vector<uint8_t> first = Values()[kPictureField];
+    EXPECT_EQ(Magic(first), kPictComposite);
+    EXPECT_EQ(BaseBytes(first), base);
+
+    HWND pad = Begin();
+    EXPECT_EQ(GetWindowLongPtrA(pad, kPadState), kPadWaitingFirstClick | kPadDrawn) << "the overlay goes on";
+    Stroke(pad, POINT{50, 50}, POINT{10, 60});
+    ASSERT_EQ(End(), 0);
+    const std::vector<uint8_t> second = Values()[kPictureField];
+    EXPECT_EQ(Magic(second), kPictComposite);
+    EXPECT_EQ(BaseBytes(second), base) << "the base is never drawn into";
+    EXPECT_GT(second.size(), first.size()) << "the overlay holds both strokes";
+}
+
+TEST_F(PictPlusDrawing, UndoDropsTheStrokesSinceEditingBeganAndClearWorksOnce) {
+    const std::vector<uint8_t> base = MetafileValue(RGB(255, 0, 0), 0, 0, 100, 100);
+    Values()[kPictureField] = base;
+    Stroke(Begin(), POINT{2, 2}, POINT{40, 30});
+    ASSERT_EQ(End(), 0);
+    const std::vector<uint8_t> drawn = Values()[kPictureField];
+    const int storesBefore = stores;
+
+    HWND pad = Begin();
+    Stroke(pad, POINT{50, 50}, POINT{10, 60});
+    EXPECT_EQ(ObjSend(s_, OM_EDITCMD, WM_UNDO, 0), 1);
+    EXPECT_EQ(view.editWindow, pad) << "the pad stays open";
+    EXPECT_EQ(GetWindowLongPtrA(pad, kPadState) & (kPadChanged | kPadDrawn), kPadDrawn);
+    EXPECT_EQ(End(), 0);
+    EXPECT_EQ(stores, storesBefore) << "nothing new to store";
+    EXPECT_EQ(Values()[kPictureField], drawn);
+
+    // Clear right after opening over a drawing clears it; a second clear
+    // has nothing left and answers 1 all the same.
+    pad = Begin();
+    EXPECT_EQ(SendMessageA(pad, WM_CLEAR, 0, 0), 1);
+    EXPECT_EQ(GetWindowLongPtrA(pad, kPadState) & kPadDrawn, 0);
+    EXPECT_EQ(SendMessageA(pad, WM_CLEAR, 0, 0), 1);
+    // Ending without storing drops the cleared drawing.
+    EXPECT_EQ(End(0x1000), 0);
+    EXPECT_EQ(Values()[kPictureField], drawn);
+}
+
+// ---- The rich-text renderer binding -----------------------------------------------------------------
+
+std::string LibFolder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string() + "/../lib/";
+}
+
+TEST_F(PictPlus, TheRendererLibraryIsLookedForOnceAndAMissingOneKeepsTheBuiltInEntries) {
+    RichTextRendererUsePath(LibFolder() + "libvlmrtext_missing.so");
+    RichTextRendererReset();
+    const RichTextEntryTable builtIn = RichTextHooks();
+    ASSERT_NE(builtIn.draw, nullptr);
+    const int loads = RichTextLibraryLoads();
+    ObjSlot* s = Make(kPictureField);
+    ObjSend(s, OM_GETTYPE);
+    ObjSend(s, OM_PAINT, 0, 0);
+    EXPECT_EQ(RichTextLibraryLoads(), loads + 1) << "tried on the first message only";
+    EXPECT_FALSE(RichTextLibraryBound());
+    EXPECT_EQ(RichTextHooks().draw, builtIn.draw);
+    EXPECT_EQ(RichTextHooks().postProcess, builtIn.postProcess);
+    for (void* entry : RichTextHostServices().entries) EXPECT_NE(entry, nullptr) << "every host service is there";
+
+    // The library itself takes the entries over.
+    RichTextRendererUsePath(LibFolder() + "libvlmrtext.so");
+    RichTextRendererReset();
+    ObjSend(s, OM_GETTYPE);
+    ASSERT_TRUE(RichTextLibraryBound());
+    HMODULE library = LoadLibraryA((LibFolder() + "libvlmrtext.so").c_str());
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(RichTextHooks().draw), reinterpret_cast<void*>(GetProcAddress(library, "DrawRTTX")));
+    FreeLibrary(library);
+    RichTextRendererUsePath("");
+    RichTextRendererReset();
+}
+
+}  // namespace
+}  // namespace pictplus_test
+}  // namespace objects

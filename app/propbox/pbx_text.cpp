@@ -3,6 +3,9 @@
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pbx_answers.h"
+#include "pbx_binding.h"
+#include "pbx_fonts.h"
+#include "pbx_format_panel.h"
 #include "view_objects.h"
 
 namespace pbx {
@@ -78,6 +81,14 @@ int SetStyleBits(Request& r, uint16_t bits, uint16_t mask) {
 
 int PbxGetTextProperty(Request& r) {
     const uint16_t id = r.record->id;
+    if (PbxIsFormatProperty(id)) return PbxGetFormatProperty(r);
+    if (id == kPropPanelCode) {
+        // A text object shows no display format of its own.
+        CommonGet(r);
+        Ctx().format.noFormat = true;
+        Answer(r, Target().kind == kTargetSeveral ? 39 : 11);
+        return 0;
+    }
     if (id != kPropTextStyle && id != kPropFont && id != kPropSize && id != kPropPlain && id != kPropBold &&
         id != kPropItalic && id != kPropUnderline && id != kPropStrikeOut)
         return CommonGet(r);
@@ -115,6 +126,7 @@ int PbxGetTextProperty(Request& r) {
 
 int PbxSetTextProperty(Request& r) {
     const intptr_t value = r.record->value;
+    if (PbxIsFormatProperty(r.record->id)) return PbxSetFormatProperty(r);
     switch (r.record->id) {
     case kPropTextStyle: {
         const uint16_t bits = value == 1 ? kStyleBit1 : value == 2 ? kStyleBit2 : 0;
@@ -147,6 +159,13 @@ int PbxSetTextProperty(Request& r) {
     case kPropStrikeOut: return SetStyleBits(r, value ? kStrikeOut : 0, kStrikeOut);
     default: return CommonSet(r);
     }
+}
+
+int PbxTextChoices(Request& r) {
+    const uint16_t id = r.record->id;
+    if (PbxIsFormatProperty(id)) return PbxFormatChoices(r);
+    if (id == kPropFont) return PbxChoicesFromFonts(r);
+    return CommonChoices(r);
 }
 
 }  // namespace pbx

@@ -1,6 +1,7 @@
 // Character attributes of text objects in the Propbox: font, size, bold,
 // italic, underline, strike-out, plain and the two-bit text style, read as
-// the selected objects share them and set on every selected object.
+// the selected objects share them and set on every selected object; and the
+// display-format properties of the hosted format panel.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,10 @@ inline constexpr uint16_t kPropTextStyle = 51, kPropFont = 1280, kPropSize = 128
 // Sizes in points whose twips (× 20) still fit a signed 16-bit number.
 inline constexpr intptr_t kLargestPointSize = 1638;
 
-// The text family: ids it does not know go to the common family.
+// The text family: ids it does not know go to the common family; the format
+// properties go to the hosted format panel.
 int PbxGetTextProperty(Request& request);
 int PbxSetTextProperty(Request& request);
+int PbxTextChoices(Request& request);
 
 }  // namespace pbx

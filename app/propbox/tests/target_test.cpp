@@ -12,6 +12,10 @@
 #include "app_state.h"
 #include "design/parts.h"
 #include "design_surface.h"
+#include "dialog_kit.h"
+#include "display_format.h"
+#include "format_list.h"
+#include "format_records.h"
 #include "fieldedit/tab_chain.h"
 #include "document_records.h"
 #include "macro_model.h"
@@ -24,6 +28,8 @@
 #include "pbx_panel_area.h"
 #include "pbx_choices.h"
 #include "pbx_fonts.h"
+#include "pbx_format_options.h"
+#include "pbx_format_panel.h"
 #include "pbx_picture_pos.h"
 #include "pbx_target.h"
 #include "pbx_text.h"
@@ -31,7 +37,9 @@
 #include "pane/fonts.h"
 #include "VLMRES_ids.h"
 #include "message_box.h"
+#include "platform/afx/afxstr.h"
 #include "platform/display.h"
+#include "platform/win_module.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_controls.h"
 #include "platform/testing/build_bundle.h"
@@ -39,6 +47,7 @@
 #include "field_values.h"
 #include "schema.h"
 #include "test_documents.h"
+#include "vlmrexpr.h"
 
 using namespace views;
 
@@ -1270,6 +1279,182 @@ TEST_F(PropboxApplyFormat, TheFieldListBindsTheTargetAndItsTextFollowsTheName) {
     EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
     DeleteDC(dc);
     DestroyWindow(area);
+}
+
+// Field objects that keep the display-format word of message 46 as the
+// program's field objects do (the set's bit 8 marks it a kind default).
+uint16_t heldFormats[4] = {};
+template <int Binding, int Which>
+intptr_t FormatHoldingProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    switch (m & 0xFFFF) {
+        case OM_GETTYPE: return kObjField;
+        case OM_GETFIELD:
+            if ((w & kOmQuery) && l) *reinterpret_cast<uint32_t*>(l) = boundIds[Binding - 1];
+            return boundIds[Binding - 1];
+        case pbx::kMsgDisplayFormat:
+            if (w & kOmSet) {
+                heldFormats[Which] = static_cast<uint16_t>(l);
+                if (w & 8) heldFormats[Which] |= 0x8000;
+                else if (w & kOmClear) heldFormats[Which] &= 0x7FFF;
+            }
+            return heldFormats[Which];
+        default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
+class PropboxFormatPanel : public PropboxApplyFormat {
+protected:
+    // The expression library compiles and shows the formats the panel builds.
+    static void SetUpTestSuite() {
+        ASSERT_EQ(ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings_, &callbacks_, 1, "EN"), 0);
+    }
+    static void TearDownTestSuite() { ExprExit(); }
+    void SetUp() override {
+        PropboxApplyFormat::SetUp();
+        ASSERT_TRUE(DlgRegisterClasses(nullptr));
+        AfxSetResourceHandle(app::App().resources);
+        for (uint16_t& f : heldFormats) f = 0;
+    }
+    void TearDown() override {
+        pbx::PbxFormatPanelDestroy();
+        AfxSetResourceHandle(nullptr);
+        PropboxApplyFormat::TearDown();
+    }
+    std::vector<int32_t> Values(uint16_t id) {
+        std::vector<int32_t> values;
+        for (const auto& item : Choices(id)) values.push_back(item.second);
+        return values;
+    }
+    static inline ExpressionSettingsRecord* settings_ = nullptr;
+    static inline ExpressionCallbackTable* callbacks_ = nullptr;
+    // What a stored format of the document shows for a value.
+    std::string Shown(uint16_t formatId, uint32_t type, const void* value) {
+        if (!formatId || formatId > doc_->formatCount) return "(none)";
+        char text[128] = {};
+        int length = 0;
+        records::FmtEvalFormulaText(type, formats::FormatEntries(doc_)[formatId - 1].blob, value, &length, text,
+                                    sizeof text);
+        return text;
+    }
+};
+
+TEST_F(PropboxFormatPanel, APatternChosenForADateFieldIsAppliedAndReadBack) {
+    AddWith(&FormatHoldingProc<1, 0>);  // Born, a date field
+    Track();
+    ASSERT_EQ(Get(pbx::kPropPanelCode).value, 20);
+    ASSERT_NE(pbx::PbxFormatPanel(), nullptr) << "the panel is made on the first query";
+    EXPECT_EQ(Get(pbx::kPropFormatKind).value, 101);
+    // A date field offers no format or a date format only.
+    EXPECT_EQ(Values(pbx::kPropFormatKind), (std::vector<int32_t>{101, 102}));
+    EXPECT_EQ(Set(pbx::kPropFormatKind, 103), kQruiNoValue) << "a disabled kind is refused";
+
+    Set(pbx::kPropFormatKind, 102);
+    const auto patterns = Choices(pbx::kPropFormatChoice);
+    ASSERT_GE(patterns.size(), 3u);
+    // Each choice shows its pattern on 23 June 1957; the chosen one is applied
+    // to the field and shows the same.
+    const uint32_t sample = toDate(1957, 6, 23);
+    for (size_t pick : {size_t{2}, size_t{0}}) {
+        Set(pbx::kPropFormatChoice, patterns[pick].second);
+        ASSERT_NE(heldFormats[0], 0) << pick;
+        EXPECT_EQ(Shown(heldFormats[0] & 0x7FFF, kValueDate, &sample), patterns[pick].first) << pick;
+        // Queried again, the panel reads the field's format back.
+        Get(pbx::kPropPanelCode);
+        EXPECT_EQ(Get(pbx::kPropFormatKind).value, 102) << pick;
+        EXPECT_EQ(Get(pbx::kPropFormatChoice).value, patterns[pick].second) << pick;
+    }
+    // Each format built is stored once: choosing a pattern again adds none.
+    const uint16_t stored = doc_->formatCount;
+    Set(pbx::kPropFormatChoice, patterns[2].second);
+    EXPECT_EQ(doc_->formatCount, stored);
+
+    // No format again: the field's reference goes back to 0.
+    Set(pbx::kPropFormatKind, 101);
+    EXPECT_EQ(heldFormats[0] & 0x7FFF, 0);
+}
+
+TEST_F(PropboxFormatPanel, SeveralFieldsShareTheirTypesAndOnlyACommonFormat) {
+    AddWith(&FormatHoldingProc<1, 0>);  // date
+    AddWith(&FormatHoldingProc<2, 1>);  // text
+    Track();
+    ASSERT_EQ(Get(pbx::kPropPanelCode).value, 34);
+    EXPECT_EQ(pbx::Ctx().format.typeMask, 1 << schema::kTypeDate) << "what a date and a text field both take";
+    // Two differing formats: the panel opens on reference 0, no format.
+    const std::vector<uint8_t> a = Blob({1, 2, 3}), b = Blob({4, 5, 6});
+    const uint16_t first = records::FmtFindOrAdd(doc_, a.data()), second = records::FmtFindOrAdd(doc_, b.data());
+    ASSERT_TRUE(first && second && first != second);
+    struct Case {
+        uint16_t held[2];
+        uint16_t reference;
+        bool kindDefault;
+    } cases[] = {{{first, second}, 0, false},
+                 {{first, first}, first, false},
+                 {{static_cast<uint16_t>(first | 0x8000), first}, first, false},
+                 {{static_cast<uint16_t>(first | 0x8000), static_cast<uint16_t>(first | 0x8000)}, first, true}};
+    for (const Case& c : cases) {
+        heldFormats[0] = c.held[0];
+        heldFormats[1] = c.held[1];
+        Get(pbx::kPropPanelCode);
+        EXPECT_EQ(pbx::Ctx().format.id, c.reference) << c.held[0] << " " << c.held[1];
+        EXPECT_EQ((pbx::Ctx().format.word & pbx::kFormatWordMark) != 0, c.kindDefault) << c.held[0];
+    }
+
+    // A text field alone takes every kind.
+    layout.current.objects[1].selected = 0;
+    Track();
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Values(pbx::kPropFormatKind), (std::vector<int32_t>{101, 102, 103, 104, 105, 106}));
+}
+
+TEST_F(PropboxFormatPanel, NumberDecimalsAreCountedAndRewritten) {
+    AddWith(&FormatHoldingProc<2, 0>);  // a text field takes a number format
+    Track();
+    Get(pbx::kPropPanelCode);
+    Set(pbx::kPropFormatKind, 104);
+    EXPECT_EQ(Get(pbx::kPropFormatDecimals).state, kQruiValue);
+    // The patterns of the number kind: pick the one with two decimals.
+    int32_t twoDecimals = -1;
+    for (const auto& [text, value] : Choices(pbx::kPropFormatChoice)) {
+        Set(pbx::kPropFormatChoice, value);
+        if (Get(pbx::kPropFormatDecimals).value == 2) twoDecimals = value;
+    }
+    ASSERT_GE(twoDecimals, 0) << "no pattern with two decimals";
+    Set(pbx::kPropFormatChoice, twoDecimals);
+    const double value = 1234.5678;
+    struct Case {
+        intptr_t decimals;
+        const char* ends;  // how the field shows 1234.5678 afterwards
+    } cases[] = {{3, ".568"}, {0, "1,235"}, {1, ".6"}};
+    for (const Case& c : cases) {
+        Set(pbx::kPropFormatDecimals, c.decimals);
+        EXPECT_EQ(Get(pbx::kPropFormatDecimals).value, c.decimals);
+        const std::string shown = Shown(heldFormats[0] & 0x7FFF, kValueNumber, &value);
+        EXPECT_TRUE(shown.size() >= std::strlen(c.ends) && shown.ends_with(c.ends)) << shown << " " << c.decimals;
+        EXPECT_EQ(Text(pbx::kPropFormatSample).empty(), false);
+        // No decimals still keeps the separator in the pattern.
+        EXPECT_NE(Text(pbx::kPropFormatText).find('.'), std::string::npos) << c.decimals;
+    }
+}
+
+TEST_F(PropboxFormatPanel, FormatPropertiesAnswerNothingWithoutAFormat) {
+    // A text object, a field whose kind default does not exist, and a
+    // reference past the document's list: no format shown.
+    Add<kObjText>(LRect{0, 0, 1600, 400});
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 11);
+    for (uint16_t id : {pbx::kPropFormatKind, pbx::kPropFormatChoice, pbx::kPropFormatDecimals})
+        EXPECT_EQ(Get(id).state, kQruiNoValue) << id;
+    EXPECT_EQ(Set(pbx::kPropFormatKind, 102), kQruiNoValue);
+
+    layout.current.objects[1].selected = 0;
+    AddWith(&FormatHoldingProc<1, 0>);
+    for (uint16_t held : {uint16_t{0x2000}, uint16_t{0x6000}, uint16_t{0x8000 | 0x2000}, uint16_t{9}}) {
+        heldFormats[0] = held;
+        Track();
+        Get(pbx::kPropPanelCode);
+        EXPECT_EQ(Get(pbx::kPropFormatKind).value, 101) << held;
+        EXPECT_EQ(pbx::Ctx().format.id, 0) << held;
+    }
 }
 
 }  // namespace

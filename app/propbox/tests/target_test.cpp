@@ -1058,7 +1058,10 @@ template <uint16_t Type, int Binding>
 intptr_t FormatRecordingProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     const UINT message = m & 0xFFFF;
     if (message == OM_GETTYPE) return Type;
-    if (message == OM_GETFIELD) return Binding ? boundIds[Binding - 1] : 0;
+    if (message == OM_GETFIELD) {
+        if constexpr (Binding > 0) return boundIds[Binding - 1];
+        return 0;
+    }
     if (message == pbx::kMsgDisplayFormat || message == OM_HANDLES || message == OM_INVALIDATE) {
         formatLog.push_back({Type * 10 + Binding, message, w, l});
         return 0;
@@ -1455,6 +1458,72 @@ TEST_F(PropboxFormatPanel, FormatPropertiesAnswerNothingWithoutAFormat) {
         EXPECT_EQ(Get(pbx::kPropFormatKind).value, 101) << held;
         EXPECT_EQ(pbx::Ctx().format.id, 0) << held;
     }
+}
+
+// Field objects with a label font of their own (message 48 with 0x400 carries
+// the font part) whose text needs the value and label heights together.
+ObjFontPart labelFonts[2];
+template <int Which>
+intptr_t LabelledFieldProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    switch (m & 0xFFFF) {
+        case OM_GETTYPE: return kObjField;
+        case OM_FONT:
+            if (!(w & 0x400)) return ObjDefaultProc(s, m, w, l);
+            if (w & kOmSet) labelFonts[Which] = *reinterpret_cast<ObjFontPart*>(l);
+            else *reinterpret_cast<ObjFontPart*>(l) = labelFonts[Which];
+            return 1;
+        case OM_MINSIZE: {
+            auto* need = reinterpret_cast<LRect*>(l);
+            *need = LRect{s->rect.left, s->rect.top, s->rect.right, s->rect.top + s->font.height + labelFonts[Which].height};
+            return 1;
+        }
+        default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
+TEST_F(PropboxTarget, LabelFontsChangeOnEveryFieldAndATallerLabelLowersTheBottom) {
+    const uint16_t a = Add<kObjText>(LRect{0, 0, 1600, 600});
+    const uint16_t b = Add<kObjText>(LRect{0, 800, 1600, 2000});
+    ObjSlot* objects = layout.current.objects;
+    objects[a].proc = &LabelledFieldProc<0>;
+    objects[b].proc = &LabelledFieldProc<1>;
+    objects[a].font = objects[b].font = ObjFontPart{200, 1, 4 << 7};
+    labelFonts[0] = ObjFontPart{240, 2, 4 << 7};
+    labelFonts[1] = ObjFontPart{240, 3, static_cast<uint16_t>(7 << 7)};
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 34);
+    const QruiValueRecord size = Get(41);
+    EXPECT_EQ(size.value, 12);
+    EXPECT_EQ(size.size, 255);
+    EXPECT_EQ(Get(40).state, kQruiMixed);
+    EXPECT_EQ(Get(42).state, kQruiMixed);
+
+    // 30 points: a needs 200 + 600 twips and grows to them; b is tall enough.
+    Set(41, 30);
+    for (int i : {0, 1}) EXPECT_EQ(labelFonts[i].height, 600) << i;
+    EXPECT_EQ(RectOf(a).bottom - RectOf(a).top, 800);
+    EXPECT_EQ(RectOf(b).bottom, 2000);
+    EXPECT_EQ(objects[a].font.height, 200) << "the value font stays";
+    Set(41, 1639);
+    EXPECT_EQ(labelFonts[0].height, 600) << "a size past 16-bit twips is refused";
+
+    // Bold off gives the normal weight; plain clears the rest; effect and style.
+    Set(42, 0);
+    for (int i : {0, 1}) EXPECT_EQ(labelFonts[i].style, 4 << 7) << i;
+    Set(43, 1);
+    Set(45, 1);
+    EXPECT_EQ(Get(39).value, 0);
+    Set(39, 1);
+    for (int i : {0, 1}) EXPECT_EQ(labelFonts[i].style, 4 << 7) << i;
+    EXPECT_EQ(Get(39).value, 1);
+    Set(46, 2);
+    EXPECT_EQ(labelFonts[1].style & 0x70, 0x40);
+    EXPECT_EQ(Get(46).value, 2);
+    Set(52, 1);
+    EXPECT_EQ(Get(52).value, 1);
+    Set(40, 7 << 16);
+    for (int i : {0, 1}) EXPECT_EQ(labelFonts[i].face, 7) << i;
+    EXPECT_EQ(Get(40).value, 7 << 16);
 }
 
 }  // namespace

@@ -200,6 +200,20 @@ DecimalsRule RuleFor(int kind) {
     return rule;
 }
 
+// A date kind chosen without a pattern starts on the locale's short date
+// (else the first pattern), so that what is applied is a date format.
+void StartDatePattern() {
+    if (!FreeDate() || !ItemText(kCtlDatePatternCombo).empty()) return;
+    char locale[kCtlTextRoom] = {};
+    LRESULT at = CB_ERR;
+    if (app::LocaleShortDateFormat(locale, sizeof locale, true) > 0)
+        at = Send(kCtlDatePatternCombo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(locale));
+    if (at < 0 && Send(kCtlDatePatternCombo, CB_GETCOUNT) > 0) at = 0;
+    if (at < 0) return;
+    CheckRadioButton(Window(), kDateOrderDayMonthYear, kDateOrderFree, kDateOrderFree);
+    SelectShown(kCtlDatePatternCombo, static_cast<int>(at));
+}
+
 int GetChoice(Request& r) {
     switch (Kind()) {
         case kFormatKindDate: {
@@ -501,6 +515,7 @@ int PbxSetFormatProperty(Request& r) {
         case kPropFormatKind:
             if (value < kFormatKindNone || value > kFormatKindText || !Enabled(static_cast<int>(value))) return Refused(r);
             CheckRadioButton(Window(), kFormatKindNone, kFormatKindText, static_cast<int>(value));
+            if (value == kFormatKindDate) StartDatePattern();
             Command(static_cast<int>(value));
             Apply();
             return 0;

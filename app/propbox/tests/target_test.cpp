@@ -1349,9 +1349,15 @@ TEST_F(PropboxFormatPanel, APatternChosenForADateFieldIsAppliedAndReadBack) {
     EXPECT_EQ(Get(pbx::kPropFormatKind).value, 101);
     // A date field offers no format or a date format only.
     EXPECT_EQ(Values(pbx::kPropFormatKind), (std::vector<int32_t>{101, 102}));
+    EXPECT_EQ(Choices(pbx::kPropFormatKind)[1].first, "Date") << "no mnemonic mark";
     EXPECT_EQ(Set(pbx::kPropFormatKind, 103), kQruiNoValue) << "a disabled kind is refused";
 
+    // The date kind alone applies a date format, read back as one.
     Set(pbx::kPropFormatKind, 102);
+    EXPECT_NE(heldFormats[0], 0);
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(pbx::kPropFormatKind).value, 102);
+    EXPECT_EQ(Get(pbx::kPropFormatChoice).state, kQruiValue);
     const auto patterns = Choices(pbx::kPropFormatChoice);
     ASSERT_GE(patterns.size(), 3u);
     // Each choice shows its pattern on 23 June 1957; the chosen one is applied

@@ -473,17 +473,19 @@ int PbxGetFormatProperty(Request& r) {
             else NoValue(r);
             return 0;
         case kPropFormatFirstLiteral: case kPropFormatFirstLiteral + 1: case kPropFormatFirstLiteral + 2:
-            if (kind == kFormatKindDate && !FreeDate()) AnswerText(r, id - 91);
+            if (kind == kFormatKindDate && !FreeDate()) AnswerText(r, kCtlFirstLiteral + (id - kPropFormatFirstLiteral));
             else NoValue(r);
             return 0;
         case kPropFormatClock:
             if (kind == kFormatKindTime) Answer(r, Checked(kCtlClockFirst) ? 0 : 1);
             else NoValue(r);
             return 0;
-        case kPropFormatSuffix1: case kPropFormatSuffix2:
-            if (kind == kFormatKindTime && Enabled(id - 128)) AnswerText(r, id - 128);
+        case kPropFormatSuffix1: case kPropFormatSuffix2: {
+            const int suffix = kCtlSuffix1 + (id - kPropFormatSuffix1);
+            if (kind == kFormatKindTime && Enabled(suffix)) AnswerText(r, suffix);
             else NoValue(r);
             return 0;
+        }
         case kPropFormatSeparator:
             if (kind == kFormatKindTime) AnswerText(r, kCtlSeparator);
             else NoValue(r);
@@ -548,7 +550,7 @@ int PbxSetFormatProperty(Request& r) {
             return 0;
         case kPropFormatFirstLiteral: case kPropFormatFirstLiteral + 1: case kPropFormatFirstLiteral + 2:
             if (kind != kFormatKindDate || FreeDate()) return Refused(r);
-            SetText(id - 91, r.record);
+            SetText(kCtlFirstLiteral + (id - kPropFormatFirstLiteral), r.record);
             return 0;
         case kPropFormatClock:
             if (kind != kFormatKindTime) return Refused(r);
@@ -558,7 +560,7 @@ int PbxSetFormatProperty(Request& r) {
             return 0;
         case kPropFormatSuffix1: case kPropFormatSuffix2: case kPropFormatSeparator:
             if (kind != kFormatKindTime) return Refused(r);
-            SetText(id == kPropFormatSeparator ? kCtlSeparator : id - 128, r.record);
+            SetText(id == kPropFormatSeparator ? kCtlSeparator : kCtlSuffix1 + (id - kPropFormatSuffix1), r.record);
             return 0;
         case kPropFormatPattern:
             if (kind != kFormatKindDate || !FreeDate()) return Refused(r);

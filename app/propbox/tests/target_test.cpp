@@ -1328,6 +1328,10 @@ protected:
         for (const auto& item : Choices(id)) values.push_back(item.second);
         return values;
     }
+    void SetText(uint16_t id, const char* text) {
+        std::string copy = text;
+        Set(id, reinterpret_cast<intptr_t>(copy.data()));
+    }
     static inline ExpressionSettingsRecord* settings_ = nullptr;
     static inline ExpressionCallbackTable* callbacks_ = nullptr;
     // What a stored format of the document shows for a value.
@@ -1443,6 +1447,50 @@ TEST_F(PropboxFormatPanel, NumberDecimalsAreCountedAndRewritten) {
         // No decimals still keeps the separator in the pattern.
         EXPECT_NE(Text(pbx::kPropFormatText).find('.'), std::string::npos) << c.decimals;
     }
+}
+
+TEST_F(PropboxFormatPanel, DatePartsFollowTheOrderAndTimePartsTheClock) {
+    AddWith(&FormatHoldingProc<2, 0>);  // a text field takes every kind
+    Track();
+    Get(pbx::kPropPanelCode);
+    Set(pbx::kPropFormatKind, 102);
+    HWND panel = pbx::PbxFormatPanel();
+    ASSERT_NE(panel, nullptr);
+    // Day-month-year: 211 is the day list (127), 212 the month list (126).
+    Set(pbx::kPropFormatDetail, 120);
+    EXPECT_EQ(Get(pbx::kPropFormatDetail).value, 120);
+    struct Part {
+        uint16_t id;
+        int combo;
+        intptr_t index;
+    } parts[] = {{211, 127, 2}, {212, 126, 4}, {213, 128, 2}, {210, 125, 2}};
+    for (const Part& p : parts) {
+        Set(p.id, p.index);
+        EXPECT_EQ(SendDlgItemMessageA(panel, p.combo, CB_GETCURSEL, 0, 0), p.index) << p.id;
+        EXPECT_EQ(Get(p.id).value, p.index) << p.id;
+    }
+    // The literals between the parts (220 to 222).
+    const char* literals[] = {", ", " ", " "};
+    for (uint16_t i = 0; i < 3; ++i) SetText(static_cast<uint16_t>(220 + i), literals[i]);
+    EXPECT_EQ(Text(220), ", ");
+    const uint32_t sunday = toDate(1967, 2, 5);
+    EXPECT_EQ(Shown(heldFormats[0] & 0x7FFF, kValueDate, &sunday), "Sunday, 05 February 1967");
+    // Month-day-year: 211 now reads the month list.
+    Set(pbx::kPropFormatDetail, 121);
+    EXPECT_EQ(Get(211).value, 4);
+    EXPECT_EQ(Get(212).value, 2);
+
+    // The time kind: the clock and the suffix texts.
+    Set(pbx::kPropFormatKind, 103);
+    EXPECT_EQ(Get(211).state, kQruiNoValue) << "no date parts for a time";
+    Set(pbx::kPropFormatClock, 1);
+    EXPECT_EQ(Get(pbx::kPropFormatClock).value, 1);
+    Set(pbx::kPropFormatClock, 0);
+    EXPECT_EQ(Get(pbx::kPropFormatClock).value, 0);
+    SetText(pbx::kPropFormatSuffix1, " h");
+    EXPECT_EQ(Text(pbx::kPropFormatSuffix1), " h");
+    const uint32_t noon = (12 * 3600 + 30 * 60) * 100;
+    EXPECT_NE(Shown(heldFormats[0] & 0x7FFF, kValueTime, &noon).find(" h"), std::string::npos);
 }
 
 TEST_F(PropboxFormatPanel, FormatPropertiesAnswerNothingWithoutAFormat) {

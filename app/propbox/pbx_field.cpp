@@ -2,7 +2,9 @@
 // selected field objects share, loaded into the hosted format panel.
 #include "pbx_field.h"
 
+#include "app_state.h"
 #include "field_values.h"
+#include "list_fill.h"
 #include "model/view_records.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
@@ -10,8 +12,12 @@
 #include "pbx_apply_format.h"
 #include "pbx_binding.h"
 #include "pbx_fonts.h"
+#include "pbx_choices.h"
 #include "pbx_format_panel.h"
+#include "pbx_panel_area.h"
 #include "pbx_text.h"
+#include "platform/win_controls.h"
+#include "platform/win_user.h"
 #include "style_apply.h"
 
 namespace pbx {
@@ -190,6 +196,154 @@ int SetLabel(Request& r) {
     }
 }
 
+// The table choice and the field list the program places in the panel.
+constexpr uint16_t kPropTableChoice = 1, kPropFieldList = 2;
+// The hidden list of the document's tables (item data: table << 16).
+constexpr int kHiddenTableList = 2342;
+constexpr uint32_t kFieldListFlags = 0x40040;
+constexpr DWORD kFieldListStyle = 0x151;
+constexpr char kFieldListClass[] = "Quarn_HListbox32_01";
+
+struct FieldLists {
+    HWND container = nullptr;
+    bool chooseFirstReal = false;  // the next fill selects the first real field
+};
+FieldLists& Lists() {
+    static FieldLists lists;
+    return lists;
+}
+
+DocumentRecord* TargetDocument() {
+    views::LayoutRecord* l = CurrentLayoutRecord();
+    return l ? l->document : nullptr;
+}
+
+uint32_t TargetField() {
+    ObjSlot* s = Target().kind == kTargetObject ? TargetSlot() : nullptr;
+    return s ? BoundField(s) : 0;
+}
+
+int ListSelection(HWND list) { return list ? static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0)) : -1; }
+LPARAM ListData(HWND list, int at) { return SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0); }
+
+int FindItem(HWND list, bool (*matches)(LPARAM data, uint32_t wanted), uint32_t wanted) {
+    const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+        if (matches(ListData(list, i), wanted)) return i;
+    return -1;
+}
+
+HWND FieldList() {
+    HWND container = Lists().container;
+    return container && IsWindow(container) ? GetDlgItem(container, kFieldListControl) : nullptr;
+}
+
+// Puts the field list into the library's container (once) and takes the
+// container over.
+int SetFieldListContainer(Request& r) {
+    HWND container = reinterpret_cast<HWND>(r.record->value);
+    if (!container || !IsWindow(container)) return 1;
+    Lists().container = container;
+    if (!GetDlgItem(container, kFieldListControl)) {
+        RECT area{};
+        GetClientRect(container, &area);
+        const DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | kFieldListStyle;
+        HMENU id = reinterpret_cast<HMENU>(static_cast<intptr_t>(kFieldListControl));
+        HWND list = CreateWindowExA(0, kFieldListClass, "", style, 3, 3, area.right - 6, area.bottom - 6, container,
+                                    id, GetModuleHandleA(nullptr), nullptr);
+        // Without the custom list class (its library not started) a plain list.
+        if (!list)
+            CreateWindowExA(0, "LISTBOX", "", style, 3, 3, area.right - 6, area.bottom - 6, container, id,
+                            GetModuleHandleA(nullptr), nullptr);
+        PbxInstallPanelArea(container);
+    }
+    return 1;
+}
+
+// Refills the field list with the fields of the table chosen in the hidden
+// table list and selects the target's field (the first real one after a
+// table choice); the selected field id.
+int GetFieldList(Request& r) {
+    HWND list = FieldList();
+    HWND tables = PbxHiddenList(kHiddenTableList);
+    const int table = ListSelection(tables);
+    const bool firstReal = Lists().chooseFirstReal;
+    Lists().chooseFirstReal = false;
+    if (!list) {
+        NoValue(r);
+        return 0;
+    }
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    if (table >= 0 && Target().kind != kTargetSeveral) {
+        const auto tableId = static_cast<uint16_t>(static_cast<uint32_t>(ListData(tables, table)) >> 16);
+        ListFillFields(TargetDocument(), tableId, Lists().container, kFieldListControl, kFieldListFlags);
+        int at = -1;
+        if (firstReal) {
+            at = SendMessageA(list, LB_GETCOUNT, 0, 0) > 1 && static_cast<uint32_t>(ListData(list, 0)) == kNoFieldEntry
+                     ? 1
+                     : 0;
+        } else {
+            at = FindItem(list, [](LPARAM d, uint32_t f) { return static_cast<uint32_t>(d) == f; }, TargetField());
+            if (at < 0) at = 0;
+        }
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    }
+    EnableWindow(list, table >= 0);
+    const int at = ListSelection(list);
+    if (at < 0) NoValue(r);
+    else Answer(r, ListData(list, at));
+    InvalidateRect(list, nullptr, TRUE);
+    return 0;
+}
+
+int GetTableChoice(Request& r) {
+    const int at = Target().kind == kTargetObject ? ListSelection(PbxHiddenList(kHiddenTableList)) : -1;
+    if (at < 0) NoValue(r);
+    else Answer(r, ListData(PbxHiddenList(kHiddenTableList), at));
+    return 0;
+}
+
+int TableChoices(Request& r) {
+    HWND tables = PbxHiddenList(kHiddenTableList);
+    if (!tables) {
+        NoValue(r);
+        return 0;
+    }
+    ListFillTables(TargetDocument(), tables, 0);
+    const uint32_t field = TargetField();
+    const int at = FindItem(tables, [](LPARAM d, uint32_t f) { return (static_cast<uint32_t>(d) >> 16) == (f >> 16); },
+                            field);
+    if (at >= 0) SendMessageA(tables, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    PbxChoicesFromListWindow(r, tables, true);
+    return 0;
+}
+
+// A table chosen: its first real field is chosen in the field list and
+// bound at once; without one the table choice is undone.
+int SetTableChoice(Request& r) {
+    r.record->state = r.reply = kQruiValue;
+    HWND tables = PbxHiddenList(kHiddenTableList);
+    if (Target().kind != kTargetObject || !tables) return 0;
+    const int before = ListSelection(tables);
+    const int at = FindItem(tables, [](LPARAM d, uint32_t v) { return static_cast<uint32_t>(d) == v; },
+                            static_cast<uint32_t>(r.record->value));
+    if (at < 0 || at == before) return 0;
+    SendMessageA(tables, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    QruiValueRecord local{};
+    local.id = kPropFieldList;
+    local.state = kQruiValue;
+    Request ask{&local, kQruiValue};
+    Lists().chooseFirstReal = true;
+    GetFieldList(ask);
+    HWND list = FieldList();
+    if (list && ListSelection(list) >= 0)
+        SendMessageA(Lists().container, WM_COMMAND, MAKEWPARAM(kFieldListControl, 1), reinterpret_cast<LPARAM>(list));
+    else
+        SendMessageA(tables, LB_SETCURSEL, static_cast<WPARAM>(before), 0);
+    RaiseRefresh();
+    return 0;
+}
+
 }  // namespace
 
 uint16_t PbxFieldTypeBits(uint32_t type) {
@@ -201,11 +355,18 @@ uint16_t PbxFieldTypeBits(uint32_t type) {
 int PbxGetFieldProperty(Request& r) {
     if (r.record->id == kPropPanelCode) return FieldPanelQuery(r);
     if (IsLabelProperty(r.record->id)) return GetLabel(r);
+    if (r.record->id == kPropTableChoice) return GetTableChoice(r);
+    if (r.record->id == kPropFieldList) return GetFieldList(r);
     return PbxGetTextProperty(r);
 }
 
 int PbxSetFieldProperty(Request& r) {
     const uint16_t id = r.record->id;
+    if (id == kPropTableChoice) return SetTableChoice(r);
+    if (id == kPropFieldList) {
+        r.record->state = r.reply = kQruiValue;
+        return SetFieldListContainer(r);
+    }
     if (IsLabelProperty(id)) {
         r.record->state = r.reply = kQruiValue;
         return SetLabel(r);
@@ -217,6 +378,7 @@ int PbxSetFieldProperty(Request& r) {
 
 int PbxFieldChoices(Request& r) {
     if (r.record->id == kPropLabelFont) return PbxChoicesFromFonts(r);
+    if (r.record->id == kPropTableChoice) return TableChoices(r);
     return PbxTextChoices(r);
 }
 

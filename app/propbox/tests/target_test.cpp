@@ -1284,6 +1284,44 @@ TEST_F(PropboxApplyFormat, TheFieldListBindsTheTargetAndItsTextFollowsTheName) {
     DestroyWindow(area);
 }
 
+TEST_F(PropboxApplyFormat, ChoosingATableBindsItsFirstRealField) {
+    const uint16_t pets = fieldtest::AddTable(doc_, "Pets");
+    fieldtest::SetFields(doc_->tables[pets - 1], {{"Kind", schema::kTypeText}, {"Age", schema::kTypeNumber}});
+    app::App().mainWindow = windows_[1];  // the hidden lists' parent
+    AddWith(&BoundTextProc);
+    heldField = boundIds[0];
+    heldText = "Born";
+    Track();
+    HWND container = CreateWindowExA(0, "PbxTargetWindow", "", WS_CHILD, 0, 0, 120, 160, windows_[0], nullptr,
+                                     nullptr, nullptr);
+    EXPECT_EQ(Set(2, reinterpret_cast<intptr_t>(container)), kQruiValue);
+    ASSERT_NE(GetDlgItem(container, pbx::kFieldListControl), nullptr) << "the field list is placed in the panel";
+    const auto tables = Choices(1);
+    int32_t people = -1, petsData = -1;
+    for (const auto& [name, data] : tables) {
+        if (name == "People") people = data;
+        if (name == "Pets") petsData = data;
+    }
+    ASSERT_TRUE(people >= 0 && petsData >= 0) << tables.size();
+    EXPECT_EQ(Get(1).value, people) << "the bound field's table";
+    EXPECT_EQ(static_cast<uint32_t>(Get(2).value), boundIds[0]) << "the bound field chosen in the list";
+
+    // Another table: its first real field (not the binding-free entry) is
+    // bound at once and the object's text follows the field's name.
+    Set(1, petsData);
+    EXPECT_EQ(heldField, MakeFieldId(pets, 1));
+    EXPECT_EQ(heldText, "Kind");
+    EXPECT_EQ(Get(1).value, petsData);
+    EXPECT_EQ(static_cast<uint32_t>(Get(2).value), MakeFieldId(pets, 1));
+    // Several objects: no table is answered and nothing is bound.
+    AddWith(&FormatRecordingProc<kObjRect, 0>);
+    Track();
+    EXPECT_EQ(Get(1).state, kQruiNoValue);
+    Set(1, people);
+    EXPECT_EQ(heldField, MakeFieldId(pets, 1));
+    DestroyWindow(container);
+}
+
 // Field objects that keep the display-format word of message 46 as the
 // program's field objects do (the set's bit 8 marks it a kind default).
 uint16_t heldFormats[4] = {};

@@ -36,7 +36,7 @@ namespace {
 
 // Controls of the display-format dialog.
 constexpr int kCtlTimeStyles = 107, kCtlNumberCombo = 108, kCtlTextStyles = 109, kCtlClockFirst = 110, kCtlSuffix1 = 112,
-              kCtlSuffix2 = 113, kCtlSample = 116, kCtlSeparator = 118, kCtlWeekdayList = 125, kCtlMonthList = 126,
+              kCtlSample = 116, kCtlSeparator = 118, kCtlWeekdayList = 125, kCtlMonthList = 126,
               kCtlDayList = 127, kCtlYearList = 128, kCtlFirstLiteral = 129, kCtlDatePatternCombo = 133, kCtlCheckBox = 140,
               kCtlApply = 149, kCtlNumberDescriptions = 150, kCtlDatePatternSamples = 154;
 // The number pattern the kind property falls back on when none is chosen.

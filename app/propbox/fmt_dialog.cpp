@@ -464,6 +464,7 @@ bool BuildFormat(HWND dialog, FormatDialogState* state) {
     }
     state->kindMask = mask;
     DrawSample(dialog);
+    if (!state->modal && state->applied) state->applied(*state);
     return true;
 }
 

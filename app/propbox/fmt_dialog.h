@@ -16,6 +16,8 @@ struct FormatDialogState {
     bool modal = true;          // false: the Propbox panel, which OK and Cancel only hide
     int initialising = 0;
     bool echoing = false;  // 152 is being set from the active combo
+    // The panel's host: told of every format built (OK, Apply, a typed pattern).
+    void (*applied)(FormatDialogState& state) = nullptr;
 };
 
 // The window property of the dialog holding its state.

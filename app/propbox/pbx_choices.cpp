@@ -99,6 +99,16 @@ void PbxChoicesFromStringIds(Request& r, size_t count, const int* stringIds, con
     Write(r, items, itemValues);
 }
 
+// A control's text without its mnemonic marks ("&&" stands for "&").
+static std::string WithoutMnemonics(const char* text) {
+    std::string plain;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '&' && c[1]) ++c;
+        plain += *c;
+    }
+    return plain;
+}
+
 void PbxChoicesFromDialogItems(Request& r, HWND dialog, int firstId, int lastId, bool useIds) {
     std::vector<std::string> items;
     std::vector<int32_t> values;
@@ -108,7 +118,7 @@ void PbxChoicesFromDialogItems(Request& r, HWND dialog, int firstId, int lastId,
         char text[kControlTextMax + 1] = {};
         GetWindowTextA(control, text, sizeof text);
         values.push_back(useIds ? id : static_cast<int32_t>(items.size()));
-        items.emplace_back(text);
+        items.push_back(WithoutMnemonics(text));
     }
     Write(r, items, values);
 }

@@ -23,7 +23,7 @@ void PbxChoicesFromListWindow(Request& request, HWND window, bool useItemData);
 void PbxChoicesFromStringIds(Request& request, size_t count, const int* stringIds, const int32_t* values,
                              const char* const* argumentTexts);
 // One item per enabled control with an id in [firstId, lastId]: its window
-// text; the value is the control id with `useIds`, else the item's ordinal.
+// text without mnemonic marks; the value is the control id with `useIds`, else the item's ordinal.
 void PbxChoicesFromDialogItems(Request& request, HWND dialog, int firstId, int lastId, bool useIds);
 
 // The id of the first existing, enabled, checked button in the range; 0

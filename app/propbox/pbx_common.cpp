@@ -23,6 +23,8 @@
 #include "objects/obj_slots.h"
 #include "pbx_answers.h"
 #include "pbx_binding.h"
+#include "pbx_field.h"
+#include "pbx_format_panel.h"
 #include "pbx_palette.h"
 #include "pbx_target.h"
 #include "pbx_text.h"
@@ -967,7 +969,10 @@ Context& Ctx() {
     return c;
 }
 
-void ContextDestroy() { Ctx() = Context{}; }
+void ContextDestroy() {
+    PbxFormatPanelDestroy();
+    Ctx() = Context{};
+}
 
 int CommonGet(Request& r) {
     const uint16_t id = r.record->id;
@@ -1156,12 +1161,16 @@ int SeveralGet(Request& r) {
     c.leadGet = &CommonGet, c.leadSet = &CommonSet, c.leadChoices = &CommonChoices;
     const uint32_t* n = c.counters;
     if (checkGroup) code = 26;
-    else if (n[2]) code = several ? 34 : 20, c.severalFlags |= 0x1;
+    else if (n[2])
+        code = several ? 34 : 20, c.severalFlags |= 0x1, c.leadGet = &PbxGetFieldProperty,
+        c.leadSet = &PbxSetFieldProperty, c.leadChoices = &PbxFieldChoices;
     else if (n[3]) code = 23;
     else if (n[5]) code = several ? 35 : 22;
     else if (n[6]) code = several ? 37 : 40;
     else if (n[4]) code = kNoPanel;
-    else if (n[0]) code = several ? 39 : 11, c.leadGet = &PbxGetTextProperty, c.leadSet = &PbxSetTextProperty;
+    else if (n[0])
+        code = several ? 39 : 11, c.leadGet = &PbxGetTextProperty, c.leadSet = &PbxSetTextProperty,
+        c.leadChoices = &PbxTextChoices;
     else if (n[7] && !n[1]) code = several ? 38 : 71;
     else code = several ? 33 : 32;
     QruiValueRecord local;

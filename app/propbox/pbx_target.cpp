@@ -9,6 +9,7 @@
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pbx_binding.h"
+#include "pbx_field.h"
 #include "pbx_text.h"
 #include "trace.h"
 #include "view_context.h"
@@ -68,8 +69,9 @@ struct Family {
 };
 Family FamilyOf(uint16_t type) {
     switch (type) {
-    case kObjText: return {&PbxGetTextProperty, &PbxSetTextProperty, &CommonChoices};
-    case kObjField: case kObjCheckBox: case kObjPictPlus: case kObjButton: case kObjTable:
+    case kObjText: return {&PbxGetTextProperty, &PbxSetTextProperty, &PbxTextChoices};
+    case kObjField: return {&PbxGetFieldProperty, &PbxSetFieldProperty, &PbxFieldChoices};
+    case kObjCheckBox: case kObjPictPlus: case kObjButton: case kObjTable:
         return {&CommonGet, &CommonSet, &CommonChoices};
     default:
         if (IsShape(type)) return {&CommonGet, &CommonSet, &CommonChoices};

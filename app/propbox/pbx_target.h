@@ -99,6 +99,10 @@ struct Context {
         uint16_t word = 0, previousWord = 0;
         uint16_t typeMask = 0;
         uint16_t lineSpacing = 0;
+        // No value type named: the format properties answer nothing.
+        bool noFormat = true;
+        // Which locale date format the chosen date pattern is (1 to 3, 0 none).
+        uint16_t localeDateFormat = 0;
     };
     FormatDescription format;
 };

@@ -3,6 +3,9 @@
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pbx_answers.h"
+#include "pbx_binding.h"
+#include "pbx_fonts.h"
+#include "pbx_format_panel.h"
 #include "view_objects.h"
 
 namespace pbx {
@@ -17,19 +20,36 @@ constexpr int kWeightShift = 7, kNormalWeight = 4, kBoldWeight = 7;
 constexpr int32_t kTwipsPerPoint = 20;
 constexpr uint16_t kSizeRecordMark = 255;
 
-// The font the selected objects share: which parts agree (the style mask
-// bit by bit).
-struct SharedFont {
-    ObjFontPart font;
-    bool any = false, sizeAgreed = true, faceAgreed = true;
-    uint16_t styleMask = 0xFFFF;
-};
+// A field object's label font: message 48 with the label flag carries the
+// font part itself.
+constexpr WPARAM kLabelFont = 0x400;
 
-SharedFont SelectionFont() {
+bool QueryFont(ObjSlot& s, bool label, ObjFontPart& font) {
+    if (!label) return ObjQueryFont(&s, &font) != 0;
+    return ObjSend(&s, OM_FONT, kOmQuery | kLabelFont, reinterpret_cast<LPARAM>(&font)) != 0;
+}
+
+int Weight(uint16_t style) { return (style & kWeightBits) >> kWeightShift; }
+
+void AnswerStyleBit(Request& r, const SharedFont& f, uint16_t bit) {
+    if (!(f.styleMask & bit)) Mixed(r);
+    else Answer(r, (f.font.style & bit) ? 1 : 0);
+}
+
+int SetStyleBits(Request& r, uint16_t bits, uint16_t mask) {
+    PbxApplyFont(false, nullptr, nullptr, bits, mask);
+    RaiseRefresh();
+    (void)r;
+    return 0;
+}
+
+}  // namespace
+
+SharedFont PbxSelectionFont(bool label) {
     SharedFont shared;
     ForSelected([&](uint16_t, ObjSlot& s) {
         ObjFontPart font;
-        if (!ObjQueryFont(&s, &font)) return;
+        if (!QueryFont(s, label, font)) return;
         if (!shared.any) {
             shared.font = font;
             shared.any = true;
@@ -43,14 +63,17 @@ SharedFont SelectionFont() {
     return shared;
 }
 
-// Each selected object's font with the given parts replaced.
-void ApplyFont(const int32_t* height, const uint16_t* face, uint16_t style, uint16_t styleMask) {
+void PbxApplyFont(bool label, const int32_t* height, const uint16_t* face, uint16_t style, uint16_t styleMask) {
     ForSelected([&](uint16_t, ObjSlot& s) {
         ObjFontPart font;
-        if (!ObjQueryFont(&s, &font)) return;
+        if (!QueryFont(s, label, font)) return;
         if (height) font.height = *height;
         if (face) font.face = *face;
         font.style = static_cast<uint16_t>((font.style & ~styleMask) | (style & styleMask));
+        if (label) {
+            ObjSend(&s, OM_FONT, kOmSet | kLabelFont, reinterpret_cast<LPARAM>(&font));
+            return;
+        }
         ObjFontRecord record;
         record.font = font;
         record.sizeGiven = 1;
@@ -60,28 +83,20 @@ void ApplyFont(const int32_t* height, const uint16_t* face, uint16_t style, uint
     });
 }
 
-int Weight(uint16_t style) { return (style & kWeightBits) >> kWeightShift; }
-
-void AnswerStyleBit(Request& r, const SharedFont& f, uint16_t bit) {
-    if (!(f.styleMask & bit)) Mixed(r);
-    else Answer(r, (f.font.style & bit) ? 1 : 0);
-}
-
-int SetStyleBits(Request& r, uint16_t bits, uint16_t mask) {
-    ApplyFont(nullptr, nullptr, bits, mask);
-    RaiseRefresh();
-    (void)r;
-    return 0;
-}
-
-}  // namespace
-
 int PbxGetTextProperty(Request& r) {
     const uint16_t id = r.record->id;
+    if (PbxIsFormatProperty(id)) return PbxGetFormatProperty(r);
+    if (id == kPropPanelCode) {
+        // A text object shows no display format of its own.
+        CommonGet(r);
+        Ctx().format.noFormat = true;
+        Answer(r, Target().kind == kTargetSeveral ? 39 : 11);
+        return 0;
+    }
     if (id != kPropTextStyle && id != kPropFont && id != kPropSize && id != kPropPlain && id != kPropBold &&
         id != kPropItalic && id != kPropUnderline && id != kPropStrikeOut)
         return CommonGet(r);
-    const SharedFont f = SelectionFont();
+    const SharedFont f = PbxSelectionFont(false);
     switch (id) {
     case kPropTextStyle:
         if ((f.styleMask & (kStyleBit1 | kStyleBit2)) != (kStyleBit1 | kStyleBit2)) Mixed(r);
@@ -115,17 +130,18 @@ int PbxGetTextProperty(Request& r) {
 
 int PbxSetTextProperty(Request& r) {
     const intptr_t value = r.record->value;
+    if (PbxIsFormatProperty(r.record->id)) return PbxSetFormatProperty(r);
     switch (r.record->id) {
     case kPropTextStyle: {
         const uint16_t bits = value == 1 ? kStyleBit1 : value == 2 ? kStyleBit2 : 0;
-        ApplyFont(nullptr, nullptr, bits, kStyleBit1 | kStyleBit2);
+        PbxApplyFont(false, nullptr, nullptr, bits, kStyleBit1 | kStyleBit2);
         return 0;
     }
     case kPropFont: {
         const auto face = static_cast<uint16_t>(static_cast<uint32_t>(value) >> 16);
         if (face == 0xFFFF) return 0;
-        if (!SelectionFont().faceAgreed) RaiseRefresh();
-        ApplyFont(nullptr, &face, 0, 0);
+        if (!PbxSelectionFont(false).faceAgreed) RaiseRefresh();
+        PbxApplyFont(false, nullptr, &face, 0, 0);
         return 0;
     }
     case kPropSize: {
@@ -134,7 +150,7 @@ int PbxSetTextProperty(Request& r) {
         // rather than wrapped round to a negative one.
         if (value > kLargestPointSize) return 1;
         const int32_t twips = static_cast<int16_t>(value * kTwipsPerPoint);
-        ApplyFont(&twips, nullptr, 0, 0);
+        PbxApplyFont(false, &twips, nullptr, 0, 0);
         return 0;
     }
     case kPropPlain:
@@ -147,6 +163,13 @@ int PbxSetTextProperty(Request& r) {
     case kPropStrikeOut: return SetStyleBits(r, value ? kStrikeOut : 0, kStrikeOut);
     default: return CommonSet(r);
     }
+}
+
+int PbxTextChoices(Request& r) {
+    const uint16_t id = r.record->id;
+    if (PbxIsFormatProperty(id)) return PbxFormatChoices(r);
+    if (id == kPropFont) return PbxChoicesFromFonts(r);
+    return CommonChoices(r);
 }
 
 }  // namespace pbx

@@ -12,6 +12,10 @@
 #include "app_state.h"
 #include "design/parts.h"
 #include "design_surface.h"
+#include "dialog_kit.h"
+#include "display_format.h"
+#include "format_list.h"
+#include "format_records.h"
 #include "fieldedit/tab_chain.h"
 #include "document_records.h"
 #include "macro_model.h"
@@ -24,6 +28,8 @@
 #include "pbx_panel_area.h"
 #include "pbx_choices.h"
 #include "pbx_fonts.h"
+#include "pbx_format_options.h"
+#include "pbx_format_panel.h"
 #include "pbx_picture_pos.h"
 #include "pbx_target.h"
 #include "pbx_text.h"
@@ -31,7 +37,9 @@
 #include "pane/fonts.h"
 #include "VLMRES_ids.h"
 #include "message_box.h"
+#include "platform/afx/afxstr.h"
 #include "platform/display.h"
+#include "platform/win_module.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_controls.h"
 #include "platform/testing/build_bundle.h"
@@ -39,6 +47,7 @@
 #include "field_values.h"
 #include "schema.h"
 #include "test_documents.h"
+#include "vlmrexpr.h"
 
 using namespace views;
 
@@ -1049,7 +1058,10 @@ template <uint16_t Type, int Binding>
 intptr_t FormatRecordingProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     const UINT message = m & 0xFFFF;
     if (message == OM_GETTYPE) return Type;
-    if (message == OM_GETFIELD) return Binding ? boundIds[Binding - 1] : 0;
+    if (message == OM_GETFIELD) {
+        if constexpr (Binding > 0) return boundIds[Binding - 1];
+        return 0;
+    }
     if (message == pbx::kMsgDisplayFormat || message == OM_HANDLES || message == OM_INVALIDATE) {
         formatLog.push_back({Type * 10 + Binding, message, w, l});
         return 0;
@@ -1270,6 +1282,340 @@ TEST_F(PropboxApplyFormat, TheFieldListBindsTheTargetAndItsTextFollowsTheName) {
     EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
     DeleteDC(dc);
     DestroyWindow(area);
+}
+
+TEST_F(PropboxApplyFormat, ChoosingATableBindsItsFirstRealField) {
+    const uint16_t pets = fieldtest::AddTable(doc_, "Pets");
+    fieldtest::SetFields(doc_->tables[pets - 1], {{"Kind", schema::kTypeText}, {"Age", schema::kTypeNumber}});
+    app::App().mainWindow = windows_[1];  // the hidden lists' parent
+    AddWith(&BoundTextProc);
+    heldField = boundIds[0];
+    heldText = "Born";
+    Track();
+    HWND container = CreateWindowExA(0, "PbxTargetWindow", "", WS_CHILD, 0, 0, 120, 160, windows_[0], nullptr,
+                                     nullptr, nullptr);
+    EXPECT_EQ(Set(2, reinterpret_cast<intptr_t>(container)), kQruiValue);
+    ASSERT_NE(GetDlgItem(container, pbx::kFieldListControl), nullptr) << "the field list is placed in the panel";
+    const auto tables = Choices(1);
+    int32_t people = -1, petsData = -1;
+    for (const auto& [name, data] : tables) {
+        if (name == "People") people = data;
+        if (name == "Pets") petsData = data;
+    }
+    ASSERT_TRUE(people >= 0 && petsData >= 0) << tables.size();
+    EXPECT_EQ(Get(1).value, people) << "the bound field's table";
+    EXPECT_EQ(static_cast<uint32_t>(Get(2).value), boundIds[0]) << "the bound field chosen in the list";
+
+    // Another table: its first real field (not the binding-free entry) is
+    // bound at once and the object's text follows the field's name.
+    Set(1, petsData);
+    EXPECT_EQ(heldField, MakeFieldId(pets, 1));
+    EXPECT_EQ(heldText, "Kind");
+    EXPECT_EQ(Get(1).value, petsData);
+    EXPECT_EQ(static_cast<uint32_t>(Get(2).value), MakeFieldId(pets, 1));
+    // Several objects: no table is answered and nothing is bound.
+    AddWith(&FormatRecordingProc<kObjRect, 0>);
+    Track();
+    EXPECT_EQ(Get(1).state, kQruiNoValue);
+    Set(1, people);
+    EXPECT_EQ(heldField, MakeFieldId(pets, 1));
+    DestroyWindow(container);
+}
+
+// Field objects that keep the display-format word of message 46 as the
+// program's field objects do (the set's bit 8 marks it a kind default).
+uint16_t heldFormats[4] = {};
+template <int Binding, int Which>
+intptr_t FormatHoldingProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    switch (m & 0xFFFF) {
+        case OM_GETTYPE: return kObjField;
+        case OM_GETFIELD:
+            if ((w & kOmQuery) && l) *reinterpret_cast<uint32_t*>(l) = boundIds[Binding - 1];
+            return boundIds[Binding - 1];
+        case pbx::kMsgDisplayFormat:
+            if (w & kOmSet) {
+                heldFormats[Which] = static_cast<uint16_t>(l);
+                if (w & 8) heldFormats[Which] |= 0x8000;
+                else if (w & kOmClear) heldFormats[Which] &= 0x7FFF;
+            }
+            return heldFormats[Which];
+        default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
+class PropboxFormatPanel : public PropboxApplyFormat {
+protected:
+    // The expression library compiles and shows the formats the panel builds.
+    static void SetUpTestSuite() {
+        ASSERT_EQ(ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings_, &callbacks_, 1, "EN"), 0);
+    }
+    static void TearDownTestSuite() { ExprExit(); }
+    void SetUp() override {
+        PropboxApplyFormat::SetUp();
+        ASSERT_TRUE(DlgRegisterClasses(nullptr));
+        AfxSetResourceHandle(app::App().resources);
+        for (uint16_t& f : heldFormats) f = 0;
+    }
+    void TearDown() override {
+        pbx::PbxFormatPanelDestroy();
+        AfxSetResourceHandle(nullptr);
+        PropboxApplyFormat::TearDown();
+    }
+    std::vector<int32_t> Values(uint16_t id) {
+        std::vector<int32_t> values;
+        for (const auto& item : Choices(id)) values.push_back(item.second);
+        return values;
+    }
+    void SetText(uint16_t id, const char* text) {
+        std::string copy = text;
+        Set(id, reinterpret_cast<intptr_t>(copy.data()));
+    }
+    static inline ExpressionSettingsRecord* settings_ = nullptr;
+    static inline ExpressionCallbackTable* callbacks_ = nullptr;
+    // What a stored format of the document shows for a value.
+    std::string Shown(uint16_t formatId, uint32_t type, const void* value) {
+        if (!formatId || formatId > doc_->formatCount) return "(none)";
+        char text[128] = {};
+        int length = 0;
+        records::FmtEvalFormulaText(type, formats::FormatEntries(doc_)[formatId - 1].blob, value, &length, text,
+                                    sizeof text);
+        return text;
+    }
+};
+
+TEST_F(PropboxFormatPanel, APatternChosenForADateFieldIsAppliedAndReadBack) {
+    AddWith(&FormatHoldingProc<1, 0>);  // Born, a date field
+    Track();
+    ASSERT_EQ(Get(pbx::kPropPanelCode).value, 20);
+    ASSERT_NE(pbx::PbxFormatPanel(), nullptr) << "the panel is made on the first query";
+    EXPECT_EQ(Get(pbx::kPropFormatKind).value, 101);
+    // A date field offers no format or a date format only.
+    EXPECT_EQ(Values(pbx::kPropFormatKind), (std::vector<int32_t>{101, 102}));
+    EXPECT_EQ(Choices(pbx::kPropFormatKind)[1].first, "Date") << "no mnemonic mark";
+    EXPECT_EQ(Set(pbx::kPropFormatKind, 103), kQruiNoValue) << "a disabled kind is refused";
+
+    // The date kind alone applies a date format, read back as one.
+    Set(pbx::kPropFormatKind, 102);
+    EXPECT_NE(heldFormats[0], 0);
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Get(pbx::kPropFormatKind).value, 102);
+    EXPECT_EQ(Get(pbx::kPropFormatChoice).state, kQruiValue);
+    const auto patterns = Choices(pbx::kPropFormatChoice);
+    ASSERT_GE(patterns.size(), 3u);
+    // Each choice shows its pattern on 23 June 1957; the chosen one is applied
+    // to the field and shows the same.
+    const uint32_t sample = toDate(1957, 6, 23);
+    for (size_t pick : {size_t{2}, size_t{0}}) {
+        Set(pbx::kPropFormatChoice, patterns[pick].second);
+        ASSERT_NE(heldFormats[0], 0) << pick;
+        EXPECT_EQ(Shown(heldFormats[0] & 0x7FFF, kValueDate, &sample), patterns[pick].first) << pick;
+        // Queried again, the panel reads the field's format back.
+        Get(pbx::kPropPanelCode);
+        EXPECT_EQ(Get(pbx::kPropFormatKind).value, 102) << pick;
+        EXPECT_EQ(Get(pbx::kPropFormatChoice).value, patterns[pick].second) << pick;
+    }
+    // Each format built is stored once: choosing a pattern again adds none.
+    const uint16_t stored = doc_->formatCount;
+    Set(pbx::kPropFormatChoice, patterns[2].second);
+    EXPECT_EQ(doc_->formatCount, stored);
+
+    // No format again: the field's reference goes back to 0.
+    Set(pbx::kPropFormatKind, 101);
+    EXPECT_EQ(heldFormats[0] & 0x7FFF, 0);
+}
+
+TEST_F(PropboxFormatPanel, SeveralFieldsShareTheirTypesAndOnlyACommonFormat) {
+    AddWith(&FormatHoldingProc<1, 0>);  // date
+    AddWith(&FormatHoldingProc<2, 1>);  // text
+    Track();
+    ASSERT_EQ(Get(pbx::kPropPanelCode).value, 34);
+    EXPECT_EQ(pbx::Ctx().format.typeMask, 1 << schema::kTypeDate) << "what a date and a text field both take";
+    // Two differing formats: the panel opens on reference 0, no format.
+    const std::vector<uint8_t> a = Blob({1, 2, 3}), b = Blob({4, 5, 6});
+    const uint16_t first = records::FmtFindOrAdd(doc_, a.data()), second = records::FmtFindOrAdd(doc_, b.data());
+    ASSERT_TRUE(first && second && first != second);
+    struct Case {
+        uint16_t held[2];
+        uint16_t reference;
+        bool kindDefault;
+    } cases[] = {{{first, second}, 0, false},
+                 {{first, first}, first, false},
+                 {{static_cast<uint16_t>(first | 0x8000), first}, first, false},
+                 {{static_cast<uint16_t>(first | 0x8000), static_cast<uint16_t>(first | 0x8000)}, first, true}};
+    for (const Case& c : cases) {
+        heldFormats[0] = c.held[0];
+        heldFormats[1] = c.held[1];
+        Get(pbx::kPropPanelCode);
+        EXPECT_EQ(pbx::Ctx().format.id, c.reference) << c.held[0] << " " << c.held[1];
+        EXPECT_EQ((pbx::Ctx().format.word & pbx::kFormatWordMark) != 0, c.kindDefault) << c.held[0];
+    }
+
+    // A text field alone takes every kind.
+    layout.current.objects[1].selected = 0;
+    Track();
+    Get(pbx::kPropPanelCode);
+    EXPECT_EQ(Values(pbx::kPropFormatKind), (std::vector<int32_t>{101, 102, 103, 104, 105, 106}));
+}
+
+TEST_F(PropboxFormatPanel, NumberDecimalsAreCountedAndRewritten) {
+    AddWith(&FormatHoldingProc<2, 0>);  // a text field takes a number format
+    Track();
+    Get(pbx::kPropPanelCode);
+    Set(pbx::kPropFormatKind, 104);
+    EXPECT_EQ(Get(pbx::kPropFormatDecimals).state, kQruiValue);
+    // The patterns of the number kind: pick the one with two decimals.
+    int32_t twoDecimals = -1;
+    for (const auto& [text, value] : Choices(pbx::kPropFormatChoice)) {
+        Set(pbx::kPropFormatChoice, value);
+        if (Get(pbx::kPropFormatDecimals).value == 2) twoDecimals = value;
+    }
+    ASSERT_GE(twoDecimals, 0) << "no pattern with two decimals";
+    Set(pbx::kPropFormatChoice, twoDecimals);
+    const double value = 1234.5678;
+    struct Case {
+        intptr_t decimals;
+        const char* ends;  // how the field shows 1234.5678 afterwards
+    } cases[] = {{3, ".568"}, {0, "1,235"}, {1, ".6"}};
+    for (const Case& c : cases) {
+        Set(pbx::kPropFormatDecimals, c.decimals);
+        EXPECT_EQ(Get(pbx::kPropFormatDecimals).value, c.decimals);
+        const std::string shown = Shown(heldFormats[0] & 0x7FFF, kValueNumber, &value);
+        EXPECT_TRUE(shown.size() >= std::strlen(c.ends) && shown.ends_with(c.ends)) << shown << " " << c.decimals;
+        EXPECT_EQ(Text(pbx::kPropFormatSample).empty(), false);
+        // No decimals still keeps the separator in the pattern.
+        EXPECT_NE(Text(pbx::kPropFormatText).find('.'), std::string::npos) << c.decimals;
+    }
+}
+
+TEST_F(PropboxFormatPanel, DatePartsFollowTheOrderAndTimePartsTheClock) {
+    AddWith(&FormatHoldingProc<2, 0>);  // a text field takes every kind
+    Track();
+    Get(pbx::kPropPanelCode);
+    Set(pbx::kPropFormatKind, 102);
+    HWND panel = pbx::PbxFormatPanel();
+    ASSERT_NE(panel, nullptr);
+    // Day-month-year: 211 is the day list (127), 212 the month list (126).
+    Set(pbx::kPropFormatDetail, 120);
+    EXPECT_EQ(Get(pbx::kPropFormatDetail).value, 120);
+    struct Part {
+        uint16_t id;
+        int combo;
+        intptr_t index;
+    } parts[] = {{211, 127, 2}, {212, 126, 4}, {213, 128, 2}, {210, 125, 2}};
+    for (const Part& p : parts) {
+        Set(p.id, p.index);
+        EXPECT_EQ(SendDlgItemMessageA(panel, p.combo, CB_GETCURSEL, 0, 0), p.index) << p.id;
+        EXPECT_EQ(Get(p.id).value, p.index) << p.id;
+    }
+    // The literals between the parts (220 to 222).
+    const char* literals[] = {", ", " ", " "};
+    for (uint16_t i = 0; i < 3; ++i) SetText(static_cast<uint16_t>(220 + i), literals[i]);
+    EXPECT_EQ(Text(220), ", ");
+    const uint32_t sunday = toDate(1967, 2, 5);
+    EXPECT_EQ(Shown(heldFormats[0] & 0x7FFF, kValueDate, &sunday), "Sunday, 05 February 1967");
+    // Month-day-year: 211 now reads the month list.
+    Set(pbx::kPropFormatDetail, 121);
+    EXPECT_EQ(Get(211).value, 4);
+    EXPECT_EQ(Get(212).value, 2);
+
+    // The time kind: the clock and the suffix texts.
+    Set(pbx::kPropFormatKind, 103);
+    EXPECT_EQ(Get(211).state, kQruiNoValue) << "no date parts for a time";
+    Set(pbx::kPropFormatClock, 1);
+    EXPECT_EQ(Get(pbx::kPropFormatClock).value, 1);
+    Set(pbx::kPropFormatClock, 0);
+    EXPECT_EQ(Get(pbx::kPropFormatClock).value, 0);
+    SetText(pbx::kPropFormatSuffix1, " h");
+    EXPECT_EQ(Text(pbx::kPropFormatSuffix1), " h");
+    const uint32_t noon = (12 * 3600 + 30 * 60) * 100;
+    EXPECT_NE(Shown(heldFormats[0] & 0x7FFF, kValueTime, &noon).find(" h"), std::string::npos);
+}
+
+TEST_F(PropboxFormatPanel, FormatPropertiesAnswerNothingWithoutAFormat) {
+    // A text object, a field whose kind default does not exist, and a
+    // reference past the document's list: no format shown.
+    Add<kObjText>(LRect{0, 0, 1600, 400});
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 11);
+    for (uint16_t id : {pbx::kPropFormatKind, pbx::kPropFormatChoice, pbx::kPropFormatDecimals})
+        EXPECT_EQ(Get(id).state, kQruiNoValue) << id;
+    EXPECT_EQ(Set(pbx::kPropFormatKind, 102), kQruiNoValue);
+
+    layout.current.objects[1].selected = 0;
+    AddWith(&FormatHoldingProc<1, 0>);
+    for (uint16_t held : {uint16_t{0x2000}, uint16_t{0x6000}, uint16_t{0x8000 | 0x2000}, uint16_t{9}}) {
+        heldFormats[0] = held;
+        Track();
+        Get(pbx::kPropPanelCode);
+        EXPECT_EQ(Get(pbx::kPropFormatKind).value, 101) << held;
+        EXPECT_EQ(pbx::Ctx().format.id, 0) << held;
+    }
+}
+
+// Field objects with a label font of their own (message 48 with 0x400 carries
+// the font part) whose text needs the value and label heights together.
+ObjFontPart labelFonts[2];
+template <int Which>
+intptr_t LabelledFieldProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    switch (m & 0xFFFF) {
+        case OM_GETTYPE: return kObjField;
+        case OM_FONT:
+            if (!(w & 0x400)) return ObjDefaultProc(s, m, w, l);
+            if (w & kOmSet) labelFonts[Which] = *reinterpret_cast<ObjFontPart*>(l);
+            else *reinterpret_cast<ObjFontPart*>(l) = labelFonts[Which];
+            return 1;
+        case OM_MINSIZE: {
+            auto* need = reinterpret_cast<LRect*>(l);
+            *need = LRect{s->rect.left, s->rect.top, s->rect.right, s->rect.top + s->font.height + labelFonts[Which].height};
+            return 1;
+        }
+        default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
+TEST_F(PropboxTarget, LabelFontsChangeOnEveryFieldAndATallerLabelLowersTheBottom) {
+    const uint16_t a = Add<kObjText>(LRect{0, 0, 1600, 600});
+    const uint16_t b = Add<kObjText>(LRect{0, 800, 1600, 2000});
+    ObjSlot* objects = layout.current.objects;
+    objects[a].proc = &LabelledFieldProc<0>;
+    objects[b].proc = &LabelledFieldProc<1>;
+    objects[a].font = objects[b].font = ObjFontPart{200, 1, 4 << 7};
+    labelFonts[0] = ObjFontPart{240, 2, 4 << 7};
+    labelFonts[1] = ObjFontPart{240, 3, static_cast<uint16_t>(7 << 7)};
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 34);
+    const QruiValueRecord size = Get(41);
+    EXPECT_EQ(size.value, 12);
+    EXPECT_EQ(size.size, 255);
+    EXPECT_EQ(Get(40).state, kQruiMixed);
+    EXPECT_EQ(Get(42).state, kQruiMixed);
+
+    // 30 points: a needs 200 + 600 twips and grows to them; b is tall enough.
+    Set(41, 30);
+    for (int i : {0, 1}) EXPECT_EQ(labelFonts[i].height, 600) << i;
+    EXPECT_EQ(RectOf(a).bottom - RectOf(a).top, 800);
+    EXPECT_EQ(RectOf(b).bottom, 2000);
+    EXPECT_EQ(objects[a].font.height, 200) << "the value font stays";
+    Set(41, 1639);
+    EXPECT_EQ(labelFonts[0].height, 600) << "a size past 16-bit twips is refused";
+
+    // Bold off gives the normal weight; plain clears the rest; effect and style.
+    Set(42, 0);
+    for (int i : {0, 1}) EXPECT_EQ(labelFonts[i].style, 4 << 7) << i;
+    Set(43, 1);
+    Set(45, 1);
+    EXPECT_EQ(Get(39).value, 0);
+    Set(39, 1);
+    for (int i : {0, 1}) EXPECT_EQ(labelFonts[i].style, 4 << 7) << i;
+    EXPECT_EQ(Get(39).value, 1);
+    Set(46, 2);
+    EXPECT_EQ(labelFonts[1].style & 0x70, 0x40);
+    EXPECT_EQ(Get(46).value, 2);
+    Set(52, 1);
+    EXPECT_EQ(Get(52).value, 1);
+    Set(40, 7 << 16);
+    for (int i : {0, 1}) EXPECT_EQ(labelFonts[i].face, 7) << i;
+    EXPECT_EQ(Get(40).value, 7 << 16);
 }
 
 }  // namespace

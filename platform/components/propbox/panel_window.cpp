@@ -239,6 +239,26 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
     return CallWindowProcA(EditBase(), w, message, wp, lp);
 }
 
+WNDPROC& ComboBase() {
+    static WNDPROC base = nullptr;
+    return base;
+}
+
+// Panel lists move within their panel on Tab as the edits do (the panel is
+// no dialog: nothing else moves the focus on).
+LRESULT CALLBACK ComboProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
+    if (message == WM_KEYDOWN && wp == VK_TAB) {
+        if (GetKeyState(VK_CONTROL) < 0) {
+            if (HWND panel = Lib().panel) return SendMessageA(panel, message, wp, lp);
+            return 0;
+        }
+        if (HWND next = GetNextDlgTabItem(GetParent(w), w, GetKeyState(VK_SHIFT) < 0)) FocusByTab(next);
+        return 0;
+    }
+    if (message == WM_CHAR && wp == '\t') return 0;
+    return CallWindowProcA(ComboBase(), w, message, wp, lp);
+}
+
 INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_INITDIALOG) {
         for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -246,6 +266,10 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wp, LPARAM lp) {
                 WNDPROC old = reinterpret_cast<WNDPROC>(
                     SetWindowLongPtrA(c, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditProc)));
                 if (!EditBase()) EditBase() = old;
+            } else if (KindOf(c) == Kind::Combo) {
+                WNDPROC old = reinterpret_cast<WNDPROC>(
+                    SetWindowLongPtrA(c, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ComboProc)));
+                if (!ComboBase()) ComboBase() = old;
             }
         return FALSE;
     }

@@ -1,0 +1,385 @@
+// The field panel's query: the text snapshot, then the display format the
+// selected field objects share, loaded into the hosted format panel.
+#include "pbx_field.h"
+
+#include "app_state.h"
+#include "field_values.h"
+#include "list_fill.h"
+#include "model/view_records.h"
+#include "objects/obj_default.h"
+#include "objects/obj_slots.h"
+#include "pbx_answers.h"
+#include "pbx_apply_format.h"
+#include "pbx_binding.h"
+#include "pbx_fonts.h"
+#include "pbx_choices.h"
+#include "pbx_format_panel.h"
+#include "pbx_panel_area.h"
+#include "pbx_text.h"
+#include "platform/win_controls.h"
+#include "platform/win_user.h"
+#include "style_apply.h"
+
+namespace pbx {
+namespace {
+
+using views::ObjSlot;
+
+constexpr uint16_t kTableCalculated = 0x7FFF, kTablePlacedCalculated = 0x7FFD;
+// The query of message 46 that answers the whole format word.
+constexpr WPARAM kFormatQuery = 0x24008;
+constexpr uint32_t kLastFormattableType = 6;
+
+uint32_t BoundField(ObjSlot* s) {
+    uint32_t id = 0;
+    const auto answer = static_cast<uint32_t>(views::ObjSend(s, views::OM_GETFIELD, views::kOmQuery,
+                                                             reinterpret_cast<LPARAM>(&id)));
+    return id ? id : answer;
+}
+
+bool Calculated(uint32_t fieldId) {
+    const auto table = static_cast<uint16_t>(fieldId >> 16);
+    return table >= kTableCalculated || table == kTablePlacedCalculated;
+}
+
+// The format word and reference of the selected fields: the value types
+// every bound field allows, the common reference (0 when they differ) and
+// the kind-default mark when every field carries it.
+void ReadSharedFormat(Context& c) {
+    uint16_t mask = 0x7F;
+    uint16_t reference = 0;
+    bool first = true, allMarked = true, any = false;
+    ForSelected([&](uint16_t, ObjSlot& s) {
+        if (views::ObjSend(&s, views::OM_GETTYPE) != views::kObjField) return;
+        const uint32_t type = styles::ObjectFieldType(&s);
+        if (type == styles::AFastFormatTempStyle::kNoFieldType) return;
+        mask &= PbxFieldTypeBits(type);
+        const auto word = static_cast<uint16_t>(views::ObjSend(&s, kMsgDisplayFormat, kFormatQuery, 0));
+        allMarked = allMarked && (word & kFormatRefKindDefault);
+        const auto own = static_cast<uint16_t>(word & ~kFormatRefKindDefault);
+        if (first) reference = own;
+        else if (own != reference) reference = 0;
+        first = false;
+        any = true;
+    });
+    if (!any) mask = 0;
+    c.format.word = static_cast<uint16_t>(kFormatWordFields | mask | (any && allMarked ? kFormatWordMark : 0));
+    c.format.id = reference;
+}
+
+int FieldPanelQuery(Request& r) {
+    PbxGetTextProperty(r);
+    Context& c = Ctx();
+    const uint16_t kind = Target().kind;
+    int code = kind == kTargetSeveral ? kPanelSeveralFields : kPanelField;
+    if (kind == kTargetObject)
+        if (ObjSlot* s = TargetSlot(); s && Calculated(BoundField(s))) code = kPanelCalculatedField;
+    if (kind != kTargetGroup) {
+        ReadSharedFormat(c);
+        PbxFormatPanelReload();
+    }
+    Answer(r, code);
+    return 0;
+}
+
+// The label font's properties.
+constexpr uint16_t kPropLabelPlain = 39, kPropLabelFont = 40, kPropLabelSize = 41, kPropLabelBold = 42,
+                   kPropLabelItalic = 43, kPropLabelUnderline = 44, kPropLabelStrikeOut = 45, kPropLabelEffect = 46,
+                   kPropLabelStyle = 52;
+constexpr uint16_t kWeightBits = 0x780, kItalic = 0x2, kUnderline = 0x4, kStrikeOut = 0x8;
+constexpr uint16_t kEffectBits = 0x70, kStyleBits = 0xC000;
+constexpr int kWeightShift = 7, kNormalWeight = 4, kBoldWeight = 7;
+constexpr int32_t kTwipsPerPoint = 20;
+constexpr uint16_t kSizeRecordMark = 255;
+// Message 61's request for the rectangle the object's text needs.
+constexpr WPARAM kNeededRect = 10;
+// Set results: applied, the object itself needs no redraw.
+constexpr int kAppliedNoRedraw = 2;
+
+bool IsLabelProperty(uint16_t id) { return (id >= kPropLabelPlain && id <= kPropLabelEffect) || id == kPropLabelStyle; }
+
+int Weight(uint16_t style) { return (style & kWeightBits) >> kWeightShift; }
+
+void AnswerBits(Request& r, const SharedFont& f, uint16_t bits, intptr_t value) {
+    if ((f.styleMask & bits) != bits) Mixed(r);
+    else Answer(r, value);
+}
+
+int GetLabel(Request& r) {
+    const SharedFont f = PbxSelectionFont(true);
+    const uint16_t style = f.font.style;
+    switch (r.record->id) {
+        case kPropLabelPlain:
+            AnswerBits(r, f, kWeightBits | kItalic | kUnderline | kStrikeOut,
+                       Weight(style) != kBoldWeight && !(style & (kItalic | kUnderline | kStrikeOut)));
+            break;
+        case kPropLabelFont:
+            if (!f.faceAgreed || static_cast<int16_t>(f.font.face) < 0) Mixed(r);
+            else Answer(r, static_cast<intptr_t>(f.font.face) << 16);
+            break;
+        case kPropLabelSize:
+            if (!f.sizeAgreed || f.font.height < 0) Mixed(r);
+            else Answer(r, f.font.height / kTwipsPerPoint);
+            r.record->size = kSizeRecordMark;
+            break;
+        case kPropLabelBold: AnswerBits(r, f, kWeightBits, Weight(style) == kBoldWeight); break;
+        case kPropLabelItalic: AnswerBits(r, f, kItalic, (style & kItalic) != 0); break;
+        case kPropLabelUnderline: AnswerBits(r, f, kUnderline, (style & kUnderline) != 0); break;
+        case kPropLabelStrikeOut: AnswerBits(r, f, kStrikeOut, (style & kStrikeOut) != 0); break;
+        case kPropLabelEffect:
+            AnswerBits(r, f, kEffectBits, (style & 0x20) ? 1 : (style & 0x40) ? 2 : 0);
+            break;
+        default: AnswerBits(r, f, kStyleBits, (style & 0x4000) ? 1 : (style & 0x8000) ? 2 : 0); break;
+    }
+    return 0;
+}
+
+// Every selected object whose text no longer fits grows downwards by what
+// it lacks.
+void FitHeightToText() {
+    ForSelected([&](uint16_t, ObjSlot& s) {
+        views::LRect needed{};
+        if (!views::ObjSend(&s, views::OM_MINSIZE, kNeededRect, reinterpret_cast<LPARAM>(&needed))) return;
+        const int32_t lacking = (needed.bottom - needed.top) - (s.rect.bottom - s.rect.top);
+        if (lacking <= 0) return;
+        views::LRect grown = s.rect;
+        grown.bottom += lacking;
+        views::ObjSend(&s, views::OM_HANDLES);
+        views::ObjSend(&s, views::OM_INVALIDATE, 256);
+        views::ObjSend(&s, views::OM_SETRECT, 0, reinterpret_cast<LPARAM>(&grown));
+        views::ObjSend(&s, views::OM_INVALIDATE, 256);
+        views::ObjSend(&s, views::OM_HANDLES);
+    });
+}
+
+int SetLabelBits(uint16_t bits, uint16_t mask) {
+    PbxApplyFont(true, nullptr, nullptr, bits, mask);
+    RaiseRefresh();
+    return kAppliedNoRedraw;
+}
+
+int SetLabel(Request& r) {
+    const intptr_t value = r.record->value;
+    switch (r.record->id) {
+        case kPropLabelPlain:
+            return SetLabelBits(kNormalWeight << kWeightShift, kWeightBits | kItalic | kUnderline | kStrikeOut);
+        case kPropLabelFont: {
+            const auto face = static_cast<uint16_t>(static_cast<uint32_t>(value) >> 16);
+            if (face == 0xFFFF) return 0;
+            if (!PbxSelectionFont(true).faceAgreed) RaiseRefresh();
+            PbxApplyFont(true, nullptr, &face, 0, 0);
+            FitHeightToText();
+            return kAppliedNoRedraw;
+        }
+        case kPropLabelSize: {
+            if (value < 1) return 0;
+            // The twips must fit the 16-bit size, as for the value font.
+            if (value > kLargestPointSize) {
+                r.record->state = r.reply = kQruiNoValue;
+                return 1;
+            }
+            const int32_t twips = static_cast<int32_t>(value * kTwipsPerPoint);
+            PbxApplyFont(true, &twips, nullptr, 0, 0);
+            FitHeightToText();
+            return kAppliedNoRedraw;
+        }
+        case kPropLabelBold:
+            return SetLabelBits(static_cast<uint16_t>((value == 1 ? kBoldWeight : kNormalWeight) << kWeightShift),
+                                kWeightBits);
+        case kPropLabelItalic: return SetLabelBits(value ? kItalic : 0, kItalic);
+        case kPropLabelUnderline: return SetLabelBits(value ? kUnderline : 0, kUnderline);
+        case kPropLabelStrikeOut: return SetLabelBits(value ? kStrikeOut : 0, kStrikeOut);
+        case kPropLabelEffect:
+            return SetLabelBits(value == 1 ? 0x20 : value == 2 ? 0x40 : 0x10, kEffectBits);
+        default:
+            return SetLabelBits(value == 1 ? 0x4000 : value == 2 ? 0x8000 : 0, kStyleBits);
+    }
+}
+
+// The table choice and the field list the program places in the panel.
+constexpr uint16_t kPropTableChoice = 1, kPropFieldList = 2;
+// The hidden list of the document's tables (item data: table << 16).
+constexpr int kHiddenTableList = 2342;
+constexpr uint32_t kFieldListFlags = 0x40040;
+constexpr DWORD kFieldListStyle = 0x151;
+constexpr char kFieldListClass[] = "Quarn_HListbox32_01";
+
+struct FieldLists {
+    HWND container = nullptr;
+    bool chooseFirstReal = false;  // the next fill selects the first real field
+};
+FieldLists& Lists() {
+    static FieldLists lists;
+    return lists;
+}
+
+DocumentRecord* TargetDocument() {
+    views::LayoutRecord* l = CurrentLayoutRecord();
+    return l ? l->document : nullptr;
+}
+
+uint32_t TargetField() {
+    ObjSlot* s = Target().kind == kTargetObject ? TargetSlot() : nullptr;
+    return s ? BoundField(s) : 0;
+}
+
+int ListSelection(HWND list) { return list ? static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0)) : -1; }
+LPARAM ListData(HWND list, int at) { return SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0); }
+
+int FindItem(HWND list, bool (*matches)(LPARAM data, uint32_t wanted), uint32_t wanted) {
+    const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+        if (matches(ListData(list, i), wanted)) return i;
+    return -1;
+}
+
+HWND FieldList() {
+    HWND container = Lists().container;
+    return container && IsWindow(container) ? GetDlgItem(container, kFieldListControl) : nullptr;
+}
+
+// Puts the field list into the library's container (once) and takes the
+// container over.
+int SetFieldListContainer(Request& r) {
+    HWND container = reinterpret_cast<HWND>(r.record->value);
+    if (!container || !IsWindow(container)) return 1;
+    Lists().container = container;
+    if (!GetDlgItem(container, kFieldListControl)) {
+        RECT area{};
+        GetClientRect(container, &area);
+        const DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | kFieldListStyle;
+        HMENU id = reinterpret_cast<HMENU>(static_cast<intptr_t>(kFieldListControl));
+        HWND list = CreateWindowExA(0, kFieldListClass, "", style, 3, 3, area.right - 6, area.bottom - 6, container,
+                                    id, GetModuleHandleA(nullptr), nullptr);
+        // Without the custom list class (its library not started) a plain list.
+        if (!list)
+            CreateWindowExA(0, "LISTBOX", "", style, 3, 3, area.right - 6, area.bottom - 6, container, id,
+                            GetModuleHandleA(nullptr), nullptr);
+        PbxInstallPanelArea(container);
+    }
+    return 1;
+}
+
+// Refills the field list with the fields of the table chosen in the hidden
+// table list and selects the target's field (the first real one after a
+// table choice); the selected field id.
+int GetFieldList(Request& r) {
+    HWND list = FieldList();
+    HWND tables = PbxHiddenList(kHiddenTableList);
+    const int table = ListSelection(tables);
+    const bool firstReal = Lists().chooseFirstReal;
+    Lists().chooseFirstReal = false;
+    if (!list) {
+        NoValue(r);
+        return 0;
+    }
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    if (table >= 0 && Target().kind != kTargetSeveral) {
+        const auto tableId = static_cast<uint16_t>(static_cast<uint32_t>(ListData(tables, table)) >> 16);
+        ListFillFields(TargetDocument(), tableId, Lists().container, kFieldListControl, kFieldListFlags);
+        int at = -1;
+        if (firstReal) {
+            at = SendMessageA(list, LB_GETCOUNT, 0, 0) > 1 && static_cast<uint32_t>(ListData(list, 0)) == kNoFieldEntry
+                     ? 1
+                     : 0;
+        } else {
+            at = FindItem(list, [](LPARAM d, uint32_t f) { return static_cast<uint32_t>(d) == f; }, TargetField());
+            if (at < 0) at = 0;
+        }
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    }
+    EnableWindow(list, table >= 0);
+    const int at = ListSelection(list);
+    if (at < 0) NoValue(r);
+    else Answer(r, ListData(list, at));
+    InvalidateRect(list, nullptr, TRUE);
+    return 0;
+}
+
+int GetTableChoice(Request& r) {
+    const int at = Target().kind == kTargetObject ? ListSelection(PbxHiddenList(kHiddenTableList)) : -1;
+    if (at < 0) NoValue(r);
+    else Answer(r, ListData(PbxHiddenList(kHiddenTableList), at));
+    return 0;
+}
+
+int TableChoices(Request& r) {
+    HWND tables = PbxHiddenList(kHiddenTableList);
+    if (!tables) {
+        NoValue(r);
+        return 0;
+    }
+    ListFillTables(TargetDocument(), tables, 0);
+    const uint32_t field = TargetField();
+    const int at = FindItem(tables, [](LPARAM d, uint32_t f) { return (static_cast<uint32_t>(d) >> 16) == (f >> 16); },
+                            field);
+    if (at >= 0) SendMessageA(tables, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    PbxChoicesFromListWindow(r, tables, true);
+    return 0;
+}
+
+// A table chosen: its first real field is chosen in the field list and
+// bound at once; without one the table choice is undone.
+int SetTableChoice(Request& r) {
+    r.record->state = r.reply = kQruiValue;
+    HWND tables = PbxHiddenList(kHiddenTableList);
+    if (Target().kind != kTargetObject || !tables) return 0;
+    const int before = ListSelection(tables);
+    const int at = FindItem(tables, [](LPARAM d, uint32_t v) { return static_cast<uint32_t>(d) == v; },
+                            static_cast<uint32_t>(r.record->value));
+    if (at < 0 || at == before) return 0;
+    SendMessageA(tables, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    QruiValueRecord local{};
+    local.id = kPropFieldList;
+    local.state = kQruiValue;
+    Request ask{&local, kQruiValue};
+    Lists().chooseFirstReal = true;
+    GetFieldList(ask);
+    HWND list = FieldList();
+    if (list && ListSelection(list) >= 0)
+        SendMessageA(Lists().container, WM_COMMAND, MAKEWPARAM(kFieldListControl, 1), reinterpret_cast<LPARAM>(list));
+    else
+        SendMessageA(tables, LB_SETCURSEL, static_cast<WPARAM>(before), 0);
+    RaiseRefresh();
+    return 0;
+}
+
+}  // namespace
+
+uint16_t PbxFieldTypeBits(uint32_t type) {
+    if (type > kLastFormattableType) return 0;
+    if (type == schema::kTypeText) return 0xF;
+    return static_cast<uint16_t>(1u << type);
+}
+
+int PbxGetFieldProperty(Request& r) {
+    if (r.record->id == kPropPanelCode) return FieldPanelQuery(r);
+    if (IsLabelProperty(r.record->id)) return GetLabel(r);
+    if (r.record->id == kPropTableChoice) return GetTableChoice(r);
+    if (r.record->id == kPropFieldList) return GetFieldList(r);
+    return PbxGetTextProperty(r);
+}
+
+int PbxSetFieldProperty(Request& r) {
+    const uint16_t id = r.record->id;
+    if (id == kPropTableChoice) return SetTableChoice(r);
+    if (id == kPropFieldList) {
+        r.record->state = r.reply = kQruiValue;
+        return SetFieldListContainer(r);
+    }
+    if (IsLabelProperty(id)) {
+        r.record->state = r.reply = kQruiValue;
+        return SetLabel(r);
+    }
+    const int result = PbxSetTextProperty(r);
+    if (id == kPropFont || id == kPropSize) FitHeightToText();
+    return result;
+}
+
+int PbxFieldChoices(Request& r) {
+    if (r.record->id == kPropLabelFont) return PbxChoicesFromFonts(r);
+    if (r.record->id == kPropTableChoice) return TableChoices(r);
+    return PbxTextChoices(r);
+}
+
+}  // namespace pbx

@@ -1,0 +1,25 @@
+// Field objects in the Propbox: the field panel's query, which loads the
+// hosted format panel with the format the bound fields share; every other
+// id goes to the text family.
+#pragma once
+
+#include <cstdint>
+
+#include "pbx_target.h"
+
+namespace pbx {
+
+// Panel codes of field objects.
+inline constexpr int kPanelField = 20;
+inline constexpr int kPanelCalculatedField = 21;
+inline constexpr int kPanelSeveralFields = 34;
+
+// The value types a display format may suit for a field of value type
+// `type`: its own type, all four kinds for text, none past the picture type.
+uint16_t PbxFieldTypeBits(uint32_t type);
+
+int PbxGetFieldProperty(Request& request);
+int PbxSetFieldProperty(Request& request);
+int PbxFieldChoices(Request& request);
+
+}  // namespace pbx

@@ -1,6 +1,7 @@
 // The program on a private Xvfb server with real X input: over a python3-dbf
 // table, View > New View > Form opens the form assistant; Next goes to the
-// field step, Add (twice) chooses NAME and AGE, Create builds the form; the
+// field step and Back to the layout step, where the view is named; Add
+// (twice) chooses NAME and AGE, Create builds the form under that name; the
 // new view shows record 1's name and age as tesseract reads them, and not
 // the memo, which was not chosen.
 #include <gtest/gtest.h>
@@ -69,10 +70,16 @@ TEST_F(FormAssistantOnXvfb, NewFormRunsTheAssistantAndTheNewViewShowsTheChosenFi
     ASSERT_EQ(x.Key("f"), 0);
     ASSERT_TRUE(x.AwaitFocus(kAssistant)) << "the form assistant did not open";
     ASSERT_EQ(x.Key("alt+n"), 0);   // Next: the field step
+    ASSERT_EQ(x.Key("alt+b"), 0);   // Back: the layout step, where the view is named
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_EQ(x.Key("ctrl+a"), 0);
+    ASSERT_EQ(x.Tool({"type", "People"}), 0);
+    ASSERT_EQ(x.Key("alt+n"), 0);
     ASSERT_EQ(x.Key("alt+a"), 0);   // NAME
     ASSERT_EQ(x.Key("alt+a"), 0);   // AGE, the next one down
     ASSERT_EQ(x.Key("alt+c"), 0);   // Create
     ASSERT_TRUE(x.AwaitFocus(kTitle)) << "the assistant did not close";
+    EXPECT_TRUE(program.WaitLine("view command 4501 shows People")) << "the new view is not the one named on the layout step";
     const ScreenRect pane = SettledPane(program);
     std::string ocr;
     EXPECT_TRUE(Await([&] {

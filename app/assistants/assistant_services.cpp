@@ -11,6 +11,8 @@ class Services : public app::AssistantServices {
 public:
     SqlAssistantOpener openSql = nullptr;
     SqlAssistantTableOpener openForTable = nullptr;
+    ViewAssistantRunner runView = nullptr;
+    int AsstRunForViewKind(DocumentRecord* doc, int kind) override { return runView ? runView(doc, kind) : 0; }
     void AsstOpenSqlAssistant() override {
         if (openSql) openSql();
     }
@@ -36,10 +38,17 @@ public:
     void AsstQueryItemFree(void* item) override { ::AsstQueryItemFree(static_cast<AsstQueryItem*>(item)); }
 };
 
+Services& TheServices() {
+    static Services services;
+    return services;
+}
+
 }  // namespace
 
+void InstallViewAssistantRunner(ViewAssistantRunner run) { TheServices().runView = run; }
+
 void InstallAssistantServices(SqlAssistantOpener openSql, SqlAssistantTableOpener openForTable) {
-    static Services services;
+    Services& services = TheServices();
     services.openSql = openSql;
     services.openForTable = openForTable;
     app::Neighbours n = app::Neighbour();

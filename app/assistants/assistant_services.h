@@ -19,4 +19,10 @@ using SqlAssistantTableOpener = int (*)(DocumentRecord* doc, uint16_t tableId, i
 // command does nothing and a failed query table stays closed).
 void InstallAssistantServices(SqlAssistantOpener openSql = nullptr, SqlAssistantTableOpener openForTable = nullptr);
 
+// Runs a view kind's assistant for a document: 1 when a view was built.
+using ViewAssistantRunner = int (*)(DocumentRecord* doc, int kind);
+// The new-view commands run the view assistants through `run` (without it
+// they make nothing).
+void InstallViewAssistantRunner(ViewAssistantRunner run);
+
 }  // namespace asst

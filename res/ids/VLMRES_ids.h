@@ -1150,3 +1150,9 @@
 
 // Preferences of the preferences dialog.
 #define IDS_PREF_SHOW_FIELD_PICKER 588
+
+// The view assistants' dialog (form kind) and its layout step page.
+#define IDD_ASSISTANT_FORM 32673
+#define IDD_ASSISTANT_LAYOUT_PAGE 32653
+// Step names: IDS_ASSISTANT_STEP_NAME_BASE + part type.
+#define IDS_ASSISTANT_STEP_NAME_BASE 35999

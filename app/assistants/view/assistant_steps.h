@@ -43,6 +43,8 @@ public:
         (void)rect;
         return nullptr;
     }
+    // The page's window in the dialog; null for a page without one.
+    virtual HWND PageWindow() const { return nullptr; }
     int PartType() const { return m_partType; }
     void SetPartType(int type) { m_partType = type; }
     RECT rect{};

@@ -40,7 +40,7 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4425, 4434},   // summaries and summary bands
     {4439, 4444},   // worksheet columns and heading levels
     {4446, 4447},   // finds of the named find list
-    {4501, 4513},   // new views, tab order, parts, bands, panels
+    {4502, 4513},   // new views, tab order, parts, bands, panels
     {4520, 4527},   // new views, chart editing, title page parts
     {4545, 4547},   // tab-order commands
     {4601, 4608},   // drawing order, groups, property panel, page number

@@ -25,6 +25,7 @@ enum PropAtom : int {
     kAtomEditorOriginYLow = 18,
     kAtomEditorOriginYHigh = 19,
     kAtomWaitCursorMarker = 33,  // another component drives the wait cursor
+    kAtomAssistantCancelled = 34,  // on the frame: the user cancelled a view assistant
     kPropAtomCount = 35,
 };
 

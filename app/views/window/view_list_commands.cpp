@@ -5,11 +5,13 @@
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "message_box.h"
+#include "neighbour_objects.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "view_context.h"
+#include "view_helpers.h"
 #include "VLMRES_ids.h"
 
 namespace views {
@@ -56,11 +58,22 @@ int ViewDeleteCurrent() {
     return 1;
 }
 
+int ViewNewFromAssistant(int kind) {
+    const app::CurrentViewContext& c = app::CurrentView();
+    if (!c.document || !app::ViewCheckDesignAccess(c.layout, 1)) return 0;
+    if (!app::ViewLeaveRecord(2, 0, 0)) return 0;
+    app::AssistantServices* assistants = app::Neighbour().assistants;
+    return assistants ? assistants->AsstRunForViewKind(c.document, kind) : 0;
+}
+
 bool ViewListCommand(HWND window, UINT command, LRESULT* result) {
-    if (command != kCmdNewView && command != kCmdDeleteView) return false;
+    if (command != kCmdNewView && command != kCmdDeleteView && command != kCmdNewFormView) return false;
     HWND previous = app::CurrentView().window;
     app::ViewMakeCurrent(window);
-    *result = command == kCmdNewView ? ViewDuplicateLayout() : ViewDeleteCurrent();
+    if (command == kCmdNewFormView)
+        *result = ViewNewFromAssistant(kNewFormKind);
+    else
+        *result = command == kCmdNewView ? ViewDuplicateLayout() : ViewDeleteCurrent();
     app::ViewMakeCurrent(previous);
     return true;
 }

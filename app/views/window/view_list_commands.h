@@ -2,6 +2,8 @@
 // under a new name and shown, or deleted after the user agreed.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win_types.h"
 
 namespace views {
@@ -19,7 +21,15 @@ int ViewDuplicateLayout();
 // deleted, 0 when the user said No or it is the document's only view.
 int ViewDeleteCurrent();
 
-// The two commands for the view window `window`; false for other commands.
+// The new-view commands that run a view kind's assistant: New Form.
+inline constexpr UINT kCmdNewFormView = 4501;
+inline constexpr uint16_t kNewFormKind = 16;
+
+// Runs the assistant of a view kind for the current document once the user
+// may design it and the current record is left; 1 when a view was made.
+int ViewNewFromAssistant(int kind);
+
+// The commands for the view window `window`; false for other commands.
 bool ViewListCommand(HWND window, UINT command, LRESULT* result);
 
 }  // namespace views

@@ -1,0 +1,89 @@
+#include "form_assistant.h"
+
+#include <cstring>
+
+#include "design/parts.h"
+#include "fields/layout_from_fields.h"
+#include "layout/current_layout.h"
+#include "layout/layouts.h"
+#include "layout/units.h"
+#include "model/view_records.h"
+#include "platform/win_gdi.h"
+#include "platform/win_memory.h"
+#include "platform/win_system.h"
+#include "platform/win_user.h"
+#include "view_context.h"
+
+namespace asst {
+
+ABodyPartAssistant::ABodyPartAssistant(int partType, AAssistant& owner, const RECT& rect,
+                                       std::vector<uint32_t> fieldIds, uint16_t table)
+    : APartAssistant(partType, rect), m_owner(&owner), m_fieldIds(std::move(fieldIds)), m_table(table) {}
+
+int ABodyPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    if (!layout || m_fieldIds.empty()) return 0;
+    const views::LRect target{Rect().left * xScale, Rect().top * yScale, Rect().right * xScale, Rect().bottom * yScale};
+    views::PlaceOptions options;
+    options.vertical = m_owner->GetFieldArrangement() != 0;
+    options.columnar = m_owner->GetColumnar() != 0;
+    options.target = &target;
+    views::LayoutPlaceFields(layout, m_fieldIds, options);
+    return 0;
+}
+
+AFormAssistant::AFormAssistant(DocumentRecord* doc) : AAssistant(doc) {
+    char name[views::kLayoutNameSize] = {};
+    DocumentRecord* target = doc ? doc : app::CurrentView().document;
+    if (views::LayoutMakeDefaultName(target, views::kKindForm, name, nullptr)) m_name = name;
+}
+
+AFormAssistant::AFormAssistant(const AFormAssistant& other) : AAssistant(other) {
+    m_fieldArrangement = other.m_fieldArrangement;
+    m_detailTable = other.m_detailTable;
+}
+
+void AFormAssistant::Assign(const AAssistant& other) {
+    AAssistant::Assign(other);
+    if (const auto* form = dynamic_cast<const AFormAssistant*>(&other); form && form != this) {
+        m_fieldArrangement = form->m_fieldArrangement;
+        m_detailTable = form->m_detailTable;
+    }
+}
+
+RECT AsstWorkingAreaInLayoutUnits() {
+    const int width = ::GetSystemMetrics(SM_CXFULLSCREEN), height = ::GetSystemMetrics(SM_CYFULLSCREEN);
+    HDC screen = ::GetDC(nullptr);
+    int dpiX = screen ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96, dpiY = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ::ReleaseDC(nullptr, screen);
+    if (dpiX <= 0) dpiX = 96;
+    if (dpiY <= 0) dpiY = 96;
+    const views::LRect twips{0, 0, ::MulDiv(width, views::kTwipsPerInch, dpiX), ::MulDiv(height, views::kTwipsPerInch, dpiY)};
+    const views::LRect units = views::RectToLayoutUnits(twips);
+    return RECT{units.left, units.top, units.right, units.bottom};
+}
+
+HGLOBAL AFormAssistant::BuildView() {
+    DocumentRecord* doc = Document() ? Document() : app::CurrentView().document;
+    HGLOBAL handle = views::LayoutCreate(doc, views::kKindForm, nullptr);
+    if (!handle) return nullptr;
+    views::LayoutSetName(handle, m_name.c_str());
+    auto* layout = static_cast<views::LayoutRecord*>(::GlobalLock(handle));
+    if (!layout) return nullptr;
+    m_layout = layout;
+    m_layoutHandle = handle;
+    if (layout->root) layout->root->code = ChooseMainTable(1);
+    layout->pageCount = 1;
+    layout->kind |= views::kKindForm;
+    const RECT page{layout->page.left, layout->page.top, layout->page.right, layout->page.bottom};
+    const ScaleFactors scale = AsstComputeScale(page, m_rect, GetScreenFit() != 0, AsstWorkingAreaInLayoutUnits());
+    {
+        views::CurrentLayout current(handle, layout);
+        for (int i = 0; i < Parts().GetCount(); ++i) Parts().GetAt(i)->PlaceObjects(scale.x, scale.y);
+        views::LayoutRecalcParts(layout, views::kViewModeDesign);
+    }
+    ::GlobalUnlock(handle);
+    return handle;
+}
+
+}  // namespace asst

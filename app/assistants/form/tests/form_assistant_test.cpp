@@ -1,0 +1,187 @@
+#include "form_assistant.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assistant_run.h"
+#include "dialog_kit.h"
+#include "fields/field_objects.h"
+#include "fields_fixture.h"
+#include "form_dialog.h"
+#include "platform/afx/afxwin.h"
+#include "platform/win_controls.h"
+#include "platform/win_memory.h"
+#include "preferences.h"
+
+namespace {
+
+using namespace views;
+using platform::DialogStep;
+
+// The field objects of the layout's current page, in list order.
+std::vector<ObjSlot*> FieldObjects(LayoutRecord* l) {
+    std::vector<ObjSlot*> out;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+        if (l->current.objects[i].proc == FieldObjProc) out.push_back(&l->current.objects[i]);
+    return out;
+}
+
+// A run host that only notes what the run asked of it.
+class NotingHost : public asst::AssistantRunHost {
+public:
+    HWND OwnerWindow() override { return nullptr; }
+    void BeginWait() override {}
+    void EndWait() override {}
+    int ModeWord() override { return mode; }
+    void SetModeWord(int m) override { mode = m; }
+    bool OptionBit() override { return false; }
+    void SetOptionBit(bool) override {}
+    void LeaveFindMode() override {}
+    void LeaveRecord() override {}
+    void ZoomToActualSize() override {}
+    void ActivateLayout(HGLOBAL layout) override { activated = layout; }
+    void SwitchMode(int) override {}
+    void RebuildPanes() override {}
+    void MarkLayoutAndDocumentChanged() override {}
+    void MarkCancelled() override { ++cancelled; }
+    bool DesignAfterReportFromData() override { return true; }
+    int mode = 2;
+    HGLOBAL activated = nullptr;
+    int cancelled = 0;
+};
+
+class FormAssistantTest : public fieldtest::FieldsTest {
+protected:
+    void SetUp() override {
+        FieldsTest::SetUp();
+        AfxSetResourceHandle(app::App().resources);
+        ASSERT_TRUE(DlgRegisterClasses(nullptr));
+        asst::AsstRegisterFormAssistant();
+    }
+    void TearDown() override {
+        asst::RegisterViewAssistant(asst::kKindForm, nullptr, nullptr);
+        CWnd::DeleteTempMap();
+        AfxSetResourceHandle(nullptr);
+        FieldsTest::TearDown();
+    }
+    // The page window of the dialog's step `step`.
+    static HWND StepPage(HWND dialog, int type) {
+        auto* d = dynamic_cast<asst::AAssistantDlg*>(CWnd::FromHandlePermanent(dialog));
+        if (!d) return nullptr;
+        const int at = asst::AsstPageIndexByType(d->Steps().Pages(), type, 0);
+        return at < 0 ? nullptr : d->Steps().Pages()[static_cast<size_t>(at)]->PageWindow();
+    }
+    static DialogStep AddField(int index) {
+        return DialogStep::Run([index](HWND d) {
+            HWND page = StepPage(d, 1);
+            ::SendDlgItemMessageA(page, asst::kIdFieldList, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+            ::SendMessageA(::GetDlgItem(page, asst::kIdAddField), BM_CLICK, 0, 0);
+        });
+    }
+};
+
+TEST_F(FormAssistantTest, BuildViewPlacesTheChosenFieldsInsideTheScaledBodyRectangle) {
+    asst::AFormAssistant form(doc_);
+    EXPECT_FALSE(form.m_name.empty()) << "a default form name";
+    form.m_name = "People form";
+    form.SetRect(RECT{0, 0, 10000, 7500});
+    const RECT body{5000, 1000, 9500, 7000};
+    form.Parts().Add(std::make_unique<asst::ABodyPartAssistant>(1, form, body, std::vector<uint32_t>{kName, kAge}, 1));
+    HGLOBAL handle = form.BuildView();
+    ASSERT_NE(handle, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(handle));
+    ASSERT_NE(l, nullptr);
+    EXPECT_STREQ(l->name, "People form");
+    EXPECT_EQ(l->kind & kKindForm, kKindForm);
+    ASSERT_NE(l->root, nullptr);
+    EXPECT_EQ(l->root->code, 1) << "a one-table document's main table";
+    const int32_t xScale = (l->page.right - l->page.left) / 10000, yScale = (l->page.bottom - l->page.top) / 7500;
+    ASSERT_GT(xScale, 0);
+    const std::vector<ObjSlot*> objects = FieldObjects(l);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(FldData(objects[0])->field, kName);
+    EXPECT_EQ(FldData(objects[1])->field, kAge);
+    for (ObjSlot* s : objects) {
+        EXPECT_GE(s->rect.left, body.left * xScale);
+        EXPECT_GE(s->rect.top, body.top * yScale);
+        EXPECT_LE(s->rect.right, body.right * xScale);
+    }
+    // The first field's label starts at the body's left edge: the fields
+    // are not at the layout's origin.
+    EXPECT_GT(objects[0]->rect.left, l->page.left + (l->page.right - l->page.left) / 2 - 1);
+    GlobalUnlock(handle);
+}
+
+TEST_F(FormAssistantTest, TheFormRunBuildsWhatTheFieldStepChose) {
+    app::PrefSetInt(asst::kPrefFormLayout, 0);
+    platform::AnswerDialog(asst::kFormDialogTemplate,
+                           {DialogStep::Press(asst::kIdNext), AddField(0), AddField(2), DialogStep::Press(IDOK)});
+    NotingHost host;
+    ASSERT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindForm, host), 1);
+    ASSERT_NE(host.activated, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(host.activated));
+    ASSERT_NE(l, nullptr);
+    const std::vector<ObjSlot*> objects = FieldObjects(l);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(FldData(objects[0])->field, kName);
+    EXPECT_EQ(FldData(objects[1])->field, kBorn);
+    // "Fields in a column": the second field below the first.
+    EXPECT_GT(objects[1]->rect.top, objects[0]->rect.top);
+    EXPECT_EQ(objects[1]->rect.left, objects[0]->rect.left);
+    GlobalUnlock(host.activated);
+    EXPECT_EQ(app::GetPreference(asst::kPrefFormLayout, 9), 0u) << "OK remembers the layout";
+}
+
+TEST_F(FormAssistantTest, OkStaysGreyUntilAFieldIsChosenAndCancelBuildsNothing) {
+    bool okBefore = true, okAfter = false, removeEnabled = true;
+    platform::AnswerDialog(asst::kFormDialogTemplate,
+                           {DialogStep::Press(asst::kIdNext),
+                            DialogStep::Run([&](HWND d) {
+                                okBefore = ::IsWindowEnabled(::GetDlgItem(d, IDOK)) != FALSE;
+                                removeEnabled = ::IsWindowEnabled(::GetDlgItem(StepPage(d, 1), asst::kIdRemoveField)) != FALSE;
+                            }),
+                            AddField(1), DialogStep::Run([&](HWND d) { okAfter = ::IsWindowEnabled(::GetDlgItem(d, IDOK)) != FALSE; }),
+                            DialogStep::Press(IDCANCEL)});
+    NotingHost host;
+    EXPECT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindForm, host), 0);
+    EXPECT_FALSE(okBefore);
+    EXPECT_FALSE(removeEnabled);
+    EXPECT_TRUE(okAfter);
+    EXPECT_EQ(host.activated, nullptr);
+    EXPECT_EQ(host.cancelled, 1);
+    EXPECT_EQ(host.mode, 2) << "Cancel keeps the view's mode";
+    EXPECT_EQ(app::GetPreference(asst::kPrefFormLayout, 9), 9u) << "Cancel writes no preference";
+}
+
+TEST_F(FormAssistantTest, AddWalksTheFieldListAndWrapsRemoveTakesTheChosenField) {
+    std::vector<std::string> chosen;
+    int selectedAfterWrap = -1;
+    platform::AnswerDialog(asst::kFormDialogTemplate,
+                           {DialogStep::Press(asst::kIdNext), AddField(4), DialogStep::Run([&](HWND d) {
+                                HWND page = StepPage(d, 1);
+                                selectedAfterWrap = static_cast<int>(::SendDlgItemMessageA(page, asst::kIdFieldList, LB_GETCURSEL, 0, 0));
+                                ::SendMessageA(::GetDlgItem(page, asst::kIdAddField), BM_CLICK, 0, 0);
+                                HWND chosenList = ::GetDlgItem(page, asst::kIdChosenFields);
+                                ::SendMessageA(chosenList, LB_SETCURSEL, 0, 0);
+                                ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdChosenFields, LBN_SELCHANGE),
+                                               reinterpret_cast<LPARAM>(chosenList));
+                                ::SendMessageA(::GetDlgItem(page, asst::kIdRemoveField), BM_CLICK, 0, 0);
+                                const int n = static_cast<int>(::SendDlgItemMessageA(page, asst::kIdChosenFields, LB_GETCOUNT, 0, 0));
+                                for (int i = 0; i < n; ++i) {
+                                    char text[64] = {};
+                                    ::SendDlgItemMessageA(page, asst::kIdChosenFields, LB_GETTEXT, static_cast<WPARAM>(i),
+                                                          reinterpret_cast<LPARAM>(text));
+                                    chosen.emplace_back(text);
+                                }
+                            }),
+                            DialogStep::Press(IDCANCEL)});
+    NotingHost host;
+    asst::AsstRunForViewKind(doc_, asst::kKindForm, host);
+    EXPECT_EQ(selectedAfterWrap, 0) << "Add on the last field goes back to the first";
+    EXPECT_EQ(chosen, std::vector<std::string>{"NAME"}) << "NOTES removed, NAME added after the wrap";
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The program on a private Xvfb server with real X input: over a python3-dbf
+// table, View > New View > Form opens the form assistant; Next goes to the
+// field step and Back to the layout step, where the view is named; Add
+// (twice) chooses NAME and AGE, Create builds the form under that name; the
+// new view shows record 1's name and age as tesseract reads them, and not
+// the memo, which was not chosen.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "document_on_xvfb.h"
+#include "program_on_xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::testing;
+
+constexpr char kTitle[] = "Quarn Vellomar";
+constexpr char kAssistant[] = "Form Assistant";
+constexpr char kWriter[] = R"(
+import dbf, sys, datetime
+t = dbf.Table(sys.argv[1], 'NAME C(20); AGE N(3,0); NOTES M', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+t.append(('Alice Smith', 42, 'Likes tea'))
+t.close()
+)";
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class FormAssistantOnXvfb : public views_xvfb::DocumentOnXvfb {
+protected:
+    FormAssistantOnXvfb() : DocumentOnXvfb("formassistant", 229, "dbf") {}
+    void SetUp() override {
+        DocumentOnXvfb::SetUp();
+        if (SetUpStopped()) return;
+        ASSERT_EQ(access("/usr/bin/tesseract", X_OK), 0) << "tesseract is missing (scripts/packages.txt)";
+        table = (home / "data" / "PEOPLE.DBF").string();
+        ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
+    }
+    // What tesseract reads from the pane, scaled up twice.
+    std::string Read(const ScreenRect& pane) {
+        const ScreenRect all{pane.left, pane.top, pane.right - scrollWidth, pane.bottom - scrollHeight};
+        const fs::path shot = home / "pane.ppm", gray = home / "pane-gray.ppm";
+        WritePpm(shot, x.Grab(all), all.width(), all.height());
+        const std::string convert = "/usr/bin/convert " + shot.string() + " -colorspace Gray -threshold 60% -scale 200% " +
+                                    gray.string();
+        if (std::system(convert.c_str()) != 0) return {};
+        const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + gray.string() + " " + (home / "ocr").string() +
+                                " --psm 11 > /dev/null 2>&1";
+        return std::system(run.c_str()) == 0 ? Slurp(home / "ocr.txt") : std::string();
+    }
+    std::string table;
+};
+
+TEST_F(FormAssistantOnXvfb, NewFormRunsTheAssistantAndTheNewViewShowsTheChosenFields) {
+    DrivenProgram program;
+    const ScreenRect first = OpenDocument(program, table);
+    ASSERT_GT(first.width(), 100);
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_EQ(x.Key("n"), 0);
+    ASSERT_EQ(x.Key("f"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kAssistant)) << "the form assistant did not open";
+    ASSERT_EQ(x.Key("alt+n"), 0);   // Next: the field step
+    ASSERT_EQ(x.Key("alt+b"), 0);   // Back: the layout step, where the view is named
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_EQ(x.Key("ctrl+a"), 0);
+    ASSERT_EQ(x.Tool({"type", "People"}), 0);
+    ASSERT_EQ(x.Key("alt+n"), 0);
+    ASSERT_EQ(x.Key("alt+a"), 0);   // NAME
+    ASSERT_EQ(x.Key("alt+a"), 0);   // AGE, the next one down
+    ASSERT_EQ(x.Key("alt+c"), 0);   // Create
+    ASSERT_TRUE(x.AwaitFocus(kTitle)) << "the assistant did not close";
+    EXPECT_TRUE(program.WaitLine("view command 4501 shows People")) << "the new view is not the one named on the layout step";
+    const ScreenRect pane = SettledPane(program);
+    std::string ocr;
+    EXPECT_TRUE(Await([&] {
+        ocr = Read(pane);
+        return ocr.find("Alice Smith") != std::string::npos && ocr.find("42") != std::string::npos;
+    }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
+    EXPECT_EQ(ocr.find("Likes tea"), std::string::npos) << "the memo was not chosen:\n" << ocr;
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    // The new view changed the document: the question whether to keep it
+    // is answered No.
+    if (!program.Exit(std::chrono::seconds(5))) {
+        x.Key("n");
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    }
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 // The clipboard commands of the design surface: Cut (0x300) and Copy
 // (0x301) put the selected objects' object script on the clipboard as
 // "FS.4.0"; Paste reads it back as new objects at the last press, or
-// places a picture the clipboard holds.
+// places the clipboard's text as a text object, or its picture.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@ inline constexpr UINT kClipCopy = 0x301;
 // deletes the selection with an undo record. 1 when the command acted.
 int ViewCopy(UINT command);
 // Paste of `format` (0: the first the clipboard offers of "FS.4.0",
-// CF_TIFF, CF_METAFILEPICT, CF_BITMAP). Pasted objects are
+// CF_TEXT, CF_TIFF, CF_METAFILEPICT, CF_BITMAP). Pasted objects are
 // selected alone and Undo removes them. The number of objects placed.
 int ViewPaste(UINT format);
 // The clipboard format the paste of format 0 takes; 0 when none.

@@ -17,6 +17,7 @@
 #include "design/selection.h"
 #include "platform/win_clipboard.h"
 #include "platform/win_system.h"
+#include "shapes/install.h"
 
 using namespace views;
 
@@ -281,6 +282,44 @@ TEST_F(DesignClipboardTest, DamagedScriptsPasteOnlyWhatIsWhole) {
         const ScriptPasteResult r = ScriptLoadObjectBytes(Layout(), c.bytes.data(), c.bytes.size(), 0, nullptr, nullptr);
         EXPECT_EQ(r.pasted, c.pasted) << c.name;
         EXPECT_EQ(Objects().size(), before + static_cast<size_t>(c.pasted)) << c.name;
+    }
+}
+
+// Text on the clipboard becomes a text object at the last press, within
+// the body's width however long the text; Undo removes it. A text cut to
+// the block's size (no terminator) is read within the block.
+TEST_F(DesignClipboardTest, TextBecomesATextObjectAtThePress) {
+    InstallShapeObjects();
+    struct Case {
+        const char* name;
+        std::string text;
+        bool terminated;
+    };
+    const Case cases[] = {{"one word", "Hello", true},
+                          {"a long paragraph", std::string(4000, 'w') + " " + std::string(200, 'x'), true},
+                          {"no terminator", "Unended", false}};
+    for (const Case& c : cases) {
+        const size_t bytes = c.text.size() + (c.terminated ? 1 : 0);
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        std::memcpy(GlobalLock(h), c.text.data(), bytes);
+        GlobalUnlock(h);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        SetClipboardData(CF_TEXT, h);
+        CloseClipboard();
+        Click(40, 50);
+        ASSERT_EQ(ViewPasteFormat(), static_cast<UINT>(CF_TEXT)) << c.name;
+        ASSERT_EQ(ViewPaste(0), 1) << c.name;
+        const std::vector<uint16_t> pasted = Selected();
+        ASSERT_EQ(pasted.size(), 1u) << c.name;
+        ObjSlot* s = Slot(pasted[0]);
+        EXPECT_EQ(ObjSend(s, OM_GETTYPE), kObjText) << c.name;
+        EXPECT_EQ(s->rect.left, Px(40)) << c.name;
+        EXPECT_EQ(s->rect.top, Px(50)) << c.name;
+        EXPECT_GT(s->rect.bottom, s->rect.top) << c.name;
+        EXPECT_LE(s->rect.right, Layout()->root->rect.right) << c.name;
+        Command(4201);
+        EXPECT_TRUE(Objects().empty()) << c.name;
     }
 }
 

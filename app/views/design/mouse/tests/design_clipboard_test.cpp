@@ -287,7 +287,8 @@ TEST_F(DesignClipboardTest, DamagedScriptsPasteOnlyWhatIsWhole) {
 
 // Text on the clipboard becomes a text object at the last press, within
 // the body's width however long the text; Undo removes it. A text cut to
-// the block's size (no terminator) is read within the block.
+// the block's size (no terminator) is read within the block; megabytes
+// of text are cut short.
 TEST_F(DesignClipboardTest, TextBecomesATextObjectAtThePress) {
     InstallShapeObjects();
     struct Case {
@@ -297,7 +298,8 @@ TEST_F(DesignClipboardTest, TextBecomesATextObjectAtThePress) {
     };
     const Case cases[] = {{"one word", "Hello", true},
                           {"a long paragraph", std::string(4000, 'w') + " " + std::string(200, 'x'), true},
-                          {"no terminator", "Unended", false}};
+                          {"no terminator", "Unended", false},
+                          {"several megabytes", std::string(3 << 20, 'm'), true}};
     for (const Case& c : cases) {
         const size_t bytes = c.text.size() + (c.terminated ? 1 : 0);
         HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes);

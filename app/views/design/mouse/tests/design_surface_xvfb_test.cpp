@@ -315,8 +315,7 @@ TEST_F(DesignSurfaceOnXvfb, DrawsMovesResizesNudgesDeletesSelectsAndDragsTheBody
     LeavesNothingBehind({ScreenRect{longer[1].left, body.bodyShown.bottom, longer[1].right, edge.bodyShown.bottom},
                          longer[0], longer[2], longer[3]},
                         "edge drag");
-    // A press on NAME selects its field object (the press may snap it to
-    // the grid, hence last); Ctrl+C, a press on the
+    // A press on NAME selects its field object; Ctrl+C, a press on the
     // body's empty place and Ctrl+V make a second one whose top left is that
     // press; Ctrl+Z removes it, Ctrl+Z again brings it back.
     ASSERT_EQ(x.Click(pane.left + people_program::kNameX, pane.top + people_program::kNameY), 0);
@@ -384,6 +383,8 @@ TEST_F(DesignSurfaceOnXvfb, APastedFieldObjectIsStoredThroughSaveAndReopen) {
     ASSERT_EQ(x.Click(pane.left + pasted.shown.left + 10, pane.top + pasted.shown.top + 5), 0);
     const DesignState clicked = State(program);
     ASSERT_EQ(clicked.selected, 1);
+    EXPECT_EQ(clicked.at.left, pasted.at.left) << "the press moved nothing";
+    EXPECT_EQ(clicked.at.top, pasted.at.top) << "the press moved nothing";
     const auto written = fs::last_write_time(document);
     Menu("ctrl+s", {});
     EXPECT_TRUE(Await([&] { return fs::last_write_time(document) != written; })) << "nothing was saved";

@@ -55,12 +55,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {10301, 10330},
 };
 
-// Commands the other modes run that the design surface does not take yet:
-// cut, copy and paste of design objects.
-constexpr std::pair<uint32_t, uint32_t> kWithoutDesignHandler[] = {
-    {4202, 4204},
-};
-
 CommandHandlerCheck installedCheck = nullptr;
 
 template <size_t N>
@@ -78,7 +72,8 @@ bool CommandHasHandler(uint32_t id) {
 }
 
 bool CommandHasDesignHandler(uint32_t id) {
-    return installedCheck ? installedCheck(id) : OutsideTheTable(kWithoutDesignHandler, id);
+    // The design surface takes every command the other modes run.
+    return installedCheck ? installedCheck(id) : true;
 }
 
 void InstallCommandHandlerCheck(CommandHandlerCheck check) { installedCheck = check; }

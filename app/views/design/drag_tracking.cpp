@@ -113,6 +113,9 @@ LRect DesignDragMovedRect(POINT p, uint32_t keys) {
     }
     LRect r = d.original;
     int32_t dx = p.x - d.start.x, dy = p.y - d.start.y;
+    // A press released where it began moves nothing: the grid does not
+    // pull a clicked object onto itself.
+    if (!dx && !dy) return r;
     RectMoveClamped(&r, &dx, &dy, d.haveBounds ? &d.bounds : nullptr);
     return r;
 }

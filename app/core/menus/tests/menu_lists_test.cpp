@@ -740,12 +740,12 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
         EXPECT_EQ(row, 1) << id << ": the row offers it";
         EXPECT_EQ(app::IsCommandAvailable(id), 0) << id;
     }
-    // Cut and copy run in browse; the design surface does not take them yet.
+    // Cut and copy of a selection: the design surface takes them.
     for (UINT id : {4202u, 4203u}) {
         int row = -1;
         ASSERT_TRUE(app::AvailabilityRow(id, app::MakeCommandContext(), &row)) << id;
         EXPECT_EQ(row, 1) << id << ": the selection offers it";
-        EXPECT_EQ(app::IsCommandAvailable(id), 0) << id;
+        EXPECT_EQ(app::IsCommandAvailable(id), 1) << id;
     }
 
     // Every item of the standard bar, opened in browse and in design.

@@ -9,6 +9,7 @@
 #include "design/design_commands.h"
 #include "design/design_undo.h"
 #include "design/drag_tracking.h"
+#include "design/mouse/design_clipboard.h"
 #include "design/mouse/design_insert.h"
 #include "design/mouse/design_paint.h"
 #include "design/mouse/field_drop.h"
@@ -49,6 +50,7 @@ constexpr UINT kCmdPartProperties = 1504;
 constexpr UINT kCmdClear = 4211;
 constexpr UINT kCmdUndo = 4201;
 constexpr UINT kCmdSelectAll = 4205;
+constexpr UINT kCmdCut = 4202, kCmdCopy = 4203, kCmdPaste = 4204;
 constexpr UINT kCmdBringToFront = 4601;
 constexpr UINT kCmdSendToBack = 4602;
 constexpr UINT kCmdBringForward = 4603;
@@ -998,6 +1000,12 @@ bool SurfaceCommand(HWND pane, UINT id) {
         case kCmdUndo:
             if (!Press().busy) ViewUndo();
             return true;
+        case kCmdCut: case kCmdCopy:
+            if (!Press().busy && ViewCopy(id == kCmdCut ? kClipCut : kClipCopy)) app::AppQueueBarRefresh();
+            return true;
+        case kCmdPaste:
+            if (!Press().busy && ViewPaste(0)) app::AppQueueBarRefresh();
+            return true;
         case kCmdSelectAll:
             if (!Press().busy && ViewSelectAll(Layout(), Press().tool)) app::AppQueueBarRefresh();
             return true;
@@ -1102,12 +1110,13 @@ bool HandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
 namespace {
 
 // For tests that drive the program: after a release, a key the surface
-// acts on or an Undo, the layout's
+// acts on, an Undo or a clipboard command, the layout's
 // objects, the selection's rectangle (layout units and pane pixels), its
 // common font height, the body's rectangle, the grid step and the options.
 void TraceDesignState(UINT message, WPARAM wparam) {
     const bool keyActedOn = message == WM_KEYDOWN && ((wparam >= VK_LEFT && wparam <= VK_DOWN) || wparam == VK_DELETE);
-    const bool undone = message == WM_COMMAND && LOWORD(wparam) == kCmdUndo;
+    const UINT command = message == WM_COMMAND ? LOWORD(wparam) : 0;
+    const bool undone = command == kCmdUndo || (command >= kCmdCut && command <= kCmdPaste);
     if (!app::TraceEnabled() || !(message == WM_LBUTTONUP || keyActedOn || undone || message == WM_CHAR)) return;
     LayoutRecord* l = Layout();
     const ViewInstance* v = ObjCurrentView();

@@ -844,6 +844,24 @@ TEST_F(DesignMouseTest, PressesAndBandsMeetTheCopiesOfARepeatingPanel) {
 
 namespace {
 
+// With snapping on, a click on an object off the grid leaves it where it
+// is; a drag moves it onto the grid.
+TEST_F(DesignMouseTest, AClickLeavesAnObjectOffTheGridWhereItIs) {
+    View()->options |= kViewOptSnapToGrid;
+    View()->gridStep[0] = View()->gridStep[1] = static_cast<uint32_t>(Px(10));
+    const LRect start{Px(103), Px(104), Px(163), Px(144)};
+    const uint16_t i = AddRect(start);
+    Send(WM_LBUTTONDOWN, 130, 120, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 130, 120);
+    ASSERT_TRUE(Slot(i)->selected);
+    ExpectRect(Slot(i)->rect, start, "clicked");
+    Send(WM_LBUTTONDOWN, 130, 120, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 151, 131, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 151, 131);
+    EXPECT_EQ(Slot(i)->rect.left % Px(10), 0) << "dragged onto the grid";
+    EXPECT_EQ(Slot(i)->rect.top % Px(10), 0) << "dragged onto the grid";
+}
+
 // The blank layout paints the design surface: the part fill, the grid's
 // dots every step from the page's corner (none for a step of 1), objects
 // over them.

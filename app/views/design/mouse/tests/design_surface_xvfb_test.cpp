@@ -315,7 +315,93 @@ TEST_F(DesignSurfaceOnXvfb, DrawsMovesResizesNudgesDeletesSelectsAndDragsTheBody
     LeavesNothingBehind({ScreenRect{longer[1].left, body.bodyShown.bottom, longer[1].right, edge.bodyShown.bottom},
                          longer[0], longer[2], longer[3]},
                         "edge drag");
+    // A press on NAME selects its field object; Ctrl+C, a press on the
+    // body's empty place and Ctrl+V make a second one whose top left is that
+    // press; Ctrl+Z removes it, Ctrl+Z again brings it back.
+    ASSERT_EQ(x.Click(pane.left + people_program::kNameX, pane.top + people_program::kNameY), 0);
+    const DesignState name = State(program);
+    ASSERT_EQ(name.selected, 1) << "NAME selected";
+    ASSERT_EQ(x.Key("ctrl+c"), 0);
+    EXPECT_EQ(State(program).objects, 4) << "a copy changes nothing";
+    ASSERT_EQ(x.Click(pane.left + 520, pane.top + 60), 0);
+    EXPECT_EQ(State(program).selected, 0);
+    ASSERT_EQ(x.Key("ctrl+v"), 0);
+    const DesignState pasted = State(program);
+    EXPECT_EQ(pasted.objects, 5);
+    EXPECT_EQ(pasted.selected, 1);
+    EXPECT_NEAR(pasted.shown.left, 520, 1) << "at the press";
+    EXPECT_NEAR(pasted.shown.top, 60, 1) << "at the press";
+    EXPECT_EQ(pasted.at.width(), name.at.width());
+    EXPECT_EQ(pasted.at.height(), name.at.height());
+    ASSERT_EQ(x.Key("ctrl+z"), 0);
+    EXPECT_EQ(State(program).objects, 4) << "Ctrl+Z removed the pasted field";
+    ASSERT_EQ(x.Key("ctrl+z"), 0);
+    const DesignState again = State(program);
+    EXPECT_EQ(again.objects, 5) << "Ctrl+Z again brought it back";
+    EXPECT_EQ(again.at.left, pasted.at.left);
+    EXPECT_EQ(again.at.top, pasted.at.top);
+    ASSERT_EQ(x.Key("Delete"), 0);
+    EXPECT_EQ(State(program).objects, 4);
     Quit(program);
+}
+
+// A field object copied and pasted in design with Ctrl+C and Ctrl+V is
+// kept by Ctrl+S: the reopened document has it where it was pasted.
+TEST_F(DesignSurfaceOnXvfb, APastedFieldObjectIsStoredThroughSaveAndReopen) {
+    const std::string write = test_paths::Path("WRITE_DOCUMENT") + " " + table + " > /dev/null";
+    ASSERT_EQ(std::system(write.c_str()), 0);
+    const fs::path document = fs::path(table).replace_extension(".VLM");
+    const auto open = [&](DrivenProgram& program) {
+        ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), document.string()}, Environment()));
+        ASSERT_TRUE(program.WaitLine("frame ready"));
+        ASSERT_TRUE(x.AwaitFocus(people_program::kProgramTitle));
+        ASSERT_TRUE(program.WaitLine("view pane painted"));
+        while (program.WaitLine("view pane painted", std::chrono::seconds(2))) {
+        }
+        Menu("alt+v", {"d"});
+        Design(program);
+        program.Drain();
+    };
+    DrivenProgram program;
+    open(program);
+    ASSERT_EQ(x.Click(pane.left + 520, pane.top + 40), 0);
+    const long objects = State(program).objects;
+    ASSERT_GT(objects, 0);
+    ASSERT_EQ(x.Click(pane.left + people_program::kNameX, pane.top + people_program::kNameY), 0);
+    const DesignState name = State(program);
+    ASSERT_EQ(name.selected, 1) << "a field selected";
+    ASSERT_EQ(x.Key("ctrl+c"), 0);
+    State(program);
+    ASSERT_EQ(x.Click(pane.left + 360, pane.top + 40), 0);
+    State(program);
+    ASSERT_EQ(x.Key("ctrl+v"), 0);
+    const DesignState pasted = State(program);
+    ASSERT_EQ(pasted.objects, objects + 1);
+    EXPECT_NEAR(pasted.shown.left, 360, 1);
+    EXPECT_NEAR(pasted.shown.top, 40, 1);
+    // A press inside it selects it alone (the reopened one is pressed the same way).
+    ASSERT_EQ(x.Click(pane.left + pasted.shown.left + 10, pane.top + pasted.shown.top + 5), 0);
+    const DesignState clicked = State(program);
+    ASSERT_EQ(clicked.selected, 1);
+    EXPECT_EQ(clicked.at.left, pasted.at.left) << "the press moved nothing";
+    EXPECT_EQ(clicked.at.top, pasted.at.top) << "the press moved nothing";
+    const auto written = fs::last_write_time(document);
+    Menu("ctrl+s", {});
+    EXPECT_TRUE(Await([&] { return fs::last_write_time(document) != written; })) << "nothing was saved";
+    Quit(program);
+
+    DrivenProgram again;
+    open(again);
+    // The same press selects it where it was before the save.
+    ASSERT_EQ(x.Click(pane.left + pasted.shown.left + 10, pane.top + pasted.shown.top + 5), 0);
+    const DesignState reopened = State(again);
+    EXPECT_EQ(reopened.objects, objects + 1) << "the pasted field was stored";
+    EXPECT_EQ(reopened.selected, 1);
+    EXPECT_EQ(reopened.at.left, clicked.at.left);
+    EXPECT_EQ(reopened.at.top, clicked.at.top);
+    EXPECT_EQ(reopened.at.width(), clicked.at.width());
+    EXPECT_EQ(reopened.at.height(), name.at.height());
+    Quit(again);
 }
 
 // The columns of a report as the headless writer placed them (pixels at

@@ -56,13 +56,6 @@ for entry in ole.listdir():
         at = data.find(b'\x2d\x01', at + 1)
 )";
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class TextObjectOnXvfb : public views_xvfb::DocumentOnXvfb {
 protected:
     TextObjectOnXvfb() : DocumentOnXvfb("text", 191, "dbf, olefile") {}
@@ -91,7 +84,7 @@ protected:
     std::string Output(const std::string& command) {
         const fs::path out = home / "out.txt";
         if (std::system((command + " > " + out.string()).c_str()) != 0) return "<failed>";
-        return Slurp(out);
+        return ReadWholeFile(out);
     }
     // Starts the program on the document; the pane's screen rectangle.
     ScreenRect Open(DrivenProgram& program) { return OpenDocument(program, document.string()); }
@@ -104,16 +97,7 @@ protected:
     // What tesseract reads in a rectangle of the screen, scaled up three
     // times in black and white; the shot is kept as `name`.ppm.
     std::string Read(const ScreenRect& r, const std::string& name) {
-        const fs::path shot = home / (name + ".ppm"), gray = home / (name + "-gray.ppm");
-        WritePpm(shot, x.Grab(r), r.width(), r.height());
-        if (const char* keep = std::getenv("VLMR_KEEP_SHOTS")) fs::copy_file(shot, fs::path(keep) / shot.filename(),
-                                                                            fs::copy_options::overwrite_existing);
-        const std::string convert = "/usr/bin/convert " + shot.string() +
-                                    " -colorspace Gray -threshold 60% -scale 300% " + gray.string();
-        if (std::system(convert.c_str()) != 0) return std::string();
-        const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + gray.string() + " " +
-                                (home / "ocr").string() + " --psm 7 > /dev/null 2>&1";
-        return std::system(run.c_str()) == 0 ? Slurp(home / "ocr.txt") : std::string();
+        return ReadScreen(r, name, ShotReading{"300%", "60%", 7});
     }
     bool Shows(const ScreenRect& r, const std::string& name, const std::string& wanted, std::string* read) {
         return Await([&] { return (*read = Read(r, name)).find(wanted) != std::string::npos; },

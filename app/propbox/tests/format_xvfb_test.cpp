@@ -35,13 +35,6 @@ t.append((datetime.date(1967, 2, 5), 'Lamp'))
 t.close()
 )";
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class FormatOnXvfb : public views_xvfb::DocumentOnXvfb {
 protected:
     FormatOnXvfb() : DocumentOnXvfb("propbox-format", 293, "dbf") {}
@@ -92,16 +85,7 @@ protected:
         return false;
     }
     // What tesseract reads from the pane, scaled up in black and white.
-    std::string Read(const ScreenRect& area) {
-        const fs::path shot = home / "browse.ppm", gray = home / "browse-gray.ppm";
-        WritePpm(shot, x.Grab(area), area.width(), area.height());
-        const std::string convert =
-            "/usr/bin/convert " + shot.string() + " -colorspace Gray -threshold 60% -scale 300% " + gray.string();
-        if (std::system(convert.c_str()) != 0) return std::string();
-        const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + gray.string() + " " +
-                                (home / "ocr").string() + " --psm 11 > /dev/null 2>&1";
-        return std::system(run.c_str()) == 0 ? Slurp(home / "ocr.txt") : std::string();
-    }
+    std::string Read(const ScreenRect& area) { return ReadScreen(area, "browse", ShotReading{"300%", "60%", 11}); }
     fs::path document;
     ScreenRect field;  // the date field's place in pixels from the pane's corner
 };

@@ -10,11 +10,11 @@ namespace views {
 
 namespace {
 
-std::string CleanPiece(std::string piece) {
+std::string CleanItem(std::string item) {
     std::string single;
-    for (size_t i = 0; i < piece.size(); ++i) {
-        single += piece[i];
-        if (piece[i] == '\'' && i + 1 < piece.size() && piece[i + 1] == '\'') ++i;
+    for (size_t i = 0; i < item.size(); ++i) {
+        single += item[i];
+        if (item[i] == '\'' && i + 1 < item.size() && item[i + 1] == '\'') ++i;
     }
     if (!single.empty() && single[0] == '=') {
         single.erase(0, 1);
@@ -27,22 +27,22 @@ std::string CleanPiece(std::string piece) {
 }  // namespace
 
 std::vector<std::string> FldListSplitConditions(const std::string& text, char listSeparator) {
-    std::vector<std::string> pieces;
-    if (text.empty()) return pieces;
+    std::vector<std::string> items;
+    if (text.empty()) return items;
     bool quoted = false;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\'') quoted = !quoted;
         if (quoted || text[i] != listSeparator) continue;
         // One character or none left after the separator: the rest is the
-        // last piece as it stands.
+        // last item as it stands.
         if (text.size() - i <= 2) break;
-        pieces.push_back(CleanPiece(text.substr(start, i - start)));
+        items.push_back(CleanItem(text.substr(start, i - start)));
         start = i + 2;
         i = start - 1;
     }
-    pieces.push_back(CleanPiece(text.substr(start)));
-    return pieces;
+    items.push_back(CleanItem(text.substr(start)));
+    return items;
 }
 
 std::string FldListJoinConditions(const std::vector<std::string>& values) {

@@ -10,7 +10,7 @@ namespace views {
 
 // The values a condition list names: split at each list separator outside
 // single quotes (the separator and the one character after it dropped), in
-// each piece doubled quotes made single, a leading "=" with one blank after
+// each item doubled quotes made single, a leading "=" with one blank after
 // it dropped and enclosing quotes removed.
 std::vector<std::string> FldListSplitConditions(const std::string& text, char listSeparator);
 

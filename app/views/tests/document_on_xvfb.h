@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -56,6 +57,39 @@ protected:
         line >> word >> scrollWidth >> scrollHeight;
         EXPECT_EQ(word, "scroll") << *painted;
         return pane;
+    }
+
+    // The whole text of a file; empty when it cannot be read.
+    static std::string ReadWholeFile(const std::filesystem::path& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // How tesseract reads a screen shot: scaled first by `scale`, made black
+    // and white at `threshold` (empty keeps the grays), read with page
+    // segmentation `psm` (11 scattered words, 7 one line, 6 one block).
+    struct ShotReading {
+        std::string scale = "200%";
+        std::string threshold = "60%";
+        int psm = 11;
+    };
+    // What tesseract reads in `area` of the screen. The shot is `name`.ppm
+    // in the test's home, copied into VLMR_KEEP_SHOTS when that is set.
+    std::string ReadScreen(const ScreenRect& area, const std::string& name, const ShotReading& how) {
+        namespace fs = std::filesystem;
+        const fs::path shot = home / (name + ".ppm"), gray = home / (name + "-gray.ppm");
+        platform::testing::WritePpm(shot, x.Grab(area), area.width(), area.height());
+        if (const char* keep = std::getenv("VLMR_KEEP_SHOTS"))
+            fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing);
+        const std::string blackAndWhite = how.threshold.empty() ? std::string() : " -threshold " + how.threshold;
+        const std::string convert = "/usr/bin/convert " + shot.string() + " -colorspace Gray" + blackAndWhite +
+                                    " -scale " + how.scale + " " + gray.string();
+        if (std::system(convert.c_str()) != 0) return std::string();
+        // One thread: on a busy machine tesseract's thread pool is slower by far.
+        const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + gray.string() + " " + (home / name).string() +
+                                " --psm " + std::to_string(how.psm) + " > /dev/null 2>&1";
+        return std::system(run.c_str()) == 0 ? ReadWholeFile(home / (name + ".txt")) : std::string();
     }
 
     static constexpr char kProgramTitle[] = "Quarn Vellomar";

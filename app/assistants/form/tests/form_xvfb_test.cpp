@@ -29,13 +29,6 @@ t.append(('Alice Smith', 42, 'Likes tea'))
 t.close()
 )";
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class FormAssistantOnXvfb : public views_xvfb::DocumentOnXvfb {
 protected:
     FormAssistantOnXvfb() : DocumentOnXvfb("formassistant", 229, "dbf") {}
@@ -49,14 +42,7 @@ protected:
     // What tesseract reads from the pane, scaled up twice.
     std::string Read(const ScreenRect& pane) {
         const ScreenRect all{pane.left, pane.top, pane.right - scrollWidth, pane.bottom - scrollHeight};
-        const fs::path shot = home / "pane.ppm", gray = home / "pane-gray.ppm";
-        WritePpm(shot, x.Grab(all), all.width(), all.height());
-        const std::string convert = "/usr/bin/convert " + shot.string() + " -colorspace Gray -threshold 60% -scale 200% " +
-                                    gray.string();
-        if (std::system(convert.c_str()) != 0) return {};
-        const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + gray.string() + " " + (home / "ocr").string() +
-                                " --psm 11 > /dev/null 2>&1";
-        return std::system(run.c_str()) == 0 ? Slurp(home / "ocr.txt") : std::string();
+        return ReadScreen(all, "pane", ShotReading{"200%", "60%", 11});
     }
     std::string table;
 };

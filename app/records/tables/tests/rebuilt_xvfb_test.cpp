@@ -59,13 +59,6 @@ for (name,) in db.execute("select name from clients where city = 'Oslo' order by
     print(name)
 )";
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class RebuiltOnXvfb : public views_xvfb::DocumentOnXvfb {
 protected:
     RebuiltOnXvfb() : DocumentOnXvfb("rebuilt", 221, "dbf, dbfread") {}
@@ -83,7 +76,7 @@ protected:
         ASSERT_FALSE(fs::exists(data / "NOTES.DBF")) << "the deleted table's file is still there";
         ASSERT_EQ(RunPython("select.py", kSelect, (data / "CLIENTS.DBF").string() + " > " + (home / "wanted.txt").string()),
                   0);
-        std::istringstream lines(Slurp(home / "wanted.txt"));
+        std::istringstream lines(ReadWholeFile(home / "wanted.txt"));
         for (std::string line; std::getline(lines, line);)
             if (!line.empty()) wanted.push_back(line);
         ASSERT_EQ(wanted.size(), 3u) << "sqlite3 selected " << wanted.size() << " clients";
@@ -93,16 +86,7 @@ protected:
     }
     // The text tesseract reads from a screenshot of `area`, in gray and
     // scaled up (black and white loses a letter of the values' font).
-    std::string Read(const ScreenRect& area) {
-        const fs::path shot = home / "pane.ppm", gray = home / "pane-gray.ppm";
-        WritePpm(shot, x.Grab(area), area.width(), area.height());
-        const std::string convert =
-            "/usr/bin/convert " + shot.string() + " -colorspace Gray -scale 200% " + gray.string();
-        if (std::system(convert.c_str()) != 0) return std::string();
-        const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + gray.string() + " " +
-                                (home / "ocr").string() + " --psm 11 > /dev/null 2>&1";
-        return std::system(run.c_str()) == 0 ? Slurp(home / "ocr.txt") : std::string();
-    }
+    std::string Read(const ScreenRect& area) { return ReadScreen(area, "pane", ShotReading{"200%", "", 11}); }
 
     fs::path document;
     std::vector<std::string> wanted;

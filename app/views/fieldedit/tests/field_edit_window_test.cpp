@@ -658,7 +658,9 @@ TEST_F(EditWindowTest, OnlyMarkedDateAndTimeFieldsTakeATemplate) {
         f.dataType = c.type;
         EntryTemplate t = EntryTemplate::ForDate(kOrderYearMonthDay, '-', false);
         EXPECT_EQ(FldEntryTemplateFor(&f, c.format, &t), c.templated) << c.type;
-        if (c.templated) EXPECT_EQ(t.Shown(), c.shown);
+        if (c.templated) {
+            EXPECT_EQ(t.Shown(), c.shown);
+        }
     }
     EXPECT_FALSE(FldEntryTemplateFor(nullptr, 0x8000, nullptr));
     app::Locale() = saved;

@@ -52,13 +52,6 @@ for name, value in r.items():
         print(value)
 )";
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class FormOnXvfb : public views_xvfb::DocumentOnXvfb {
 protected:
     FormOnXvfb() : DocumentOnXvfb("fields", 183, "dbf, dbfread") {}
@@ -141,35 +134,23 @@ TEST_F(FormOnXvfb, TheDefaultFormShowsNamesInDesignAndRecordOnesValuesInBrowse) 
     ViewMenu("b");
     const ScreenRect browse = PanePlace(program);
     const ScreenRect all{browse.left, browse.top, browse.right - scrollWidth, browse.bottom - scrollHeight};
-    const fs::path shot = home / "browse.ppm";
     std::vector<std::string> expected;
     {
         const std::string read = std::string(kPython) + " " + (home / "reader.py").string() + " " + table + " " +
                                  (home / "memo.txt").string() + " > " + (home / "expected.txt").string();
         ASSERT_EQ(std::system(read.c_str()), 0);
-        std::istringstream lines(Slurp(home / "expected.txt"));
+        std::istringstream lines(ReadWholeFile(home / "expected.txt"));
         for (std::string line; std::getline(lines, line);)
             if (!line.empty()) expected.push_back(line);
     }
     ASSERT_EQ(expected.size(), 4u);
-    const std::string memo = Slurp(home / "memo.txt");
+    const std::string memo = ReadWholeFile(home / "memo.txt");
     ASSERT_FALSE(memo.empty());
     expected.push_back(memo);
     std::string ocr;
     // The text tesseract reads from a screenshot of the pane (without its
     // scroll bars) in black and white; `enlarge` scales the shot first.
-    auto read = [&](const char* enlarge) {
-        WritePpm(shot, x.Grab(all), all.width(), all.height());
-        const fs::path gray = home / "browse-gray.ppm";
-        const std::string convert = "/usr/bin/convert " + shot.string() + " -colorspace Gray -threshold 60% -scale " +
-                                    enlarge + " " + gray.string();
-        if (std::system(convert.c_str()) != 0) return std::string();
-        // One thread: on a busy machine tesseract's thread pool is slower by
-        // far.
-        const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + gray.string() + " " +
-                                (home / "ocr").string() + " --psm 11 > /dev/null 2>&1";
-        return std::system(run.c_str()) == 0 ? Slurp(home / "ocr.txt") : std::string();
-    };
+    auto read = [&](const char* enlarge) { return ReadScreen(all, "browse", ShotReading{enlarge, "60%", 11}); };
     auto holds = [](const std::string& text, const std::vector<std::string>& wanted) {
         return std::all_of(wanted.begin(), wanted.end(),
                            [&](const std::string& v) { return text.find(v) != std::string::npos; });

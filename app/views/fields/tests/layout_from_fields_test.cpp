@@ -103,7 +103,9 @@ TEST_F(FieldsTest, PictureFieldsGetPicturePlusObjectsOfTheDefaultSize) {
             uint32_t field = 0;
             ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field));
             if (field != photo) {
-                if (field == name) EXPECT_EQ(ObjSend(s, OM_GETTYPE), kObjField);
+                if (field == name) {
+                    EXPECT_EQ(ObjSend(s, OM_GETTYPE), kObjField);
+                }
                 continue;   // the name, or a column heading
             }
             ++photos;

@@ -1146,3 +1146,9 @@
 
 // Preferences of the preferences dialog.
 #define IDS_PREF_SHOW_FIELD_PICKER 588
+
+// The measurement systems' names in the preferences dialog's unit combo.
+#define IDS_PREF_UNITS_METRIC 26730
+#define IDS_PREF_UNITS_IMPERIAL 26731
+// Whether the join boxes list calculated fields too (the General page, 135).
+#define IDS_PREF_JOIN_CALCULATED_FIELDS 32705

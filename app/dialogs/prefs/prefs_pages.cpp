@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "message_box.h"
 #include "platform/win_dialogs.h"

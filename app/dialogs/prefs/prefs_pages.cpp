@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app_state.h"
 #include "message_box.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
@@ -11,6 +12,7 @@
 #include "preferences.h"
 #include "neighbours.h"
 #include "VLMRES_ids.h"
+#include "view_context.h"
 
 namespace app {
 
@@ -26,6 +28,15 @@ struct SystemName {
 constexpr SystemName kSystems[] = {{kUnitSystemA, IDS_PREF_UNITS_METRIC}, {kUnitSystemB, IDS_PREF_UNITS_IMPERIAL}};
 
 int32_t Pref(int id, int32_t fallback) { return static_cast<int32_t>(GetPreference(id, static_cast<DWORD>(fallback))); }
+
+// The Display page's boxes that a current view keeps in its option word.
+struct ViewBit {
+    int control;
+    uint32_t bit;
+};
+constexpr ViewBit kViewBits[] = {{63, 0x0800}, {62, 0x0100}, {35, 0x0400}, {22, 0x0001}};
+constexpr uint32_t kViewRulers = 0x0001;
+constexpr uint32_t kModeDesignBit = 0x0001, kModeGridBit = 0x0020;
 
 }  // namespace
 
@@ -59,6 +70,10 @@ BOOL PrefsDisplayPage::OnInitDialog() {
     const std::pair<int, bool> boxes[] = {{63, c.c63}, {62, c.c62}, {35, c.c35}, {22, c.c22}, {21, c.c21}, {20, c.c20},
                                           {31, c.c31}, {23, c.c23}, {33, c.c33}, {32, c.c32}, {34, c.c34}, {36, c.c36}};
     for (const auto& [id, on] : boxes) Check(id, on);
+    if (PrefsHaveView()) {
+        const uint32_t options = Neighbour().views->ViewOptionWord(CurrentView().view);
+        for (const ViewBit& b : kViewBits) Check(b.control, (options & b.bit) != 0);
+    }
     return FALSE;
 }
 
@@ -90,8 +105,20 @@ BOOL PrefsDisplayPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     return PrefsPage::OnCommand(wParam, lParam);
 }
 
+void PrefsDisplayPage::ApplyToView() {
+    ViewsServices* views = Neighbour().views;
+    void* view = CurrentView().view;
+    uint32_t options = views->ViewOptionWord(view);
+    for (const ViewBit& b : kViewBits) options = Checked(b.control) ? (options | b.bit) : (options & ~b.bit);
+    views->ViewSetOptionWord(view, options);
+    const uint32_t mode = views->ViewModeWord(view);
+    if ((mode & kModeDesignBit) && !(mode & kModeGridBit)) views->ViewShowRulers(view, (options & kViewRulers) != 0);
+    if (App().mainWindow) ::InvalidateRect(App().mainWindow, nullptr, TRUE);
+}
+
 void PrefsDisplayPage::Apply(int commandId) {
     const bool haveView = PrefsHaveView();
+    if (commandId == IDOK && haveView) ApplyToView();
     DisplayChecks c;
     c.c63 = Checked(63), c.c62 = Checked(62), c.c35 = Checked(35), c.c22 = Checked(22), c.c21 = Checked(21);
     c.c20 = Checked(20), c.c31 = Checked(31), c.c23 = Checked(23), c.c33 = Checked(33), c.c32 = Checked(32);

@@ -34,6 +34,9 @@ private:
     // `word` when keepWord, else the system's first unit.
     void FillUnits(bool keepWord, uint16_t word);
     int SystemId() const;
+    // OK with a current view: the view's option bits from 63, 62, 35 and
+    // 22, and its rulers in design.
+    void ApplyToView();
 };
 
 class PrefsGeneralPage : public PrefsPage {

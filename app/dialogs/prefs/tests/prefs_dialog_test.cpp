@@ -22,6 +22,17 @@ namespace {
 
 constexpr int kDisplay = 0, kGeneral = 1;
 
+// A view's option and mode words, and the rulers it was told to show.
+class FakeViews : public app::ViewsServices {
+public:
+    uint32_t options = 0, mode = 0;
+    std::vector<bool> rulers;
+    uint32_t ViewOptionWord(const void*) override { return options; }
+    void ViewSetOptionWord(void*, uint32_t word) override { options = word; }
+    uint32_t ViewModeWord(const void*) override { return mode; }
+    void ViewShowRulers(void*, bool show) override { rulers.push_back(show); }
+};
+
 class PrefsDialog : public CoreTest {
 protected:
     void SetUp() override {
@@ -43,6 +54,9 @@ protected:
     }
     // Stands for a current view, layout and document.
     void EnterView() {
+        app::Neighbours n{};
+        n.views = &views_;
+        app::InstallNeighbours(n);
         app::CurrentView().view = &viewStandIn_;
         app::CurrentView().layout = &layoutStandIn_;
         app::CurrentView().document = &doc_;
@@ -65,6 +79,7 @@ protected:
         return labels;
     }
 
+    FakeViews views_;
     int viewStandIn_ = 0, layoutStandIn_ = 0;
     DocumentRecord doc_{};
 };
@@ -197,6 +212,39 @@ TEST_F(PrefsDialog, WithAViewOkSetsTheOptionWordAndSaveAsDefaultsWritesPreferenc
     EXPECT_EQ(Pref(354), 1);
     EXPECT_EQ(Pref(584), 1);
     EXPECT_EQ(Pref(352), settings.unitWord);
+}
+
+TEST_F(PrefsDialog, WithAViewTheDisplayPageShowsAndSetsTheViewsOptionBits) {
+    EnterView();
+    struct Case {
+        uint32_t mode;
+        size_t rulerCalls;
+    } cases[] = {{0x0001, 1}, {0x0021, 0}, {0x0002, 0}};  // design; design in grid layout; browse
+    for (const Case& c : cases) {
+        views_.options = 0x0800 | 0x0040;
+        views_.mode = c.mode;
+        views_.rulers.clear();
+        bool shownGrid = false, shownRulers = true;
+        platform::AnswerDialog(app::kPrefsTemplate, {DialogStep::Run([&](HWND) {
+                                                         shownGrid = IsChecked(kDisplay, 63);
+                                                         shownRulers = IsChecked(kDisplay, 22);
+                                                         Set(kDisplay, 63, false);
+                                                         Set(kDisplay, 22, true);
+                                                         Set(kDisplay, 35, true);
+                                                     }),
+                                                     DialogStep::Press(IDOK)});
+        app::PrefsViewSettings settings;
+        uint16_t options = 0;
+        EXPECT_EQ(app::DlgPreferencesRun(&settings, &options), 1);
+        EXPECT_TRUE(shownGrid);
+        EXPECT_FALSE(shownRulers);
+        EXPECT_EQ(views_.options, 0x0001u | 0x0400u | 0x0040u) << c.mode;
+        ASSERT_EQ(views_.rulers.size(), c.rulerCalls) << c.mode;
+        if (c.rulerCalls) EXPECT_TRUE(views_.rulers[0]);
+        // The view's settings are not the stored defaults.
+        EXPECT_EQ(Pref(584), 12345);
+        EXPECT_EQ(Pref(585), 12345);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "app_state.h"
 #include "dialog_classes.h"
+#include "document_records.h"
 #include "forwarding_services.h"
 #include "message_box.h"
 #include "platform/win_user.h"
@@ -22,6 +23,8 @@ namespace {
 
 constexpr char kPrefsActiveProp[] = "FSPrefsActive";
 constexpr int kFirstPageMargin = 10, kTopPageMargin = 15;
+// The document option bits the General page sets: 0-1, 10 and 15.
+constexpr uint16_t kPrefsOptionBits = 0x0003 | 0x0400 | 0x8000;
 
 PrefsDialogState*& CurrentState() {
     static PrefsDialogState* state = nullptr;
@@ -172,13 +175,23 @@ int PrefsApply(int commandId) {
 }
 
 void AppPreferencesCommand() {
-    // Without a view the dialog edits the defaults new views take.
+    // The unit word starts from the stored default; the option word from
+    // the current document's, else from the stored defaults.
     PrefsViewSettings settings;
     settings.unitWord = static_cast<uint16_t>(GetPreference(352, 0));
-    uint16_t options = static_cast<uint16_t>(GetPreference(353, 1) & 3);
-    if (GetPreference(839, 1)) options |= 0x0400;
-    if (GetPreference(354, 0)) options |= 0x8000;
-    DlgPreferencesRun(&settings, &options);
+    DocumentRecord* doc = PrefsHaveView() ? CurrentView().document : nullptr;
+    uint16_t options = 0;
+    if (doc) {
+        options = doc->optionBits;
+    } else {
+        options = static_cast<uint16_t>(GetPreference(353, 1) & 3);
+        if (GetPreference(839, 1)) options |= 0x0400;
+        if (GetPreference(354, 0)) options |= 0x8000;
+    }
+    const uint16_t result = DlgPreferencesRun(&settings, &options);
+    if (!doc || result == 0 || result == IDCANCEL) return;
+    // Only the bits the General page owns change; the document's others stay.
+    doc->optionBits = static_cast<uint16_t>((doc->optionBits & ~kPrefsOptionBits) | (options & kPrefsOptionBits));
 }
 
 void InstallPreferencesCommand() {

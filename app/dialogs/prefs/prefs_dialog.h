@@ -49,7 +49,9 @@ uint16_t DlgPreferencesRun(PrefsViewSettings* viewSettings, uint16_t* optionWord
 // kPrefsRefreshView after OK when the view must be redrawn).
 int PrefsApply(int commandId);
 
-// View > Display Settings… (5545): the dialog over the preference defaults.
+// View > Display Settings… (5545): the dialog over the current document's
+// option word (its General page bits change after OK), else over the
+// preference defaults.
 void AppPreferencesCommand();
 // Makes the main window's command 5545 run AppPreferencesCommand.
 void InstallPreferencesCommand();

@@ -247,4 +247,24 @@ TEST_F(PrefsDialog, WithAViewTheDisplayPageShowsAndSetsTheViewsOptionBits) {
     }
 }
 
+TEST_F(PrefsDialog, TheCommandChangesOnlyTheGeneralPagesBitsOfTheDocumentAfterOk) {
+    EnterView();
+    constexpr uint16_t kTemporary = 0x0200;
+    for (const int button : {IDCANCEL, IDOK}) {
+        doc_.optionBits = kTemporary | 0x0001;
+        bool shown41 = true, shown80 = false;
+        platform::AnswerDialog(app::kPrefsTemplate, {DialogStep::Run([&](HWND) {
+                                                         shown41 = IsChecked(kGeneral, 41);
+                                                         shown80 = IsChecked(kGeneral, 80);
+                                                         Set(kGeneral, 41, true);
+                                                         Set(kGeneral, 80, false);
+                                                     }),
+                                                     DialogStep::Press(button)});
+        app::AppPreferencesCommand();
+        EXPECT_FALSE(shown41);
+        EXPECT_TRUE(shown80);
+        EXPECT_EQ(doc_.optionBits, button == IDOK ? kTemporary | 0x0002 | 0x8000 : kTemporary | 0x0001) << button;
+    }
+}
+
 }  // namespace

@@ -23,6 +23,13 @@ namespace {
 constexpr int kDisplay = 0, kGeneral = 1;
 
 // A view's option and mode words, and the rulers it was told to show.
+// The status bar's visibility as the dialog kit reports it.
+class StatusBarKit : public app::DialogKitServices {
+public:
+    bool shown = false;
+    bool StatusBarShown() override { return shown; }
+};
+
 class FakeViews : public app::ViewsServices {
 public:
     uint32_t options = 0, mode = 0;
@@ -264,6 +271,25 @@ TEST_F(PrefsDialog, TheCommandChangesOnlyTheGeneralPagesBitsOfTheDocumentAfterOk
         EXPECT_FALSE(shown41);
         EXPECT_TRUE(shown80);
         EXPECT_EQ(doc_.optionBits, button == IDOK ? kTemporary | 0x0002 | 0x8000 : kTemporary | 0x0001) << button;
+    }
+}
+
+TEST_F(PrefsDialog, WithoutAViewOkTogglesTheStatusBarOnceWhenItsBoxDiffers) {
+    StatusBarKit kit;
+    app::Neighbours n{};
+    n.dialogs = &kit;
+    app::InstallNeighbours(n);
+    for (const bool shown : {true, false}) {
+        kit.shown = shown;
+        platform::AnswerDialog(app::kPrefsTemplate,
+                               {DialogStep::Run([&](HWND) { Set(kDisplay, 33, false); }), DialogStep::Press(IDOK)});
+        app::PrefsViewSettings settings;
+        EXPECT_EQ(app::DlgPreferencesRun(&settings, nullptr), 1);
+        int posted = 0;
+        MSG msg;
+        while (::PeekMessageA(&msg, app::App().mainWindow, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+            posted += LOWORD(msg.wParam) == 1529;
+        EXPECT_EQ(posted, shown ? 1 : 0) << shown;
     }
 }
 

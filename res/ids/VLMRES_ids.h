@@ -1156,3 +1156,8 @@
 #define IDD_ASSISTANT_LAYOUT_PAGE 32653
 // Step names: IDS_ASSISTANT_STEP_NAME_BASE + part type.
 #define IDS_ASSISTANT_STEP_NAME_BASE 35999
+// The measurement systems' names in the preferences dialog's unit combo.
+#define IDS_PREF_UNITS_METRIC 26730
+#define IDS_PREF_UNITS_IMPERIAL 26731
+// Whether the join boxes list calculated fields too (the General page, 135).
+#define IDS_PREF_JOIN_CALCULATED_FIELDS 32705

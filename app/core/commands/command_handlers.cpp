@@ -49,7 +49,8 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4622, 4622},   // add a form page
     {4627, 4629},   // insert and delete a form page, drill down
     {4650, 4689},   // exchange flows
-    {5538, 5546},   // selection properties, formats, styles
+    {5538, 5544},   // selection properties, formats, styles
+    {5546, 5546},
     {5548, 5548},   // chart parts
     {10000, 10031}, // chart commands
     {10301, 10330},

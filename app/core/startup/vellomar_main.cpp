@@ -40,6 +40,7 @@
 #include "style_stream.h"
 #include "field_list_dialog.h"
 #include "fill_dialog.h"
+#include "prefs_dialog.h"
 #include "join_canvas.h"
 #include "insert_field_dialog.h"
 #include "save_options.h"
@@ -194,6 +195,8 @@ int main(int argc, char** argv) {
     // The dialog kit stands behind the core's dialog interface; its window
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();
+    // View > Display Settings… runs the preferences dialog.
+    app::InstallPreferencesCommand();
     // The sort dialog (command 4408 and the finds' sort orders).
     DlgInstallFieldListRunner(&FldListRunForSort);
     DlgInstallReplaceFieldRunner(&FillDialogRun);

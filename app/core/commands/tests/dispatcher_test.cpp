@@ -62,6 +62,7 @@ public:
         return setupChanged;
     }
     void MacroDialog(HWND) override { calls.push_back("macro dialog"); }
+    void AppPreferencesCommand() override { calls.push_back("preferences"); }
     void CloseExtraConnections(int keep) override { calls.push_back("keep " + std::to_string(keep)); }
     void AppShowHelp(UINT command, uintptr_t data) override { help.push_back({command, data}); }
     bool ScriptEngineRunning() override { return engine; }
@@ -375,6 +376,18 @@ TEST_F(DispatchTest, TheAboutCommandRunsTheKitsAboutBox) {
     EXPECT_EQ(kit.runs, 1);
     Command(app::kCmdAbout);
     EXPECT_EQ(kit.runs, 2);
+}
+
+TEST_F(DispatchTest, DisplaySettingsRunThePreferencesUnlessTheViewIsInFind) {
+    services.calls.clear();
+    Command(app::kCmdDisplaySettings);
+    EXPECT_EQ(services.calls, std::vector<std::string>{"preferences"});
+    HWND child = MakeViewChild(app::kModeFind);
+    ASSERT_TRUE(child);
+    app::ViewMakeCurrent(child);
+    services.calls.clear();
+    Command(app::kCmdDisplaySettings);
+    EXPECT_TRUE(services.calls.empty());
 }
 
 TEST_F(DispatchTest, ExitClosesTheFrameAndCloseViewClosesTheActiveChild) {

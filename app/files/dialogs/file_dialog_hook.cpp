@@ -2,6 +2,7 @@
 // 0, the Explorer-style set-up, texts, first-paint layout and tear-down, the
 // help-context answers of both styles.
 #include "file_dialog_hook.h"
+#include "file_dialog_info_show.h"
 
 #include <algorithm>
 #include <cstring>
@@ -330,6 +331,9 @@ UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
     case WM_NOTIFY:
         if (record && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FILEOK))
             return ExFileOk(*record, child);
+        if (record && (reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_SELCHANGE) ||
+                       reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FOLDERCHANGE)))
+            FileDlgInfoShow(*record, child);
         return 0;
     case kMsgShowControl217:
         if (HWND control = FileDlgFindControl(child, 217)) ShowWindow(control, SW_SHOW);

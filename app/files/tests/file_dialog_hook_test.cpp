@@ -23,6 +23,8 @@
 #include "file_create_table.h"
 #include "file_dialog_accept.h"
 #include "file_dialog_hook.h"
+#include "file_dialog_info.h"
+#include "file_dialog_info_show.h"
 #include "file_type_list.h"
 #include "mirror_folders.h"
 #include "mirror_names.h"
@@ -768,6 +770,39 @@ TEST_F(FileDialogHook, RememberedMirrorFoldersAreRemovedAndForgotten) {
     EXPECT_TRUE(fs::is_empty(temp + "/vm2"));
     if (tmpBefore) setenv("TMPDIR", savedTmp.c_str(), 1);
     else unsetenv("TMPDIR");
+}
+
+// The information pane follows the selection: a file shows its date, time
+// and size; a folder, or no name, shows the hint of the dialog's type.
+TEST_F(FileDialogHook, TheInformationPaneDescribesTheSelection) {
+    const std::string folder = root_ + "/pane";
+    std::filesystem::create_directories(folder + "/sub");
+    std::FILE* file = std::fopen((folder + "/orders.dbf").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("12345", file);
+    std::fclose(file);
+    FileDlgRecord record;
+    record.ofn.lpstrInitialDir = folder.c_str();
+    std::string fileText, folderText, emptyText;
+    Inspect() = [&](HWND child) {
+        HWND frame = GetParent(child);
+        const auto shown = [&](const char* name) {
+            SetDlgItemTextA(frame, 1152, name);
+            files::FileDlgInfoShow(record, child);
+            return Text(GetDlgItem(child, files::kInfoPane));
+        };
+        fileText = shown("orders.dbf");
+        folderText = shown("sub");
+        emptyText = shown("");
+    };
+    Run(record, IDD_FDLG_GENERAL);
+    // No type entry: the date, two blanks, the time, a tab and the size.
+    const size_t tab = fileText.find('\t');
+    ASSERT_NE(tab, std::string::npos) << fileText;
+    EXPECT_EQ(fileText.substr(tab + 1), "5");
+    EXPECT_NE(fileText.find("  "), std::string::npos) << fileText;
+    EXPECT_EQ(folderText, app::UtilLoadText(55660));
+    EXPECT_EQ(emptyText, app::UtilLoadText(55660));
 }
 
 // Saving over a table of a server type asks 32848 (No first); No closes what

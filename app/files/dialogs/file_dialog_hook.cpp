@@ -3,6 +3,7 @@
 // help-context answers of both styles.
 #include "file_dialog_hook.h"
 #include "file_dialog_info_show.h"
+#include "mirror_open.h"
 
 #include <algorithm>
 #include <cstring>
@@ -331,6 +332,11 @@ UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
     case WM_NOTIFY:
         if (record && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FILEOK))
             return ExFileOk(*record, child);
+        if (record && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FOLDERCHANGE)) {
+            char folder[4 * MAX_PATH] = {};
+            const LRESULT needed = SendMessageA(GetParent(child), CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+            if (needed > 0 && static_cast<size_t>(needed) <= sizeof folder) MirrorFolderEntered(record, folder);
+        }
         if (record && (reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_SELCHANGE) ||
                        reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FOLDERCHANGE)))
             FileDlgInfoShow(*record, child);

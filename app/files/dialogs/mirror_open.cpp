@@ -5,13 +5,16 @@
 
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "engine_errors.h"
 #include "error_report.h"
 #include "message_box.h"
 #include "mirror_folders.h"
 #include "mirror_tree.h"
+#include "platform/win_shell.h"
 #include "preferences.h"
 #include "qengine.h"
 #include "qengine_ops.h"
@@ -319,6 +322,26 @@ std::string MirrorCurrentCategory(int typeIndex, SlotWord handle) {
         XGetCurrentCat(typeIndex, handle, Word(&length), Word(text));
     }
     return std::string(text, strnlen(text, sizeof text));
+}
+
+void MirrorFolderEntered(FileDlgRecord* owner, const std::string& folder) {
+    if (!MirrorIsFolder(folder)) return;
+    int typeIndex = -1;
+    if (const MirrorEntry* entry = MirrorFindConnection(folder)) typeIndex = entry->typeIndexPlusOne - 1;
+    const uintptr_t code = MirrorGetProp(folder, kMirrorTypeCode);
+    for (int i = 0; typeIndex < 0 && TypeAt(i); ++i)
+        if (TypeAt(i)->typeCode == code) typeIndex = i;
+    const DataSourceTypeRecord* type = TypeAt(typeIndex);
+    if (!type) return;
+    const uint32_t kind = static_cast<uint32_t>(MirrorGetProp(folder, kMirrorKind));
+    std::error_code error;
+    if (MirrorGetProp(folder, kMirrorLevel) == 1 && std::filesystem::is_empty(folder, error) && !error) {
+        if (type->kindFlags & kNamesServer) MirrorListServers(typeIndex, folder, owner);
+        else if (type->kindFlags & kNamesCatalog) MirrorListCategories(typeIndex, folder, owner);
+    } else {
+        MirrorRefreshFolder(folder, typeIndex, owner, kind);
+    }
+    SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATH, folder.c_str(), nullptr);
 }
 
 std::string MirrorExistingPart(const std::string& path) {

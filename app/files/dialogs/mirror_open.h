@@ -84,6 +84,11 @@ bool MirrorOpenPath(const std::string& base, EngineConnectionRecord* connection,
 // one, else the plain one ("" for none).
 std::string MirrorCurrentCategory(int typeIndex, SlotWord handle);
 
+// The dialog entered `folder`: when it is a mirror folder its listing is
+// renewed by its kind (a type folder without content lists its servers or
+// categories) and the dialogs showing it are told to list it again.
+void MirrorFolderEntered(FileDlgRecord* owner, const std::string& folder);
+
 // The longest part of `path` that exists as a folder ("" for none).
 std::string MirrorExistingPart(const std::string& path);
 

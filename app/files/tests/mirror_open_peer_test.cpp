@@ -137,12 +137,19 @@ TEST_F(MirrorPeer, TheDataSourcesFolderListsTheTablesSqliteLists) {
     odbctest::SqliteQuery("DROP TABLE IF EXISTS later; CREATE TABLE later (id INTEGER);");
     files::MirrorRefreshFolder(path, type_, nullptr, static_cast<uint32_t>(files::MirrorGetProp(path, files::kMirrorKind)), true);
     EXPECT_EQ(Listed(path), SqliteTables());
+    // Entering the folder renews a listing that is due, and only then.
+    odbctest::SqliteQuery("DROP TABLE IF EXISTS later2; CREATE TABLE later2 (id INTEGER);");
+    files::MirrorFolderEntered(nullptr, path);
+    EXPECT_FALSE(fs::exists(path + "/later2")) << "a fresh listing is kept";
+    files::MirrorSetProp(path, files::kMirrorListedAt, 0);
+    files::MirrorFolderEntered(nullptr, path);
+    EXPECT_EQ(Listed(path), SqliteTables());
     // Once the connection is closed its folder goes.
     Disconnect(connection);
     EXPECT_GE(files::MirrorSyncConnections(base_), 1);
     EXPECT_FALSE(fs::exists(connectionFolder));
     EXPECT_TRUE(fs::exists(typeFolder));
-    odbctest::SqliteQuery("DROP TABLE IF EXISTS later;");
+    odbctest::SqliteQuery("DROP TABLE IF EXISTS later; DROP TABLE IF EXISTS later2;");
 }
 
 }  // namespace

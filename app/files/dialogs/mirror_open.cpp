@@ -362,7 +362,9 @@ bool MirrorOpenPath(const std::string& base, EngineConnectionRecord* connection,
     std::string existing = MirrorExistingPart(wanted);
     // Only a folder of the tree takes the connection.
     if (!MirrorIsFolder(existing)) return false;
-    MirrorAddConnection(connection, typeIndex, existing);
+    // A path already below the connection's folder gets no second one.
+    const MirrorEntry* held = MirrorFindConnection(existing);
+    if (!held || held->connection != connection) MirrorAddConnection(connection, typeIndex, existing);
     for (int round = 0; round < kOpenRounds; ++round) {
         existing = MirrorExistingPart(wanted);
         if (!MirrorIsFolder(existing)) return false;

@@ -131,6 +131,10 @@ TEST_F(MirrorPeer, TheDataSourcesFolderListsTheTablesSqliteLists) {
     EXPECT_EQ(files::MirrorGetProp(path, files::kMirrorKind), files::kMirrorKindTables);
     ASSERT_TRUE(files::MirrorOpenPath(base_, connection, path)) << path;
     EXPECT_EQ(Listed(path), want) << path;
+    // Opened again while its listing is fresh: nothing is added below it.
+    ASSERT_TRUE(files::MirrorOpenPath(base_, connection, path)) << path;
+    for (const auto& entry : fs::directory_iterator(path))
+        EXPECT_FALSE(entry.is_directory()) << "a second connection folder " << entry.path();
     ASSERT_NE(files::MirrorFindConnection(path), nullptr);
     EXPECT_EQ(files::MirrorFindConnection(path)->connection, connection);
     // A table added on the server appears once the listing is renewed.

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "file_dialog_hook.h"
+#include "mirror_names.h"
 #include "path_text.h"
 #include "platform/win_types.h"
 #include "preferences.h"
@@ -110,6 +111,9 @@ bool MirrorClearFolder(const std::string& base, const std::string& path, bool re
         // Links are removed, never followed.
         if (entry.is_directory(each) && !entry.is_symlink(each)) cleared = MirrorClearFolder(base, entry.path().string(), true) && cleared;
         else if (!fs::remove(entry.path(), each)) cleared = false;
+        // A deleted file's shown name would lead a later file of that name
+        // to the deleted one's table.
+        else MirrorRemoveShownName(entry.path().string());
     }
     if (removeItself && fs::exists(folder, error) && !fs::remove(folder, error)) cleared = false;
     return cleared;

@@ -35,7 +35,8 @@ bool MirrorBaseFolder(std::string* folder);
 // but only strictly below `base` (compared component by component with
 // links resolved, so ".." and a link out of the base lead nowhere): a path
 // outside it, the base itself or a root is left alone. Links inside are
-// removed, never followed. False when something could not be removed.
+// removed, never followed. The shown names of deleted files are forgotten.
+// False when something could not be removed.
 bool MirrorClearFolder(const std::string& base, const std::string& path, bool removeItself);
 
 // Removes every remembered mirror folder (Explorer style only).

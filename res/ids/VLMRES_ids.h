@@ -1146,3 +1146,11 @@
 
 // Preferences of the preferences dialog.
 #define IDS_PREF_SHOW_FIELD_PICKER 588
+
+// The table list dialog in the place of the Explorer-style file dialog, and
+// its column titles.
+#define IDD_FDLG_TABLE_LIST 32465
+#define IDS_TABLE_LIST_NAME 61020
+#define IDS_TABLE_LIST_SIZE 61021
+#define IDS_TABLE_LIST_KIND 61022
+#define IDS_TABLE_LIST_REMARKS 61023

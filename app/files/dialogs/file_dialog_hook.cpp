@@ -3,6 +3,7 @@
 // help-context answers of both styles.
 #include "file_dialog_hook.h"
 #include "file_dialog_info_show.h"
+#include "file_table_list.h"
 #include "mirror_open.h"
 
 #include <algorithm>
@@ -302,6 +303,12 @@ UINT_PTR ExFileOk(FileDlgRecord& record, HWND child) {
         case ChosenKind::Refused: return Answer(child, 1);
         case ChosenKind::NoTable: break;
         case ChosenKind::Table:
+            // Tables that are objects of a connection are chosen in the
+            // table list, which fills the location itself.
+            if (entry && entry->kind == kTypeDataSource && FileDlgUsesTableList(entry->value)) {
+                if (FileDlgRunTableList(record, chosen) == 0) return Answer(child, 1);
+                break;
+            }
             if (FileDlgExOpenChosen(record, chosen.c_str(), entry) != 0) return Answer(child, 1);
             break;
         }

@@ -25,7 +25,6 @@ namespace files {
 namespace {
 
 constexpr int kPaneTypeCombo = 1136;
-constexpr int kInfoKindDescription = 2;
 constexpr int kPkBaseFolderHint = 12;
 constexpr uint32_t kCodeGroupwareMail = 17;
 

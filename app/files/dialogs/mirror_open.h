@@ -20,6 +20,8 @@ inline constexpr int kPkConnectionFolders = 14;  // connections get folders of t
 inline constexpr int kPkCategoryLevel = 18;    // how a server's folder is listed
 inline constexpr int kPkKeepBlanks = 20;       // leading blanks of names are significant
 inline constexpr int kPkAlwaysList = 23;       // listings are never kept
+// The category-information kind of a table's description.
+inline constexpr int kInfoKindDescription = 2;
 
 // Folder kinds of the drivers.
 inline constexpr uint32_t kMirrorKindTables = 3000;       // a category whose content is tables

@@ -6,6 +6,7 @@
 
 #include "core_fixture.h"
 #include "file_dialog_info.h"
+#include "file_table_list.h"
 #include "message_box.h"
 #include "mirror_open.h"
 
@@ -51,6 +52,31 @@ TEST(FileDialogInfo, PlainFilesAndServerTables) {
     EXPECT_EQ(files::FileDlgInfoDescription("Orders of 2026", "No description from %s.", "ODBC"), "Orders of 2026");
     EXPECT_EQ(files::FileDlgInfoDescription("", "No description from %s.", "ODBC %d"), "No description from ODBC %d.");
     EXPECT_EQ(files::FileDlgInfoDescription(nullptr, "%s: none (%s)", "Lite"), "Lite: none (Lite)");
+}
+
+// The table list's pane shows a description's part before the first "."
+// and the part between the first and the last one.
+TEST(FileDialogInfo, TableDescriptionsSplitAtTheirFirstAndLastDot) {
+    struct Case {
+        const char* text;
+        const char* first;
+        const char* middle;
+    };
+    const Case cases[] = {
+        {"TABLE.main.orders", "TABLE", "main"},
+        {"VIEW.a.b.c", "VIEW", "a.b"},
+        {"TABLE.", "TABLE", ""},
+        {".x", "", ""},
+        {"no dot at all", "", ""},
+        {"", "", ""},
+        {nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(null)");
+        const files::TableDescriptionParts parts = files::FileDlgTableDescriptionParts(c.text);
+        EXPECT_EQ(parts.first, c.first);
+        EXPECT_EQ(parts.middle, c.middle);
+    }
 }
 
 TEST(FileDialogInfo, HintsByTypeAndFolderLevel) {

@@ -166,12 +166,13 @@ protected:
         // connection.
         saved_ = files::FileDlgAcceptCalls();
         made_.clear();
+        answer_ = files::kLocationOpened;
         files::FileDlgAcceptCalls().makePath = [](const char* name, int selector, EngineConnectionRecord** connection,
                                                   OpenParameterBlock*, schema::ATableSpec* spec, int) {
             made_.push_back({name, selector, connection ? *connection : nullptr});
             std::snprintf(spec->name, sizeof spec->name, "%s", name);
             spec->typeIndex = selector - 1;
-            return files::kLocationOpened;
+            return answer_;
         };
     }
     void TearDown() override {
@@ -214,6 +215,7 @@ protected:
         EngineConnectionRecord* connection;
     };
     static inline std::vector<Made> made_;
+    static inline int answer_ = files::kLocationOpened;
     files::AcceptCalls saved_{};
     static inline HostCallbackTable host_{};
     static inline int start_ = -1;
@@ -323,6 +325,31 @@ TEST_F(TableListPeer, LeavingWithoutATableGivesTheCommonDialogBack) {
         MSG posted{};
         EXPECT_EQ(PeekMessageA(&posted, common_, WM_COMMAND, WM_COMMAND, PM_REMOVE) && LOWORD(posted.wParam) == IDCANCEL,
                   c.commonCancelled);
+    }
+}
+
+// A table the location code does not find: opening reports it and the
+// dialog stays; saving names a table yet to be made and is accepted.
+TEST_F(TableListPeer, ATableNotFoundIsRefusedWhenOpeningAndTakenWhenSaving) {
+    odbctest::SqliteQuery("DROP TABLE IF EXISTS orders; CREATE TABLE orders (id INTEGER);");
+    const std::string category = ConnectedCategory();
+    ASSERT_FALSE(category.empty());
+    answer_ = files::kLocationNotFound;
+    for (bool saving : {false, true}) {
+        SCOPED_TRACE(saving);
+        record_.flags = saving ? files::kDlgSaving : 0;
+        shown_.clear();
+        bool stayed = false;
+        Drive() = [&](HWND dialog) {
+            SetDlgItemTextA(dialog, files::kTableListName, "missing");
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            stayed = IsWindow(dialog) && GetPropA(dialog, app::PropName(0)) != nullptr;
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        };
+        EXPECT_EQ(Run(category), saving ? 1 : 0);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(shown_.size(), saving ? 0u : 1u) << ::testing::PrintToString(shown_);
+        if (!saving && !shown_.empty()) EXPECT_EQ(shown_[0].rfind("-1001", 0), 0u) << shown_[0];
     }
 }
 

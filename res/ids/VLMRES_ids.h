@@ -1161,3 +1161,10 @@
 #define IDS_PREF_UNITS_IMPERIAL 26731
 // Whether the join boxes list calculated fields too (the General page, 135).
 #define IDS_PREF_JOIN_CALCULATED_FIELDS 32705
+// The table list dialog in the place of the Explorer-style file dialog, and
+// its column titles.
+#define IDD_FDLG_TABLE_LIST 32465
+#define IDS_TABLE_LIST_NAME 61020
+#define IDS_TABLE_LIST_SIZE 61021
+#define IDS_TABLE_LIST_KIND 61022
+#define IDS_TABLE_LIST_REMARKS 61023

@@ -16,6 +16,7 @@
 #include "file_dialog_hook.h"
 #include "file_type_list.h"
 #include "message_box.h"
+#include "mirror_open.h"
 #include "msg_args.h"
 #include "name_rules.h"
 #include "neighbours.h"
@@ -182,12 +183,8 @@ int CmdMatchTypeByExtension(const FileDlgRecord& record, const std::string& name
 }
 
 // The text of the engine's current category on a connection.
-std::string CmdCurrentCategory(int typeIndex, SlotWord handle) {
-    char text[kCmdNameChars] = {};
-    if (XGetSpecialCurrentCat(typeIndex, handle, sizeof text, reinterpret_cast<SlotWord>(text)) != 0)
-        XGetCurrentCat(typeIndex, handle, sizeof text, reinterpret_cast<SlotWord>(text));
-    return text;
-}
+// The drivers take the buffer's length by address.
+std::string CmdCurrentCategory(int typeIndex, SlotWord handle) { return MirrorCurrentCategory(typeIndex, handle); }
 
 // OK with a connection chosen in the combo box.
 UINT_PTR CmdOkWithConnection(FileDlgRecord& record, const FileDlgTypeEntry* entry, const ClassicConnectionItem& item,

@@ -2,6 +2,9 @@
 // 0, the Explorer-style set-up, texts, first-paint layout and tear-down, the
 // help-context answers of both styles.
 #include "file_dialog_hook.h"
+#include "file_dialog_info_show.h"
+#include "file_table_list.h"
+#include "mirror_open.h"
 
 #include <algorithm>
 #include <cstring>
@@ -300,6 +303,12 @@ UINT_PTR ExFileOk(FileDlgRecord& record, HWND child) {
         case ChosenKind::Refused: return Answer(child, 1);
         case ChosenKind::NoTable: break;
         case ChosenKind::Table:
+            // Tables that are objects of a connection are chosen in the
+            // table list, which fills the location itself.
+            if (entry && entry->kind == kTypeDataSource && FileDlgUsesTableList(entry->value)) {
+                if (FileDlgRunTableList(record, chosen) == 0) return Answer(child, 1);
+                break;
+            }
             if (FileDlgExOpenChosen(record, chosen.c_str(), entry) != 0) return Answer(child, 1);
             break;
         }
@@ -330,6 +339,14 @@ UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
     case WM_NOTIFY:
         if (record && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FILEOK))
             return ExFileOk(*record, child);
+        if (record && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FOLDERCHANGE)) {
+            char folder[4 * MAX_PATH] = {};
+            const LRESULT needed = SendMessageA(GetParent(child), CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+            if (needed > 0 && static_cast<size_t>(needed) <= sizeof folder) MirrorFolderEntered(record, folder);
+        }
+        if (record && (reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_SELCHANGE) ||
+                       reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FOLDERCHANGE)))
+            FileDlgInfoShow(*record, child);
         return 0;
     case kMsgShowControl217:
         if (HWND control = FileDlgFindControl(child, 217)) ShowWindow(control, SW_SHOW);

@@ -44,6 +44,7 @@ struct FileDlgRecord {
     HGLOBAL pendingPath = nullptr;  // 261 characters, from set-up to tear-down
     uint32_t acceptState = 0;
     std::string initialFolder;  // the folder the dialog starts in, when the runner's was replaced
+    std::string tableListFolder;  // the mirror folder whose tables the table list dialog shows
 };
 
 }  // namespace files

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "file_dialog_hook.h"
+#include "mirror_names.h"
 #include "path_text.h"
 #include "platform/win_types.h"
 #include "preferences.h"
@@ -57,8 +58,9 @@ bool PlainFolderName(const std::string& name) {
 
 }  // namespace
 
-std::string MirrorTakeTypeFolder() {
-    for (DWORD index = 0;; ++index) {
+std::string MirrorTakeTypeFolder(DWORD* from) {
+    for (DWORD index = from ? *from : 0;; ++index) {
+        if (from) *from = index + 1;
         char name[MAX_PATH + 1] = {}, data[MAX_PATH + 1] = {};
         DWORD nameSize = sizeof name, dataSize = sizeof data;
         // -1 past the last value, 0 for a value that holds no text.
@@ -109,6 +111,9 @@ bool MirrorClearFolder(const std::string& base, const std::string& path, bool re
         // Links are removed, never followed.
         if (entry.is_directory(each) && !entry.is_symlink(each)) cleared = MirrorClearFolder(base, entry.path().string(), true) && cleared;
         else if (!fs::remove(entry.path(), each)) cleared = false;
+        // A deleted file's shown name would lead a later file of that name
+        // to the deleted one's table.
+        else MirrorRemoveShownName(entry.path().string());
     }
     if (removeItself && fs::exists(folder, error) && !fs::remove(folder, error)) cleared = false;
     return cleared;
@@ -116,11 +121,21 @@ bool MirrorClearFolder(const std::string& base, const std::string& path, bool re
 
 void FileDlgRemoveMirrorFolders() {
     if (!FileDlgUseNewShell()) return;
-    char base[MAX_PATH + 1] = {};
-    if (!TempFolder(base) && !DesktopFolder(base)) return;
-    for (std::string name = MirrorTakeTypeFolder(); name != kNoMirrorFolder; name = MirrorTakeTypeFolder()) {
+    std::string base;
+    const bool haveBase = MirrorBaseFolder(&base);
+    // Each remembered value is visited once: taking it may fail to mark it.
+    DWORD next = 0;
+    for (std::string name = MirrorTakeTypeFolder(&next); name != kNoMirrorFolder; name = MirrorTakeTypeFolder(&next)) {
         char path[MAX_PATH + 1] = {};
-        if (PlainFolderName(name) && PathJoin(base, name.c_str(), path)) MirrorClearFolder(base, path, true);
+        if (haveBase && PlainFolderName(name) && PathJoin(base.c_str(), name.c_str(), path))
+            MirrorClearFolder(base, path, true);
+    }
+    // The base is this user's own: whatever a killed run left in it goes
+    // too, remembered or not.
+    if (haveBase) {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(base, error))
+            MirrorClearFolder(base, entry.path().string(), true);
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/win_types.h"
+
 namespace files {
 
 // Settings key: value name the type's folder name, data its mirror folder's
@@ -14,8 +16,11 @@ inline constexpr int kKeyMirrorFolders = 38080;  // IDS_KEY_MIRROR_FOLDERS
 inline constexpr char kNoMirrorFolder[] = "none";
 
 // The next remembered mirror folder's name, which the settings then forget
-// ("none" once there is none left).
-std::string MirrorTakeTypeFolder();
+// ("none" once there is none left). With `from`, the values are read from
+// that index on and it is moved past the value taken, so a walk ends even
+// when the settings cannot record what was taken (a store that refuses
+// writes, a value name too long to write back under the same name).
+std::string MirrorTakeTypeFolder(DWORD* from = nullptr);
 
 // The folder the mirror tree is built in: a folder of this user's own in
 // `parent` (made with mode 0700; an existing one must be a real folder
@@ -30,7 +35,8 @@ bool MirrorBaseFolder(std::string* folder);
 // but only strictly below `base` (compared component by component with
 // links resolved, so ".." and a link out of the base lead nowhere): a path
 // outside it, the base itself or a root is left alone. Links inside are
-// removed, never followed. False when something could not be removed.
+// removed, never followed. The shown names of deleted files are forgotten.
+// False when something could not be removed.
 bool MirrorClearFolder(const std::string& base, const std::string& path, bool removeItself);
 
 // Removes every remembered mirror folder (Explorer style only).

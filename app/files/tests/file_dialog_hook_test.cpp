@@ -3,6 +3,10 @@
 // help contexts, default names and tear-down.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +14,7 @@
 #include <vector>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "core_fixture.h"
 #include "doc_info.h"
@@ -18,6 +23,8 @@
 #include "file_create_table.h"
 #include "file_dialog_accept.h"
 #include "file_dialog_hook.h"
+#include "file_dialog_info.h"
+#include "file_dialog_info_show.h"
 #include "file_type_list.h"
 #include "mirror_folders.h"
 #include "mirror_names.h"
@@ -704,32 +711,51 @@ TEST_F(FileDialogHook, AChosenNameFindsItsTypeByItsExtension) {
     app::Engine() = engineBefore;
 }
 
-// Mirror folders an earlier run left in the temporary folder go when the
-// frame starts or closes: each remembered one is cleared, removed and
-// forgotten; "none", and a name that leads out of the temporary folder,
-// touch nothing. Clearing never reaches above the temporary folder.
+// Mirror folders an earlier run left go when the frame starts or closes:
+// each remembered one is cleared, removed and forgotten, and so is anything
+// else left in the user's private mirror base; "none", and a name that
+// leads out of the base, touch nothing outside it.
 TEST_F(FileDialogHook, RememberedMirrorFoldersAreRemovedAndForgotten) {
     namespace fs = std::filesystem;
     const std::string temp = root_ + "/temp", outside = root_ + "/outside";
-    fs::create_directories(temp + "/vm1/sub");
+    const std::string base = temp + "/" + files::kMirrorBaseName + std::to_string(getuid());
+    fs::create_directories(base + "/vm1/sub");
+    fs::create_directories(base + "/stale/ODBC");
     fs::create_directories(temp + "/kept");
     fs::create_directories(outside);
-    for (const std::string& file : {temp + "/vm1/a.txt", temp + "/vm1/sub/b.txt", outside + "/c.txt"})
+    for (const std::string& file : {base + "/vm1/a.txt", base + "/vm1/sub/b.txt", base + "/stale/ODBC/t", outside + "/c.txt"})
         std::fclose(std::fopen(file.c_str(), "w"));
+    fs::create_directory_symlink(outside, base + "/out");
     const char* tmpBefore = std::getenv("TMPDIR");
     const std::string savedTmp = tmpBefore ? tmpBefore : "";
     setenv("TMPDIR", temp.c_str(), 1);
-    const std::pair<const char*, const char*> remembered[] = {
-        {"dBASE", "vm1"}, {"Paradox", "none"}, {"Groupware", "../outside"}};
-    for (const auto& [type, folder] : remembered) app::RegWriteStringById(files::kKeyMirrorFolders, type, folder);
+    // A value name longer than a settings read gives back cannot be marked
+    // as taken under its own name: the walk still ends.
+    const std::string longName(300, 'T');
+    const std::pair<std::string, std::string> remembered[] = {
+        {"dBASE", "vm1"}, {"Paradox", "none"}, {"Groupware", "../../outside"}, {longName, "vm1"}};
+    for (const auto& [type, folder] : remembered)
+        app::RegWriteStringById(files::kKeyMirrorFolders, type.c_str(), folder.c_str());
     for (int run = 0; run < 2; ++run) {
-        files::FileDlgRemoveMirrorFolders();
-        EXPECT_FALSE(fs::exists(temp + "/vm1")) << run;
+        std::atomic<bool> done{false};
+        std::thread([&done] {
+            files::FileDlgRemoveMirrorFolders();
+            done = true;
+        }).detach();
+        for (int wait = 0; wait < 200 && !done; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!done) {
+            ADD_FAILURE() << "removing the mirror folders does not end";
+            std::_Exit(1);
+        }
+        EXPECT_FALSE(fs::exists(base + "/vm1")) << run;
+        EXPECT_FALSE(fs::exists(base + "/stale")) << run;
+        EXPECT_TRUE(fs::exists(base)) << run;
         EXPECT_TRUE(fs::exists(temp + "/kept")) << run;
         EXPECT_TRUE(fs::exists(outside + "/c.txt")) << run;
         for (const auto& [type, folder] : remembered) {
+            if (type == longName) continue;
             char now[64] = {};
-            app::RegGetStringNamed(files::kKeyMirrorFolders, type, "", now, sizeof now);
+            app::RegGetStringNamed(files::kKeyMirrorFolders, type.c_str(), "", now, sizeof now);
             EXPECT_STREQ(now, "none") << type;
         }
     }
@@ -744,6 +770,39 @@ TEST_F(FileDialogHook, RememberedMirrorFoldersAreRemovedAndForgotten) {
     EXPECT_TRUE(fs::is_empty(temp + "/vm2"));
     if (tmpBefore) setenv("TMPDIR", savedTmp.c_str(), 1);
     else unsetenv("TMPDIR");
+}
+
+// The information pane follows the selection: a file shows its date, time
+// and size; a folder, or no name, shows the hint of the dialog's type.
+TEST_F(FileDialogHook, TheInformationPaneDescribesTheSelection) {
+    const std::string folder = root_ + "/pane";
+    std::filesystem::create_directories(folder + "/sub");
+    std::FILE* file = std::fopen((folder + "/orders.dbf").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("12345", file);
+    std::fclose(file);
+    FileDlgRecord record;
+    record.ofn.lpstrInitialDir = folder.c_str();
+    std::string fileText, folderText, emptyText;
+    Inspect() = [&](HWND child) {
+        HWND frame = GetParent(child);
+        const auto shown = [&](const char* name) {
+            SetDlgItemTextA(frame, 1152, name);
+            files::FileDlgInfoShow(record, child);
+            return Text(GetDlgItem(child, files::kInfoPane));
+        };
+        fileText = shown("orders.dbf");
+        folderText = shown("sub");
+        emptyText = shown("");
+    };
+    Run(record, IDD_FDLG_GENERAL);
+    // No type entry: the date, two blanks, the time, a tab and the size.
+    const size_t tab = fileText.find('\t');
+    ASSERT_NE(tab, std::string::npos) << fileText;
+    EXPECT_EQ(fileText.substr(tab + 1), "5");
+    EXPECT_NE(fileText.find("  "), std::string::npos) << fileText;
+    EXPECT_EQ(folderText, app::UtilLoadText(55660));
+    EXPECT_EQ(emptyText, app::UtilLoadText(55660));
 }
 
 // Saving over a table of a server type asks 32848 (No first); No closes what

@@ -94,6 +94,19 @@ TEST_F(MirrorTree, TablesBecomeEmptyFilesThatLeadBackToTheirNames) {
     EXPECT_EQ(Tree().size(), 1 + std::size(cases));
 }
 
+// A folder emptied for a new listing forgets the source names of its files:
+// a table now named as an earlier one was shown leads to itself.
+TEST_F(MirrorTree, AnEmptiedFolderForgetsTheNamesOfItsFiles) {
+    ASSERT_EQ(files::MirrorAddTable("x/y", Context()), 0);
+    const std::string file = listing_.parent + "/x-y";
+    ASSERT_TRUE(files::MirrorShownSource(file, nullptr, nullptr));
+    EXPECT_TRUE(files::MirrorClearFolder(base_, listing_.parent, false));
+    ASSERT_EQ(files::MirrorAddTable("x-y", Context()), 0);
+    std::string source;
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_FALSE(files::MirrorShownSource(file, nullptr, &source)) << source;
+}
+
 TEST_F(MirrorTree, ServersAndCategoriesBecomeFoldersInTheMap) {
     files::MirrorEntry entry;
     listing_.parentEntry = &entry;

@@ -2,6 +2,7 @@
 #include "file_nested_save.h"
 
 #include "file_dialog_hook.h"
+#include "file_table_list.h"
 #include "platform/win_user.h"
 #include "prop_atoms.h"
 
@@ -23,7 +24,7 @@ FileDlgRecord* NestedRecordOf(HWND dialog) { return static_cast<FileDlgRecord*>(
 }  // namespace
 
 FileTableListProcedure& FileTableListProc() {
-    static FileTableListProcedure procedure = nullptr;
+    static FileTableListProcedure procedure = &FileDlgTableListProc;
     return procedure;
 }
 

@@ -15,9 +15,8 @@ inline constexpr int kNestedKeepsFrameOk = 132;
 // Marks the nested dialog while it is up (value 2).
 inline constexpr int kPropNestedDialog = 28;
 
-// The table list dialog's procedure, which the nested dialog runs on; null
-// until the table list dialog is installed (the nested dialog then answers
-// only what it handles itself).
+// The table list dialog's procedure, which the nested dialog runs on (tests
+// replace it; null: the nested dialog answers only what it handles itself).
 using FileTableListProcedure = INT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 FileTableListProcedure& FileTableListProc();
 

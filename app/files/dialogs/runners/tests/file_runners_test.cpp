@@ -305,6 +305,7 @@ TEST_F(FileRunners, TheNestedSaveDialogEndsTheSaveDialogUnderIt) {
     shape.controls = {box};
     const std::vector<uint8_t> childBytes = platform::EncodeDialogTemplate(shape);
     const DLGPROC none = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; };
+    const files::FileTableListProcedure installed = files::FileTableListProc();
     files::FileTableListProc() = &RecordingTableList;
     for (bool keepFrameOk : {false, true}) {
         SCOPED_TRACE(keepFrameOk);
@@ -336,7 +337,7 @@ TEST_F(FileRunners, TheNestedSaveDialogEndsTheSaveDialogUnderIt) {
         EXPECT_EQ(ended.lParam, 1) << "the save dialog ends with success";
         DestroyWindow(frame);
     }
-    files::FileTableListProc() = nullptr;
+    files::FileTableListProc() = installed;
 }
 
 TEST_F(FileRunners, ACheckBoxRemembersWhetherItWasEverTicked) {

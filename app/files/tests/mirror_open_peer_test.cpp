@@ -1,0 +1,159 @@
+// The mirror tree over a real data source: the SQLite ODBC driver through
+// unixODBC, beside sqlite3 on the same file. The data source's folder holds
+// one file per table sqlite3 lists, each leading back to its table's name;
+// a closed connection's folder is forgotten.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_state.h"
+#include "error_report.h"
+#include "files_services.h"
+#include "host_services.h"
+#include "linked_engine.h"
+#include "mirror_folders.h"
+#include "mirror_names.h"
+#include "mirror_open.h"
+#include "mirror_tree.h"
+#include "odbc_fixture.h"
+#include "platform/testing/build_bundle.h"
+#include "platform/win_module.h"
+#include "qengine.h"
+#include "qengine_conn.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+class MirrorPeer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The data sources are set up before the engine starts: the ODBC
+        // plug-in reads the driver manager's lists once per process.
+        odbctest::Env();
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
+        files::InstallFilesServices();
+        app::FillInstalledHostServices(host_);
+        DataSourceTypeRecord* types = nullptr;
+        uint32_t count = 0;
+        start_ = XInit(&types, &count, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
+        if (start_ != 0) return;
+        app::Engine().types = types;
+        app::Engine().typeCount = count;
+        for (uint32_t i = 0; i < count; ++i)
+            if (std::string(types[i].displayName) == odbctest::kSqliteDriver) type_ = static_cast<int>(i);
+    }
+    static void TearDownTestSuite() {
+        if (start_ == 0) XExit();
+        app::Engine() = app::EngineLink{};
+        if (app::App().resources) FreeLibrary(app::App().resources);
+        app::App().resources = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+        ASSERT_EQ(start_, 0);
+        ASSERT_GE(type_, 0) << "the engine lists no SQLite data source type";
+        root_ = schema_test::EngineFolder() + "/mirror";
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        ASSERT_TRUE(files::MirrorPrivateFolder(root_, &base_));
+    }
+    void TearDown() override {
+        files::MirrorForgetAll();
+        fs::remove_all(root_);
+    }
+
+    // The tables sqlite3 lists, by name.
+    static Names SqliteTables() {
+        std::istringstream lines(odbctest::SqliteQuery("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"));
+        Names names;
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) names.push_back(line);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The source names of the files in a mirror folder.
+    static Names Listed(const std::string& folder) {
+        Names names;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            if (!entry.is_regular_file()) continue;
+            std::string source;
+            if (!files::MirrorShownSource(entry.path().string(), nullptr, &source)) source = entry.path().filename().string();
+            names.push_back(source);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static inline HostCallbackTable host_{};
+    static inline int start_ = -1;
+    static inline int type_ = -1;
+    std::string root_, base_;
+};
+
+TEST_F(MirrorPeer, TheDataSourcesFolderListsTheTablesSqliteLists) {
+    odbctest::SqliteQuery("DROP TABLE IF EXISTS orders; DROP TABLE IF EXISTS \"a<b\"; DROP TABLE IF EXISTS \"x/y\";"
+                          "CREATE TABLE orders (id INTEGER); CREATE TABLE \"a<b\" (id INTEGER);"
+                          "CREATE TABLE \"x/y\" (id INTEGER);");
+    const Names want = SqliteTables();
+    ASSERT_GE(want.size(), 3u);
+    EngineConnectionRecord* connection = nullptr;
+    ASSERT_EQ(MakeConnection(app::Engine().types[type_].typeCode, odbctest::kSqliteDsn, nullptr, "", 0, "", 0, &connection), 0);
+    ASSERT_NE(connection, nullptr);
+    // The connection's path names the data source, never the rest of its
+    // server text (the connection string).
+    const std::string wanted = files::MirrorPathOfConnection(base_, connection);
+    const std::string typeFolder = base_ + "/" + odbctest::kSqliteDriver;
+    EXPECT_EQ(fs::path(wanted).parent_path().parent_path().string(), typeFolder) << wanted;
+    EXPECT_EQ(fs::path(wanted).filename().string(), odbctest::kSqliteDsn) << wanted;
+    // The current category as the classic lists read it (the drivers take
+    // the length by address).
+    EXPECT_FALSE(files::MirrorCurrentCategory(type_, connection->handle).empty());
+    // The connection's own folder is made under the type's and lists the
+    // connection's categories; opening a category lists its tables.
+    const std::string connectionFolder = fs::path(wanted).parent_path().string();
+    ASSERT_TRUE(files::MirrorOpenPath(base_, connection, connectionFolder)) << connectionFolder;
+    EXPECT_EQ(files::MirrorGetProp(typeFolder, files::kMirrorLevel), 1u);
+    EXPECT_EQ(files::MirrorGetProp(connectionFolder, files::kMirrorLevel), 2u);
+    std::vector<std::string> categories;
+    for (const auto& entry : fs::directory_iterator(connectionFolder))
+        if (entry.is_directory()) categories.push_back(entry.path().string());
+    ASSERT_EQ(categories.size(), 1u) << "SQLite has one catalog";
+    const std::string path = categories.front();
+    EXPECT_EQ(files::MirrorGetProp(path, files::kMirrorLevel), 3u);
+    EXPECT_EQ(files::MirrorGetProp(path, files::kMirrorKind), files::kMirrorKindTables);
+    ASSERT_TRUE(files::MirrorOpenPath(base_, connection, path)) << path;
+    EXPECT_EQ(Listed(path), want) << path;
+    // Opened again while its listing is fresh: nothing is added below it.
+    ASSERT_TRUE(files::MirrorOpenPath(base_, connection, path)) << path;
+    for (const auto& entry : fs::directory_iterator(path))
+        EXPECT_FALSE(entry.is_directory()) << "a second connection folder " << entry.path();
+    ASSERT_NE(files::MirrorFindConnection(path), nullptr);
+    EXPECT_EQ(files::MirrorFindConnection(path)->connection, connection);
+    // A table added on the server appears once the listing is renewed.
+    odbctest::SqliteQuery("DROP TABLE IF EXISTS later; CREATE TABLE later (id INTEGER);");
+    files::MirrorRefreshFolder(path, type_, nullptr, static_cast<uint32_t>(files::MirrorGetProp(path, files::kMirrorKind)), true);
+    EXPECT_EQ(Listed(path), SqliteTables());
+    // Entering the folder renews a listing that is due, and only then.
+    odbctest::SqliteQuery("DROP TABLE IF EXISTS later2; CREATE TABLE later2 (id INTEGER);");
+    files::MirrorFolderEntered(nullptr, path);
+    EXPECT_FALSE(fs::exists(path + "/later2")) << "a fresh listing is kept";
+    files::MirrorSetProp(path, files::kMirrorListedAt, 0);
+    files::MirrorFolderEntered(nullptr, path);
+    EXPECT_EQ(Listed(path), SqliteTables());
+    // Once the connection is closed its folder goes.
+    Disconnect(connection);
+    EXPECT_GE(files::MirrorSyncConnections(base_), 1);
+    EXPECT_FALSE(fs::exists(connectionFolder));
+    EXPECT_TRUE(fs::exists(typeFolder));
+    odbctest::SqliteQuery("DROP TABLE IF EXISTS later; DROP TABLE IF EXISTS later2;");
+}
+
+}  // namespace

@@ -349,7 +349,9 @@ TEST_F(TableListPeer, ATableNotFoundIsRefusedWhenOpeningAndTakenWhenSaving) {
         EXPECT_EQ(Run(category), saving ? 1 : 0);
         EXPECT_TRUE(stayed);
         EXPECT_EQ(shown_.size(), saving ? 0u : 1u) << ::testing::PrintToString(shown_);
-        if (!saving && !shown_.empty()) EXPECT_EQ(shown_[0].rfind("-1001", 0), 0u) << shown_[0];
+        if (!saving && !shown_.empty()) {
+            EXPECT_EQ(shown_[0].rfind("-1001", 0), 0u) << shown_[0];
+        }
     }
 }
 

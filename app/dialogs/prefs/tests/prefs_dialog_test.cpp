@@ -247,7 +247,9 @@ TEST_F(PrefsDialog, WithAViewTheDisplayPageShowsAndSetsTheViewsOptionBits) {
         EXPECT_FALSE(shownRulers);
         EXPECT_EQ(views_.options, 0x0001u | 0x0400u | 0x0040u) << c.mode;
         ASSERT_EQ(views_.rulers.size(), c.rulerCalls) << c.mode;
-        if (c.rulerCalls) EXPECT_TRUE(views_.rulers[0]);
+        if (c.rulerCalls) {
+            EXPECT_TRUE(views_.rulers[0]);
+        }
         // The view's settings are not the stored defaults.
         EXPECT_EQ(Pref(584), 12345);
         EXPECT_EQ(Pref(585), 12345);

@@ -54,7 +54,8 @@ void FreeFormatData(UINT format, HANDLE data) {
         return;
     }
     HGLOBAL block = reinterpret_cast<HGLOBAL>(data);
-    if (format == CF_METAFILEPICT || format == CF_DSPMETAFILEPICT) {
+    // A picture record in a block too small for it holds no metafile to free.
+    if ((format == CF_METAFILEPICT || format == CF_DSPMETAFILEPICT) && GlobalSize(block) >= sizeof(METAFILEPICT)) {
         if (auto* pict = static_cast<METAFILEPICT*>(GlobalLock(block))) {
             if (pict->hMF) DeleteMetaFile(pict->hMF);
             GlobalUnlock(block);

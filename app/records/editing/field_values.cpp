@@ -503,7 +503,9 @@ int FldSetTextHandle(uint32_t fieldId, Row* row, const char* text, int32_t lengt
     std::vector<uint8_t> value;
     if (hasValue) {
         value.assign(text, text + size);
-        if (value.back() != 0) value.push_back(0);
+        // Texts keep a terminating zero (dropped again when written); a
+        // picture's bytes are stored exactly as given.
+        if (value.back() != 0 && (f->dataType & 0xFFFF) != 6) value.push_back(0);
     }
     const bool changed = forced || hasValue != entry.hasValue || value != entry.value;
     if (!changed) return 1;

@@ -3,7 +3,7 @@
 // record is left, and read back raw by python3-dbfread: the memo file holds
 // the driver's picture header, then the value's 23-byte header tagged "JPG"
 // and the file's bytes as they stand; the next record's text memo is still
-// read whole.
+// read whole, and the program reads the picture back whole.
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -14,6 +14,7 @@
 #include "browse_fixture.h"
 #include "byte_order.h"
 #include "fields/layout_from_fields.h"
+#include "field_text_objects.h"
 #include "fieldedit_install.h"
 #include "field_edit.h"
 #include "fields/field_objects.h"
@@ -91,6 +92,10 @@ protected:
     }
     // The picture field (LOGOPC9, shown as LOGO) placed as the default form places it, made the field in edit.
     views::ObjSlot* PictureInEdit() {
+        // As the program installs them: the objects read field values
+        // through the rows, under the views' object messages.
+        rows::InstallFieldTextObjects();
+        views::InstallObjectMessages();
         objects::InstallObjects();
         views::InstallFieldObjects();
         views::InstallFieldEditing();
@@ -164,6 +169,18 @@ TEST_F(PictureFieldPeer, AnInsertedJpegIsStoredWithItsHeaderAndBytesUnchanged) {
     EXPECT_NE(std::atoi(lines[1].c_str()), static_cast<int>(block)) << "the second record's memo keeps its blocks";
     EXPECT_EQ(lines[2], "1 Person 01 ");
     EXPECT_EQ(lines[3], "2 Person 02 A memo of plain words");
+
+    // Back on the record, the program reads the value whole again, as the
+    // picture object asks for it to draw.
+    ASSERT_EQ(browse::ViewPrevRecord(), 1);
+    uint32_t size = 0;
+    HGLOBAL again = app::Neighbour().objects->FldGetTextHandle(Id("LOGO"), browse::CurrentRow(), &size);
+    ASSERT_NE(again, nullptr);
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(again));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + size), value);
+    GlobalUnlock(again);
+    GlobalFree(again);
 }
 
 }  // namespace

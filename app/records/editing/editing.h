@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "edit_snapshot.h"
 
@@ -44,6 +45,8 @@ int FldSetTextHandle(uint32_t fieldId, Row* row, const char* text, int32_t lengt
 // The text of a long value (memo) for a row: the pending edit's, else the
 // stored one the row's record names. False when the field cannot be read.
 bool RowGetLongText(Row* row, uint32_t fieldId, std::string* out);
+// The same value's bytes whole (a picture's too); empty for a blank value.
+bool RowGetLongValue(Row* row, uint32_t fieldId, std::vector<uint8_t>* out);
 // Frees a value block a caller obtained for display unless it belongs to the
 // pending edit; 1 when freed.
 int FldReleaseValueBlock(void* block, uint32_t fieldId, Row* row);

@@ -332,14 +332,14 @@ const uint8_t* RowGetFieldValue(uint32_t fieldId, Row* row) {
     return Answer(value, DataBuffValueSz(d, value));
 }
 
-bool RowGetLongText(Row* row, uint32_t fieldId, std::string* out) {
+bool RowGetLongValue(Row* row, uint32_t fieldId, std::vector<uint8_t>* out) {
     out->clear();
     DocumentRecord* doc = app::CurrentView().document;
     const uint16_t table = FieldIdTable(fieldId), index = FieldIdIndex(fieldId);
     if (!doc || !row || table == 0 || table > doc->tableCount || index == 0) return false;
     TableRecord* t = doc->tables[table - 1];
     if (index > t->fieldCount) return false;
-    std::vector<uint8_t> value;
+    std::vector<uint8_t>& value = *out;
     if (TableEdit* e = RowLinkedTableData(table, row); e && index <= e->fields.size() && e->fields[index - 1].hasValue) {
         value = e->fields[index - 1].value;
     } else {
@@ -356,10 +356,13 @@ bool RowGetLongText(Row* row, uint32_t fieldId, std::string* out) {
         // What the user now sees of the memo: an edit of the record compares with it.
         ShownMemoRemember(doc, table, RecordIdOf(t, record), static_cast<uint16_t>(index - 1), stamp);
     }
-    if (value.empty()) {   // a blank memo: nothing read
-        out->clear();
-        return true;
-    }
+    return true;
+}
+
+bool RowGetLongText(Row* row, uint32_t fieldId, std::string* out) {
+    out->clear();
+    std::vector<uint8_t> value;
+    if (!RowGetLongValue(row, fieldId, &value)) return false;
     out->assign(reinterpret_cast<const char*>(value.data()), strnlen(reinterpret_cast<const char*>(value.data()), value.size()));
     return true;
 }
@@ -503,7 +506,9 @@ int FldSetTextHandle(uint32_t fieldId, Row* row, const char* text, int32_t lengt
     std::vector<uint8_t> value;
     if (hasValue) {
         value.assign(text, text + size);
-        if (value.back() != 0) value.push_back(0);
+        // Texts keep a terminating zero (dropped again when written); a
+        // picture's bytes are stored exactly as given.
+        if (value.back() != 0 && (f->dataType & 0xFFFF) != 6) value.push_back(0);
     }
     const bool changed = forced || hasValue != entry.hasValue || value != entry.value;
     if (!changed) return 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "byte_order.h"
 #include "display_format.h"
@@ -26,6 +27,26 @@ const FieldRecord* FieldOf(uint32_t fieldId) {
 }
 
 bool IsMemo(const FieldRecord* f) { return f && (f->dataType & 0xFFFF) == kValueMemo; }
+bool IsPicture(const FieldRecord* f) { return f && (f->dataType & 0xFFFF) == kValuePicture; }
+
+// A picture value's bytes whole, as stored or as the pending edit holds
+// them (a text block would stop at the first zero byte).
+HGLOBAL FieldPictureBlock(uint32_t fieldId, void* row, uint32_t* length) {
+    if (length) *length = 0;
+    std::vector<uint8_t> value;
+    if (!row || !editing::RowGetLongValue(static_cast<editing::Row*>(row), fieldId, &value) || value.empty())
+        return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, value.size());
+    void* p = block ? GlobalLock(block) : nullptr;
+    if (!p) {
+        if (block) GlobalFree(block);
+        return nullptr;
+    }
+    std::memcpy(p, value.data(), value.size());
+    GlobalUnlock(block);
+    if (length) *length = static_cast<uint32_t>(value.size());
+    return block;
+}
 
 // Values the display formats show as text of their own (memos and pictures
 // are references: their display form is only a placeholder).
@@ -56,6 +77,7 @@ public:
     HGLOBAL FldGetTextHandle(uint32_t fieldId, void* row, uint32_t* length) override {
         if (app::CurrentInFindMode()) return FieldConditionTextBlock(fieldId, row, length);
         if (IsMemo(FieldOf(fieldId))) return FieldMemoTextBlock(fieldId, row, length);
+        if (IsPicture(FieldOf(fieldId))) return FieldPictureBlock(fieldId, row, length);
         return FieldValueTextBlock(fieldId, row, length);
     }
 };

@@ -139,7 +139,7 @@ protected:
         schema::SetPreferenceReader(&NoPreference);
         data_ = root + "/data";
         fs::create_directories(data_);
-        fs::copy_file(folder_ + "/PEOPLE.DBF", data_ + "/PEOPLE.DBF");
+        CopyTables();
         ASSERT_TRUE(MakeFrame());
         app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown.push_back(id); });
         for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
@@ -201,6 +201,9 @@ protected:
         FrameFixture::TearDown();
     }
 
+    // The suite's tables copied into the test's data folder (PEOPLE.DBF is
+    // opened as table 1).
+    virtual void CopyTables() { fs::copy_file(folder_ + "/PEOPLE.DBF", data_ + "/PEOPLE.DBF"); }
     // Further tables of a fixture, attached before the joins are built.
     virtual void AttachTables() {}
     // PEOPLE.DBF of the test's data folder opened as a document's table 1.

@@ -508,7 +508,7 @@ int FldSetTextHandle(uint32_t fieldId, Row* row, const char* text, int32_t lengt
         value.assign(text, text + size);
         // Texts keep a terminating zero (dropped again when written); a
         // picture's bytes are stored exactly as given.
-        if (value.back() != 0 && (f->dataType & 0xFFFF) != 6) value.push_back(0);
+        if (value.back() != 0 && (f->dataType & 0xFFFF) != kValuePicture) value.push_back(0);
     }
     const bool changed = forced || hasValue != entry.hasValue || value != entry.value;
     if (!changed) return 1;

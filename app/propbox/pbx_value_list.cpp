@@ -176,9 +176,136 @@ void Expand(HWND d, FieldValueListRequest* r, bool refresh) {
     Enable(d, kExpand, false);
     for (int id : {kTableCombo, kValueFieldList, kDisplayCheck}) Enable(d, id, true);
     Enable(d, kDisplayFieldList, Checked(d, kDisplayCheck));
+    Enable(d, kRelationCheck, r->relationAllowed != 0);
+    Enable(d, kRelation, r->relationAllowed != 0 && Checked(d, kRelationCheck));
     if (!refresh) return;
     ChooseTableOf(d, IsField(r->valueField) ? r->valueField : r->field);
     FillFieldLists(d, r);
+}
+
+// The relation dialog's working copy.
+struct RelationState {
+    FieldValueListRequest* request = nullptr;
+    uint32_t match = kValueListNoField;
+    uint32_t compare = kValueListNoField;
+};
+constexpr char kRelationProperty[] = "FLDVALRelation";
+// Fields a value may be compared with: as the value fields, variables too.
+constexpr uint32_t kCompareFieldFlags = 0x450;
+constexpr int kRelationSentence = 400;
+constexpr size_t kSentenceNameLength = 32;
+
+std::string FieldName(DocumentRecord* doc, uint32_t id, size_t length) {
+    const FieldRecord* field = IsField(id) ? schema::FldGetById(doc, id) : nullptr;
+    std::string name = field ? field->name : "";
+    if (name.size() > length) name.resize(length);
+    return name;
+}
+
+void ShowRelationSentence(HWND d, const RelationState* s) {
+    DocumentRecord* doc = s->request->document;
+    const std::string format = LoadText(IDS_RELATION_SENTENCE);
+    char text[512] = {};
+    std::snprintf(text, sizeof text, format.c_str(), FieldName(doc, s->request->valueField, kSentenceNameLength).c_str(),
+                  FieldName(doc, s->match, kSentenceNameLength).c_str(),
+                  FieldName(doc, s->compare, kSentenceNameLength).c_str());
+    SetDlgItemTextA(d, kRelationSentence, text);
+}
+
+// The compare list: the fields of the chosen table, the remembered compare
+// field (else the edited field) selected.
+void FillCompareList(HWND d, RelationState* s) {
+    SendDlgItemMessageA(d, kValueFieldList, LB_RESETCONTENT, 0, 0);
+    const uint16_t table = ListChosenTable(GetDlgItem(d, kTableCombo));
+    if (table) ListFillFields(s->request->document, table, d, kValueFieldList, kCompareFieldFlags);
+    if (!SelectField(d, kValueFieldList, s->compare)) SelectField(d, kValueFieldList, s->request->field);
+    s->compare = SelectedField(d, kValueFieldList);
+}
+
+void InitRelation(HWND d, RelationState* s) {
+    FieldValueListRequest* r = s->request;
+    const uint16_t valueTable = TableOf(r->valueField);
+    const TableRecord* table = schema::DocGetTable(r->document, valueTable);
+    std::string name = table ? table->displayName : "";
+    if (name.size() > kCaptionNameLength) name.resize(kCaptionNameLength);
+    char caption[300] = {};
+    std::snprintf(caption, sizeof caption, LoadText(IDS_RELATION_CAPTION).c_str(), name.c_str());
+    SetDlgItemTextA(d, kCaption, caption);
+    // The match list leaves out the edited field unless it is the match.
+    ListFillFields(r->document, valueTable, d, kDisplayFieldList, kValueFieldFlags);
+    if (r->field != s->match) {
+        const int count = static_cast<int>(SendDlgItemMessageA(d, kDisplayFieldList, LB_GETCOUNT, 0, 0));
+        for (int i = count - 1; i >= 0; --i)
+            if (static_cast<uint32_t>(SendDlgItemMessageA(d, kDisplayFieldList, LB_GETITEMDATA, i, 0)) == r->field)
+                SendDlgItemMessageA(d, kDisplayFieldList, LB_DELETESTRING, i, 0);
+    }
+    if (!SelectField(d, kDisplayFieldList, s->match)) SendDlgItemMessageA(d, kDisplayFieldList, LB_SETCURSEL, 0, 0);
+    s->match = SelectedField(d, kDisplayFieldList);
+    ListFillTables(r->document, GetDlgItem(d, kTableCombo), 0);
+    ChooseTableOf(d, IsField(s->compare) ? s->compare : r->valueField);
+    FillCompareList(d, s);
+    ShowRelationSentence(d, s);
+}
+
+INT_PTR CALLBACK RelationProc(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* s = reinterpret_cast<RelationState*>(lParam);
+        SetPropA(d, kRelationProperty, s);
+        InitRelation(d, s);
+        return TRUE;
+    }
+    auto* s = static_cast<RelationState*>(GetPropA(d, kRelationProperty));
+    if (!s) return FALSE;
+    if (message == WM_DESTROY) {
+        RemovePropA(d, kRelationProperty);
+        return FALSE;
+    }
+    if (message != WM_COMMAND) return FALSE;
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    switch (id) {
+        case kTableCombo:
+            if (code == CBN_SELCHANGE) FillCompareList(d, s);
+            break;
+        case kDisplayFieldList: {
+            if (code != LBN_SELCHANGE) break;
+            // The compare list follows the match while it showed the same field.
+            const bool followed = s->compare == s->match;
+            s->match = SelectedField(d, kDisplayFieldList);
+            if (followed && SelectField(d, kValueFieldList, s->match)) s->compare = s->match;
+            break;
+        }
+        case kValueFieldList:
+            if (code == LBN_SELCHANGE) s->compare = SelectedField(d, kValueFieldList);
+            break;
+        case kHelp:
+            PostMessageA(app::AppGetOwnerWindow(), WM_COMMAND, MAKEWPARAM(kHelpCommand, IDD_VALUE_LIST_RELATION), 0);
+            break;
+        case IDOK:
+            s->request->matchField = s->match;
+            s->request->compareField = s->compare;
+            EndDialog(d, 1);
+            return TRUE;
+        case IDCANCEL: EndDialog(d, 0); return TRUE;
+        default: return FALSE;
+    }
+    ShowRelationSentence(d, s);
+    return TRUE;
+}
+
+bool HasRelation(const FieldValueListRequest* r) { return IsField(r->matchField) && IsField(r->compareField); }
+
+// Button 200: the relation dialog; with both fields set the relation is on.
+void EditRelation(HWND d, FieldValueListRequest* r) {
+    r->valueField = SelectedField(d, kValueFieldList);
+    if (!IsField(r->valueField)) return;
+    if (FieldValueRelationDialogRun(d, r) && HasRelation(r)) {
+        CheckDlgButton(d, kRelationCheck, BST_CHECKED);
+        Enable(d, kRelation, true);
+        CheckRadio(d, kFieldRadio);
+    } else {
+        CheckDlgButton(d, kRelationCheck, BST_UNCHECKED);
+        Enable(d, kRelation, false);
+    }
 }
 
 void InitDialog(HWND d, FieldValueListRequest* r) {
@@ -199,13 +326,15 @@ void InitDialog(HWND d, FieldValueListRequest* r) {
     CreateEditor(d, r);
     for (int id : {kRelation, kRelationCheck}) {
         Enable(d, id, false);
-        ShowWindow(GetDlgItem(d, id), SW_HIDE);  // relations are kept as given, not edited here
+        ShowWindow(GetDlgItem(d, id), r->relationAllowed ? SW_SHOW : SW_HIDE);
     }
     for (int id : {kTableCombo, kValueFieldList, kDisplayCheck, kDisplayFieldList}) Enable(d, id, false);
     ListFillTables(r->document, GetDlgItem(d, kTableCombo), 0);
     if (r->kind == kValueListFromField && IsField(r->valueField)) {
         CheckRadio(d, kFieldRadio);
         CheckDlgButton(d, kDisplayCheck, IsField(r->displayField) ? BST_CHECKED : BST_UNCHECKED);
+        if (r->relationAllowed && HasRelation(r)) CheckDlgButton(d, kRelationCheck, BST_CHECKED);
+        else ClearRelation(r);
         ChooseTableOf(d, r->valueField);
         FillFieldLists(d, r);
         Expand(d, r, false);
@@ -310,7 +439,11 @@ void OnCommand(HWND d, FieldValueListRequest* r, int id, int code) {
         case kTableCombo:
             if (code != CBN_SELCHANGE) break;
             FillFieldLists(d, r);
-            if (TableOf(SelectedField(d, kValueFieldList)) != TableOf(r->matchField)) ClearRelation(r);
+            if (HasRelation(r) && TableOf(SelectedField(d, kValueFieldList)) != TableOf(r->matchField)) {
+                ClearRelation(r);
+                CheckDlgButton(d, kRelationCheck, BST_UNCHECKED);
+                Enable(d, kRelation, false);
+            }
             break;
         case kValueFieldList:
             if (code != LBN_SELCHANGE) break;
@@ -336,6 +469,17 @@ void OnCommand(HWND d, FieldValueListRequest* r, int id, int code) {
             if (!IsField(r->displayField)) r->displayField = SelectedField(d, kValueFieldList);
             break;
         case kExpand: Expand(d, r, true); break;
+        case kRelation: EditRelation(d, r); break;
+        case kRelationCheck:
+            if (Checked(d, kRelationCheck)) {
+                // The relation is on only once the dialog gives both fields.
+                CheckDlgButton(d, kRelationCheck, BST_UNCHECKED);
+                if (Selected(d, kValueFieldList) >= 0) EditRelation(d, r);
+            } else {
+                Enable(d, kRelation, false);
+                ClearRelation(r);
+            }
+            break;
         case kInsertRow:
         case kDeleteRow:
             if (r->editor) {
@@ -386,8 +530,20 @@ INT_PTR CALLBACK ValueListProc(HWND d, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
+int FieldValueRelationDialogRun(HWND owner, FieldValueListRequest* request) {
+    if (!request || !IsField(request->valueField) || !app::Neighbour().dialogs) return 0;
+    RelationState state;
+    state.request = request;
+    state.match = request->matchField;
+    state.compare = request->compareField;
+    const INT_PTR result = app::Neighbour().dialogs->DlgBoxParam(app::App().resources, IDD_VALUE_LIST_RELATION, owner,
+                                                                 RelationProc, reinterpret_cast<LPARAM>(&state));
+    return result == 1 ? 1 : 0;
+}
+
 int FieldValueListDialogRun(FieldValueListRequest* request) {
     if (!request || !IsField(request->field) || !app::Neighbour().dialogs) return 0;
+    request->relationAllowed = 1;
     const INT_PTR result = app::Neighbour().dialogs->DlgBoxParam(app::App().resources, IDD_FIELD_VALUE_LIST,
                                                                  app::AppGetOwnerWindow(), ValueListProc,
                                                                  reinterpret_cast<LPARAM>(request));

@@ -25,12 +25,18 @@ struct FieldValueListRequest {
     uint32_t compareField = kValueListNoField;
     HWND editor = nullptr;                      // the custom-values grid
     uint16_t rowHeight = 0;
+    uint32_t relationAllowed = 0;               // 1: the relation controls are offered
     uint32_t option = 0;                        // check box 106
     uint32_t titleKind = 0;
     int16_t titleVariant = 0;
     uint32_t hideOption = 0;                    // 1 hides check box 106 and its label
     DocumentRecord* document = nullptr;
 };
+
+// The relation dialog (template 32599): the match field of the value
+// field's table and the field (of any table, variables too) it must equal.
+// 1 on OK with both stored in the request, 0 on Cancel.
+int FieldValueRelationDialogRun(HWND owner, FieldValueListRequest* request);
 
 // Runs the dialog (template 32765) over the request: 1 on OK with the
 // request updated (the custom block replaced when kind 1), 0 on Cancel or

@@ -1826,3 +1826,50 @@ TEST_F(PropboxValueList, SeveralObjectsOrAFieldlessRequestGetNoDialog) {
     EXPECT_EQ(pbx::FieldValueListDialogRun(&request), 0);
     EXPECT_TRUE(platform::DialogsShown().empty());
 }
+
+TEST_F(PropboxValueList, ARelationLimitsTheValuesAndUncheckingItDropsIt) {
+    AddListField(kind_);
+    data_.lookup[0] = owner_;
+    bool editedListed = true;
+    std::string sentence;
+    platform::AnswerDialog(IDD_VALUE_LIST_RELATION, {platform::DialogStep::Run([&](HWND d) {
+                                                         editedListed = LineOf(d, 128, kind_) >= 0;
+                                                         EXPECT_EQ(static_cast<uint32_t>(SendDlgItemMessageA(
+                                                                       d, 126, LB_GETITEMDATA,
+                                                                       SendDlgItemMessageA(d, 126, LB_GETCURSEL, 0, 0), 0)),
+                                                                   kind_)
+                                                             << "compared with the edited field at first";
+                                                         SendDlgItemMessageA(d, 128, LB_SETCURSEL, LineOf(d, 128, age_), 0);
+                                                         SendMessageA(d, WM_COMMAND, MAKEWPARAM(128, LBN_SELCHANGE), 0);
+                                                         char text[256] = {};
+                                                         GetDlgItemTextA(d, 400, text, sizeof text);
+                                                         sentence = text;
+                                                     }),
+                                                     platform::DialogStep::Press(IDOK)});
+    bool relationChecked = false;
+    platform::AnswerDialog(IDD_FIELD_VALUE_LIST, {platform::DialogStep::Check(201, BST_CHECKED),
+                                                  platform::DialogStep::Run([&](HWND d) {
+                                                      relationChecked = IsDlgButtonChecked(d, 201) == BST_CHECKED;
+                                                  }),
+                                                  platform::DialogStep::Press(IDOK)});
+    Set(126, 0);
+    EXPECT_FALSE(editedListed) << "the edited field is no match field";
+    EXPECT_EQ(sentence, "List Owner only of the records whose Age equals Kind.");
+    EXPECT_TRUE(relationChecked);
+    EXPECT_EQ(data_.lookup[0], owner_);
+    EXPECT_EQ(data_.lookup[2], age_);
+    EXPECT_EQ(data_.lookup[3], kind_);
+
+    // Reopened with the relation on; clearing the box drops it.
+    platform::ClearDialogAnswers();
+    platform::AnswerDialog(IDD_FIELD_VALUE_LIST, {platform::DialogStep::Run([&](HWND d) {
+                                                      relationChecked = IsDlgButtonChecked(d, 201) == BST_CHECKED;
+                                                  }),
+                                                  platform::DialogStep::Check(201, BST_UNCHECKED),
+                                                  platform::DialogStep::Press(IDOK)});
+    Set(126, 0);
+    EXPECT_TRUE(relationChecked);
+    EXPECT_EQ(data_.lookup[2], kNoFieldId);
+    EXPECT_EQ(data_.lookup[3], kNoFieldId);
+    EXPECT_EQ(platform::DialogsShown().size(), 1u) << "no relation dialog when the box is cleared";
+}

@@ -357,12 +357,16 @@ int PbxGetFieldProperty(Request& r) {
     if (IsLabelProperty(r.record->id)) return GetLabel(r);
     if (r.record->id == kPropTableChoice) return GetTableChoice(r);
     if (r.record->id == kPropFieldList) return GetFieldList(r);
+    if (r.record->id == kPropFieldStyle) return PbxGetFieldStyle(r);
+    if (r.record->id == kPropValueList) return PbxGetFieldValueList(r);
     return PbxGetTextProperty(r);
 }
 
 int PbxSetFieldProperty(Request& r) {
     const uint16_t id = r.record->id;
     if (id == kPropTableChoice) return SetTableChoice(r);
+    if (id == kPropFieldStyle) return PbxSetFieldStyle(r);
+    if (id == kPropValueList) return PbxSetFieldValueList(r);
     if (id == kPropFieldList) {
         r.record->state = r.reply = kQruiValue;
         return SetFieldListContainer(r);

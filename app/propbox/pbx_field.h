@@ -18,6 +18,13 @@ inline constexpr int kPanelSeveralFields = 34;
 // `type`: its own type, all four kinds for text, none past the picture type.
 uint16_t PbxFieldTypeBits(uint32_t type);
 
+// The display style (90) and the value list (126) of one field object.
+inline constexpr uint16_t kPropFieldStyle = 90, kPropValueList = 126;
+int PbxGetFieldStyle(Request& request);
+int PbxSetFieldStyle(Request& request);
+int PbxGetFieldValueList(Request& request);
+int PbxSetFieldValueList(Request& request);
+
 int PbxGetFieldProperty(Request& request);
 int PbxSetFieldProperty(Request& request);
 int PbxFieldChoices(Request& request);

@@ -1168,3 +1168,14 @@
 #define IDS_TABLE_LIST_SIZE 61021
 #define IDS_TABLE_LIST_KIND 61022
 #define IDS_TABLE_LIST_REMARKS 61023
+// ---- field value-list dialog (res/en/vlmres/value_list.rc) ----
+#define IDD_FIELD_VALUE_LIST 32765
+#define IDS_VALUE_LIST_TITLE_FIELD 519
+#define IDS_VALUE_LIST_TITLE_OTHER 520
+#define IDS_VALUE_LIST_TITLE_VALUES 521
+#define IDS_VALUE_LIST_NEEDED 33024
+#define IDS_VALUE_LIST_OTHER_TABLE 33026
+#define IDD_VALUE_LIST_RELATION 32599
+#define IDS_RELATION_CAPTION 661
+#define IDS_RELATION_SENTENCE 9951
+// ---- end of field value-list dialog ----

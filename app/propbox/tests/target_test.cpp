@@ -33,6 +33,12 @@
 #include "pbx_picture_pos.h"
 #include "pbx_target.h"
 #include "pbx_text.h"
+#include "pbx_value_list.h"
+#include "pbx_field.h"
+#include "list_string_table.h"
+#include "tv_grid.h"
+#include "fields/field_object_data.h"
+#include "fields/field_objects.h"
 #include "pbx_palette.h"
 #include "pane/fonts.h"
 #include "VLMRES_ids.h"
@@ -1619,3 +1625,251 @@ TEST_F(PropboxTarget, LabelFontsChangeOnEveryFieldAndATallerLabelLowersTheBottom
 }
 
 }  // namespace
+
+// A field object keeping its data block as the program's field objects do:
+// the bound field, the own value list and the four lookup words (message 69).
+intptr_t ListFieldProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    auto* d = static_cast<views::FldObjData*>(s->typeData);
+    if ((m & 0xFFFF) == OM_GETTYPE) return kObjField;
+    if (!d) return ObjDefaultProc(s, m, w, l);  // while being made
+    switch (m & 0xFFFF) {
+        case OM_GETFIELD:
+            if ((w & kOmQuery) && l) *reinterpret_cast<uint32_t*>(l) = d->field;
+            return d->field;
+        case views::kFldMsgLookup:
+            if ((w & kOmSet) && (w & 0x40) && l) std::memcpy(d->lookup, reinterpret_cast<uint32_t*>(l), sizeof d->lookup);
+            return 1;
+        default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
+class PropboxValueList : public PropboxApplyFormat {
+protected:
+    void SetUp() override {
+        PropboxApplyFormat::SetUp();
+        ASSERT_TRUE(DlgRegisterClasses(nullptr));
+        const uint16_t pets = fieldtest::AddTable(doc_, "Pets");
+        fieldtest::SetFields(doc_->tables[pets - 1],
+                             {{"Kind", schema::kTypeText}, {"Age", schema::kTypeNumber}, {"Owner", schema::kTypeText}});
+        kind_ = MakeFieldId(pets, 1);
+        age_ = MakeFieldId(pets, 2);
+        owner_ = MakeFieldId(pets, 3);
+        platform::ClearDialogAnswers();
+    }
+    void TearDown() override {
+        platform::ClearDialogAnswers();
+        if (data_.valueList) GlobalFree(data_.valueList);
+        PropboxApplyFormat::TearDown();
+    }
+    uint16_t AddListField(uint32_t field) {
+        data_.field = field;
+        const uint16_t index = AddWith(&ListFieldProc);
+        layout.current.objects[index].typeData = &data_;
+        Track();
+        return index;
+    }
+    static HWND Grid(HWND d) { return FindWindowExA(d, nullptr, kTvGridClassName, nullptr); }
+    // Values typed into the custom-values grid, one row each.
+    static platform::DialogStep TypeValues(std::vector<std::string> values) {
+        return platform::DialogStep::Run([values](HWND d) {
+            HWND grid = Grid(d);
+            ASSERT_NE(grid, nullptr);
+            for (size_t row = 0; row < values.size(); ++row) {
+                while (SendMessageA(grid, kTvgCount, 0, 0) <= static_cast<LRESULT>(row))
+                    SendMessageA(grid, kTvgAddRow, 0, 0);
+                SendMessageA(grid, kTvgRow, row, 1);
+                SendMessageA(grid, kTvgColumn, 0, 1);
+                SendMessageA(grid, kTvgSetText, 0, reinterpret_cast<LPARAM>(values[row].c_str()));
+            }
+        });
+    }
+    static std::vector<std::string> GridLines(HWND d) {
+        std::vector<std::string> lines;
+        HWND grid = Grid(d);
+        const int rows = grid ? static_cast<int>(SendMessageA(grid, kTvgCount, 0, 0)) : 0;
+        for (int row = 0; row < rows; ++row) {
+            std::string text;
+            SendMessageA(grid, kTvgGetCellText, static_cast<WPARAM>(row) << 16, reinterpret_cast<LPARAM>(&text));
+            lines.push_back(text);
+        }
+        return lines;
+    }
+    static int LineOf(HWND d, int id, uint32_t field) {
+        const int count = static_cast<int>(SendDlgItemMessageA(d, id, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i)
+            if (static_cast<uint32_t>(SendDlgItemMessageA(d, id, LB_GETITEMDATA, i, 0)) == field) return i;
+        return -1;
+    }
+    views::FldObjData data_;
+    uint32_t kind_ = 0, age_ = 0, owner_ = 0;
+};
+
+TEST_F(PropboxValueList, AListStyleOpensTheEditorAndCancellingKeepsThePlainField) {
+    const uint16_t index = AddListField(kind_);
+    ObjSlot& object = layout.current.objects[index];
+    EXPECT_EQ(Get(90).value, 120);
+    EXPECT_EQ(Get(126).state, kQruiNoValue) << "no value list yet";
+
+    platform::AnswerDialog(IDD_FIELD_VALUE_LIST, {platform::DialogStep::Press(IDCANCEL)});
+    Set(90, 122);
+    EXPECT_EQ(object.flags & views::kFldListMask, 0) << "cancelled: the field stays plain";
+    EXPECT_EQ(Get(90).value, 120);
+
+    std::vector<std::string> shown;
+    platform::AnswerDialog(IDD_FIELD_VALUE_LIST, {TypeValues({"Cat", "", "Dog"}),
+                                                  platform::DialogStep::Run([&](HWND d) { shown = GridLines(d); }),
+                                                  platform::DialogStep::Press(IDOK)});
+    Set(90, 122);
+    EXPECT_EQ(object.flags & views::kFldListMask, views::kFldListDropDown);
+    EXPECT_EQ(Get(90).value, 122);
+    EXPECT_EQ(Get(126).state, kQruiValue);
+    EXPECT_EQ(ListTableLines(data_.valueList), (std::vector<std::string>{"Cat", "Dog"})) << "empty rows dropped";
+
+    // The editor opens on the stored lines with one empty row to type into;
+    // another style keeps the list without asking.
+    platform::AnswerDialog(IDD_FIELD_VALUE_LIST, {platform::DialogStep::Run([&](HWND d) { shown = GridLines(d); }),
+                                                  platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(Set(126, 0), kQruiValue);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Cat", "Dog", ""}));
+    platform::ClearDialogAnswers();
+    Set(90, 121);
+    EXPECT_EQ(object.flags & views::kFldListMask, views::kFldListCombo);
+    EXPECT_TRUE(platform::DialogsShown().empty()) << "the list exists: no editor";
+    Set(90, 120);
+    EXPECT_EQ(object.flags & views::kFldListMask, 0);
+}
+
+TEST_F(PropboxValueList, ValuesFromAFieldReplaceTheCustomListAndReopenOnIt) {
+    AddListField(kind_);
+    data_.valueList = nullptr;
+    platform::AnswerDialog(IDD_FIELD_VALUE_LIST,
+                           {TypeValues({"Cat"}), platform::DialogStep::Press(IDOK)});
+    Set(126, 0);
+    ASSERT_NE(data_.valueList, nullptr);
+
+    // Values of Owner, shown with Kind beside them.
+    bool radioChecked = false;
+    platform::AnswerDialog(
+        IDD_FIELD_VALUE_LIST,
+        {platform::DialogStep::Press(121), platform::DialogStep::Run([&](HWND d) {
+             radioChecked = IsDlgButtonChecked(d, 121) == BST_CHECKED;
+             const int owner = LineOf(d, 126, owner_);
+             ASSERT_GE(owner, 0);
+             SendDlgItemMessageA(d, 126, LB_SETCURSEL, owner, 0);
+             SendMessageA(d, WM_COMMAND, MAKEWPARAM(126, LBN_SELCHANGE), 0);
+         }),
+         platform::DialogStep::Check(127, BST_CHECKED), platform::DialogStep::Run([&](HWND d) {
+             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 128)));
+             SendDlgItemMessageA(d, 128, LB_SETCURSEL, LineOf(d, 128, kind_), 0);
+             SendMessageA(d, WM_COMMAND, MAKEWPARAM(128, LBN_SELCHANGE), 0);
+         }),
+         platform::DialogStep::Press(IDOK)});
+    Set(126, 0);
+    EXPECT_TRUE(radioChecked);
+    EXPECT_EQ(data_.valueList, nullptr) << "the custom lines are gone";
+    EXPECT_EQ(data_.lookup[0], owner_);
+    EXPECT_EQ(data_.lookup[1], kind_);
+
+    // Reopened on the field values; clearing 127 drops the display field.
+    int valueLine = -1, displayLine = -1;
+    platform::AnswerDialog(IDD_FIELD_VALUE_LIST, {platform::DialogStep::Run([&](HWND d) {
+                                                      EXPECT_EQ(IsDlgButtonChecked(d, 121), BST_CHECKED);
+                                                      EXPECT_EQ(IsDlgButtonChecked(d, 127), BST_CHECKED);
+                                                      valueLine = LineOf(d, 126, owner_);
+                                                      displayLine = LineOf(d, 128, kind_);
+                                                      EXPECT_EQ(SendDlgItemMessageA(d, 126, LB_GETCURSEL, 0, 0), valueLine);
+                                                      EXPECT_EQ(SendDlgItemMessageA(d, 128, LB_GETCURSEL, 0, 0), displayLine);
+                                                  }),
+                                                  platform::DialogStep::Check(127, BST_UNCHECKED),
+                                                  platform::DialogStep::Press(IDOK)});
+    Set(126, 0);
+    EXPECT_GE(valueLine, 0);
+    EXPECT_EQ(data_.lookup[0], owner_);
+    EXPECT_EQ(data_.lookup[1], kNoFieldId);
+}
+
+TEST_F(PropboxValueList, AnInvalidCustomValueIsKeptOnlyWhenTheUserSaysYes) {
+    AddListField(age_);  // a number field
+    for (int answer : {IDNO, IDYES}) {
+        platform::ClearDialogAnswers();
+        for (int box : {IDD_MSGBOX_YESNO, IDD_MSGBOX_OK})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(answer == IDYES ? IDYES : IDNO)});
+        platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(answer)});
+        bool stayedOpen = false;
+        platform::AnswerDialog(IDD_FIELD_VALUE_LIST,
+                               {TypeValues({"12", "twelve"}), platform::DialogStep::Press(IDOK),
+                                platform::DialogStep::Run([&](HWND d) { stayedOpen = IsWindow(d) && IsWindowVisible(d); }),
+                                platform::DialogStep::Press(IDCANCEL)});
+        Set(126, 0);
+        EXPECT_EQ(platform::DialogsShown().size(), 2u) << "the value list, then the parse message";
+        if (answer == IDNO) {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_EQ(data_.valueList, nullptr) << "cancelled after the refusal";
+        } else {
+            EXPECT_EQ(ListTableLines(data_.valueList), (std::vector<std::string>{"12", "twelve"}));
+        }
+    }
+}
+
+TEST_F(PropboxValueList, SeveralObjectsOrAFieldlessRequestGetNoDialog) {
+    AddListField(kind_);
+    AddWith(&FormatRecordingProc<kObjRect, 0>);
+    Track();
+    EXPECT_EQ(Get(126).state, kQruiNoValue);
+    EXPECT_EQ(Get(90).state, kQruiNoValue);
+    Set(126, 0);
+    Set(90, 122);
+    EXPECT_TRUE(platform::DialogsShown().empty());
+    pbx::FieldValueListRequest request;
+    request.document = doc_;
+    request.field = 0;
+    EXPECT_EQ(pbx::FieldValueListDialogRun(&request), 0);
+    EXPECT_TRUE(platform::DialogsShown().empty());
+}
+
+TEST_F(PropboxValueList, ARelationLimitsTheValuesAndUncheckingItDropsIt) {
+    AddListField(kind_);
+    data_.lookup[0] = owner_;
+    bool editedListed = true;
+    std::string sentence;
+    platform::AnswerDialog(IDD_VALUE_LIST_RELATION, {platform::DialogStep::Run([&](HWND d) {
+                                                         editedListed = LineOf(d, 128, kind_) >= 0;
+                                                         EXPECT_EQ(static_cast<uint32_t>(SendDlgItemMessageA(
+                                                                       d, 126, LB_GETITEMDATA,
+                                                                       SendDlgItemMessageA(d, 126, LB_GETCURSEL, 0, 0), 0)),
+                                                                   kind_)
+                                                             << "compared with the edited field at first";
+                                                         SendDlgItemMessageA(d, 128, LB_SETCURSEL, LineOf(d, 128, age_), 0);
+                                                         SendMessageA(d, WM_COMMAND, MAKEWPARAM(128, LBN_SELCHANGE), 0);
+                                                         char text[256] = {};
+                                                         GetDlgItemTextA(d, 400, text, sizeof text);
+                                                         sentence = text;
+                                                     }),
+                                                     platform::DialogStep::Press(IDOK)});
+    bool relationChecked = false;
+    platform::AnswerDialog(IDD_FIELD_VALUE_LIST, {platform::DialogStep::Check(201, BST_CHECKED),
+                                                  platform::DialogStep::Run([&](HWND d) {
+                                                      relationChecked = IsDlgButtonChecked(d, 201) == BST_CHECKED;
+                                                  }),
+                                                  platform::DialogStep::Press(IDOK)});
+    Set(126, 0);
+    EXPECT_FALSE(editedListed) << "the edited field is no match field";
+    EXPECT_EQ(sentence, "List Owner only of the records whose Age equals Kind.");
+    EXPECT_TRUE(relationChecked);
+    EXPECT_EQ(data_.lookup[0], owner_);
+    EXPECT_EQ(data_.lookup[2], age_);
+    EXPECT_EQ(data_.lookup[3], kind_);
+
+    // Reopened with the relation on; clearing the box drops it.
+    platform::ClearDialogAnswers();
+    platform::AnswerDialog(IDD_FIELD_VALUE_LIST, {platform::DialogStep::Run([&](HWND d) {
+                                                      relationChecked = IsDlgButtonChecked(d, 201) == BST_CHECKED;
+                                                  }),
+                                                  platform::DialogStep::Check(201, BST_UNCHECKED),
+                                                  platform::DialogStep::Press(IDOK)});
+    Set(126, 0);
+    EXPECT_TRUE(relationChecked);
+    EXPECT_EQ(data_.lookup[2], kNoFieldId);
+    EXPECT_EQ(data_.lookup[3], kNoFieldId);
+    EXPECT_EQ(platform::DialogsShown().size(), 1u) << "no relation dialog when the box is cleared";
+}

@@ -35,15 +35,15 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4256, 4256},   // worksheet refresh
     {4261, 4277},   // text style, rotation, alignment of the selection
     {4331, 4331},   // record display refresh
-    {4335, 4335},   // design grid
     {4348, 4348},
     {4425, 4434},   // summaries and summary bands
     {4439, 4444},   // worksheet columns and heading levels
     {4446, 4447},   // finds of the named find list
-    {4502, 4513},   // new views, tab order, parts, bands, panels
-    {4520, 4527},   // new views, chart editing, title page parts
+    {4502, 4509},   // new views, tab order, parts, bands, panels
+    {4513, 4513},   // new view
+    {4520, 4526},   // new views, chart editing
     {4545, 4547},   // tab-order commands
-    {4601, 4608},   // drawing order, groups, property panel, page number
+    {4607, 4608},   // property panel, page number
     {4610, 4610},   // insert field names
     {4618, 4618},   // first object of the tab order
     {4622, 4622},   // add a form page

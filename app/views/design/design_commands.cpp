@@ -1,17 +1,24 @@
 #include "design/design_commands.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "app_state.h"
 #include "design/design_undo.h"
 #include "design/part_geometry.h"
 #include "design/parts.h"
 #include "design/selection.h"
+#include "document_records.h"
+#include "message_box.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
+#include "objects/pages_across.h"
 #include "platform/win_user.h"
 #include "view_context.h"
+#include "window_title.h"
+#include "VLMRES_ids.h"
 
 namespace views {
 
@@ -182,6 +189,58 @@ uint16_t LayoutShowHeaderFooter(LayoutRecord* l, UINT command) {
     LayoutMarkChanged(l);
     if (HWND window = app::CurrentView().window) InvalidateRect(window, nullptr, TRUE);
     return code;
+}
+
+namespace {
+
+// The view window's title: the document and the layout, and while the
+// title page is on, the title page's name after them.
+void TitleTheView(const LayoutRecord* l) {
+    const app::CurrentViewContext& current = app::CurrentView();
+    if (!current.window || current.layout != l) return;
+    std::string title = app::ViewWindowTitle(current.document, l->name);
+    char page[64] = {};
+    if ((l->kind & kKindAreaVariant) && app::UtilLoadString(VSTA_STR_FIRST_PAGE, page, sizeof page) > 0)
+        title += std::string(" (") + page + ")";
+    HWND child = GetParent(current.window);
+    SetWindowTextA(child && GetParent(child) == app::App().mdiClient ? child : current.window, title.c_str());
+}
+
+}  // namespace
+
+uint16_t LayoutToggleTitlePage(LayoutRecord* l, UINT command) {
+    if (!l || (command != kCmdTitlePage && command != kCmdTitlePageOff)) return 0;
+    // The parts are laid out as the blank layout shows them, the title
+    // areas among them.
+    ViewInstance* v = ObjCurrentView();
+    const uint16_t options = v ? v->options : 0;
+    if (v) v->options |= kViewOptBlankLayout;
+    ObjDeselectAll(l);
+    const LRect oldBody = LayoutGetColumnRect(l, 0, LayoutPagesAcross(l));
+    if (command == kCmdTitlePageOff && (l->kind & kKindTitlePageOn)) {
+        l->kind &= static_cast<uint16_t>(~(kKindTitlePageOn | kKindAreaVariant));
+    } else {
+        l->kind ^= kKindAreaVariant;
+        if ((l->kind & kKindAreaVariant) && !(l->kind & kKindTitlePageOn)) {
+            if (!(l->options & kLayoutOptTitleAreasMade)) {
+                l->areas[kPartAreaHeader2 - 1] = l->areas[kPartAreaHeader - 1];
+                l->areas[kPartAreaFooter2 - 1] = l->areas[kPartAreaFooter - 1];
+            }
+            l->kind |= kKindTitlePageOn;
+            l->options |= kLayoutOptTitleAreasMade;
+        }
+    }
+    LayoutRefitRoot(l, oldBody);
+    LayoutRecalcParts(l, v ? v->mode : kViewModeDesign);
+    LayoutKeepObjectsInParts(l);
+    if (v) {
+        v->options = options;
+        LayoutRecalcParts(l, v->mode);
+    }
+    LayoutMarkChanged(l);
+    TitleTheView(l);
+    if (HWND window = app::CurrentView().window) InvalidateRect(window, nullptr, TRUE);
+    return l->kind;
 }
 
 int ViewUngroupSelection(LayoutRecord* l) {

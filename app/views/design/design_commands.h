@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "model/view_records.h"
+#include "platform/win_types.h"
 
 namespace views {
 
@@ -41,5 +42,14 @@ int ViewUngroupSelection(LayoutRecord* layout);
 // the active part. The area code shown, 0 for another command.
 inline constexpr int32_t kShownAreaMinimum = 8000;
 uint16_t LayoutShowHeaderFooter(LayoutRecord* layout, UINT command);
+
+// Title Page (4512) turns the title page's own header and footer on or off;
+// the first time they come on they start as copies of the page header and
+// footer, later they keep what they were given. Title Page Off (4527) on a
+// layout whose title page shows switches both off. The parts are laid out
+// again and the view's window title names the title page while it is on.
+// The layout's kind after; 0 without a layout or for another command.
+inline constexpr UINT kCmdTitlePage = 4512, kCmdTitlePageOff = 4527;
+uint16_t LayoutToggleTitlePage(LayoutRecord* layout, UINT command);
 
 }  // namespace views

@@ -124,6 +124,8 @@ inline bool KindIsEnvelope(uint16_t kind) { return (kind & kKindEnvelopeBits) ==
 // Option word of a layout.
 inline constexpr uint32_t kLayoutOptNewForm = 0x1;
 inline constexpr uint32_t kLayoutOptNoWorksheetReuse = 0x10;
+// The title page's header and footer were made once (copied from the page's).
+inline constexpr uint32_t kLayoutOptTitleAreasMade = 0x4;
 inline constexpr uint32_t kLayoutOptTallEnvelope = 0x100;
 
 inline constexpr int kLayoutNameSize = 80;

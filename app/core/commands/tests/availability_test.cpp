@@ -347,13 +347,12 @@ TEST_F(AvailabilityTest, CheckMarksOfBarsViewsAndCharts) {
         EXPECT_EQ(app::IsCommandChecked(c.id), c.checked) << c.what;
     }
     // A checked item is one the user can use: part labels only on a report
-    // (the only kind offering them), the grid not while nothing toggles it.
+    // (the only kind offering them).
     const struct {
         const char* what;
         uint32_t kind;
         uint32_t id;
-    } greyedNeverChecked[] = {{"part labels on a form", 16, 4343}, {"the grid on a form", 16, 4335},
-                              {"the grid on a report", 32, 4335}};
+    } greyedNeverChecked[] = {{"part labels on a form", 16, 4343}};
     views.SetMode(kDesign);
     views.options = 0x0A00;
     app::InstallCommandHandlerCheck(nullptr);  // the program's own table
@@ -365,7 +364,32 @@ TEST_F(AvailabilityTest, CheckMarksOfBarsViewsAndCharts) {
     views.kind = 32;
     EXPECT_EQ(app::IsCommandAvailable(4343), 1) << "a report offers part labels";
     EXPECT_EQ(app::IsCommandChecked(4343), 1) << "and shows their option";
+    // The design surface toggles the grid on forms and reports alike.
+    for (uint32_t kind : {16u, 32u}) {
+        views.kind = kind;
+        EXPECT_EQ(app::IsCommandAvailable(4335), 1) << "the grid on kind " << kind;
+        EXPECT_EQ(app::IsCommandChecked(4335), 1) << "shows its option on kind " << kind;
+    }
     views.kind = 16;
+    app::InstallCommandHandlerCheck([](uint32_t) { return true; });
+}
+
+// The design commands the surface runs are offered by the program's own
+// table of handlers on a report in design: the header and footer, the
+// title page and the drawing order with a selection.
+TEST_F(AvailabilityTest, TheDesignSurfacesCommandsAreOfferedInDesign) {
+    ASSERT_TRUE(MakeViewChild(kDesign, 32));
+    views.SetMode(kDesign);
+    views.options = 0;
+    views.kind = 32;
+    queries.selected = 1;
+    app::InstallCommandHandlerCheck(nullptr);  // the program's own table
+    for (uint32_t id : {4510u, 4511u, 4527u, 4601u, 4602u, 4603u, 4604u})
+        EXPECT_EQ(app::IsCommandAvailable(id), 1) << id;
+    queries.selected = 0;
+    EXPECT_EQ(app::IsCommandAvailable(4601), 0) << "the drawing order wants a selection";
+    views.kind = 16;
+    EXPECT_EQ(app::IsCommandAvailable(4510), 0) << "a form has no page header command";
     app::InstallCommandHandlerCheck([](uint32_t) { return true; });
 }
 

@@ -720,7 +720,7 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
         UINT id;
         bool handled;
     } table[] = {
-        {4601, false}, {4605, false}, {1540, true},  {1504, true},  {4208, true},  {4209, true},  {1529, true},  {1531, false},
+        {4601, true},  {4605, true},  {4607, false}, {1540, true},  {1504, true},  {4208, true},  {4209, true},  {1529, true},  {1531, false},
         {1008, false}, {4342, true},  {5545, true},  {4622, false}, {10000, false}, {4650, false}, {1010, false},
         {4401, true},  {4403, true},  {1011, true},  {1003, true},  {4321, true},  {4322, true},  {4609, true},
         {4326, true},  {1330, true},  {1543, true},  {3800, true},  {4625, true},  {5700, true},  {1999, true},
@@ -730,18 +730,19 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
     };
     for (const auto& row : table) EXPECT_EQ(app::CommandHasHandler(row.id), row.handled) << row.id;
 
-    // In design with two objects selected the rows offer the drawing-order
-    // and group commands; without a handler they stay greyed.
+    // In design with two objects selected the rows offer the property
+    // panel and alignment; without a handler they stay greyed.
     ASSERT_TRUE(MakeViewChild(app::kModeDesign));
     views.selected = 2;
-    for (UINT id : {4601u, 4602u, 4605u}) {
+    for (UINT id : {4607u, 4272u}) {
         int row = -1;
         ASSERT_TRUE(app::AvailabilityRow(id, app::MakeCommandContext(), &row)) << id;
         EXPECT_EQ(row, 1) << id << ": the row offers it";
         EXPECT_EQ(app::IsCommandAvailable(id), 0) << id;
     }
-    // Cut and copy of a selection: the design surface takes them.
-    for (UINT id : {4202u, 4203u}) {
+    // Cut and copy of a selection, the drawing order and grouping: the
+    // design surface takes them.
+    for (UINT id : {4202u, 4203u, 4601u, 4602u, 4605u}) {
         int row = -1;
         ASSERT_TRUE(app::AvailabilityRow(id, app::MakeCommandContext(), &row)) << id;
         EXPECT_EQ(row, 1) << id << ": the selection offers it";

@@ -58,6 +58,8 @@ constexpr UINT kCmdSendBackward = 4604;
 constexpr UINT kCmdGroup = 4605;
 constexpr UINT kCmdUngroup = 4606;
 constexpr UINT kCmdShowHeader = 4510;
+// View > Grid shows or hides the design grid (4336 from the tool bar).
+constexpr UINT kCmdGrid = 4335, kCmdGridToo = 4336;
 constexpr UINT kCmdShowFooter = 4511;
 constexpr WORD kNotifyNudged = 0xFFFF;
 // While a drag lasts the view's timer scrolls the surface.
@@ -1014,6 +1016,16 @@ bool SurfaceCommand(HWND pane, UINT id) {
             return true;
         case kCmdShowHeader: case kCmdShowFooter:
             if (!Press().busy && LayoutShowHeaderFooter(Layout(), id)) app::AppQueueBarRefresh();
+            return true;
+        case kCmdGrid: case kCmdGridToo:
+            if (ViewInstance* v = ObjCurrentView(); v && !Press().busy) {
+                v->options ^= kViewOptDesignGrid;
+                InvalidateRect(pane, nullptr, TRUE);
+                app::AppQueueBarRefresh();
+            }
+            return true;
+        case kCmdTitlePage: case kCmdTitlePageOff:
+            if (!Press().busy && LayoutToggleTitlePage(Layout(), id)) app::AppQueueBarRefresh();
             return true;
         case kCmdGroup:
             if (!Press().busy && ViewGroupSelection(Layout())) app::AppQueueBarRefresh();

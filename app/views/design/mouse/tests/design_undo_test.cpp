@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
+#include "message_box.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
@@ -31,6 +33,7 @@
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "view_context.h"
+#include "VLMRES_ids.h"
 
 using namespace views;
 
@@ -439,6 +442,67 @@ TEST_F(DesignUndoTest, ShowingTheHeaderOrFooterGivesItAHeight) {
         if (object) ObjRemoveFromLayout(l, object, false, true);
     }
     EXPECT_EQ(LayoutShowHeaderFooter(l, 4512), 0) << "not a header or footer command";
+}
+
+// Title Page through the surface's command switch: the first time on, the
+// title header and footer start as copies of the page's; Title Page Off
+// clears both bits; on again later keeps the title areas as they were
+// given. The window title names the title page while it is on.
+TEST_F(DesignUndoTest, TheTitlePageCopiesThePageAreasOnlyTheFirstTime) {
+    LayoutRecord* l = Layout();
+    const LRect header{0, 0, Px(380), Px(30)}, footer{0, Px(250), Px(380), Px(280)};
+    const LRect titleHeader{0, 0, Px(380), Px(60)};
+    l->kind = kKindReport;
+    l->options &= ~kLayoutOptTitleAreasMade;
+    l->areas[0] = header, l->areas[1] = footer;
+    l->areas[2] = l->areas[3] = LRect{};
+    LayoutRecalcParts(l, View()->mode);
+    AddRect(LRect{Px(10), Px(40), Px(60), Px(80)});
+    Slot(1)->selected = 1;
+    l->selectedCount = 1;
+    char page[64] = {};
+    ASSERT_GT(app::UtilLoadString(VSTA_STR_FIRST_PAGE, page, sizeof page), 0);
+    const std::string pageMark = std::string(" (") + page + ")";
+    auto title = [&] {
+        char text[256] = {};
+        GetWindowTextA(owner_, text, sizeof text);
+        return std::string(text);
+    };
+    auto command = [&](UINT id) { SendMessageA(pane_, WM_COMMAND, id, 0); };
+
+    command(kCmdTitlePage);
+    EXPECT_EQ(l->kind & 0x3, 0x3) << "title page on";
+    ExpectRect(l->areas[2], header, "title header copied from the page header");
+    ExpectRect(l->areas[3], footer, "title footer copied from the page footer");
+    EXPECT_EQ(SelCount(l), 0) << "everything deselected";
+    EXPECT_NE(title().find(pageMark), std::string::npos) << title();
+    EXPECT_EQ(View()->options & kViewOptBlankLayout, 0) << "the blank layout was only on for the command";
+
+    l->areas[2] = titleHeader;
+    command(kCmdTitlePageOff);
+    EXPECT_EQ(l->kind & 0x3, 0) << "Title Page Off clears both bits";
+    EXPECT_EQ(title().find(pageMark), std::string::npos) << title();
+    command(kCmdTitlePage);
+    EXPECT_EQ(l->kind & 0x3, 0x3);
+    ExpectRect(l->areas[2], titleHeader, "the title header kept, not copied again");
+    command(kCmdTitlePage);
+    EXPECT_EQ(l->kind & 0x3, 0x1) << "Title Page again hides the title areas, the title page stays on";
+    ExpectRect(l->areas[2], titleHeader, "still kept");
+    EXPECT_EQ(l->kind & kLayoutKindMask, kKindReport) << "the kind proper is untouched";
+    EXPECT_EQ(LayoutToggleTitlePage(l, 4510), 0) << "not a title page command";
+}
+
+// View > Grid (and the tool bar's 4336) through the surface's switch:
+// each toggles the design grid option and nothing else.
+TEST_F(DesignUndoTest, TheGridCommandsToggleTheDesignGrid) {
+    View()->options = static_cast<uint16_t>(View()->options & ~kViewOptDesignGrid) | kViewOptSnapToGrid;
+    const uint16_t others = View()->options;
+    for (UINT id : {4335u, 4336u}) {
+        SendMessageA(pane_, WM_COMMAND, id, 0);
+        EXPECT_EQ(View()->options, others | kViewOptDesignGrid) << id << " shows the grid";
+        SendMessageA(pane_, WM_COMMAND, id, 0);
+        EXPECT_EQ(View()->options, others) << id << " hides it again";
+    }
 }
 
 // A cut-short script restores the whole objects before the damage and

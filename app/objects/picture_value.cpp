@@ -1,6 +1,5 @@
 #include "picture_value.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -267,9 +266,7 @@ bool PictTypeImportable(const char* tag) { return PictIsMetafileTag(tag) || imgf
 
 HGLOBAL PictFromFile(const char* path) {
     if (!path) return nullptr;
-    // Values carry their kind in capitals ("JPG") whatever the file's name says.
-    std::string tag = app::UtilFileExtensionText(path);
-    for (char& c : tag) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string tag = app::UtilFileExtensionText(path);
     if (tag.empty() || tag.size() >= memo_header::kTagSize || !PictTypeImportable(tag.c_str())) return nullptr;
     bool ok = false;
     const std::vector<uint8_t> bytes = ReadWhole(path, &ok);

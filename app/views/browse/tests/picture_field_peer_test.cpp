@@ -40,7 +40,7 @@ t.append((2, 'Person 02', 'A memo of plain words'))
 t.close()
 image = Image.new('RGB', (40, 24))
 image.putdata([((x * 6) % 256, (y * 10) % 256, (x * y) % 256) for y in range(24) for x in range(40)])
-image.save(folder + '/logo.jpg', 'JPEG', quality=90)
+image.save(folder + '/LOGO.JPG', 'JPEG', quality=90)
 )";
 
 // Each record through python3-dbfread: raw, its memo block number, for
@@ -82,7 +82,7 @@ protected:
             std::system((std::string(kPython) + " " + pictures_ + "/writer.py " + pictures_).c_str());
     }
     void CopyTables() override {
-        for (const char* name : {"PEOPLE.DBF", "PEOPLE.DBT", "logo.jpg"})
+        for (const char* name : {"PEOPLE.DBF", "PEOPLE.DBT", "LOGO.JPG"})
             fs::copy_file(pictures_ + "/" + name, data_ + "/" + name);
     }
     void SetUp() override {
@@ -136,7 +136,7 @@ protected:
 
 TEST_F(PictureFieldPeer, AnInsertedJpegIsStoredWithItsHeaderAndBytesUnchanged) {
     ASSERT_NE(PictureInEdit(), nullptr);
-    const std::string jpeg = data_ + "/logo.jpg";
+    const std::string jpeg = data_ + "/LOGO.JPG";
     std::ifstream in(jpeg, std::ios::binary);
     const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_GT(file.size(), 100u);

@@ -363,6 +363,7 @@ bool RowGetLongText(Row* row, uint32_t fieldId, std::string* out) {
     out->clear();
     std::vector<uint8_t> value;
     if (!RowGetLongValue(row, fieldId, &value)) return false;
+    if (value.empty()) return true;   // a blank memo: nothing read
     out->assign(reinterpret_cast<const char*>(value.data()), strnlen(reinterpret_cast<const char*>(value.data()), value.size()));
     return true;
 }

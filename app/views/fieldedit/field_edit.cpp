@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "display_format.h"
 #include "document_records.h"
@@ -13,6 +16,8 @@
 #include "fields/field_list_window.h"
 #include "fields/field_objects.h"
 #include "fields/field_scroll_bar.h"
+#include "list_pager.h"
+#include "list_window.h"
 #include "find_list.h"
 #include "layout/view_instance.h"
 #include "objects/obj_default.h"
@@ -28,6 +33,7 @@
 #include "prop_atoms.h"
 #include "schema.h"
 #include "trace.h"
+#include "validation.h"
 #include "view_context.h"
 
 namespace views {
@@ -148,32 +154,65 @@ void TraceBegun(const ViewInstance* v) {
                static_cast<long>(r.right), static_cast<long>(r.bottom));
 }
 
+// Where a field object's list takes its values: its own lookup words or
+// custom list block (what the value-list dialogs store), else its field's
+// member list (lent to the object for the edit) or lookup field. False
+// when there is nothing to offer.
+bool ListSource(ObjSlot* s, uint32_t fieldId, FldListDescriptor* out, bool* lent) {
+    *lent = false;
+    FldObjData* d = FldData(s);
+    if (!d) return false;
+    if (d->lookup[0] != kNoFieldId) {
+        std::copy(std::begin(d->lookup), std::end(d->lookup), std::begin(out->lookup));
+        return true;
+    }
+    if (!d->valueList) {
+        const schema::ValidationRecord* rule = schema::ValidationGet(FieldOf(fieldId));
+        if (rule && (!rule->members || !rule->members->count) && rule->lookupField != 0 &&
+            rule->lookupField != kNoFieldId) {
+            out->lookup[0] = rule->lookupField;
+            return true;
+        }
+        const std::vector<std::string> items = FieldListItems(FieldOf(fieldId));
+        if (items.empty()) return false;
+        d->valueList = FieldListBlock(items);
+        *lent = d->valueList != nullptr;
+    }
+    const void* block = d->valueList ? GlobalLock(d->valueList) : nullptr;
+    const bool any = block && !FldCustomListItems(block, GlobalSize(d->valueList)).empty();
+    if (block) GlobalUnlock(d->valueList);
+    if (!any && *lent) GlobalFree(d->valueList), d->valueList = nullptr, *lent = false;
+    out->custom = any ? d->valueList : nullptr;
+    return any;
+}
+
 // A field shown as a drop-down (0x100), combo (0x300) or in-place (0x200)
-// list with items to offer is edited through a list window: 1 when made, 0
-// when it could not be, -1 when the field is edited as text.
+// list with values to offer is edited through a list window: 1 when made,
+// 0 when it could not be, -1 when the field is edited as text.
 intptr_t BeginList(ObjSlot* s, WPARAM w, ViewInstance* v, HWND pane, const RECT& box, const std::string& text, int line,
                    HFONT font) {
     const uint16_t presentation = ObjSend(s, OM_GETTYPE) == kObjField && FldData(s) ? (s->flags & kFldListMask) : 0;
     if (!presentation) return -1;
-    const std::vector<std::string> items = FieldListItems(FieldOf(FieldEditTargetOf(s, 0).fieldId));
-    if (items.empty()) return -1;
+    const uint32_t fieldId = FieldEditTargetOf(s, 0).fieldId;
+    FldListDescriptor descriptor;
+    bool lent = false;
+    if (!ListSource(s, fieldId, &descriptor, &lent)) return -1;
+    descriptor.field = fieldId;
+    descriptor.document = app::CurrentView().document;
+    descriptor.record = v->recordState;
+    descriptor.valueText = text;
+    descriptor.object = s;
     // The list the field shows in place steps aside for the one in edit.
     if (presentation == kFldListInPlace) ObjSend(s, kFldMsgHideAux, 0, 0);
-    HWND list = presentation == kFldListInPlace
-                    ? FldCreateInPlaceList(pane, box, items, text)
-                    : FldCreateListWindow(pane, box, presentation == kFldListCombo, (v->mode & kViewModeFind) != 0, items,
-                                          text, line);
+    HWND list = FldCreateFieldList(pane, box, presentation, (v->mode & kViewModeFind) != 0, &descriptor, line);
     if (!list) {
+        if (lent) GlobalFree(FldData(s)->valueList), FldData(s)->valueList = nullptr;
         if (font) FontRelease(font);
         return 0;
     }
     SetPropA(list, kIsFieldObjectProp, app::PropValue(v->fieldInEdit));
-    // An object without a list of its own borrows its definition's for the
-    // edit; the list is given back when the edit ends.
-    if (FldObjData* d = FldData(s); d && !d->valueList) {
-        d->valueList = FieldListBlock(items);
-        if (d->valueList) SetPropA(list, kFldLentListProp, reinterpret_cast<HANDLE>(1));
-    }
+    // The definition's list lent to the object is given back when the edit ends.
+    if (lent) SetPropA(list, kFldLentListProp, reinterpret_cast<HANDLE>(1));
     if (font) SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     v->editWindow = list;
     SetFocus(list);
@@ -245,7 +284,8 @@ void DestroyEdit(ObjSlot* s, ViewInstance* v) {
     auto font = reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0));
     HideCaret(edit);
     v->editWindow = nullptr;
-    DestroyWindow(edit);
+    if (IsFieldListWindow(edit)) FldDestroyListWindow(edit);
+    else DestroyWindow(edit);
     if (font) FontRelease(font);
     if (HWND pane = ViewPaneOf(v); pane && IsWindow(pane)) SetFocus(pane);
     InvalidateValueBox(s);

@@ -31,7 +31,9 @@
 #include "field_list_edit.h"
 #include "entry_template_window.h"
 #include "locale_settings.h"
+#include "list_conditions.h"
 #include "list_pager.h"
+#include "list_window.h"
 #include "value_list_source.h"
 #include "value_lists.h"
 #include "validation.h"
@@ -587,8 +589,11 @@ TEST_F(FieldEditPeerTest, ALookupFieldsDropDownListsTheValuesTheTableHolds) {
     HWND list = EditOf();
     ASSERT_TRUE(IsFieldListWindow(list));
     EXPECT_EQ(listed(list), cities());
-    EXPECT_NE(GetPropA(list, kFldLentListProp), nullptr) << "the definition's list is lent";
-    EXPECT_NE(FldData(object)->valueList, nullptr);
+    // The lookup field's values are read from its value list, not lent as
+    // a copied block; a list this short is held whole.
+    EXPECT_EQ(GetPropA(list, kFldLentListProp), nullptr);
+    EXPECT_EQ(FldData(object)->valueList, nullptr);
+    EXPECT_EQ(FldListFlags(FldGetListData(list)) & (kListAtStart | kListAtEnd), kListAtStart | kListAtEnd);
     SendMessageA(list, CB_SETCURSEL, 0, 0);   // Austin
     ASSERT_TRUE(ViewEndFieldEdit());
     EXPECT_EQ(FldData(object)->valueList, nullptr) << "and given back";
@@ -928,4 +933,194 @@ TEST_F(FieldEditPeerTest, AFieldWithAValueListIsEditedThroughAListWindow) {
     ASSERT_TRUE(ViewBeginFieldEdit(city, true));
     EXPECT_FALSE(IsFieldListWindow(EditOf()));
     ViewCancelFieldEdit();
+}
+
+namespace {
+
+// Places CITY and AGE as real field objects below the test's own and
+// gives the one asked the presentation; its index.
+uint16_t PlaceListField(LayoutRecord* l, std::vector<uint16_t>& objects, uint32_t city, uint32_t age, bool wantAge,
+                        uint16_t presentation) {
+    TabOrderClear(l);
+    const LRect below{0, 160 * 240, 580 * 240, 380 * 240};
+    PlaceOptions options = DefaultFormOptions();
+    options.target = &below;
+    if (LayoutPlaceFields(l, {city, age}, options) != 2) return 0;
+    const auto index = static_cast<uint16_t>(objects.back() + (wantAge ? 2 : 1));
+    ObjSlot& s = l->current.objects[index];
+    s.flags = static_cast<uint16_t>((s.flags & ~kFldListMask) | presentation);
+    return index;
+}
+
+}  // namespace
+
+// The list a field object stores itself (what the value-list dialog writes)
+// is what its drop-down offers, in place of its field's: typing a letter
+// picks the first item it starts, and that item is stored.
+TEST_F(FieldEditPeerTest, AnObjectsOwnCustomListFeedsItsDropDown) {
+    InstallFieldObjects();
+    InstallFieldEditing();
+    const uint16_t city = PlaceListField(Layout(), objects_, Id("CITY"), Id("AGE"), false, kFldListCombo);
+    ASSERT_NE(city, 0);
+    ObjSlot* object = &Layout()->current.objects[city];
+    ASSERT_NE(FldData(object), nullptr);
+    FldData(object)->valueList = FieldListBlock({"Oslo", "Paris", "Perth"});
+
+    ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+    HWND combo = EditOf();
+    ASSERT_TRUE(IsFieldListWindow(combo));
+    EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(FieldListText(combo), "") << "Boston is not on the object's list";
+    EXPECT_EQ(GetPropA(combo, kFldLentListProp), nullptr) << "the object's own list is not lent";
+    SendMessageA(combo, WM_CHAR, 'p', 0);
+    EXPECT_EQ(FieldListText(combo), "Paris");
+    SendMessageA(combo, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(FieldListText(combo), "Perth");
+    ASSERT_TRUE(ViewEndFieldEdit());
+    EXPECT_NE(FldData(object)->valueList, nullptr) << "the object keeps its list";
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Perth|31|1.5");
+
+    // Opening and leaving the list without a pick stores nothing.
+    ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+    EXPECT_EQ(FieldListText(EditOf()), "Perth");
+    std::string text;
+    EXPECT_FALSE(FieldListChanged(EditOf(), &text));
+    ViewCancelFieldEdit();
+    GlobalFree(FldData(object)->valueList);
+    FldData(object)->valueList = nullptr;
+}
+
+// Lookup words with a display field: the drop-down shows the display
+// field's values, and a pick stores the value field's value of that record.
+TEST_F(FieldEditPeerTest, ALookupWithADisplayFieldShowsItAndStoresTheValue) {
+    InstallFieldObjects();
+    InstallFieldEditing();
+    const uint16_t age = PlaceListField(Layout(), objects_, Id("CITY"), Id("AGE"), true, kFldListCombo);
+    ASSERT_NE(age, 0);
+    ObjSlot* object = &Layout()->current.objects[age];
+    uint32_t words[4] = {Id("AGE"), Id("CITY"), kNoFieldId, kNoFieldId};
+    ObjSend(object, kFldMsgLookup, kOmSet | 0x40, reinterpret_cast<LPARAM>(words));
+
+    ASSERT_TRUE(ViewBeginFieldEdit(age, true));
+    HWND combo = EditOf();
+    ASSERT_TRUE(IsFieldListWindow(combo));
+    std::vector<std::string> shown;
+    for (LRESULT i = 0; i < 3; ++i) {
+        char text[64] = {};
+        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        std::string item = text;
+        while (!item.empty() && item.back() == ' ') item.pop_back();
+        shown.push_back(item);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Austin", "Boston", "Denver"}));
+    const auto chosen = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    ASSERT_GE(chosen, 0) << "Ann's 31 is shown as her city";
+    char current[64] = {};
+    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(chosen), reinterpret_cast<LPARAM>(current));
+    EXPECT_EQ(std::string(current).substr(0, 6), "Boston");
+    EXPECT_EQ(FieldListText(combo), "31");
+    std::string text;
+    EXPECT_FALSE(FieldListChanged(combo, &text));
+
+    SendMessageA(combo, WM_CHAR, 'D', 0);
+    EXPECT_EQ(FieldListText(combo), "42") << "Denver's record holds 42";
+    ASSERT_TRUE(ViewEndFieldEdit());
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Boston|42|1.5");
+}
+
+// The list window over a value list longer than it shows holds a
+// screenful and one more: arrows, type-ahead and the scroll bar load the
+// rest from the value list; the count answered is the estimate.
+TEST_F(FieldEditPeerTest, AListWindowHoldsAScreenfulAndLoadsTheRest) {
+    FldListDescriptor descriptor;
+    descriptor.field = Id("CITY");
+    descriptor.document = doc_;
+    descriptor.valueText = "Austin";
+    // A list box two rows high.
+    HWND probe = CreateWindowExA(0, "LISTBOX", "", WS_CHILD, 0, 0, 10, 10, pane_, nullptr, nullptr, nullptr);
+    const auto row = static_cast<int>(SendMessageA(probe, LB_GETITEMHEIGHT, 0, 0));
+    DestroyWindow(probe);
+    ASSERT_GT(row, 0);
+    RECT box{10, 10, 200, 10 + 2 * row + 2};
+    HWND owner = FldCreateListWindow(kFldSelectListBox, box, pane_, kFldListBoxId, nullptr, &descriptor, nullptr);
+    ASSERT_NE(owner, nullptr);
+    HWND list = FldGetListData(owner);
+    ASSERT_EQ(list, owner) << "a list box is its own list window";
+    RECT client{};
+    GetClientRect(list, &client);
+    const int rows = (client.bottom + 2) / row;
+    ASSERT_EQ(rows, 2) << "client " << client.bottom << " row " << row;
+    const auto held = [&] {
+        std::vector<std::string> items;
+        for (LRESULT i = 0; i < CallWindowProcA(descriptor.listProc, list, LB_GETCOUNT, 0, 0); ++i) {
+            char text[64] = {};
+            CallWindowProcA(descriptor.listProc, list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            std::string item = text;
+            while (!item.empty() && item.back() == ' ') item.pop_back();
+            items.push_back(item);
+        }
+        return items;
+    };
+    EXPECT_EQ(held(), (std::vector<std::string>{"Austin", "Boston"}));
+    EXPECT_EQ(FldListFlags(list) & (kListAtStart | kListAtEnd), kListAtStart);
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3) << "two held, estimated half again";
+    EXPECT_EQ(FldListValue(owner, nullptr), "Austin");
+
+    // Down past the last held item loads the next one.
+    SendMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(FldListValue(owner, nullptr), "Denver");
+    EXPECT_EQ(held(), (std::vector<std::string>{"Boston", "Denver"}));
+    EXPECT_EQ(FldListFirstIndex(list), 1u);
+    EXPECT_NE(FldListFlags(list) & kListEstimateFixed, 0) << "the value list read whole fixes the count";
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+
+    // A letter before the held items reloads from it.
+    SendMessageA(list, WM_CHAR, 'a', 0);
+    EXPECT_EQ(FldListValue(owner, nullptr), "Austin");
+    EXPECT_EQ(FldListFirstIndex(list), 0u);
+    // The scroll bar's bottom and top.
+    SendMessageA(list, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(held(), (std::vector<std::string>{"Boston", "Denver"}));
+    SendMessageA(list, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(held().front(), "Austin");
+    // A value off the list chooses nothing; the value text stays.
+    SendMessageA(list, FLM_SETVALUE, 0, reinterpret_cast<LPARAM>("Reno"));
+    EXPECT_EQ(CallWindowProcA(descriptor.listProc, list, LB_GETCURSEL, 0, 0), LB_ERR);
+    FldDestroyListWindow(owner);
+    EXPECT_FALSE(IsWindow(owner));
+}
+
+// In find mode the list box picks several values; they come back as exact
+// conditions joined by the locale's list separator, and a condition list
+// given to it selects each of its values.
+TEST_F(FieldEditPeerTest, AFindModeListBoxPicksSeveralValuesAsConditions) {
+    app::Locale().listSep = ',';
+    FldListDescriptor descriptor;
+    descriptor.field = Id("CITY");
+    descriptor.document = doc_;
+    HGLOBAL block = FieldListBlock({"a", "b, c", "d"});
+    descriptor.custom = block;
+    RECT box{10, 10, 200, 200};
+    HWND owner = FldCreateListWindow(kFldSelectListBox | kFldSelectMultiple, box, pane_, kFldListBoxId, nullptr,
+                                     &descriptor, nullptr);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_NE(FldListFlags(owner) & kFldListMultiple, 0);
+    EXPECT_NE(FldListFlags(owner) & kListCustom, 0);
+    SendMessageA(owner, FLM_SETVALUE, 0, reinterpret_cast<LPARAM>("a, 'b, c'"));
+    EXPECT_GT(CallWindowProcA(descriptor.listProc, owner, LB_GETSEL, 0, 0), 0);
+    EXPECT_GT(CallWindowProcA(descriptor.listProc, owner, LB_GETSEL, 1, 0), 0);
+    EXPECT_EQ(CallWindowProcA(descriptor.listProc, owner, LB_GETSEL, 2, 0), 0);
+    const std::string both = FldListValue(owner, nullptr);
+    EXPECT_EQ(FldListSplitConditions(both, ','), (std::vector<std::string>{"a", "b, c"})) << both;
+    // Space on the caret item toggles it; the list's own caret moves are not taken.
+    EXPECT_EQ(SendMessageA(owner, LB_SETCARETINDEX, 0, 0), 0);
+    CallWindowProcA(descriptor.listProc, owner, LB_SETCARETINDEX, 1, 0);
+    SendMessageA(owner, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageA(owner, WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(FldListSplitConditions(FldListValue(owner, nullptr), ','), (std::vector<std::string>{"a", "b, c", "d"}));
+    FldDestroyListWindow(owner);
+    GlobalFree(block);
 }

@@ -55,6 +55,9 @@ inline uint16_t FmtNone() { return kFormatNone; }
 // null when the locale gave none.
 void FmtBuildDefaults();
 const uint8_t* FmtDefaultFormat(uint16_t kind);
+// The blob a format id of `doc` names (a document format or a locale one),
+// null for none or a number past the document's list.
+const uint8_t* FmtFormatBlob(const DocumentRecord* doc, uint16_t format);
 
 // Compiles a format text into `format` (room for kFormatBlobMax bytes); a text
 // that does not compile gets the fallback formula of string 33324. Returns

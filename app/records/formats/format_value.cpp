@@ -108,6 +108,11 @@ int PlainText(char* text, int length, const void* value, const FieldRecord* fiel
 
 }  // namespace
 
+const uint8_t* FmtFormatBlob(const DocumentRecord* doc, uint16_t format) {
+    bool beyond = false;
+    return ChosenFormat(doc, format, &beyond);
+}
+
 int FmtFormatValue(char* text, int length, const void* value, const FieldRecord* field, uint16_t format) {
     if (!text || length <= 0) return 0;
     std::memset(text, 0, static_cast<size_t>(length));

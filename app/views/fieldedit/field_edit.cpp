@@ -18,6 +18,8 @@
 #include "fields/field_scroll_bar.h"
 #include "list_pager.h"
 #include "list_window.h"
+#include "locale_settings.h"
+#include "number_template_window.h"
 #include "find_list.h"
 #include "layout/view_instance.h"
 #include "objects/obj_default.h"
@@ -254,7 +256,17 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
     if (f) FldEditSetFieldName(edit, f->name);
     // Dates and times are typed through a template of the locale's order.
     EntryTemplate entry;
-    if (!find && FldEntryTemplateFor(f, FldData(s) ? FldData(s)->format : 0, &entry)) FldAttachEntryTemplate(edit, entry);
+    const uint16_t formatWord = FldData(s) ? FldData(s)->format : 0;
+    if (!find && FldEntryTemplateFor(f, formatWord, &entry)) FldAttachEntryTemplate(edit, entry);
+    // Numbers whose format has a picture are typed through it.
+    std::string picture;
+    size_t capacity = 0;
+    if (!find && !FldEntryTemplateOf(edit) &&
+        FldNumberTemplateFor(app::CurrentView().document, f, formatWord, &picture, &capacity)) {
+        const app::LocaleRecord& locale = app::Locale();
+        FldAttachNumberTemplate(edit, NumberTemplate(picture, capacity, locale.decimalSep ? locale.decimalSep : '.',
+                                                     locale.thousandSep ? locale.thousandSep : ','));
+    }
     SendMessageA(edit, EM_LIMITTEXT, std::max<size_t>(kPasteLimit, text.size()), 0);
     ValidateRect(edit, nullptr);
     if (font) SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
@@ -271,7 +283,7 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
     SetFocus(edit);
     TraceBegun(v);
     if (w & kEditSelectAll) SendMessageA(edit, EM_SETSEL, 0, -1);
-    else if (!FldEntryTemplateOf(edit)) SendMessageA(edit, EM_SETSEL, shown.size(), static_cast<LPARAM>(shown.size()));
+    else if (!FldEntryTemplateOf(edit) && !FldNumberTemplateOf(edit)) SendMessageA(edit, EM_SETSEL, shown.size(), static_cast<LPARAM>(shown.size()));
     return 1;
 }
 

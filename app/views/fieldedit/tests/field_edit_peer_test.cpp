@@ -34,6 +34,10 @@
 #include "list_conditions.h"
 #include "list_pager.h"
 #include "list_window.h"
+#include "number_template_window.h"
+#include "format_list.h"
+#include "format_templates.h"
+#include "display_format.h"
 #include "value_list_source.h"
 #include "value_lists.h"
 #include "validation.h"
@@ -1123,4 +1127,61 @@ TEST_F(FieldEditPeerTest, AFindModeListBoxPicksSeveralValuesAsConditions) {
     EXPECT_EQ(FldListSplitConditions(FldListValue(owner, nullptr), ','), (std::vector<std::string>{"a", "b, c", "d"}));
     FldDestroyListWindow(owner);
     GlobalFree(block);
+}
+
+// A number whose object's format has a picture is typed through a number
+// template: digits fill the integer part up to the field's width, letters
+// beep, and the typed number is what is stored.
+TEST_F(FieldEditPeerTest, ANumberWithAPictureFormatIsTypedThroughItsTemplate) {
+    InstallFieldObjects();
+    InstallFieldEditing();
+    char templateText[128] = {};
+    ASSERT_GT(app::LoadStringLocalized(records::kStringNumberFormatTemplate, templateText, sizeof templateText), 0);
+    std::vector<uint8_t> blob(records::kFormatBlobMax, 0);
+    ASSERT_GT(records::FmtCompileArgFormula(templateText, blob.data(), "#,##0"), records::kFormatHeaderSize);
+    std::string picture;
+    ASSERT_TRUE(FldNumberPictureOf(blob.data(), &picture));
+    const uint16_t number = records::FmtFindOrAdd(doc_, blob.data());
+    ASSERT_NE(number, 0);
+    const uint16_t age = PlaceListField(Layout(), objects_, Id("CITY"), Id("AGE"), true, 0);
+    ASSERT_NE(age, 0);
+    FldData(&Layout()->current.objects[age])->format = static_cast<uint16_t>(number | 0x8000);
+
+    ASSERT_TRUE(ViewBeginFieldEdit(age, true));
+    HWND edit = EditOf();
+    ASSERT_NE(FldNumberTemplateOf(edit), nullptr);
+    EXPECT_EQ(FldNumberTemplateOf(edit)->Shown(), "_31") << "three integer places, as AGE N(3,0)";
+    const unsigned beeps = app::BeepCount();
+    Type("4x256");   // the whole text was selected: typing starts over
+    EXPECT_EQ(app::BeepCount(), beeps + 2) << "the letter and the fourth digit";
+    EXPECT_EQ(FldEditText(edit), "425");
+    ASSERT_TRUE(ViewEndFieldEdit());
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Boston|425|1.5");
+
+    // Without the mark bit the field is a plain edit.
+    FldData(&Layout()->current.objects[age])->format = number;
+    ASSERT_TRUE(ViewBeginFieldEdit(age, true));
+    EXPECT_EQ(FldNumberTemplateOf(EditOf()), nullptr);
+    ViewCancelFieldEdit();
+}
+
+// Pictures of three runs or more are masks, not number templates.
+TEST_F(FieldEditPeerTest, MaskPicturesAndBrokenFormatsGiveNoNumberTemplate) {
+    char templateText[128] = {};
+    ASSERT_GT(app::LoadStringLocalized(records::kStringNumberFormatTemplate, templateText, sizeof templateText), 0);
+    struct Case {
+        const char* pattern;
+        bool number;
+    } cases[] = {{"#,##0.00", true}, {"$#,##0;($#,##0)", true}, {"(000) 000-0000", false}, {"0.0 \"kg\"", true}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> blob(records::kFormatBlobMax, 0);
+        ASSERT_GT(records::FmtCompileArgFormula(templateText, blob.data(), c.pattern), records::kFormatHeaderSize);
+        std::string picture;
+        EXPECT_EQ(FldNumberPictureOf(blob.data(), &picture), c.number) << c.pattern;
+    }
+    std::string picture;
+    EXPECT_FALSE(FldNumberPictureOf(nullptr, &picture));
+    std::vector<uint8_t> damaged(16, 0xFF);
+    EXPECT_FALSE(FldNumberPictureOf(damaged.data(), &picture));
 }

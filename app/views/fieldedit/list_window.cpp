@@ -41,6 +41,8 @@ struct FldListData {
     std::string value;     // the current single selection's text
     std::string initial;   // the value text as first shown
     std::string start;     // the value (as stored) when the list was made
+    std::string pressValue;                 // what was chosen when the button went down
+    std::set<std::string> pressSelected;
 };
 
 FldListData* Data(HWND w) { return w ? static_cast<FldListData*>(GetPropA(w, kDataProp)) : nullptr; }
@@ -143,6 +145,11 @@ void MakeValueList(FldListData* d) {
 
 LRESULT Init(HWND w, FldListData* d, const FldListDescriptor* given) {
     const WNDPROC own = d->d.listProc;
+    // Initialised again: the previous value list goes.
+    d->pager.reset();
+    d->source.reset();
+    rows::ValueListFree(d->valueList);
+    d->valueList = nullptr;
     d->d = *given;
     if (!d->d.listProc) d->d.listProc = own;
     d->initial = given->valueText;
@@ -357,6 +364,8 @@ bool InClient(HWND w, LPARAM lparam) {
 
 LRESULT MouseMessage(HWND w, FldListData* d, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_LBUTTONDOWN) {
+        d->pressValue = d->value;
+        d->pressSelected = d->selected;
         const LRESULT result = Own(d, w, message, wparam, lparam);
         const int selection = static_cast<int>(Own(d, w, Multiple(d) ? LB_GETCARETINDEX : LB_GETCURSEL));
         if (!Multiple(d) && selection >= 0) d->value = ItemAt(d, selection);
@@ -380,12 +389,10 @@ LRESULT MouseMessage(HWND w, FldListData* d, UINT message, WPARAM wparam, LPARAM
     // The button comes up: the pick is told to the owner's parent when it
     // changed what was chosen.
     d->flags &= static_cast<uint16_t>(~kFldListTracking);
-    const std::string before = d->value;
-    const std::set<std::string> selectedBefore = d->selected;
     const LRESULT result = Own(d, w, message, wparam, lparam);
     const int selection = static_cast<int>(Own(d, w, LB_GETCURSEL));
     if (!Multiple(d) && selection >= 0) d->value = ItemAt(d, selection);
-    if (d->value != before || d->selected != selectedBefore) d->flags |= kFldListMouseChanged;
+    if (d->value != d->pressValue || d->selected != d->pressSelected) d->flags |= kFldListMouseChanged;
     if ((d->flags & kFldListMouseChanged) && d->d.owner)
         PostMessageA(GetParent(d->d.owner), WM_COMMAND,
                      MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(d->d.owner)), kFldListPicked),
@@ -510,11 +517,24 @@ LRESULT CALLBACK FldComboProc(HWND combo, UINT message, WPARAM wparam, LPARAM lp
         RemovePropA(combo, kDroppedProp);
         return result;
     }
-    // The arrows of a combo without typing move through the whole value
-    // list, not only the held items.
-    if (message == WM_KEYDOWN && (wparam == VK_UP || wparam == VK_DOWN) && GetKeyState(VK_MENU) >= 0)
-        if (HWND list = FldGetListData(combo); list && Data(list) && !Data(list)->d.edit) {
-            Navigate(list, Data(list), wparam, true);
+    // The arrows, Home and End of a combo without typing move through the
+    // whole value list, not only the held items.
+    const bool listKey = wparam == VK_UP || wparam == VK_DOWN || wparam == VK_HOME || wparam == VK_END;
+    if (message == WM_KEYDOWN && listKey && GetKeyState(VK_MENU) >= 0)
+        if (HWND list = FldGetListData(combo); list && Data(list) && Data(list)->pager && !Data(list)->d.edit) {
+            FldListData* d = Data(list);
+            if (wparam == VK_UP || wparam == VK_DOWN) {
+                Navigate(list, d, wparam, true);
+                return 0;
+            }
+            const bool end = wparam == VK_END;
+            if (end ? d->pager->LastPage() : d->pager->FirstPage()) Mirror(list, d, end ? Held(d) : 0);
+            if (Held(d) == 0) return 0;
+            const int target = end ? Held(d) - 1 : 0;
+            d->value = ItemAt(d, target);
+            ScrollTo(list, d, target);
+            SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(target), 0);
+            UpdateScrollPosition(list, d);
             return 0;
         }
     if (message == WM_NCDESTROY) {

@@ -1093,6 +1093,25 @@ TEST_F(FieldEditPeerTest, AListWindowHoldsAScreenfulAndLoadsTheRest) {
     // A value off the list chooses nothing; the value text stays.
     SendMessageA(list, FLM_SETVALUE, 0, reinterpret_cast<LPARAM>("Reno"));
     EXPECT_EQ(CallWindowProcA(descriptor.listProc, list, LB_GETCURSEL, 0, 0), LB_ERR);
+    EXPECT_EQ(FldListValue(owner, nullptr), "Austin");
+
+    // A click tells the parent (notification 2) only when it changed the pick.
+    const auto picks = [&] {
+        int n = 0;
+        MSG m{};
+        while (PeekMessageA(&m, pane_, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+            n += LOWORD(m.wParam) == kFldListBoxId && HIWORD(m.wParam) == kFldListPicked;
+        return n;
+    };
+    picks();
+    EXPECT_EQ(held(), (std::vector<std::string>{"Boston", "Denver"})) << "reloaded after Reno";
+    const LPARAM second = MAKELPARAM(5, row + row / 2);
+    for (int k = 0; k < 2; ++k) {
+        SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, second);
+        SendMessageA(list, WM_LBUTTONUP, 0, second);
+        EXPECT_EQ(FldListValue(owner, nullptr), "Denver");
+        EXPECT_EQ(picks(), k == 0 ? 1 : 0) << "click " << k;
+    }
     FldDestroyListWindow(owner);
     EXPECT_FALSE(IsWindow(owner));
 }
@@ -1184,4 +1203,52 @@ TEST_F(FieldEditPeerTest, MaskPicturesAndBrokenFormatsGiveNoNumberTemplate) {
     EXPECT_FALSE(FldNumberPictureOf(nullptr, &picture));
     std::vector<uint8_t> damaged(16, 0xFF);
     EXPECT_FALSE(FldNumberPictureOf(damaged.data(), &picture));
+}
+
+// A drop-down list two rows high: its arrows, End and Home reach values
+// past the held ones, through the combo's own keys.
+TEST_F(FieldEditPeerTest, AComboReachesTheWholeValueListWithItsKeys) {
+    HWND probe = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 100, 100, pane_, nullptr,
+                                 nullptr, nullptr);
+    const auto face = static_cast<int>(SendMessageA(probe, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    const auto row = static_cast<int>(SendMessageA(probe, CB_GETITEMHEIGHT, 0, 0));
+    DestroyWindow(probe);
+    ASSERT_GT(row, 0);
+    FldListDescriptor descriptor;
+    descriptor.field = Id("CITY");
+    descriptor.document = doc_;
+    descriptor.valueText = "Boston";
+    const RECT box{10, 10, 200, 10 + face + 2 * row};
+    HWND combo = FldCreateListWindow(kFldSelectComboList, box, pane_, kFldComboBoxId, nullptr, &descriptor, nullptr);
+    ASSERT_NE(combo, nullptr);
+    HWND list = FldGetListData(combo);
+    ASSERT_NE(list, nullptr);
+    // The drop-down is at least four rows high: made two rows and
+    // initialised again, it holds two of the three cities.
+    SetWindowPos(list, nullptr, 0, 0, 190, 2 * row + 2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_EQ(SendMessageA(list, FLM_INIT, 0, reinterpret_cast<LPARAM>(&descriptor)), 1);
+    SendMessageA(list, FLM_SETVALUE, 0, reinterpret_cast<LPARAM>("Boston"));
+    char name[16] = {};
+    GetClassNameA(list, name, sizeof name);
+    EXPECT_STREQ(name, "ComboLBox") << "the combo's drop-down is its list window";
+    ASSERT_EQ(FldListFlags(list) & kListAtEnd, 0) << "two rows held, the third not";
+    EXPECT_EQ(FldListValue(combo, nullptr), "Boston");
+
+    SendMessageA(combo, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(FldListValue(combo, nullptr), "Denver");
+    EXPECT_EQ(FldListFirstIndex(list), 1u);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1) << "Denver held second";
+    SendMessageA(combo, WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_EQ(FldListValue(combo, nullptr), "Austin");
+    EXPECT_EQ(FldListFirstIndex(list), 0u);
+    SendMessageA(combo, WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(FldListValue(combo, nullptr), "Denver");
+    SendMessageA(combo, WM_KEYDOWN, VK_UP, 0);
+    SendMessageA(combo, WM_KEYDOWN, VK_UP, 0);
+    EXPECT_EQ(FldListValue(combo, nullptr), "Austin");
+    bool changed = false;
+    FldListValue(combo, &changed);
+    EXPECT_TRUE(changed);
+    FldDestroyListWindow(combo);
+    EXPECT_FALSE(IsWindow(list)) << "the drop-down goes with its combo";
 }

@@ -411,7 +411,26 @@ LRESULT CopyOut(const std::string& text, LPARAM lparam) {
 
 }  // namespace
 
+namespace {
+LRESULT ListMessage(HWND w, UINT message, WPARAM wparam, LPARAM lparam);
+}  // namespace
+
+// The list's own procedure sets its scroll bar from the held items; a list
+// over a longer value list keeps the whole-list bar (0..100) instead.
 LRESULT CALLBACK FldListProc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
+    const LRESULT result = ListMessage(w, message, wparam, lparam);
+    if (message == WM_DESTROY || message == WM_NCDESTROY || message == WM_PAINT) return result;
+    if (FldListData* d = Data(w); d && d->scrollBar == w && d->pager) {
+        int low = 0, high = 0;
+        GetScrollRange(w, SB_VERT, &low, &high);
+        if (low != 0 || high != 100) UpdateScrollPosition(w, d);
+    }
+    return result;
+}
+
+namespace {
+
+LRESULT ListMessage(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == FLM_ATTACH) {
         auto* d = new FldListData;
         d->d.listProc = reinterpret_cast<WNDPROC>(lparam);
@@ -505,6 +524,8 @@ LRESULT CALLBACK FldListProc(HWND w, UINT message, WPARAM wparam, LPARAM lparam)
         default: return Own(d, w, message, wparam, lparam);
     }
 }
+
+}  // namespace
 
 LRESULT CALLBACK FldComboProc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
     auto base = reinterpret_cast<WNDPROC>(GetPropA(combo, kComboBaseProp));

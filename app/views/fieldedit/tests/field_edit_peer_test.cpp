@@ -1112,6 +1112,35 @@ TEST_F(FieldEditPeerTest, AListWindowHoldsAScreenfulAndLoadsTheRest) {
         EXPECT_EQ(FldListValue(owner, nullptr), "Denver");
         EXPECT_EQ(picks(), k == 0 ? 1 : 0) << "click " << k;
     }
+
+    // The scroll bar stands for the whole list: 0..100, the thumb at the
+    // end loads the last page, at the start the first.
+    int low = -1, high = -1;
+    GetScrollRange(list, SB_VERT, &low, &high);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 100);
+    SendMessageA(list, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+    EXPECT_EQ(held(), (std::vector<std::string>{"Austin", "Boston"}));
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), 0);
+    SendMessageA(list, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 99), 0);
+    EXPECT_EQ(held(), (std::vector<std::string>{"Boston", "Denver"}));
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), 100);
+
+    // Dragging below the list with the button held moves one item a move,
+    // loading past the held ones.
+    SendMessageA(list, WM_VSCROLL, SB_TOP, 0);
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, row / 2));
+    EXPECT_EQ(FldListValue(owner, nullptr), "Austin");
+    const LPARAM below = MAKELPARAM(5, client.bottom + 5);
+    SendMessageA(list, WM_MOUSEMOVE, MK_LBUTTON, below);
+    EXPECT_EQ(FldListValue(owner, nullptr), "Boston");
+    SendMessageA(list, WM_MOUSEMOVE, MK_LBUTTON, below);
+    EXPECT_EQ(FldListValue(owner, nullptr), "Denver");
+    EXPECT_EQ(FldListFirstIndex(list), 1u);
+    SendMessageA(list, WM_LBUTTONUP, 0, below);
+    EXPECT_EQ(picks(), 0) << "Denver was the pick before the press too";
+    GetScrollRange(list, SB_VERT, &low, &high);
+    EXPECT_EQ(high, 100) << "the list's own handling keeps the whole-list bar";
     FldDestroyListWindow(owner);
     EXPECT_FALSE(IsWindow(owner));
 }

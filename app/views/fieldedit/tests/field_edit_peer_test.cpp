@@ -985,9 +985,23 @@ TEST_F(FieldEditPeerTest, AnObjectsOwnCustomListFeedsItsDropDown) {
     EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
     EXPECT_EQ(Read()[0], "Ann|Perth|31|1.5");
 
+    // Dropped (as by Alt+Down or the button), "P" and Enter: the first
+    // item starting with P is chosen and the list closes keeping it.
+    ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+    combo = EditOf();
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    EXPECT_NE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0), 0);
+    SendMessageA(combo, WM_CHAR, 'P', 0);
+    SendMessageA(combo, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0), 0);
+    EXPECT_EQ(FieldListText(combo), "Paris");
+    ASSERT_TRUE(ViewEndFieldEdit());
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Paris|31|1.5");
+
     // Opening and leaving the list without a pick stores nothing.
     ASSERT_TRUE(ViewBeginFieldEdit(city, true));
-    EXPECT_EQ(FieldListText(EditOf()), "Perth");
+    EXPECT_EQ(FieldListText(EditOf()), "Paris");
     std::string text;
     EXPECT_FALSE(FieldListChanged(EditOf(), &text));
     ViewCancelFieldEdit();

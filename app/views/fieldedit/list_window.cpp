@@ -503,6 +503,13 @@ LRESULT ListMessage(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
         }
         case LB_SELITEMRANGE:
         case LB_SETCARETINDEX: return 0;
+        case WM_SETFONT:
+        case WM_SIZE: {
+            // Another font or height shows another number of rows.
+            const LRESULT result = Own(d, w, message, wparam, lparam);
+            d->pager->SetVisibleRows(MeasureRows(w, d, d->d.visibleRows));
+            return result;
+        }
         case WM_SHOWWINDOW: {
             const LRESULT result = Own(d, w, message, wparam, lparam);
             if (IsCombo(d) && d->scrollBar) ShowScrollBar(w, SB_VERT, wparam != 0);

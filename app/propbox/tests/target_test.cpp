@@ -4,7 +4,10 @@
 // with the default object procedure (a type code of their own each).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +37,12 @@
 #include "pbx_target.h"
 #include "pbx_text.h"
 #include "pbx_value_list.h"
+#include "pbx_value_fill.h"
+#include "pbx_button_values.h"
+#include "group_object.h"
+#include "shapes/check_box.h"
+#include "shapes/check_box_data.h"
+#include "shapes/object_common.h"
 #include "pbx_field.h"
 #include "list_string_table.h"
 #include "tv_grid.h"
@@ -1643,10 +1652,36 @@ intptr_t ListFieldProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     }
 }
 
+// The stored values a fake reader hands out per field, a chunk at a time;
+// the reading fails on chunk `failingChunk` (counting from 0) when set.
+std::map<uint32_t, std::vector<std::string>> storedValues;
+int failingChunk = -1;
+class FakeChunks : public pbx::ValueChunkReader {
+public:
+    explicit FakeChunks(std::vector<std::string> values) : values_(std::move(values)) {}
+    bool Next(uint32_t wanted, std::vector<std::string>* out) override {
+        if (chunk_++ == failingChunk) return false;
+        const size_t end = std::min(values_.size(), at_ + wanted);
+        out->assign(values_.begin() + static_cast<std::ptrdiff_t>(at_), values_.begin() + static_cast<std::ptrdiff_t>(end));
+        at_ = end;
+        return true;
+    }
+
+private:
+    std::vector<std::string> values_;
+    size_t at_ = 0;
+    int chunk_ = 0;
+};
+
 class PropboxValueList : public PropboxApplyFormat {
 protected:
     void SetUp() override {
         PropboxApplyFormat::SetUp();
+        storedValues.clear();
+        failingChunk = -1;
+        pbx::SetValueChunkOpener([](DocumentRecord*, uint32_t, uint32_t valueField) {
+            return std::make_unique<FakeChunks>(storedValues[valueField]);
+        });
         ASSERT_TRUE(DlgRegisterClasses(nullptr));
         const uint16_t pets = fieldtest::AddTable(doc_, "Pets");
         fieldtest::SetFields(doc_->tables[pets - 1],
@@ -1658,6 +1693,7 @@ protected:
     }
     void TearDown() override {
         platform::ClearDialogAnswers();
+        pbx::SetValueChunkOpener(nullptr);
         if (data_.valueList) GlobalFree(data_.valueList);
         PropboxApplyFormat::TearDown();
     }
@@ -1872,4 +1908,280 @@ TEST_F(PropboxValueList, ARelationLimitsTheValuesAndUncheckingItDropsIt) {
     EXPECT_EQ(data_.lookup[2], kNoFieldId);
     EXPECT_EQ(data_.lookup[3], kNoFieldId);
     EXPECT_EQ(platform::DialogsShown().size(), 1u) << "no relation dialog when the box is cleared";
+}
+
+namespace {
+
+void AnswerMessagesWithOk() {
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP, IDD_MSGBOX_YESNO})
+        platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(IDOK)});
+}
+
+std::vector<std::string> Numbered(const char* prefix, int count) {
+    std::vector<std::string> values;
+    for (int i = 0; i < count; ++i) values.push_back(prefix + std::to_string(i));
+    return values;
+}
+
+std::vector<std::string> ListLines(HWND list) {
+    std::vector<std::string> lines;
+    const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char text[64] = {};
+        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        lines.emplace_back(text);
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Chunks of 20 stop once more than 200 lines were added; a failed reading
+// puts the former lines back; both report the message with the field.
+TEST_F(PropboxValueList, ListingAFieldsValuesStopsPastTwoHundredAndKeepsTheOldLinesOnFailure) {
+    struct Case {
+        int values;
+        int failAt;
+        int added;      // -1: failed
+        bool message;
+    } cases[] = {{5, -1, 5, false}, {200, -1, 200, false}, {201, -1, 201, true},
+                 {250, -1, 220, true}, {50, 2, -1, true}, {0, -1, 0, false}};
+    HWND list = CreateWindowExA(0, "LISTBOX", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    for (const Case& c : cases) {
+        platform::ClearDialogAnswers();
+        AnswerMessagesWithOk();
+        storedValues[owner_] = Numbered("v", c.values);
+        failingChunk = c.failAt;
+        SendMessageA(list, LB_RESETCONTENT, 0, 0);
+        for (const char* old : {"old1", "old2"}) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(old));
+        const int added = pbx::ValueListFillFromField(list, doc_, kind_, owner_, pbx::kValueFillTooManyMessage);
+        EXPECT_EQ(added, c.added) << c.values;
+        EXPECT_EQ(platform::DialogsShown().size(), c.message ? 1u : 0u) << c.values;
+        const std::vector<std::string> lines = ListLines(list);
+        ASSERT_FALSE(lines.empty()) << c.values;
+        EXPECT_EQ(lines.back(), "") << "an empty line closes the list";
+        EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), static_cast<LRESULT>(lines.size() - 1)) << c.values;
+        if (c.added < 0) {
+            EXPECT_EQ(lines, (std::vector<std::string>{"old1", "old2", ""})) << "the former lines are back";
+        } else {
+            EXPECT_EQ(lines.size(), static_cast<size_t>(c.added) + 1) << c.values;
+            if (c.added > 0) EXPECT_EQ(lines.front(), "v0") << c.values;
+        }
+    }
+    DestroyWindow(list);
+}
+
+TEST_F(PropboxValueList, ChoosingAValueFieldCopiesItsValuesIntoTheGridAndExpandingGrowsTheDialog) {
+    AddListField(kind_);
+    storedValues[owner_] = {"Ann", "Bob"};
+    int collapsedHeight = 0, expandedHeight = 0;
+    bool areaBefore = true, areaAfter = false;
+    std::vector<std::string> shown;
+    platform::AnswerDialog(
+        IDD_FIELD_VALUE_LIST,
+        {platform::DialogStep::Run([&](HWND d) {
+             RECT r{};
+             GetWindowRect(d, &r);
+             collapsedHeight = r.bottom - r.top;
+             areaBefore = IsWindowVisible(GetDlgItem(d, 500));
+         }),
+         platform::DialogStep::Press(129), platform::DialogStep::Run([&](HWND d) {
+             RECT r{}, mark{};
+             GetWindowRect(d, &r);
+             GetWindowRect(GetDlgItem(d, 105), &mark);
+             expandedHeight = r.bottom - r.top;
+             EXPECT_EQ(r.bottom, mark.top + 42) << "the dialog ends 42 pixels below the mark";
+             areaAfter = IsWindowVisible(GetDlgItem(d, 500));
+             SendDlgItemMessageA(d, 126, LB_SETCURSEL, LineOf(d, 126, owner_), 0);
+             SendMessageA(d, WM_COMMAND, MAKEWPARAM(126, LBN_SELCHANGE), 0);
+             shown = GridLines(d);
+         }),
+         platform::DialogStep::Press(IDOK)});
+    Set(126, 0);
+    EXPECT_FALSE(areaBefore);
+    EXPECT_TRUE(areaAfter);
+    EXPECT_GT(expandedHeight, collapsedHeight);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Ann", "Bob", ""}));
+    EXPECT_EQ(data_.lookup[0], owner_) << "the values still come from the field";
+}
+
+// Real check boxes and groups over the fake field objects.
+class PropboxButtonValues : public PropboxValueList {
+protected:
+    void SetUp() override {
+        PropboxValueList::SetUp();
+        ObjRegisterProc(kObjCheckBox, CheckBoxObjProc);
+        ObjRegisterProc(kObjGroup, objects::GroupObjProc);
+    }
+    void TearDown() override {
+        PropboxValueList::TearDown();
+        ObjRegisterProc(kObjCheckBox, nullptr);
+        ObjRegisterProc(kObjGroup, nullptr);
+    }
+    void CustomValues(const std::vector<std::string>& values) {
+        HWND list = CreateWindowExA(0, "LISTBOX", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        for (const std::string& v : values) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(v.c_str()));
+        data_.valueList = DlgListToTable(nullptr, list);
+        DestroyWindow(list);
+    }
+    // The objects of the page's list, in order.
+    std::vector<uint16_t> PageObjects() {
+        std::vector<uint16_t> out;
+        for (uint16_t i = layout.current.firstObject; i; i = layout.current.objects[i].next) out.push_back(i);
+        return out;
+    }
+    struct Button {
+        std::string on, off, label;
+        bool box;
+        uint32_t field;
+        bool operator==(const Button&) const = default;
+    };
+    Button Read(uint16_t i) {
+        ObjSlot& s = layout.current.objects[i];
+        EXPECT_EQ(ObjSend(&s, OM_GETTYPE), kObjCheckBox);
+        const CheckBoxContents c = CheckBoxDataRead(s.typeData, TypeDataSize(s.typeData));
+        return Button{c.on, c.off, c.label, (s.flags & kCheckIsBox) != 0, c.fieldId};
+    }
+    // The one object left on the page: a group's buttons or the one button.
+    std::vector<Button> Buttons(uint16_t* groupFlags = nullptr) {
+        const std::vector<uint16_t> objects = PageObjects();
+        EXPECT_EQ(objects.size(), 1u);
+        if (objects.size() != 1) return {};
+        ObjSlot& s = layout.current.objects[objects.front()];
+        std::vector<Button> out;
+        if (ObjSend(&s, OM_GETTYPE) == kObjGroup) {
+            if (groupFlags) *groupFlags = s.flags & pbx::kButtonsRadio;
+            for (uint16_t m : objects::GroupMembers(s)) out.push_back(Read(m));
+        } else {
+            if (groupFlags) *groupFlags = 0;
+            out.push_back(Read(objects.front()));
+        }
+        return out;
+    }
+    static platform::DialogStep TypeRows(std::vector<std::vector<std::string>> rows) {
+        return platform::DialogStep::Run([rows](HWND d) {
+            HWND grid = Grid(d);
+            ASSERT_NE(grid, nullptr);
+            for (size_t row = 0; row < rows.size(); ++row) {
+                while (SendMessageA(grid, kTvgCount, 0, 0) <= static_cast<LRESULT>(row))
+                    SendMessageA(grid, kTvgAddRow, 0, 0);
+                SendMessageA(grid, kTvgRow, row, 1);
+                for (size_t column = 0; column < rows[row].size(); ++column) {
+                    SendMessageA(grid, kTvgColumn, column, 1);
+                    SendMessageA(grid, kTvgSetText, 0, reinterpret_cast<LPARAM>(rows[row][column].c_str()));
+                }
+            }
+        });
+    }
+};
+
+TEST_F(PropboxButtonValues, AFieldWithValuesBecomesAGroupWhoseKindCanChange) {
+    AddListField(kind_);
+    CustomValues({"Cat", "Dog", "Bird"});
+    EXPECT_EQ(Set(90, 125), kQruiValue);
+    EXPECT_TRUE(platform::DialogsShown().empty()) << "the values are there: no dialog";
+    uint16_t kind = 0;
+    EXPECT_EQ(Buttons(&kind), (std::vector<Button>{{"Cat", "", "Cat", true, kind_},
+                                                   {"Dog", "", "Dog", true, kind_},
+                                                   {"Bird", "", "Bird", true, kind_}}));
+    EXPECT_EQ(kind, pbx::kButtonsCheck);
+    // Each button below the one before it.
+    const uint16_t group = PageObjects().front();
+    const std::vector<uint16_t> members = objects::GroupMembers(layout.current.objects[group]);
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(layout.current.objects[members[1]].rect.top, layout.current.objects[members[0]].rect.bottom);
+
+    ASSERT_EQ(pbx::PbxConvertToButtons(&layout.current.objects[group], pbx::kButtonsRadio), &layout.current.objects[group]);
+    std::vector<Button> radios = Buttons(&kind);
+    EXPECT_EQ(kind, pbx::kButtonsRadio);
+    for (const Button& b : radios) EXPECT_FALSE(b.box) << b.label;
+
+    EXPECT_EQ(pbx::PbxConvertToButtons(&layout.current.objects[group], pbx::kButtonsCheck), &layout.current.objects[group]);
+    EXPECT_TRUE(Buttons()[0].box);
+}
+
+TEST_F(PropboxButtonValues, WithoutValuesTheDialogAsksForRowsAndRadioButtonsHaveNoSecondValue) {
+    const uint16_t index = AddListField(kind_);
+    EXPECT_EQ(pbx::PbxConvertToButtons(&layout.current.objects[index], pbx::kButtonsRadio), nullptr) << "no values";
+    AnswerMessagesWithOk();
+    int columns = 0;
+    bool stayedOpen = false;
+    std::string caption;
+    platform::AnswerDialog(IDD_RADIO_BUTTON_VALUES,
+                           {platform::DialogStep::Run([&](HWND d) {
+                                columns = static_cast<int>(SendMessageA(Grid(d), kTvgCount, 1, 0));
+                                char text[128] = {};
+                                GetDlgItemTextA(d, 3, text, sizeof text);
+                                caption = text;
+                            }),
+                            platform::DialogStep::Press(IDOK),
+                            platform::DialogStep::Run([&](HWND d) { stayedOpen = IsWindow(d) && IsWindowVisible(d); }),
+                            TypeRows({{"1", "One"}, {"", ""}, {"2", "Two"}}), platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(Set(90, 124), kQruiValue);
+    EXPECT_EQ(columns, 2) << "value and label only";
+    EXPECT_EQ(caption, "Radio buttons of Kind:");
+    EXPECT_TRUE(stayedOpen) << "no row: the message, and the dialog stays";
+    EXPECT_EQ(platform::DialogsShown().size(), 2u) << "the dialog and message 33028";
+    uint16_t kind = 0;
+    EXPECT_EQ(Buttons(&kind), (std::vector<Button>{{"1", "", "One", false, kind_}, {"2", "", "Two", false, kind_}}));
+    EXPECT_EQ(kind, pbx::kButtonsRadio);
+}
+
+TEST_F(PropboxButtonValues, AHundredAndFiftyValuesFillOnlyTheFirstRowsAndOneRowLeftMakesASingleBox) {
+    const uint16_t index = AddListField(kind_);
+    CustomValues(Numbered("k", 150));
+    int rows = 0, columns = 0;
+    platform::AnswerDialog(IDD_CHECK_BOX_VALUES, {platform::DialogStep::Run([&](HWND d) {
+                                                      rows = static_cast<int>(SendMessageA(Grid(d), kTvgCount, 0, 0));
+                                                      columns = static_cast<int>(SendMessageA(Grid(d), kTvgCount, 1, 0));
+                                                  }),
+                                                  platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(pbx::PbxDefineButtonValues(&layout.current.objects[index], 0, 1), IDCANCEL);
+    EXPECT_EQ(rows, 128 + 1) << "128 values and the empty row";
+    EXPECT_EQ(columns, 3);
+    EXPECT_EQ(PageObjects(), (std::vector<uint16_t>{index})) << "cancelled: the field stays";
+
+    // Three check boxes, then every row but the first deleted.
+    GlobalFree(data_.valueList);
+    CustomValues({"Cat", "Dog", "Bird"});
+    pbx::PbxConvertToButtons(&layout.current.objects[index], pbx::kButtonsCheck);
+    const uint16_t group = PageObjects().front();
+    std::vector<std::string> shown;
+    platform::AnswerDialog(IDD_CHECK_BOX_VALUES, {platform::DialogStep::Run([&](HWND d) {
+                                                      HWND grid = Grid(d);
+                                                      std::string text;
+                                                      SendMessageA(grid, kTvgGetCellText, 1 << 16 | 2,
+                                                                   reinterpret_cast<LPARAM>(&text));
+                                                      shown.push_back(text);
+                                                      SendMessageA(grid, kTvgRow, 1, 1);
+                                                  }),
+                                                  platform::DialogStep::Press(191), platform::DialogStep::Press(191),
+                                                  TypeRows({{"Cat", "no cat", "A cat"}}),
+                                                  platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(pbx::PbxDefineButtonValues(&layout.current.objects[group], 0, 0), IDOK);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Dog"}));
+    uint16_t kind = 1;
+    EXPECT_EQ(Buttons(&kind), (std::vector<Button>{{"Cat", "no cat", "A cat", true, kind_}}));
+    EXPECT_EQ(kind, 0) << "a single check box without a group";
+}
+
+TEST_F(PropboxButtonValues, AValueTheFieldRefusesIsKeptOnlyWithYes) {
+    const uint16_t index = AddListField(age_);
+    for (int answer : {IDNO, IDYES}) {
+        platform::ClearDialogAnswers();
+        platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(answer)});
+        platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(answer)});
+        platform::AnswerDialog(IDD_CHECK_BOX_VALUES, {TypeRows({{"12", "0", "Twelve"}, {"twelve", "", "Word"}}),
+                                                      platform::DialogStep::Press(IDOK),
+                                                      platform::DialogStep::Press(IDCANCEL)});
+        const int result = pbx::PbxDefineButtonValues(&layout.current.objects[index], 0, 1);
+        if (answer == IDNO) {
+            EXPECT_NE(result, IDOK);
+            EXPECT_EQ(PageObjects(), (std::vector<uint16_t>{index})) << "refused: nothing converted";
+        } else {
+            EXPECT_EQ(result, IDOK);
+            EXPECT_EQ(Buttons().size(), 2u);
+        }
+    }
 }

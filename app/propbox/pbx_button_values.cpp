@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "VLMRES_ids.h"
 #include "app_state.h"
@@ -27,6 +28,7 @@
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
+#include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "schema.h"
 #include "shapes/check_box.h"
@@ -583,6 +585,73 @@ int PbxDefineButtonValues(ObjSlot* object, uint16_t tableNumber, int mode) {
         app::App().resources, b.check ? IDD_CHECK_BOX_VALUES : IDD_RADIO_BUTTON_VALUES, app::AppGetOwnerWindow(),
         ButtonValuesProc, reinterpret_cast<LPARAM>(&b));
     return result == IDOK ? IDOK : (result < 0 ? 0 : IDCANCEL);
+}
+
+HGLOBAL PbxButtonLabelsBlock(const std::vector<std::string>& labels) {
+    size_t longest = 0;
+    for (const std::string& label : labels) longest = std::max(longest, label.size());
+    const size_t item = longest + 1;
+    if (labels.size() > 0xFFFF || item > 0xFFFF) return nullptr;
+    constexpr size_t kSpare = 81;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4 + labels.size() * item + kSpare);
+    auto* bytes = block ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr;
+    if (!bytes) {
+        if (block) GlobalFree(block);
+        return nullptr;
+    }
+    const auto count = static_cast<uint16_t>(labels.size()), size = static_cast<uint16_t>(item);
+    std::memcpy(bytes, &count, 2);
+    std::memcpy(bytes + 2, &size, 2);
+    for (size_t i = 0; i < labels.size(); ++i) std::memcpy(bytes + 4 + i * item, labels[i].data(), labels[i].size());
+    GlobalUnlock(block);
+    return block;
+}
+
+ObjSlot* PbxConvertToField(ObjSlot* object, uint16_t listFlags) {
+    LayoutRecord* l = views::ObjCurrentLayout();
+    if (!object || !l) return nullptr;
+    const bool group = IsButtonGroup(object);
+    if (!group && TypeOf(object) != views::kObjCheckBox) return nullptr;
+    const uint16_t index = views::ObjSlotIndex(object);
+    std::vector<uint16_t> buttons = group ? objects::GroupMembers(*object) : std::vector<uint16_t>{index};
+    if (!index || buttons.empty()) return nullptr;
+    std::vector<std::string> labels;
+    for (uint16_t b : buttons) labels.push_back(ReadBox(&l->current.objects[b]).label);
+    ObjSlot& first = l->current.objects[buttons.front()];
+    const uint32_t field = BoundField(&first);
+    const Placement at = PlacementOf(&first);
+    const views::PartRef part = object->part;
+    const LRect rect = object->rect;
+
+    ObjSlot t;
+    views::ObjInitSlot(&t);
+    views::ObjGetProc(views::kObjField, &t);
+    views::FldCreateParams params;
+    params.base.rect = rect;
+    params.field = field;
+    const FieldRecord* record = FieldOf(ButtonDocument(), field);
+    params.label = record ? record->name : nullptr;
+    if (!t.proc || !views::ObjSend(&t, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(&params))) return nullptr;
+    t.font = at.font;
+    t.style = at.style;
+    t.rect = rect;
+    t.flags = static_cast<uint16_t>((t.flags & ~views::kFldListMask) | (listFlags & views::kFldListMask));
+    if (views::FldObjData* data = views::FldData(&t)) {
+        if (data->valueList) GlobalFree(data->valueList);
+        data->valueList = PbxButtonLabelsBlock(labels);
+    }
+    const uint16_t made = views::ObjCreateFromTemplate(l, &t, 0, part);
+    if (!made) {
+        views::ObjSend(&t, views::OM_DESTROY, 0, 0);
+        return nullptr;
+    }
+    l->current.objects[index].selected = 0;
+    views::ObjRemoveFromLayout(l, index, true, true);
+    views::ObjDeselectAll(l);
+    l->current.objects[made].selected = 1;
+    l->selectedCount = 1;
+    views::LayoutMarkChanged(l);
+    return &l->current.objects[made];
 }
 
 ObjSlot* PbxConvertToButtons(ObjSlot* object, uint16_t kind) {

@@ -41,4 +41,14 @@ int PbxDefineButtonValues(views::ObjSlot* object, uint16_t tableNumber, int mode
 // the field has no values or the object is neither.
 views::ObjSlot* PbxConvertToButtons(views::ObjSlot* object, uint16_t kind);
 
+// A check box or a button group becomes one field object bound to the same
+// field, in the group's part and rectangle, with the first button's look,
+// the labels as its value list and the list style `listFlags` (flags-word
+// bits 0x300). The new object, null when the object is neither.
+views::ObjSlot* PbxConvertToField(views::ObjSlot* object, uint16_t listFlags);
+
+// The button-labels block: u16 count, u16 item size (longest label + 1),
+// the labels each padded with zeros to the item size, then 81 spare bytes.
+HGLOBAL PbxButtonLabelsBlock(const std::vector<std::string>& labels);
+
 }  // namespace pbx

@@ -2099,6 +2099,21 @@ TEST_F(PropboxButtonValues, AFieldWithValuesBecomesAGroupWhoseKindCanChange) {
 
     EXPECT_EQ(pbx::PbxConvertToButtons(&layout.current.objects[group], pbx::kButtonsCheck), &layout.current.objects[group]);
     EXPECT_TRUE(Buttons()[0].box);
+
+    // Back to one field object: the labels become its list, in the group's place.
+    const LRect groupRect = layout.current.objects[group].rect;
+    ObjRegisterProc(kObjField, FieldObjProc);
+    ObjSlot* field = pbx::PbxConvertToField(&layout.current.objects[group], views::kFldListDropDown);
+    ObjRegisterProc(kObjField, nullptr);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(PageObjects().size(), 1u) << "the buttons are gone";
+    EXPECT_EQ(ObjSend(field, OM_GETTYPE), kObjField);
+    ASSERT_NE(FldData(field), nullptr);
+    EXPECT_EQ(FldData(field)->field, kind_);
+    EXPECT_EQ(field->flags & views::kFldListMask, views::kFldListDropDown);
+    EXPECT_EQ(ListTableLines(FldData(field)->valueList), (std::vector<std::string>{"Cat", "Dog", "Bird"}));
+    EXPECT_EQ(field->rect.top, groupRect.top);
+    EXPECT_EQ(field->rect.bottom, groupRect.bottom);
 }
 
 TEST_F(PropboxButtonValues, WithoutValuesTheDialogAsksForRowsAndRadioButtonsHaveNoSecondValue) {

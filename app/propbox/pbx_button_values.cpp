@@ -57,8 +57,6 @@ constexpr int kQuestionCheck = -910, kQuestionRadio = -911;
 constexpr int kAnswerYes = 6;
 // A new binding's dialog ends this many pixels below the field list.
 constexpr int kFreshMargin = 50;
-// Checked value, unchecked value, label.
-constexpr int kColumns = 3;
 
 struct ButtonRow {
     std::string value, off, label;

@@ -1966,7 +1966,9 @@ TEST_F(PropboxValueList, ListingAFieldsValuesStopsPastTwoHundredAndKeepsTheOldLi
             EXPECT_EQ(lines, (std::vector<std::string>{"old1", "old2", ""})) << "the former lines are back";
         } else {
             EXPECT_EQ(lines.size(), static_cast<size_t>(c.added) + 1) << c.values;
-            if (c.added > 0) EXPECT_EQ(lines.front(), "v0") << c.values;
+            if (c.added > 0) {
+                EXPECT_EQ(lines.front(), "v0") << c.values;
+            }
         }
     }
     DestroyWindow(list);
@@ -2059,6 +2061,7 @@ protected:
         }
         return out;
     }
+    void SetText(uint16_t id, std::string text) { Set(id, reinterpret_cast<intptr_t>(text.data())); }
     static platform::DialogStep TypeRows(std::vector<std::vector<std::string>> rows) {
         return platform::DialogStep::Run([rows](HWND d) {
             HWND grid = Grid(d);
@@ -2092,21 +2095,21 @@ TEST_F(PropboxButtonValues, AFieldWithValuesBecomesAGroupWhoseKindCanChange) {
     ASSERT_EQ(members.size(), 3u);
     EXPECT_EQ(layout.current.objects[members[1]].rect.top, layout.current.objects[members[0]].rect.bottom);
 
-    ASSERT_EQ(pbx::PbxConvertToButtons(&layout.current.objects[group], pbx::kButtonsRadio), &layout.current.objects[group]);
+    // The group in the Propbox: its kind, then back to a field object whose
+    // list holds the labels, in the group's place.
+    Track();
+    EXPECT_EQ(Get(90).value, 125);
+    Set(90, 124);
     std::vector<Button> radios = Buttons(&kind);
     EXPECT_EQ(kind, pbx::kButtonsRadio);
     for (const Button& b : radios) EXPECT_FALSE(b.box) << b.label;
-
-    EXPECT_EQ(pbx::PbxConvertToButtons(&layout.current.objects[group], pbx::kButtonsCheck), &layout.current.objects[group]);
-    EXPECT_TRUE(Buttons()[0].box);
-
-    // Back to one field object: the labels become its list, in the group's place.
+    EXPECT_EQ(Get(90).value, 124);
     const LRect groupRect = layout.current.objects[group].rect;
     ObjRegisterProc(kObjField, FieldObjProc);
-    ObjSlot* field = pbx::PbxConvertToField(&layout.current.objects[group], views::kFldListDropDown);
+    Set(90, 122);
     ObjRegisterProc(kObjField, nullptr);
-    ASSERT_NE(field, nullptr);
-    EXPECT_EQ(PageObjects().size(), 1u) << "the buttons are gone";
+    ASSERT_EQ(PageObjects().size(), 1u) << "the buttons are gone";
+    ObjSlot* field = &layout.current.objects[PageObjects().front()];
     EXPECT_EQ(ObjSend(field, OM_GETTYPE), kObjField);
     ASSERT_NE(FldData(field), nullptr);
     EXPECT_EQ(FldData(field)->field, kind_);
@@ -2114,6 +2117,21 @@ TEST_F(PropboxButtonValues, AFieldWithValuesBecomesAGroupWhoseKindCanChange) {
     EXPECT_EQ(ListTableLines(FldData(field)->valueList), (std::vector<std::string>{"Cat", "Dog", "Bird"}));
     EXPECT_EQ(field->rect.top, groupRect.top);
     EXPECT_EQ(field->rect.bottom, groupRect.bottom);
+}
+
+TEST_F(PropboxButtonValues, OneCheckBoxShowsAndTakesItsTexts) {
+    const uint16_t index = AddListField(kind_);
+    CustomValues({"Yes"});
+    pbx::PbxConvertToButtons(&layout.current.objects[index], pbx::kButtonsCheck);
+    Track();
+    EXPECT_EQ(Get(90).value, 125);
+    EXPECT_EQ(Text(25), "Yes");
+    SetText(25, "Y");
+    SetText(26, "N");
+    EXPECT_EQ(Buttons(), (std::vector<Button>{{"Y", "N", "Yes", true, kind_}}));
+    Set(90, 124);
+    EXPECT_EQ(Get(90).value, 124);
+    EXPECT_EQ(Get(26).state, kQruiNoValue) << "a radio button has no off text";
 }
 
 TEST_F(PropboxButtonValues, WithoutValuesTheDialogAsksForRowsAndRadioButtonsHaveNoSecondValue) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fields/field_object_data.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pbx_answers.h"

@@ -10,6 +10,7 @@
 #include "VLMRES_ids.h"
 #include "app_state.h"
 #include "design/design_commands.h"
+#include "design/parts.h"
 #include "design/selection.h"
 #include "error_report.h"
 #include "field_values.h"
@@ -181,6 +182,29 @@ uint16_t ReplaceByButtons(LayoutRecord* l, uint16_t index, const std::vector<But
     l->current.objects[index].selected = 0;
     views::ObjRemoveFromLayout(l, index, true, true);
     return SelectAndGroup(l, made);
+}
+
+// A group being drawn (not on the page yet) takes new buttons as its
+// members: they are made on the page under the group's corner and the
+// group's creation gathers them, as it gathers a selection.
+uint16_t AdoptButtons(LayoutRecord* l, ObjSlot* group, const std::vector<ButtonRow>& rows, uint32_t field,
+                      bool check) {
+    Placement at;
+    if (!views::LayoutPartFromPoint(l, views::ObjCurrentView(), group->rect.left, group->rect.top, &at.part))
+        at.part = views::PartRef{views::kPartPanel, l->root};
+    const int32_t height = std::max<int32_t>((group->rect.bottom - group->rect.top) / static_cast<int32_t>(rows.size()), 1);
+    at.first = LRect{group->rect.left, group->rect.top, group->rect.right, group->rect.top + height};
+    std::vector<uint16_t> made;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (const uint16_t b = MakeButton(l, at, i, rows[i], field, check)) made.push_back(b);
+    if (made.empty()) return 0;
+    views::ObjDeselectAll(l);
+    for (uint16_t i : made) l->current.objects[i].selected = 1;
+    views::ObjCreateParams params;
+    params.rect = group->rect;
+    views::ObjSend(group, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(&params));
+    l->selectedCount = 0;
+    return made.front();
 }
 
 // Writes the rows into the buttons of a check box or button group: in
@@ -414,7 +438,9 @@ void OnOk(HWND d, ButtonDialog* b) {
     views::ViewInstance* view = views::ObjCurrentView();
     const uint16_t mode = view ? view->mode : 0;
     if (view) view->mode |= views::kViewModeDesign;
-    if (TypeOf(b->object) == views::kObjField || b->fresh)
+    if (b->fresh && !b->objectIndex)
+        b->made = AdoptButtons(b->layout, b->object, rows, b->field, b->check);
+    else if (TypeOf(b->object) == views::kObjField || b->fresh)
         b->made = ReplaceByButtons(b->layout, b->objectIndex, rows, b->field, b->check);
     else
         b->made = RewriteButtons(b->layout, b->objectIndex, rows, b->check);
@@ -578,7 +604,7 @@ int PbxDefineButtonValues(ObjSlot* object, uint16_t tableNumber, int mode) {
         return 0;
     }
     if (mode != 0) b.check = mode == 1;
-    if (!b.objectIndex) return 0;
+    if (!b.objectIndex && !b.fresh) return 0;
     const INT_PTR result = app::Neighbour().dialogs->DlgBoxParam(
         app::App().resources, b.check ? IDD_CHECK_BOX_VALUES : IDD_RADIO_BUTTON_VALUES, app::AppGetOwnerWindow(),
         ButtonValuesProc, reinterpret_cast<LPARAM>(&b));

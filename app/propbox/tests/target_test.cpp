@@ -2015,11 +2015,13 @@ protected:
         PropboxValueList::SetUp();
         ObjRegisterProc(kObjCheckBox, CheckBoxObjProc);
         ObjRegisterProc(kObjGroup, objects::GroupObjProc);
+        ObjRegisterProc(kObjCheckGroup, objects::GroupObjProc);
     }
     void TearDown() override {
         PropboxValueList::TearDown();
         ObjRegisterProc(kObjCheckBox, nullptr);
         ObjRegisterProc(kObjGroup, nullptr);
+        ObjRegisterProc(kObjCheckGroup, nullptr);
     }
     void CustomValues(const std::vector<std::string>& values) {
         HWND list = CreateWindowExA(0, "LISTBOX", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -2217,4 +2219,28 @@ TEST_F(PropboxButtonValues, AValueTheFieldRefusesIsKeptOnlyWithYes) {
             EXPECT_EQ(Buttons().size(), 2u);
         }
     }
+}
+
+TEST_F(PropboxButtonValues, AGroupJustDrawnChoosesItsFieldAndTakesTheButtons) {
+    ObjSlot g;
+    ObjInitSlot(&g);
+    ObjGetProc(kObjCheckGroup, &g);
+    g.rect = LRect{1000, 1000, 5000, 3000};
+    bool listsShown = false, okBeforeChoice = true;
+    platform::AnswerDialog(IDD_CHECK_BOX_VALUES,
+                           {platform::DialogStep::Run([&](HWND d) {
+                                listsShown = IsWindowVisible(GetDlgItem(d, 102)) && IsWindowVisible(GetDlgItem(d, 132));
+                                okBeforeChoice = IsWindowEnabled(GetDlgItem(d, IDOK));
+                                SendDlgItemMessageA(d, 102, LB_SETCURSEL, LineOf(d, 102, owner_), 0);
+                                SendMessageA(d, WM_COMMAND, MAKEWPARAM(102, LBN_SELCHANGE), 0);
+                            }),
+                            TypeRows({{"Ann", "", "Ann"}, {"Bob", "", "Bob"}}), platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(pbx::PbxDefineButtonValues(&g, FieldIdTable(kind_), 0), IDOK);
+    EXPECT_TRUE(listsShown);
+    EXPECT_FALSE(okBeforeChoice) << "no field chosen yet";
+    EXPECT_EQ(PageObjects().size(), 0u) << "the buttons belong to the group being drawn";
+    ASSERT_NE(ObjCreateFromTemplate(&layout, &g, 0, PartRef{kPartPanel, layout.root}), 0);
+    uint16_t kind = 0;
+    EXPECT_EQ(Buttons(&kind), (std::vector<Button>{{"Ann", "", "Ann", true, owner_}, {"Bob", "", "Bob", true, owner_}}));
+    EXPECT_EQ(kind, pbx::kButtonsCheck);
 }

@@ -362,7 +362,9 @@ void InitDialog(HWND d, FieldValueListRequest* r) {
         else ClearRelation(r);
         ChooseTableOf(d, r->valueField);
         FillFieldLists(d, r);
-        Expand(d, r, false);
+        // The field controls open at once only when they show more than the
+        // edited field's own values.
+        if (r->valueField != r->field || IsField(r->displayField) || HasRelation(r)) Expand(d, r, false);
         SetFocus(GetDlgItem(d, kTableCombo));
     } else {
         CheckRadio(d, kCustomRadio);

@@ -2006,6 +2006,26 @@ TEST_F(PropboxValueList, ChoosingAValueFieldCopiesItsValuesIntoTheGridAndExpandi
     EXPECT_GT(expandedHeight, collapsedHeight);
     EXPECT_EQ(shown, (std::vector<std::string>{"Ann", "Bob", ""}));
     EXPECT_EQ(data_.lookup[0], owner_) << "the values still come from the field";
+
+    // Values of the edited field itself: reopened collapsed; of another
+    // field: expanded at once.
+    struct Case {
+        uint32_t valueField;
+        bool expanded;
+    } cases[] = {{kind_, false}, {owner_, true}};
+    for (const Case& c : cases) {
+        data_.lookup[0] = c.valueField;
+        bool expandable = false, fieldRadio = false;
+        platform::ClearDialogAnswers();
+        platform::AnswerDialog(IDD_FIELD_VALUE_LIST, {platform::DialogStep::Run([&](HWND d) {
+                                                          expandable = IsWindowEnabled(GetDlgItem(d, 129));
+                                                          fieldRadio = IsDlgButtonChecked(d, 121) == BST_CHECKED;
+                                                      }),
+                                                      platform::DialogStep::Press(IDCANCEL)});
+        Set(126, 0);
+        EXPECT_EQ(expandable, !c.expanded) << c.valueField;
+        EXPECT_TRUE(fieldRadio) << c.valueField;
+    }
 }
 
 // Real check boxes and groups over the fake field objects.

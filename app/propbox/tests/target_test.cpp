@@ -2264,3 +2264,47 @@ TEST_F(PropboxButtonValues, AGroupJustDrawnChoosesItsFieldAndTakesTheButtons) {
     EXPECT_EQ(Buttons(&kind), (std::vector<Button>{{"Ann", "", "Ann", true, owner_}, {"Bob", "", "Bob", true, owner_}}));
     EXPECT_EQ(kind, pbx::kButtonsCheck);
 }
+
+TEST_F(PropboxButtonValues, FieldFlagsFollowEverySelectedFieldObject) {
+    ObjRegisterProc(kObjField, FieldObjProc);
+    auto add = [&](uint32_t field, int32_t top) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        ObjGetProc(kObjField, &t);
+        FldCreateParams params;
+        params.base.rect = LRect{0, top, 3000, top + 600};
+        params.field = field;
+        EXPECT_EQ(ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(&params)), 1);
+        const uint16_t i = ObjCreateFromTemplate(&layout, &t, 0, PartRef{kPartPanel, layout.root});
+        layout.current.objects[i].selected = 1;
+        return i;
+    };
+    const uint16_t a = add(kind_, 0), b = add(owner_, 1000);
+    Track();
+    for (intptr_t place : {31, 32, 33, 34, 35}) {
+        Set(30, place);
+        EXPECT_EQ(Get(30).value, place);
+        EXPECT_EQ(Get(92).value, place == 35 ? 0 : 1) << place;
+    }
+    Set(95, 1);
+    EXPECT_EQ(Get(95).value, 1);
+    EXPECT_EQ(Get(95).state, kQruiValue);
+    for (uint16_t i : {a, b}) EXPECT_NE(layout.current.objects[i].flags & 0x800, 0) << i;
+    Set(95, 0);
+    EXPECT_EQ(Get(95).value, 0);
+    layout.current.objects[b].flags |= 0x800;
+    Track();
+    EXPECT_EQ(Get(95).state, kQruiMixed);
+
+    // A calculated field alone: no entry cannot apply, and it has no macros.
+    layout.current.objects[a].selected = layout.current.objects[b].selected = 0;
+    add(MakeFieldId(0x7FFF, 1), 2000);
+    Track();
+    const QruiValueRecord noEntry = Get(95);
+    EXPECT_EQ(noEntry.state, kQruiNoValue);
+    EXPECT_EQ(noEntry.value, 1);
+    EXPECT_EQ(Get(111).state, kQruiNoValue);
+    for (uint16_t i = 1; i < layout.current.capacity; ++i)
+        if (layout.current.objects[i].proc) ObjRemoveFromLayout(&layout, i, false, true);
+    ObjRegisterProc(kObjField, nullptr);
+}

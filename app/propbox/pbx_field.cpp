@@ -11,6 +11,7 @@
 #include "pbx_answers.h"
 #include "pbx_apply_format.h"
 #include "pbx_binding.h"
+#include "pbx_field_flags.h"
 #include "pbx_fonts.h"
 #include "pbx_choices.h"
 #include "pbx_format_panel.h"
@@ -359,6 +360,7 @@ int PbxGetFieldProperty(Request& r) {
     if (r.record->id == kPropFieldList) return GetFieldList(r);
     if (r.record->id == kPropFieldStyle) return PbxGetFieldStyle(r);
     if (r.record->id == kPropValueList) return PbxGetFieldValueList(r);
+    if (PbxGetFieldFlagProperty(r) >= 0) return 0;
     return PbxGetTextProperty(r);
 }
 
@@ -367,6 +369,7 @@ int PbxSetFieldProperty(Request& r) {
     if (id == kPropTableChoice) return SetTableChoice(r);
     if (id == kPropFieldStyle) return PbxSetFieldStyle(r);
     if (id == kPropValueList) return PbxSetFieldValueList(r);
+    if (const int result = PbxSetFieldFlagProperty(r); result >= 0) return result;
     if (id == kPropFieldList) {
         r.record->state = r.reply = kQruiValue;
         return SetFieldListContainer(r);

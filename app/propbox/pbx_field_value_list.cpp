@@ -12,6 +12,7 @@
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pbx_answers.h"
+#include "pbx_button_values.h"
 #include "pbx_field.h"
 #include "pbx_target.h"
 #include "pbx_value_list.h"
@@ -26,9 +27,9 @@ namespace {
 
 using views::ObjSlot;
 
-constexpr intptr_t kStylePlain = 120, kStyleCombo = 121, kStyleDropDown = 122, kStyleInPlace = 0x7B;
+constexpr intptr_t kStylePlain = 120, kStyleCombo = 121, kStyleDropDown = 122, kStyleInPlace = 0x7B,
+                   kStyleRadio = 124, kStyleCheck = 125;
 constexpr uint32_t kTypePicture = 6;
-constexpr uint16_t kTableCalculated = 0x7FFF, kTablePlacedCalculated = 0x7FFD;
 
 // The one field object the Propbox targets, or null.
 ObjSlot* OneFieldObject() {
@@ -45,7 +46,7 @@ DocumentRecord* Document() {
 // A field of a table, not calculated and not a picture.
 bool RealValueField(uint32_t id) {
     const auto table = static_cast<uint16_t>(id >> 16);
-    if (id == kNoFieldId || table >= kTableCalculated || table == kTablePlacedCalculated) return false;
+    if (id == kNoFieldId || table >= ::kTableCalculated || table == ::kTablePlacedCalc) return false;
     const FieldRecord* field = schema::FldGetById(Document(), id);
     return field && (field->dataType & 0xFFFF) != kTypePicture;
 }
@@ -134,6 +135,17 @@ void ShowValueListNeeded() {
     app::DlgMessageBox(app::AppGetOwnerWindow(), text, nullptr, MB_OK | MB_ICONSTOP, 0);
 }
 
+// Radio buttons or check boxes from the field's values; without values the
+// dialog asks for them when the field is a real one.
+void ConvertToButtons(ObjSlot* s, bool check) {
+    views::ObjSend(s, views::OM_HANDLES, 0, 0);
+    const uint32_t field = views::FldData(s)->field;
+    if (!PbxConvertToButtons(s, check ? kButtonsCheck : kButtonsRadio) && RealValueField(field))
+        PbxDefineButtonValues(s, static_cast<uint16_t>(field >> 16), check ? 1 : 2);
+    RaiseRefresh();
+    if (Target().window) InvalidateRect(Target().window, nullptr, TRUE);
+}
+
 }  // namespace
 
 int PbxGetFieldStyle(Request& r) {
@@ -149,6 +161,11 @@ int PbxSetFieldStyle(Request& r) {
     r.record->state = r.reply = kQruiValue;
     ObjSlot* s = OneFieldObject();
     const intptr_t style = r.record->value;
+    if (s && (style == kStyleRadio || style == kStyleCheck)) {
+        ConvertToButtons(s, style == kStyleCheck);
+        r.record->value = 1;
+        return 0;
+    }
     if (!s || (style != kStylePlain && style != kStyleCombo && style != kStyleDropDown && style != kStyleInPlace))
         return 0;
     uint16_t bits = BitsOf(style);

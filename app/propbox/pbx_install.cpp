@@ -5,10 +5,12 @@
 #include "loop_services.h"
 #include "neighbours.h"
 #include "pbx_binding.h"
+#include "pbx_button_values.h"
 #include "pbx_fonts.h"
 #include "pbx_locale_currency.h"
 #include "pbx_palette.h"
 #include "pbx_target.h"
+#include "platform/win_dialogs.h"
 
 namespace pbx {
 
@@ -43,6 +45,11 @@ public:
         pbx::PbxOpen();
     }
     void PbxClose() override { pbx::PbxClose(); }
+    // A check group just drawn: its field and buttons come from the values
+    // dialog, the field chosen among the tables' fields.
+    bool CheckGroupDefine(void* /*layout*/, void* groupSlot) override {
+        return PbxDefineButtonValues(static_cast<views::ObjSlot*>(groupSlot), 0, 0) == IDOK;
+    }
     void PbxRefresh() override { pbx::PbxRefresh(); }
 };
 

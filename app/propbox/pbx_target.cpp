@@ -9,6 +9,7 @@
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pbx_binding.h"
+#include "pbx_check_box.h"
 #include "pbx_field.h"
 #include "pbx_text.h"
 #include "trace.h"
@@ -67,11 +68,18 @@ bool IsShape(uint16_t type) {
 struct Family {
     Handler get, set, choices;
 };
+// Check boxes answer their own properties and hand the others on.
+int CheckBoxGet(Request& r) { return PbxGetCheckBoxProperty(r) < 0 ? CommonGet(r) : 0; }
+int CheckBoxSet(Request& r) {
+    const int result = PbxSetCheckBoxProperty(r);
+    return result < 0 ? CommonSet(r) : result;
+}
 Family FamilyOf(uint16_t type) {
     switch (type) {
     case kObjText: return {&PbxGetTextProperty, &PbxSetTextProperty, &PbxTextChoices};
     case kObjField: return {&PbxGetFieldProperty, &PbxSetFieldProperty, &PbxFieldChoices};
-    case kObjCheckBox: case kObjPictPlus: case kObjButton: case kObjTable:
+    case kObjCheckBox: return {&CheckBoxGet, &CheckBoxSet, &CommonChoices};
+    case kObjPictPlus: case kObjButton: case kObjTable:
         return {&CommonGet, &CommonSet, &CommonChoices};
     default:
         if (IsShape(type)) return {&CommonGet, &CommonSet, &CommonChoices};
@@ -291,8 +299,11 @@ void PbxGetValue(Request& r) {
         return;
     }
     switch (Target().kind) {
-    case kTargetSeveral:
     case kTargetGroup:
+        if (PbxTargetIsButtons() && PbxGetCheckBoxProperty(r) >= 0) return;
+        SeveralGet(r);
+        return;
+    case kTargetSeveral:
         SeveralGet(r);
         return;
     case kTargetObject: {
@@ -352,8 +363,11 @@ int PbxSetProperty(Request& r) {
     }
     int result = 1;
     switch (t.kind) {
-    case kTargetSeveral:
     case kTargetGroup:
+        result = PbxTargetIsButtons() ? PbxSetCheckBoxProperty(r) : -1;
+        if (result < 0) result = SeveralSet(r);
+        break;
+    case kTargetSeveral:
         result = SeveralSet(r);
         break;
     case kTargetObject: {

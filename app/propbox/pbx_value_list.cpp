@@ -15,6 +15,7 @@
 #include "locale_settings.h"
 #include "message_box.h"
 #include "neighbours.h"
+#include "pbx_value_fill.h"
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
@@ -29,7 +30,9 @@ constexpr char kRequestProperty[] = "FLDVALRequest";
 constexpr int kCaption = 3, kInsertRow = 103, kDeleteRow = 104, kOption = 106, kHeader = 109, kValues = 110,
               kCustomRadio = 120, kFieldRadio = 121, kTableCombo = 125, kValueFieldList = 126,
               kDisplayCheck = 127, kDisplayFieldList = 128, kExpand = 129, kRelation = 200, kRelationCheck = 201,
-              kOptionLabel = 360, kHelp = 550;
+              kOptionLabel = 360, kCollapsedMark = 105, kExpandedArea = 500, kHelp = 550;
+// On expanding, the dialog ends this many pixels below the collapsed-height mark.
+constexpr int kExpandedMargin = 42;
 // Fields a value list may come from: no variable, picture or memo fields;
 // calculated ones only when based on the table and not summaries.
 constexpr uint32_t kValueFieldFlags = 0x650;
@@ -152,6 +155,16 @@ void CopyListToEditor(HWND d, FieldValueListRequest* r) {
     KeepEmptyLastRow(r);
 }
 
+// The stored values of `field` become the custom lines: list 110, then the
+// grid (the list's closing empty line aside).
+void ListValuesOf(HWND d, FieldValueListRequest* r, uint32_t field) {
+    if (!IsField(field)) return;
+    ValueListFillFromField(GetDlgItem(d, kValues), r->document, r->field, field, kValueFillTooManyMessage);
+    if (!r->editor) return;
+    SendMessageA(r->editor, kTvgClear, 1, 0);
+    CopyListToEditor(d, r);
+}
+
 void SetCaption(HWND d, FieldValueListRequest* r) {
     char format[128] = {};
     GetDlgItemTextA(d, kCaption, format, sizeof format);
@@ -171,9 +184,21 @@ void SetTitle(HWND d, const FieldValueListRequest* r) {
     if (!title.empty()) SetWindowTextA(d, title.c_str());
 }
 
+// The dialog grows to show the field controls and area 500.
+void Grow(HWND d) {
+    RECT mark{}, window{};
+    HWND marker = GetDlgItem(d, kCollapsedMark);
+    if (!marker || !GetWindowRect(marker, &mark) || !GetWindowRect(d, &window)) return;
+    const int height = mark.top + kExpandedMargin - window.top;
+    if (height > window.bottom - window.top)
+        SetWindowPos(d, nullptr, 0, 0, window.right - window.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(GetDlgItem(d, kExpandedArea), SW_SHOW);
+}
+
 // Expand: the table and field controls become usable.
 void Expand(HWND d, FieldValueListRequest* r, bool refresh) {
     Enable(d, kExpand, false);
+    Grow(d);
     for (int id : {kTableCombo, kValueFieldList, kDisplayCheck}) Enable(d, id, true);
     Enable(d, kDisplayFieldList, Checked(d, kDisplayCheck));
     Enable(d, kRelationCheck, r->relationAllowed != 0);
@@ -337,7 +362,9 @@ void InitDialog(HWND d, FieldValueListRequest* r) {
         else ClearRelation(r);
         ChooseTableOf(d, r->valueField);
         FillFieldLists(d, r);
-        Expand(d, r, false);
+        // The field controls open at once only when they show more than the
+        // edited field's own values.
+        if (r->valueField != r->field || IsField(r->displayField) || HasRelation(r)) Expand(d, r, false);
         SetFocus(GetDlgItem(d, kTableCombo));
     } else {
         CheckRadio(d, kCustomRadio);
@@ -450,6 +477,8 @@ void OnCommand(HWND d, FieldValueListRequest* r, int id, int code) {
             CheckRadio(d, kFieldRadio);
             r->valueField = SelectedField(d, kValueFieldList);
             if (!IsField(r->valueField)) CheckRadio(d, kCustomRadio);
+            else if (Checked(d, kDisplayCheck)) OnCommand(d, r, kDisplayFieldList, LBN_SELCHANGE);
+            else ListValuesOf(d, r, r->valueField);
             break;
         case kDisplayCheck: {
             CheckRadio(d, kFieldRadio);
@@ -467,6 +496,7 @@ void OnCommand(HWND d, FieldValueListRequest* r, int id, int code) {
             CheckRadio(d, kFieldRadio);
             r->displayField = SelectedField(d, kDisplayFieldList);
             if (!IsField(r->displayField)) r->displayField = SelectedField(d, kValueFieldList);
+            ListValuesOf(d, r, r->displayField);
             break;
         case kExpand: Expand(d, r, true); break;
         case kRelation: EditRelation(d, r); break;

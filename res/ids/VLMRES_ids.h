@@ -1179,3 +1179,11 @@
 #define IDS_RELATION_CAPTION 661
 #define IDS_RELATION_SENTENCE 9951
 // ---- end of field value-list dialog ----
+// ---- check-box and radio-button values dialog (res/en/vlmres/button_values.rc) ----
+#define IDD_CHECK_BOX_VALUES 26400
+#define IDD_RADIO_BUTTON_VALUES 26399
+#define IDS_CHECK_BOX_VALUES_CAPTION 658
+#define IDS_RADIO_BUTTON_VALUES_CAPTION 660
+#define IDS_CHECK_BOX_VALUES_NONE 33027
+#define IDS_RADIO_BUTTON_VALUES_NONE 33028
+// ---- end of check-box and radio-button values dialog ----

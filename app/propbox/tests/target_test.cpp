@@ -4,7 +4,10 @@
 // with the default object procedure (a type code of their own each).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +37,12 @@
 #include "pbx_target.h"
 #include "pbx_text.h"
 #include "pbx_value_list.h"
+#include "pbx_value_fill.h"
+#include "pbx_button_values.h"
+#include "group_object.h"
+#include "shapes/check_box.h"
+#include "shapes/check_box_data.h"
+#include "shapes/object_common.h"
 #include "pbx_field.h"
 #include "list_string_table.h"
 #include "tv_grid.h"
@@ -1643,10 +1652,36 @@ intptr_t ListFieldProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     }
 }
 
+// The stored values a fake reader hands out per field, a chunk at a time;
+// the reading fails on chunk `failingChunk` (counting from 0) when set.
+std::map<uint32_t, std::vector<std::string>> storedValues;
+int failingChunk = -1;
+class FakeChunks : public pbx::ValueChunkReader {
+public:
+    explicit FakeChunks(std::vector<std::string> values) : values_(std::move(values)) {}
+    bool Next(uint32_t wanted, std::vector<std::string>* out) override {
+        if (chunk_++ == failingChunk) return false;
+        const size_t end = std::min(values_.size(), at_ + wanted);
+        out->assign(values_.begin() + static_cast<std::ptrdiff_t>(at_), values_.begin() + static_cast<std::ptrdiff_t>(end));
+        at_ = end;
+        return true;
+    }
+
+private:
+    std::vector<std::string> values_;
+    size_t at_ = 0;
+    int chunk_ = 0;
+};
+
 class PropboxValueList : public PropboxApplyFormat {
 protected:
     void SetUp() override {
         PropboxApplyFormat::SetUp();
+        storedValues.clear();
+        failingChunk = -1;
+        pbx::SetValueChunkOpener([](DocumentRecord*, uint32_t, uint32_t valueField) {
+            return std::make_unique<FakeChunks>(storedValues[valueField]);
+        });
         ASSERT_TRUE(DlgRegisterClasses(nullptr));
         const uint16_t pets = fieldtest::AddTable(doc_, "Pets");
         fieldtest::SetFields(doc_->tables[pets - 1],
@@ -1658,6 +1693,7 @@ protected:
     }
     void TearDown() override {
         platform::ClearDialogAnswers();
+        pbx::SetValueChunkOpener(nullptr);
         if (data_.valueList) GlobalFree(data_.valueList);
         PropboxApplyFormat::TearDown();
     }
@@ -1872,4 +1908,403 @@ TEST_F(PropboxValueList, ARelationLimitsTheValuesAndUncheckingItDropsIt) {
     EXPECT_EQ(data_.lookup[2], kNoFieldId);
     EXPECT_EQ(data_.lookup[3], kNoFieldId);
     EXPECT_EQ(platform::DialogsShown().size(), 1u) << "no relation dialog when the box is cleared";
+}
+
+namespace {
+
+void AnswerMessagesWithOk() {
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP, IDD_MSGBOX_YESNO})
+        platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(IDOK)});
+}
+
+std::vector<std::string> Numbered(const char* prefix, int count) {
+    std::vector<std::string> values;
+    for (int i = 0; i < count; ++i) values.push_back(prefix + std::to_string(i));
+    return values;
+}
+
+std::vector<std::string> ListLines(HWND list) {
+    std::vector<std::string> lines;
+    const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char text[64] = {};
+        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        lines.emplace_back(text);
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Chunks of 20 stop once more than 200 lines were added; a failed reading
+// puts the former lines back; both report the message with the field.
+TEST_F(PropboxValueList, ListingAFieldsValuesStopsPastTwoHundredAndKeepsTheOldLinesOnFailure) {
+    struct Case {
+        int values;
+        int failAt;
+        int added;      // -1: failed
+        bool message;
+    } cases[] = {{5, -1, 5, false}, {200, -1, 200, false}, {201, -1, 201, true},
+                 {250, -1, 220, true}, {50, 2, -1, true}, {0, -1, 0, false}};
+    HWND list = CreateWindowExA(0, "LISTBOX", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    for (const Case& c : cases) {
+        platform::ClearDialogAnswers();
+        AnswerMessagesWithOk();
+        storedValues[owner_] = Numbered("v", c.values);
+        failingChunk = c.failAt;
+        SendMessageA(list, LB_RESETCONTENT, 0, 0);
+        for (const char* old : {"old1", "old2"}) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(old));
+        const int added = pbx::ValueListFillFromField(list, doc_, kind_, owner_, pbx::kValueFillTooManyMessage);
+        EXPECT_EQ(added, c.added) << c.values;
+        EXPECT_EQ(platform::DialogsShown().size(), c.message ? 1u : 0u) << c.values;
+        const std::vector<std::string> lines = ListLines(list);
+        ASSERT_FALSE(lines.empty()) << c.values;
+        EXPECT_EQ(lines.back(), "") << "an empty line closes the list";
+        EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), static_cast<LRESULT>(lines.size() - 1)) << c.values;
+        if (c.added < 0) {
+            EXPECT_EQ(lines, (std::vector<std::string>{"old1", "old2", ""})) << "the former lines are back";
+        } else {
+            EXPECT_EQ(lines.size(), static_cast<size_t>(c.added) + 1) << c.values;
+            if (c.added > 0) {
+                EXPECT_EQ(lines.front(), "v0") << c.values;
+            }
+        }
+    }
+    DestroyWindow(list);
+}
+
+TEST_F(PropboxValueList, ChoosingAValueFieldCopiesItsValuesIntoTheGridAndExpandingGrowsTheDialog) {
+    AddListField(kind_);
+    storedValues[owner_] = {"Ann", "Bob"};
+    int collapsedHeight = 0, expandedHeight = 0;
+    bool areaBefore = true, areaAfter = false;
+    std::vector<std::string> shown;
+    platform::AnswerDialog(
+        IDD_FIELD_VALUE_LIST,
+        {platform::DialogStep::Run([&](HWND d) {
+             RECT r{};
+             GetWindowRect(d, &r);
+             collapsedHeight = r.bottom - r.top;
+             areaBefore = IsWindowVisible(GetDlgItem(d, 500));
+         }),
+         platform::DialogStep::Press(129), platform::DialogStep::Run([&](HWND d) {
+             RECT r{}, mark{};
+             GetWindowRect(d, &r);
+             GetWindowRect(GetDlgItem(d, 105), &mark);
+             expandedHeight = r.bottom - r.top;
+             EXPECT_EQ(r.bottom, mark.top + 42) << "the dialog ends 42 pixels below the mark";
+             areaAfter = IsWindowVisible(GetDlgItem(d, 500));
+             SendDlgItemMessageA(d, 126, LB_SETCURSEL, LineOf(d, 126, owner_), 0);
+             SendMessageA(d, WM_COMMAND, MAKEWPARAM(126, LBN_SELCHANGE), 0);
+             shown = GridLines(d);
+         }),
+         platform::DialogStep::Press(IDOK)});
+    Set(126, 0);
+    EXPECT_FALSE(areaBefore);
+    EXPECT_TRUE(areaAfter);
+    EXPECT_GT(expandedHeight, collapsedHeight);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Ann", "Bob", ""}));
+    EXPECT_EQ(data_.lookup[0], owner_) << "the values still come from the field";
+
+    // Values of the edited field itself: reopened collapsed; of another
+    // field: expanded at once.
+    struct Case {
+        uint32_t valueField;
+        bool expanded;
+    } cases[] = {{kind_, false}, {owner_, true}};
+    for (const Case& c : cases) {
+        data_.lookup[0] = c.valueField;
+        bool expandable = false, fieldRadio = false;
+        platform::ClearDialogAnswers();
+        platform::AnswerDialog(IDD_FIELD_VALUE_LIST, {platform::DialogStep::Run([&](HWND d) {
+                                                          expandable = IsWindowEnabled(GetDlgItem(d, 129));
+                                                          fieldRadio = IsDlgButtonChecked(d, 121) == BST_CHECKED;
+                                                      }),
+                                                      platform::DialogStep::Press(IDCANCEL)});
+        Set(126, 0);
+        EXPECT_EQ(expandable, !c.expanded) << c.valueField;
+        EXPECT_TRUE(fieldRadio) << c.valueField;
+    }
+}
+
+// Real check boxes and groups over the fake field objects.
+class PropboxButtonValues : public PropboxValueList {
+protected:
+    void SetUp() override {
+        PropboxValueList::SetUp();
+        ObjRegisterProc(kObjCheckBox, CheckBoxObjProc);
+        ObjRegisterProc(kObjGroup, objects::GroupObjProc);
+        ObjRegisterProc(kObjCheckGroup, objects::GroupObjProc);
+    }
+    void TearDown() override {
+        PropboxValueList::TearDown();
+        ObjRegisterProc(kObjCheckBox, nullptr);
+        ObjRegisterProc(kObjGroup, nullptr);
+        ObjRegisterProc(kObjCheckGroup, nullptr);
+    }
+    void CustomValues(const std::vector<std::string>& values) {
+        HWND list = CreateWindowExA(0, "LISTBOX", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        for (const std::string& v : values) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(v.c_str()));
+        data_.valueList = DlgListToTable(nullptr, list);
+        DestroyWindow(list);
+    }
+    // The objects of the page's list, in order.
+    std::vector<uint16_t> PageObjects() {
+        std::vector<uint16_t> out;
+        for (uint16_t i = layout.current.firstObject; i; i = layout.current.objects[i].next) out.push_back(i);
+        return out;
+    }
+    struct Button {
+        std::string on, off, label;
+        bool box;
+        uint32_t field;
+        bool operator==(const Button&) const = default;
+    };
+    Button Read(uint16_t i) {
+        ObjSlot& s = layout.current.objects[i];
+        EXPECT_EQ(ObjSend(&s, OM_GETTYPE), kObjCheckBox);
+        const CheckBoxContents c = CheckBoxDataRead(s.typeData, TypeDataSize(s.typeData));
+        return Button{c.on, c.off, c.label, (s.flags & kCheckIsBox) != 0, c.fieldId};
+    }
+    // The one object left on the page: a group's buttons or the one button.
+    std::vector<Button> Buttons(uint16_t* groupFlags = nullptr) {
+        const std::vector<uint16_t> objects = PageObjects();
+        EXPECT_EQ(objects.size(), 1u);
+        if (objects.size() != 1) return {};
+        ObjSlot& s = layout.current.objects[objects.front()];
+        std::vector<Button> out;
+        if (ObjSend(&s, OM_GETTYPE) == kObjGroup) {
+            if (groupFlags) *groupFlags = s.flags & pbx::kButtonsRadio;
+            for (uint16_t m : objects::GroupMembers(s)) out.push_back(Read(m));
+        } else {
+            if (groupFlags) *groupFlags = 0;
+            out.push_back(Read(objects.front()));
+        }
+        return out;
+    }
+    void SetText(uint16_t id, std::string text) { Set(id, reinterpret_cast<intptr_t>(text.data())); }
+    static platform::DialogStep TypeRows(std::vector<std::vector<std::string>> rows) {
+        return platform::DialogStep::Run([rows](HWND d) {
+            HWND grid = Grid(d);
+            ASSERT_NE(grid, nullptr);
+            for (size_t row = 0; row < rows.size(); ++row) {
+                while (SendMessageA(grid, kTvgCount, 0, 0) <= static_cast<LRESULT>(row))
+                    SendMessageA(grid, kTvgAddRow, 0, 0);
+                SendMessageA(grid, kTvgRow, row, 1);
+                for (size_t column = 0; column < rows[row].size(); ++column) {
+                    SendMessageA(grid, kTvgColumn, column, 1);
+                    SendMessageA(grid, kTvgSetText, 0, reinterpret_cast<LPARAM>(rows[row][column].c_str()));
+                }
+            }
+        });
+    }
+};
+
+TEST_F(PropboxButtonValues, AFieldWithValuesBecomesAGroupWhoseKindCanChange) {
+    AddListField(kind_);
+    CustomValues({"Cat", "Dog", "Bird"});
+    EXPECT_EQ(Set(90, 125), kQruiValue);
+    EXPECT_TRUE(platform::DialogsShown().empty()) << "the values are there: no dialog";
+    uint16_t kind = 0;
+    EXPECT_EQ(Buttons(&kind), (std::vector<Button>{{"Cat", "", "Cat", true, kind_},
+                                                   {"Dog", "", "Dog", true, kind_},
+                                                   {"Bird", "", "Bird", true, kind_}}));
+    EXPECT_EQ(kind, pbx::kButtonsCheck);
+    // Each button below the one before it.
+    const uint16_t group = PageObjects().front();
+    const std::vector<uint16_t> members = objects::GroupMembers(layout.current.objects[group]);
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(layout.current.objects[members[1]].rect.top, layout.current.objects[members[0]].rect.bottom);
+
+    // The group in the Propbox: its kind, then back to a field object whose
+    // list holds the labels, in the group's place.
+    Track();
+    EXPECT_EQ(Get(90).value, 125);
+    Set(90, 124);
+    std::vector<Button> radios = Buttons(&kind);
+    EXPECT_EQ(kind, pbx::kButtonsRadio);
+    for (const Button& b : radios) EXPECT_FALSE(b.box) << b.label;
+    EXPECT_EQ(Get(90).value, 124);
+    const LRect groupRect = layout.current.objects[group].rect;
+    ObjRegisterProc(kObjField, FieldObjProc);
+    Set(90, 122);
+    ObjRegisterProc(kObjField, nullptr);
+    ASSERT_EQ(PageObjects().size(), 1u) << "the buttons are gone";
+    ObjSlot* field = &layout.current.objects[PageObjects().front()];
+    EXPECT_EQ(ObjSend(field, OM_GETTYPE), kObjField);
+    ASSERT_NE(FldData(field), nullptr);
+    EXPECT_EQ(FldData(field)->field, kind_);
+    EXPECT_EQ(field->flags & views::kFldListMask, views::kFldListDropDown);
+    EXPECT_EQ(ListTableLines(FldData(field)->valueList), (std::vector<std::string>{"Cat", "Dog", "Bird"}));
+    EXPECT_EQ(field->rect.top, groupRect.top);
+    EXPECT_EQ(field->rect.bottom, groupRect.bottom);
+}
+
+TEST_F(PropboxButtonValues, OneCheckBoxShowsAndTakesItsTexts) {
+    const uint16_t index = AddListField(kind_);
+    CustomValues({"Yes"});
+    pbx::PbxConvertToButtons(&layout.current.objects[index], pbx::kButtonsCheck);
+    Track();
+    EXPECT_EQ(Get(90).value, 125);
+    EXPECT_EQ(Text(25), "Yes");
+    SetText(25, "Y");
+    SetText(26, "N");
+    EXPECT_EQ(Buttons(), (std::vector<Button>{{"Y", "N", "Yes", true, kind_}}));
+    Set(90, 124);
+    EXPECT_EQ(Get(90).value, 124);
+    EXPECT_EQ(Get(26).state, kQruiNoValue) << "a radio button has no off text";
+}
+
+TEST_F(PropboxButtonValues, WithoutValuesTheDialogAsksForRowsAndRadioButtonsHaveNoSecondValue) {
+    const uint16_t index = AddListField(kind_);
+    EXPECT_EQ(pbx::PbxConvertToButtons(&layout.current.objects[index], pbx::kButtonsRadio), nullptr) << "no values";
+    AnswerMessagesWithOk();
+    int columns = 0;
+    bool stayedOpen = false;
+    std::string caption;
+    platform::AnswerDialog(IDD_RADIO_BUTTON_VALUES,
+                           {platform::DialogStep::Run([&](HWND d) {
+                                columns = static_cast<int>(SendMessageA(Grid(d), kTvgCount, 1, 0));
+                                char text[128] = {};
+                                GetDlgItemTextA(d, 3, text, sizeof text);
+                                caption = text;
+                            }),
+                            platform::DialogStep::Press(IDOK),
+                            platform::DialogStep::Run([&](HWND d) { stayedOpen = IsWindow(d) && IsWindowVisible(d); }),
+                            TypeRows({{"1", "One"}, {"", ""}, {"2", "Two"}}), platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(Set(90, 124), kQruiValue);
+    EXPECT_EQ(columns, 2) << "value and label only";
+    EXPECT_EQ(caption, "Radio buttons of Kind:");
+    EXPECT_TRUE(stayedOpen) << "no row: the message, and the dialog stays";
+    EXPECT_EQ(platform::DialogsShown().size(), 2u) << "the dialog and message 33028";
+    uint16_t kind = 0;
+    EXPECT_EQ(Buttons(&kind), (std::vector<Button>{{"1", "", "One", false, kind_}, {"2", "", "Two", false, kind_}}));
+    EXPECT_EQ(kind, pbx::kButtonsRadio);
+}
+
+TEST_F(PropboxButtonValues, AHundredAndFiftyValuesFillOnlyTheFirstRowsAndOneRowLeftMakesASingleBox) {
+    const uint16_t index = AddListField(kind_);
+    CustomValues(Numbered("k", 150));
+    int rows = 0, columns = 0;
+    platform::AnswerDialog(IDD_CHECK_BOX_VALUES, {platform::DialogStep::Run([&](HWND d) {
+                                                      rows = static_cast<int>(SendMessageA(Grid(d), kTvgCount, 0, 0));
+                                                      columns = static_cast<int>(SendMessageA(Grid(d), kTvgCount, 1, 0));
+                                                  }),
+                                                  platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(pbx::PbxDefineButtonValues(&layout.current.objects[index], 0, 1), IDCANCEL);
+    EXPECT_EQ(rows, 128 + 1) << "128 values and the empty row";
+    EXPECT_EQ(columns, 3);
+    EXPECT_EQ(PageObjects(), (std::vector<uint16_t>{index})) << "cancelled: the field stays";
+
+    // Three check boxes, then every row but the first deleted.
+    GlobalFree(data_.valueList);
+    CustomValues({"Cat", "Dog", "Bird"});
+    pbx::PbxConvertToButtons(&layout.current.objects[index], pbx::kButtonsCheck);
+    const uint16_t group = PageObjects().front();
+    std::vector<std::string> shown;
+    platform::AnswerDialog(IDD_CHECK_BOX_VALUES, {platform::DialogStep::Run([&](HWND d) {
+                                                      HWND grid = Grid(d);
+                                                      std::string text;
+                                                      SendMessageA(grid, kTvgGetCellText, 1 << 16 | 2,
+                                                                   reinterpret_cast<LPARAM>(&text));
+                                                      shown.push_back(text);
+                                                      SendMessageA(grid, kTvgRow, 1, 1);
+                                                  }),
+                                                  platform::DialogStep::Press(191), platform::DialogStep::Press(191),
+                                                  TypeRows({{"Cat", "no cat", "A cat"}}),
+                                                  platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(pbx::PbxDefineButtonValues(&layout.current.objects[group], 0, 0), IDOK);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Dog"}));
+    uint16_t kind = 1;
+    EXPECT_EQ(Buttons(&kind), (std::vector<Button>{{"Cat", "no cat", "A cat", true, kind_}}));
+    EXPECT_EQ(kind, 0) << "a single check box without a group";
+}
+
+TEST_F(PropboxButtonValues, AValueTheFieldRefusesIsKeptOnlyWithYes) {
+    const uint16_t index = AddListField(age_);
+    for (int answer : {IDNO, IDYES}) {
+        platform::ClearDialogAnswers();
+        platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(answer)});
+        platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(answer)});
+        platform::AnswerDialog(IDD_CHECK_BOX_VALUES, {TypeRows({{"12", "0", "Twelve"}, {"twelve", "", "Word"}}),
+                                                      platform::DialogStep::Press(IDOK),
+                                                      platform::DialogStep::Press(IDCANCEL)});
+        const int result = pbx::PbxDefineButtonValues(&layout.current.objects[index], 0, 1);
+        if (answer == IDNO) {
+            EXPECT_NE(result, IDOK);
+            EXPECT_EQ(PageObjects(), (std::vector<uint16_t>{index})) << "refused: nothing converted";
+        } else {
+            EXPECT_EQ(result, IDOK);
+            EXPECT_EQ(Buttons().size(), 2u);
+        }
+    }
+}
+
+TEST_F(PropboxButtonValues, AGroupJustDrawnChoosesItsFieldAndTakesTheButtons) {
+    ObjSlot g;
+    ObjInitSlot(&g);
+    ObjGetProc(kObjCheckGroup, &g);
+    g.rect = LRect{1000, 1000, 5000, 3000};
+    bool listsShown = false, okBeforeChoice = true;
+    platform::AnswerDialog(IDD_CHECK_BOX_VALUES,
+                           {platform::DialogStep::Run([&](HWND d) {
+                                listsShown = IsWindowVisible(GetDlgItem(d, 102)) && IsWindowVisible(GetDlgItem(d, 132));
+                                okBeforeChoice = IsWindowEnabled(GetDlgItem(d, IDOK));
+                                SendDlgItemMessageA(d, 102, LB_SETCURSEL, LineOf(d, 102, owner_), 0);
+                                SendMessageA(d, WM_COMMAND, MAKEWPARAM(102, LBN_SELCHANGE), 0);
+                            }),
+                            TypeRows({{"Ann", "", "Ann"}, {"Bob", "", "Bob"}}), platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(pbx::PbxDefineButtonValues(&g, FieldIdTable(kind_), 0), IDOK);
+    EXPECT_TRUE(listsShown);
+    EXPECT_FALSE(okBeforeChoice) << "no field chosen yet";
+    EXPECT_EQ(PageObjects().size(), 0u) << "the buttons belong to the group being drawn";
+    ASSERT_NE(ObjCreateFromTemplate(&layout, &g, 0, PartRef{kPartPanel, layout.root}), 0);
+    uint16_t kind = 0;
+    EXPECT_EQ(Buttons(&kind), (std::vector<Button>{{"Ann", "", "Ann", true, owner_}, {"Bob", "", "Bob", true, owner_}}));
+    EXPECT_EQ(kind, pbx::kButtonsCheck);
+}
+
+TEST_F(PropboxButtonValues, FieldFlagsFollowEverySelectedFieldObject) {
+    ObjRegisterProc(kObjField, FieldObjProc);
+    auto add = [&](uint32_t field, int32_t top) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        ObjGetProc(kObjField, &t);
+        FldCreateParams params;
+        params.base.rect = LRect{0, top, 3000, top + 600};
+        params.field = field;
+        EXPECT_EQ(ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(&params)), 1);
+        const uint16_t i = ObjCreateFromTemplate(&layout, &t, 0, PartRef{kPartPanel, layout.root});
+        layout.current.objects[i].selected = 1;
+        return i;
+    };
+    const uint16_t a = add(kind_, 0), b = add(owner_, 1000);
+    Track();
+    for (intptr_t place : {31, 32, 33, 34, 35}) {
+        Set(30, place);
+        EXPECT_EQ(Get(30).value, place);
+        EXPECT_EQ(Get(92).value, place == 35 ? 0 : 1) << place;
+    }
+    Set(95, 1);
+    EXPECT_EQ(Get(95).value, 1);
+    EXPECT_EQ(Get(95).state, kQruiValue);
+    for (uint16_t i : {a, b}) EXPECT_NE(layout.current.objects[i].flags & 0x800, 0) << i;
+    Set(95, 0);
+    EXPECT_EQ(Get(95).value, 0);
+    layout.current.objects[b].flags |= 0x800;
+    Track();
+    EXPECT_EQ(Get(95).state, kQruiMixed);
+
+    // A calculated field alone: no entry cannot apply, and it has no macros.
+    layout.current.objects[a].selected = layout.current.objects[b].selected = 0;
+    add(MakeFieldId(0x7FFF, 1), 2000);
+    Track();
+    const QruiValueRecord noEntry = Get(95);
+    EXPECT_EQ(noEntry.state, kQruiNoValue);
+    EXPECT_EQ(noEntry.value, 1);
+    EXPECT_EQ(Get(111).state, kQruiNoValue);
+    for (uint16_t i = 1; i < layout.current.capacity; ++i)
+        if (layout.current.objects[i].proc) ObjRemoveFromLayout(&layout, i, false, true);
+    ObjRegisterProc(kObjField, nullptr);
 }

@@ -1,0 +1,119 @@
+// Check boxes and radio buttons in the Propbox: their kind, their values
+// dialog and their texts.
+#include "pbx_check_box.h"
+
+#include <string>
+
+#include "fields/field_object_data.h"
+#include "objects/obj_default.h"
+#include "objects/obj_slots.h"
+#include "pbx_answers.h"
+#include "pbx_button_values.h"
+#include "platform/win_user.h"
+#include "shapes/check_box.h"
+#include "shapes/check_box_data.h"
+#include "shapes/object_common.h"
+
+namespace pbx {
+namespace {
+
+using views::ObjSlot;
+
+constexpr uint16_t kPropOnText = 25, kPropOffText = 26, kPropStyle = 90, kPropValues = 126;
+constexpr intptr_t kStyleRadio = 124, kStyleCheck = 125, kStylePlain = 120, kStyleCombo = 121,
+                   kStyleDropDown = 122, kStyleInPlace = 0x7B;
+
+uint16_t TypeOfSlot(ObjSlot* s) { return static_cast<uint16_t>(views::ObjSend(s, views::OM_GETTYPE)); }
+
+ObjSlot* ButtonTarget() {
+    if (Target().kind != kTargetObject && Target().kind != kTargetGroup) return nullptr;
+    ObjSlot* s = TargetSlot();
+    if (!s) return nullptr;
+    const uint16_t type = TypeOfSlot(s);
+    if (type == views::kObjCheckBox) return s;
+    return type == views::kObjGroup && (s->flags & kButtonsRadio) ? s : nullptr;
+}
+
+bool ShowsCheckBoxes(ObjSlot* s) {
+    if (TypeOfSlot(s) == views::kObjGroup) return (s->flags & kButtonsRadio) == kButtonsCheck;
+    return (s->flags & views::kCheckIsBox) != 0;
+}
+
+views::CheckBoxContents Contents(ObjSlot* s) {
+    return views::CheckBoxDataRead(s->typeData, views::TypeDataSize(s->typeData));
+}
+
+uint16_t ListBits(intptr_t style) {
+    switch (style) {
+        case kStyleDropDown: return views::kFldListDropDown;
+        case kStyleCombo: return views::kFldListCombo;
+        case kStyleInPlace: return views::kFldListInPlace;
+        default: return 0;
+    }
+}
+
+void Redraw() {
+    RaiseRefresh();
+    if (Target().window) InvalidateRect(Target().window, nullptr, TRUE);
+}
+
+int SetStyle(Request& r, ObjSlot* s) {
+    const intptr_t style = r.record->value;
+    views::ObjSend(s, views::OM_HANDLES, 0, 0);
+    if (style == kStyleRadio || style == kStyleCheck)
+        PbxConvertToButtons(s, style == kStyleCheck ? kButtonsCheck : kButtonsRadio);
+    else if (style == kStylePlain || style == kStyleCombo || style == kStyleDropDown || style == kStyleInPlace)
+        PbxConvertToField(s, ListBits(style));
+    Redraw();
+    return 1;
+}
+
+}  // namespace
+
+bool PbxTargetIsButtons() { return ButtonTarget() != nullptr; }
+
+int PbxGetCheckBoxProperty(Request& r) {
+    ObjSlot* s = ButtonTarget();
+    const uint16_t id = r.record->id;
+    if (!s || (id != kPropStyle && id != kPropValues && id != kPropOnText && id != kPropOffText)) return -1;
+    const bool single = TypeOfSlot(s) == views::kObjCheckBox;
+    switch (id) {
+        case kPropStyle: Answer(r, ShowsCheckBoxes(s) ? kStyleCheck : kStyleRadio); return 0;
+        case kPropValues: Answer(r, 0); return 0;
+        default: break;
+    }
+    if (!single || (id == kPropOffText && !ShowsCheckBoxes(s))) {
+        NoValue(r);
+        return 0;
+    }
+    const views::CheckBoxContents c = Contents(s);
+    WriteText(r, (id == kPropOnText ? c.on : c.off).c_str());
+    return 0;
+}
+
+int PbxSetCheckBoxProperty(Request& r) {
+    ObjSlot* s = ButtonTarget();
+    const uint16_t id = r.record->id;
+    if (!s || (id != kPropStyle && id != kPropValues && id != kPropOnText && id != kPropOffText)) return -1;
+    r.record->state = r.reply = kQruiValue;
+    if (id == kPropStyle) return SetStyle(r, s);
+    if (id == kPropValues) {
+        PbxDefineButtonValues(s, 0, 0);
+        Redraw();
+        return 1;
+    }
+    if (TypeOfSlot(s) != views::kObjCheckBox) return 0;
+    const views::CheckBoxContents c = Contents(s);
+    const char* text = reinterpret_cast<const char*>(r.record->value);
+    const std::string typed = text ? text : "";
+    const bool stored = id == kPropOnText
+                            ? views::CheckBoxDataReplace(&s->typeData, c.label.c_str(), typed.c_str(), c.off.c_str())
+                            : views::CheckBoxDataReplace(&s->typeData, c.label.c_str(), c.on.c_str(), typed.c_str());
+    if (stored) {
+        if (views::LayoutRecord* l = CurrentLayoutRecord()) views::LayoutMarkChanged(l);
+        PbxRedrawTarget();
+    }
+    return 0;
+}
+
+}  // namespace pbx

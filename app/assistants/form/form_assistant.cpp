@@ -51,18 +51,6 @@ void AFormAssistant::Assign(const AAssistant& other) {
     }
 }
 
-RECT AsstWorkingAreaInLayoutUnits() {
-    const int width = ::GetSystemMetrics(SM_CXFULLSCREEN), height = ::GetSystemMetrics(SM_CYFULLSCREEN);
-    HDC screen = ::GetDC(nullptr);
-    int dpiX = screen ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96, dpiY = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ::ReleaseDC(nullptr, screen);
-    if (dpiX <= 0) dpiX = 96;
-    if (dpiY <= 0) dpiY = 96;
-    const views::LRect twips{0, 0, ::MulDiv(width, views::kTwipsPerInch, dpiX), ::MulDiv(height, views::kTwipsPerInch, dpiY)};
-    const views::LRect units = views::RectToLayoutUnits(twips);
-    return RECT{units.left, units.top, units.right, units.bottom};
-}
-
 HGLOBAL AFormAssistant::BuildView() {
     DocumentRecord* doc = Document() ? Document() : app::CurrentView().document;
     HGLOBAL handle = views::LayoutCreate(doc, views::kKindForm, nullptr);

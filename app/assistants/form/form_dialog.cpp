@@ -1,7 +1,9 @@
 #include "form_dialog.h"
 
 #include "assistant_run.h"
+#include "element_parts.h"
 #include "list_fill.h"
+#include "main_table_queries.h"
 #include "preferences.h"
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
@@ -133,6 +135,11 @@ std::unique_ptr<AStepPage> AFormAssistantDlg::CreatePage(int partType) {
     return page;
 }
 
+std::unique_ptr<APartAssistant> AFormAssistantDlg::MakeElementPart(const TemplateEntry& entry, AAssistant& assistant) {
+    // No style table yet: the parts take no named style.
+    return AsstMakeElementPart(entry, assistant, StyleWords{});
+}
+
 void AFormAssistantDlg::OnOK() {
     AAssistantDlg::OnOK();
     if (m_nResult != IDOK || !m_bEnded) return;
@@ -142,7 +149,11 @@ void AFormAssistantDlg::OnOK() {
 
 namespace {
 
-std::unique_ptr<AAssistant> MakeForm(DocumentRecord* doc) { return std::make_unique<AFormAssistant>(doc); }
+std::unique_ptr<AAssistant> MakeForm(DocumentRecord* doc) {
+    auto form = std::make_unique<AFormAssistant>(doc);
+    form->SetMainTableQueries(&AsstProgramTableQueries());
+    return form;
+}
 
 int RunFormDialog(AAssistant& assistant, DocumentRecord* doc, HWND owner) {
     auto* form = dynamic_cast<AFormAssistant*>(&assistant);

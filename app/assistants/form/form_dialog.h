@@ -49,6 +49,7 @@ public:
 
 protected:
     std::unique_ptr<AStepPage> CreatePage(int partType) override;
+    std::unique_ptr<APartAssistant> MakeElementPart(const TemplateEntry& entry, AAssistant& assistant) override;
 };
 
 // Makes the form kind runnable from the new-view commands.

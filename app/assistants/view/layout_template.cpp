@@ -16,7 +16,7 @@ LayoutTemplateList AsstReadLayoutTemplates(int id, int type) {
         app::TemplateEntry entry{};
         for (int i = 0; table.GetEntry(i, entry); ++i) {
             if (entry.partCode == 0) break;
-            t.entries.push_back(TemplateEntry{entry.partCode, entry.rect});
+            t.entries.push_back(TemplateEntry{entry.partCode, entry.rect, entry.parameter});
         }
         out.push_back(std::move(t));
     }

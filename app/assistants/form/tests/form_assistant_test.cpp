@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "platform/win_controls.h"
 #include "platform/win_memory.h"
 #include "preferences.h"
+#include "shapes/install.h"
+#include "text_object_ops.h"
 
 namespace {
 
@@ -59,6 +62,7 @@ protected:
         FieldsTest::SetUp();
         AfxSetResourceHandle(app::App().resources);
         ASSERT_TRUE(DlgRegisterClasses(nullptr));
+        InstallShapeObjects();
         asst::AsstRegisterFormAssistant();
     }
     void TearDown() override {
@@ -182,6 +186,54 @@ TEST_F(FormAssistantTest, AddWalksTheFieldListAndWrapsRemoveTakesTheChosenField)
     asst::AsstRunForViewKind(doc_, asst::kKindForm, host);
     EXPECT_EQ(selectedAfterWrap, 0) << "Add on the last field goes back to the first";
     EXPECT_EQ(chosen, std::vector<std::string>{"NAME"}) << "NOTES removed, NAME added after the wrap";
+}
+
+// The text objects of the layout's current page, in list order.
+std::vector<ObjSlot*> TextObjects(LayoutRecord* l) {
+    std::vector<ObjSlot*> out;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+        if (ObjSend(&l->current.objects[i], OM_GETTYPE) == kObjText) out.push_back(&l->current.objects[i]);
+    return out;
+}
+
+// The template with a title, a date and a page number: they get no step of
+// their own, and the run places them around the chosen field in the body.
+TEST_F(FormAssistantTest, TheTitledTemplatePlacesTitleDateAndPageNumberAroundTheFields) {
+    app::PrefSetInt(asst::kPrefFormLayout, 2);
+    size_t tabs = 0;
+    std::string templateName;
+    platform::AnswerDialog(asst::kFormDialogTemplate,
+                           {DialogStep::Run([&](HWND d) {
+                                auto* dialog = dynamic_cast<asst::AAssistantDlg*>(CWnd::FromHandlePermanent(d));
+                                if (!dialog || !dialog->CurrentTemplate()) return;
+                                tabs = dialog->Steps().Tabs().size();
+                                templateName = dialog->CurrentTemplate()->name;
+                            }),
+                            DialogStep::Press(asst::kIdNext), AddField(0), DialogStep::Press(IDOK)});
+    NotingHost host;
+    asst::AFormAssistant probe(doc_);
+    const std::string name = probe.m_name;
+    ASSERT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindForm, host), 1);
+    EXPECT_EQ(templateName, "With title, date and page");
+    EXPECT_EQ(tabs, 2u) << "the title, date and page number have no tab";
+    ASSERT_NE(host.activated, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(host.activated));
+    ASSERT_NE(l, nullptr);
+    const std::vector<ObjSlot*> fields = FieldObjects(l), texts = TextObjects(l);
+    ASSERT_EQ(fields.size(), 1u);
+    ASSERT_EQ(texts.size(), 3u);
+    ObjSlot *title = texts[0], *date = texts[1], *page = texts[2];
+    EXPECT_EQ(objects::TextBlockText(title->typeData), name) << "the title is the view's name";
+    EXPECT_EQ(objects::TextBlockText(date->typeData).rfind("<<7eee0000\t1\t", 0), 0u);
+    EXPECT_EQ(objects::TextBlockText(page->typeData), "Page <<#>>");
+    for (ObjSlot* s : texts) EXPECT_EQ(s->part.code, kPartPanel) << "a form puts them all into its body";
+    const int32_t xScale = (l->page.right - l->page.left) / 10000;
+    EXPECT_LT(title->rect.bottom, fields[0]->rect.top + 1) << "the title above the fields";
+    EXPECT_GT(date->rect.top, fields[0]->rect.top) << "the date below them";
+    EXPECT_EQ(page->rect.right, 9500 * xScale) << "the page number ends at its part's right edge";
+    const int32_t bodyMiddle = (l->root->rect.left + l->root->rect.right) / 2;
+    EXPECT_LE(std::abs((title->rect.left + title->rect.right) / 2 - bodyMiddle), xScale) << "the title centred";
+    GlobalUnlock(host.activated);
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ void AFormAssistant::Assign(const AAssistant& other) {
 
 HGLOBAL AFormAssistant::BuildView() {
     DocumentRecord* doc = Document() ? Document() : app::CurrentView().document;
+    // Asked before the layout is made: a cancelled question builds nothing.
+    const uint16_t mainTable = ChooseMainTable(1);
+    if (TableDialogCancelled()) return nullptr;
     HGLOBAL handle = views::LayoutCreate(doc, views::kKindForm, nullptr);
     if (!handle) return nullptr;
     views::LayoutSetName(handle, m_name.c_str());
@@ -60,7 +63,7 @@ HGLOBAL AFormAssistant::BuildView() {
     if (!layout) return nullptr;
     m_layout = layout;
     m_layoutHandle = handle;
-    if (layout->root) layout->root->code = ChooseMainTable(1);
+    if (layout->root) layout->root->code = mainTable;
     layout->pageCount = 1;
     layout->kind |= views::kKindForm;
     const RECT page{layout->page.left, layout->page.top, layout->page.right, layout->page.bottom};

@@ -11,7 +11,10 @@
 #include "dialog_kit.h"
 #include "fields/field_objects.h"
 #include "fields_fixture.h"
+#include "choose_table_dialog.h"
+#include "table_helpers.h"
 #include "form_dialog.h"
+#include "layout/layouts.h"
 #include "platform/afx/afxwin.h"
 #include "platform/win_controls.h"
 #include "platform/win_memory.h"
@@ -197,7 +200,7 @@ std::vector<ObjSlot*> TextObjects(LayoutRecord* l) {
 }
 
 // The template with a title, a date and a page number: they get no step of
-// their own, and the run places them around the chosen field in the body.
+// their own, and the run places them above the chosen field in the body.
 TEST_F(FormAssistantTest, TheTitledTemplatePlacesTitleDateAndPageNumberAroundTheFields) {
     app::PrefSetInt(asst::kPrefFormLayout, 2);
     size_t tabs = 0;
@@ -228,12 +231,56 @@ TEST_F(FormAssistantTest, TheTitledTemplatePlacesTitleDateAndPageNumberAroundThe
     EXPECT_EQ(objects::TextBlockText(page->typeData), "Page <<#>>");
     for (ObjSlot* s : texts) EXPECT_EQ(s->part.code, kPartPanel) << "a form puts them all into its body";
     const int32_t xScale = (l->page.right - l->page.left) / 10000;
-    EXPECT_LT(title->rect.bottom, fields[0]->rect.top + 1) << "the title above the fields";
-    EXPECT_GT(date->rect.top, fields[0]->rect.top) << "the date below them";
-    EXPECT_EQ(page->rect.right, 9500 * xScale) << "the page number ends at its part's right edge";
+    EXPECT_LE(title->rect.bottom, date->rect.top) << "the date under the title";
+    EXPECT_EQ(date->rect.top, page->rect.top) << "the page number beside the date";
+    EXPECT_LE(date->rect.bottom, fields[0]->rect.top) << "the fields below them";
+    EXPECT_EQ(page->rect.right, 6000 * xScale) << "the page number ends at its part's right edge";
     const int32_t bodyMiddle = (l->root->rect.left + l->root->rect.right) / 2;
     EXPECT_LE(std::abs((title->rect.left + title->rect.right) / 2 - bodyMiddle), xScale) << "the title centred";
     GlobalUnlock(host.activated);
+}
+
+// Fields of two tables: the form asks which is its main table when it is
+// built; Cancel there cancels the run and leaves no layout behind.
+TEST_F(FormAssistantTest, FieldsOfTwoTablesAskForTheMainTableAndCancelBuildsNothing) {
+    TableRecord* orders = schema::DocAppendTable(doc_);
+    ASSERT_NE(orders, nullptr);
+    std::strcpy(orders->displayName, "Orders");
+    SetFields(orders, {{"ORDERNO", schema::kTypeNumber, 6}});
+    const DialogStep secondTable = DialogStep::Run([](HWND d) {
+        HWND page = StepPage(d, 1);
+        HWND combo = ::GetDlgItem(page, asst::kIdTableList);
+        const int count = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
+        ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
+        ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdTableList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    });
+    const struct {
+        const char* what;
+        int button;
+        int result;
+        uint16_t mainTable;
+    } cases[] = {{"the second table chosen", IDOK, 1, 2}, {"the question cancelled", IDCANCEL, 0, 0}};
+    for (const auto& c : cases) {
+        const uint32_t layoutsBefore = DocLayoutCount(doc_);
+        platform::AnswerDialog(asst::kFormDialogTemplate, {DialogStep::Press(asst::kIdNext), AddField(0), secondTable,
+                                                           AddField(0), DialogStep::Press(IDOK)});
+        platform::AnswerDialog(kChooseTableTemplate, {DialogStep::Select(100, 1), DialogStep::Press(c.button)});
+        NotingHost host;
+        EXPECT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindForm, host), c.result) << c.what;
+        EXPECT_EQ(host.cancelled, c.result ? 0 : 1) << c.what;
+        if (!c.result) {
+            EXPECT_EQ(host.mode, 2) << c.what << ": the view keeps its mode";
+            EXPECT_EQ(host.activated, nullptr) << c.what;
+            EXPECT_EQ(DocLayoutCount(doc_), layoutsBefore) << c.what << ": no layout left behind";
+            continue;
+        }
+        ASSERT_NE(host.activated, nullptr) << c.what;
+        auto* l = static_cast<LayoutRecord*>(GlobalLock(host.activated));
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->root->code, c.mainTable) << c.what;
+        EXPECT_EQ(FieldObjects(l).size(), 2u) << c.what;
+        GlobalUnlock(host.activated);
+    }
 }
 
 }  // namespace

@@ -95,14 +95,14 @@ TEST_F(FormAssistantOnXvfb, TheTitledLayoutShowsTheTitleTheDateAndThePageNumber)
     ASSERT_TRUE(x.AwaitFocus(kAssistant)) << "the form assistant did not open";
     ASSERT_EQ(x.Key("alt+v"), 0);
     ASSERT_EQ(x.Key("ctrl+a"), 0);
-    ASSERT_EQ(x.Tool({"type", "Staff"}), 0);
+    ASSERT_EQ(x.Tool({"type", "Members"}), 0);
     ASSERT_EQ(x.Key("alt+l"), 0);   // the layout list
     ASSERT_EQ(x.Key("End"), 0);     // "With title, date and page"
     ASSERT_EQ(x.Key("alt+n"), 0);   // the field step
     ASSERT_EQ(x.Key("alt+a"), 0);   // NAME
     ASSERT_EQ(x.Key("alt+c"), 0);
     ASSERT_TRUE(x.AwaitFocus(kTitle)) << "the assistant did not close";
-    EXPECT_TRUE(program.WaitLine("view command 4501 shows Staff"));
+    EXPECT_TRUE(program.WaitLine("view command 4501 shows Members"));
     const ScreenRect pane = SettledPane(program);
     const std::time_t now = std::time(nullptr);
     std::tm today{};
@@ -111,7 +111,7 @@ TEST_F(FormAssistantOnXvfb, TheTitledLayoutShowsTheTitleTheDateAndThePageNumber)
     std::string ocr;
     EXPECT_TRUE(Await([&] {
         ocr = Read(pane);
-        return ocr.find("Staff") != std::string::npos && ocr.find("Page 1") != std::string::npos &&
+        return ocr.find("Members") != std::string::npos && ocr.find("Page 1") != std::string::npos &&
                ocr.find(year) != std::string::npos && ocr.find("Alice Smith") != std::string::npos;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
     ASSERT_EQ(x.Key("alt+F4"), 0);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app_services.h"
 #include "design/parts.h"
 #include "fields/layout_from_fields.h"
 #include "layout/current_layout.h"
@@ -15,6 +16,13 @@
 #include "view_context.h"
 
 namespace asst {
+
+namespace {
+
+// The document's counter that numbers new forms' default names.
+constexpr int kFormNameCounter = 0;
+
+}  // namespace
 
 ABodyPartAssistant::ABodyPartAssistant(int partType, AAssistant& owner, const RECT& rect,
                                        std::vector<uint32_t> fieldIds, uint16_t table)
@@ -74,6 +82,9 @@ HGLOBAL AFormAssistant::BuildView() {
         views::LayoutRecalcParts(layout, views::kViewModeDesign);
     }
     ::GlobalUnlock(handle);
+    // The next form's default name counts on from this one.
+    if (doc) ++doc->viewKindCounters[kFormNameCounter];
+    app::PropboxSyncSelection(1);
     return handle;
 }
 

@@ -97,8 +97,11 @@ TEST_F(FormAssistantTest, BuildViewPlacesTheChosenFieldsInsideTheScaledBodyRecta
     form.SetRect(RECT{0, 0, 10000, 7500});
     const RECT body{5000, 1000, 9500, 7000};
     form.Parts().Add(std::make_unique<asst::ABodyPartAssistant>(1, form, body, std::vector<uint32_t>{kName, kAge}, 1));
+    const uint16_t formsBefore = doc_->viewKindCounters[0];
     HGLOBAL handle = form.BuildView();
     ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(doc_->viewKindCounters[0], formsBefore + 1) << "the form counter numbers the next default name";
+    EXPECT_EQ(asst::AFormAssistant(doc_).m_name, "Form " + std::to_string(formsBefore + 2));
     auto* l = static_cast<LayoutRecord*>(GlobalLock(handle));
     ASSERT_NE(l, nullptr);
     EXPECT_STREQ(l->name, "People form");

@@ -81,9 +81,9 @@ protected:
         const int at = asst::AsstPageIndexByType(d->Steps().Pages(), type, 0);
         return at < 0 ? nullptr : d->Steps().Pages()[static_cast<size_t>(at)]->PageWindow();
     }
-    static DialogStep AddField(int index) {
-        return DialogStep::Run([index](HWND d) {
-            HWND page = StepPage(d, 1);
+    static DialogStep AddField(int index, int step = 1) {
+        return DialogStep::Run([index, step](HWND d) {
+            HWND page = StepPage(d, step);
             ::SendDlgItemMessageA(page, asst::kIdFieldList, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
             ::SendMessageA(::GetDlgItem(page, asst::kIdAddField), BM_CLICK, 0, 0);
         });
@@ -205,7 +205,7 @@ std::vector<ObjSlot*> TextObjects(LayoutRecord* l) {
 // The template with a title, a date and a page number: they get no step of
 // their own, and the run places them above the chosen field in the body.
 TEST_F(FormAssistantTest, TheTitledTemplatePlacesTitleDateAndPageNumberAroundTheFields) {
-    app::PrefSetInt(asst::kPrefFormLayout, 2);
+    app::PrefSetInt(asst::kPrefFormLayout, 3);
     size_t tabs = 0;
     std::string templateName;
     platform::AnswerDialog(asst::kFormDialogTemplate,
@@ -284,6 +284,49 @@ TEST_F(FormAssistantTest, FieldsOfTwoTablesAskForTheMainTableAndCancelBuildsNoth
         EXPECT_EQ(FieldObjects(l).size(), 2u) << c.what;
         GlobalUnlock(host.activated);
     }
+}
+
+// The panel layout over two tables: the panel's step moves off the body's
+// table, and the form gets a repeating panel of the related table's rows
+// beside a body whose one table is asked about by nobody.
+TEST_F(FormAssistantTest, ThePanelLayoutRepeatsTheOtherTablesRowsInAPanel) {
+    TableRecord* orders = schema::DocAppendTable(doc_);
+    ASSERT_NE(orders, nullptr);
+    std::strcpy(orders->displayName, "Orders");
+    SetFields(orders, {{"ORDERNO", schema::kTypeNumber, 6}, {"ITEM", schema::kTypeText, 12}});
+    app::PrefSetInt(asst::kPrefFormLayout, 2);
+    std::string templateName;
+    uint32_t panelTable = 0;
+    platform::AnswerDialog(asst::kFormDialogTemplate,
+                           {DialogStep::Run([&](HWND d) {
+                                auto* dialog = dynamic_cast<asst::AAssistantDlg*>(CWnd::FromHandlePermanent(d));
+                                if (dialog && dialog->CurrentTemplate()) templateName = dialog->CurrentTemplate()->name;
+                            }),
+                            DialogStep::Press(asst::kIdNext), AddField(0), DialogStep::Press(asst::kIdNext),
+                            DialogStep::Run([&](HWND d) {
+                                HWND combo = ::GetDlgItem(StepPage(d, 3), asst::kIdTableList);
+                                const LRESULT at = ::SendMessageA(combo, CB_GETCURSEL, 0, 0);
+                                panelTable = static_cast<uint32_t>(::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0)) >> 16;
+                            }),
+                            AddField(0, 3), AddField(1, 3), DialogStep::Press(IDOK)});
+    NotingHost host;
+    ASSERT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindForm, host), 1);
+    EXPECT_EQ(templateName, "With a repeating panel");
+    EXPECT_EQ(panelTable, 2u) << "the panel step offers the other table first";
+    ASSERT_NE(host.activated, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(host.activated));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->root->code, 1) << "the body's table is the main table, unasked";
+    ASSERT_EQ(l->root->childCount, 1);
+    PartRecord* panel = l->root->children[0];
+    EXPECT_EQ(panel->code, 2) << "the panel repeats the related table's rows";
+    EXPECT_TRUE(panel->kind & kPartKindRepeated);
+    EXPECT_GE(panel->kind & 0xFF, 1u);
+    std::vector<uint32_t> inPanel, inBody;
+    for (ObjSlot* s : FieldObjects(l)) (s->part.part == panel ? inPanel : inBody).push_back(FldData(s)->field);
+    EXPECT_EQ(inBody, std::vector<uint32_t>{kName});
+    EXPECT_EQ(inPanel, (std::vector<uint32_t>{0x00020001, 0x00020002}));
+    GlobalUnlock(host.activated);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -9,7 +10,12 @@
 
 #include "design/part_geometry.h"
 #include "design/parts.h"
+#include "fields/field_paint.h"
+#include "pane/layout_services.h"
+#include "VLMRES_ids.h"
 #include "element_parts.h"
+#include "panel_part.h"
+#include "platform/win_dialogs.h"
 #include "fields_fixture.h"
 #include "shape_parts.h"
 #include "shapes/install.h"
@@ -42,6 +48,9 @@ protected:
     }
     LRect Area(int code) { return LayoutGetPartRefRect(Layout(), asst::AsstTargetRef(Layout(), code)); }
     LRect Scaled(const RECT& r) const { return LRect{r.left * scale_.x, r.top * scale_.y, r.right * scale_.x, r.bottom * scale_.y}; }
+    int Shown(int id) const {
+        return static_cast<int>(std::count_if(shown.begin(), shown.end(), [id](const auto& m) { return m.id == id; }));
+    }
     std::string StoredText(uint16_t slot) { return objects::TextBlockText(Slot(slot)->typeData); }
     void SetAreaLine(int code, uint16_t width) {
         PartRecord style;
@@ -265,6 +274,83 @@ TEST_F(PartPlacementTest, ClonesKeepTheirClassAndFields) {
     EXPECT_EQ(r->Proportion(), 1);
     EXPECT_EQ(r->Style(), 9);
     delete r;
+}
+
+// The panel placed last under the body.
+PartRecord* LastPanel(LayoutRecord* l) { return l->root->childCount ? l->root->children[l->root->childCount - 1] : nullptr; }
+
+std::vector<ObjSlot*> PanelObjects(LayoutRecord* l, PartRecord* panel) {
+    std::vector<ObjSlot*> out;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+        if (l->current.objects[i].part.part == panel) out.push_back(&l->current.objects[i]);
+    return out;
+}
+
+// A repeating panel holds as many whole rows as its height allows, at
+// least one; a panel lower than one row keeps its height.
+TEST_F(PartPlacementTest, APanelKeepsWholeRowsAndAtLeastOne) {
+    asst::APanelPartAssistant tall(3, owner_.get(), RECT{100, 100, 900, 900}, {kAge}, 1, -1);
+    EXPECT_EQ(tall.PlaceObjects(scale_.x, scale_.y), 0);
+    PartRecord* first = LastPanel(Layout());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->code, 1) << "the rows' table";
+    EXPECT_TRUE(first->kind & kPartKindRepeated);
+    const std::vector<ObjSlot*> objects = PanelObjects(Layout(), first);
+    ASSERT_EQ(objects.size(), 1u);
+    const int32_t innerTop = first->rect.top + asst::kPanelInset;
+    const int32_t rowHeight = objects[0]->rect.bottom - innerTop;
+    ASSERT_GT(rowHeight, scale_.y) << "a row is taller than one assistant unit";
+    const int32_t tallRows = static_cast<int32_t>(first->kind & 0xFF);
+    EXPECT_EQ(tallRows, (900 * scale_.y - asst::kPanelInset - innerTop) / rowHeight);
+    EXPECT_EQ(first->rect.bottom - asst::kPanelInset, innerTop + tallRows * rowHeight) << "the rest of the height goes";
+
+    const int32_t top = 100;
+    const struct {
+        const char* what;
+        int32_t innerHeight;   // at least this, under one assistant unit more
+        uint32_t rows;
+        bool keepsHeight;
+    } cases[] = {{"lower than a row", rowHeight / 2, 1, true}, {"two rows and a little", 2 * rowHeight + 1, 2, false}};
+    for (const auto& c : cases) {
+        const int32_t bottom = (top * scale_.y + 2 * asst::kPanelInset + c.innerHeight + scale_.y - 1) / scale_.y;
+        asst::APanelPartAssistant panel(3, owner_.get(), RECT{100, top, 900, bottom}, {kAge}, 1, -1);
+        panel.PlaceObjects(scale_.x, scale_.y);
+        PartRecord* p = LastPanel(Layout());
+        ASSERT_NE(p, first) << c.what;
+        EXPECT_EQ(p->kind & 0xFF, c.rows) << c.what;
+        if (c.keepsHeight) {
+            EXPECT_EQ(p->rect.bottom, bottom * scale_.y) << c.what;
+        } else {
+            EXPECT_EQ(p->rect.bottom - p->rect.top - 2 * asst::kPanelInset, 2 * rowHeight) << c.what;
+        }
+    }
+}
+
+// Fields that do not fit in the panel's row are left out and reported once
+// with the number placed; the panel ends after the last that fit.
+TEST_F(PartPlacementTest, FieldsPastThePanelsEdgeAreLeftOutAndReported) {
+    platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+    platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
+    asst::APanelPartAssistant wide(3, owner_.get(), RECT{50, 100, 950, 300}, {kName, kAge}, 1, -1);
+    wide.PlaceObjects(scale_.x, scale_.y);
+    EXPECT_EQ(Shown(asst::kMsgPanelFieldsNotPlaced), 0) << "both fit";
+    PartRecord* first = LastPanel(Layout());
+    ASSERT_NE(first, nullptr);
+    const std::vector<ObjSlot*> both = PanelObjects(Layout(), first);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_GT(both[1]->rect.left, both[0]->rect.right) << "side by side";
+    EXPECT_LT(first->rect.right, 950 * scale_.x) << "the panel ends after its last field";
+    // Room for the first field and two characters of the second.
+    const int32_t twoChars = 2 * FldMeasureFont(ObjStyleFromPreferences().font).averageWidth;
+    const int32_t right = (both[1]->rect.left + twoChars + asst::kPanelInset) / scale_.x;
+    asst::APanelPartAssistant narrow(3, owner_.get(), RECT{50, 400, right, 600}, {kName, kAge, kBorn}, 1, -1);
+    narrow.PlaceObjects(scale_.x, scale_.y);
+    PartRecord* p = LastPanel(Layout());
+    ASSERT_NE(p, first);
+    EXPECT_EQ(PanelObjects(Layout(), p).size(), 1u);
+    EXPECT_EQ(Shown(asst::kMsgPanelFieldsNotPlaced), 1);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().args, std::vector<std::string>{"number:1"});
 }
 
 }  // namespace

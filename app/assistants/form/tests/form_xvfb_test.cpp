@@ -4,8 +4,8 @@
 // (twice) chooses NAME and AGE, Create builds the form under that name; the
 // new view shows record 1's name and age as tesseract reads them, and not
 // the memo, which was not chosen. The layout with a title, a date and a page
-// number, chosen with the keys on the layout list, shows all three around
-// the field.
+// number, chosen with the keys on the layout list, shows all three above
+// the field; there a mouse click on the first tab goes back to name the view.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -93,12 +93,19 @@ TEST_F(FormAssistantOnXvfb, TheTitledLayoutShowsTheTitleTheDateAndThePageNumber)
     ASSERT_EQ(x.Key("n"), 0);
     ASSERT_EQ(x.Key("f"), 0);
     ASSERT_TRUE(x.AwaitFocus(kAssistant)) << "the form assistant did not open";
-    ASSERT_EQ(x.Key("alt+v"), 0);
-    ASSERT_EQ(x.Key("ctrl+a"), 0);
-    ASSERT_EQ(x.Tool({"type", "Members"}), 0);
     ASSERT_EQ(x.Key("alt+l"), 0);   // the layout list
     ASSERT_EQ(x.Key("End"), 0);     // "With title, date and page"
     ASSERT_EQ(x.Key("alt+n"), 0);   // the field step
+    // The first tab, clicked with the mouse, goes back to the layout step,
+    // where the view is named: without the click the name would not change.
+    const auto dialog = x.WindowRect(kAssistant);
+    ASSERT_TRUE(dialog);
+    // The tab "1. Layout" lies under the caption, 40 pixels in and 38 down.
+    ASSERT_EQ(x.Click(dialog->left + 40, dialog->top + 38), 0);
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_EQ(x.Key("ctrl+a"), 0);
+    ASSERT_EQ(x.Tool({"type", "Members"}), 0);
+    ASSERT_EQ(x.Key("alt+n"), 0);
     ASSERT_EQ(x.Key("alt+a"), 0);   // NAME
     ASSERT_EQ(x.Key("alt+c"), 0);
     ASSERT_TRUE(x.AwaitFocus(kTitle)) << "the assistant did not close";

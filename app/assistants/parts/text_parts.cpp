@@ -101,8 +101,9 @@ int ATitlePartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
     r = views::LRect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
     if (width <= targetWidth) r.left = r.right - width;
     if (height <= targetHeight) r.top = r.bottom - height;
+    // The top-left corner on the grid; the bottom-right one stays.
     const POINT snapped = views::ViewSnapToGrid(nullptr, POINT{r.left, r.top});
-    r = Moved(r, snapped.x - r.left, snapped.y - r.top);
+    r.left = snapped.x, r.top = snapped.y;
     if (!formBody && target != kTargetBody) {
         const int32_t offset = AsstPrepareTarget(*this, target, xScale, yScale);
         const views::LRect area = views::LayoutGetPartRefRect(layout, ref);

@@ -102,6 +102,11 @@ private:
 // Index of the first part of `partType` searching cyclically from `start`;
 // -1 when the list is empty or none matches.
 int AsstPartIndexById(const APartAssistantList& parts, int partType, int start);
+// The part at AsstPartIndexById; null when none matches.
+inline APartAssistant* AsstFindPartById(const APartAssistantList& parts, int partType, int start) {
+    const int at = AsstPartIndexById(parts, partType, start);
+    return at < 0 ? nullptr : parts.GetAt(at);
+}
 
 // What the main-table choice asks of the document and the user.
 class MainTableQueries {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app_services.h"
 #include "design/parts.h"
 #include "fields/layout_from_fields.h"
 #include "layout/current_layout.h"
@@ -15,6 +16,13 @@
 #include "view_context.h"
 
 namespace asst {
+
+namespace {
+
+// The document's counter that numbers new forms' default names.
+constexpr int kFormNameCounter = 0;
+
+}  // namespace
 
 ABodyPartAssistant::ABodyPartAssistant(int partType, AAssistant& owner, const RECT& rect,
                                        std::vector<uint32_t> fieldIds, uint16_t table)
@@ -51,20 +59,11 @@ void AFormAssistant::Assign(const AAssistant& other) {
     }
 }
 
-RECT AsstWorkingAreaInLayoutUnits() {
-    const int width = ::GetSystemMetrics(SM_CXFULLSCREEN), height = ::GetSystemMetrics(SM_CYFULLSCREEN);
-    HDC screen = ::GetDC(nullptr);
-    int dpiX = screen ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96, dpiY = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ::ReleaseDC(nullptr, screen);
-    if (dpiX <= 0) dpiX = 96;
-    if (dpiY <= 0) dpiY = 96;
-    const views::LRect twips{0, 0, ::MulDiv(width, views::kTwipsPerInch, dpiX), ::MulDiv(height, views::kTwipsPerInch, dpiY)};
-    const views::LRect units = views::RectToLayoutUnits(twips);
-    return RECT{units.left, units.top, units.right, units.bottom};
-}
-
 HGLOBAL AFormAssistant::BuildView() {
     DocumentRecord* doc = Document() ? Document() : app::CurrentView().document;
+    // Asked before the layout is made: a cancelled question builds nothing.
+    const uint16_t mainTable = ChooseMainTable(1);
+    if (TableDialogCancelled()) return nullptr;
     HGLOBAL handle = views::LayoutCreate(doc, views::kKindForm, nullptr);
     if (!handle) return nullptr;
     views::LayoutSetName(handle, m_name.c_str());
@@ -72,7 +71,7 @@ HGLOBAL AFormAssistant::BuildView() {
     if (!layout) return nullptr;
     m_layout = layout;
     m_layoutHandle = handle;
-    if (layout->root) layout->root->code = ChooseMainTable(1);
+    if (layout->root) layout->root->code = mainTable;
     layout->pageCount = 1;
     layout->kind |= views::kKindForm;
     const RECT page{layout->page.left, layout->page.top, layout->page.right, layout->page.bottom};
@@ -83,6 +82,9 @@ HGLOBAL AFormAssistant::BuildView() {
         views::LayoutRecalcParts(layout, views::kViewModeDesign);
     }
     ::GlobalUnlock(handle);
+    // The next form's default name counts on from this one.
+    if (doc) ++doc->viewKindCounters[kFormNameCounter];
+    app::PropboxSyncSelection(1);
     return handle;
 }
 

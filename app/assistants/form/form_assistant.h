@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document_records.h"
+#include "part_placement.h"
 #include "platform/win_types.h"
 #include "view_assistant.h"
 
@@ -54,8 +55,5 @@ private:
     int m_fieldArrangement = 1;
     int16_t m_detailTable = -1;
 };
-
-// The screen's working area in layout units (for screen fit).
-RECT AsstWorkingAreaInLayoutUnits();
 
 }  // namespace asst

@@ -1,7 +1,10 @@
 #include "form_dialog.h"
 
 #include "assistant_run.h"
+#include "element_parts.h"
 #include "list_fill.h"
+#include "main_table_queries.h"
+#include "panel_part.h"
 #include "preferences.h"
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
@@ -22,8 +25,8 @@ LRESULT Item(HWND page, int id, UINT message, WPARAM wParam = 0, LPARAM lParam =
 
 }  // namespace
 
-ABodyPartAssistantDlg::ABodyPartAssistantDlg(AAssistantDlg& dialog, int partType)
-    : APartAssistantDlg(dialog, partType, kFieldStepTemplate) {
+ABodyPartAssistantDlg::ABodyPartAssistantDlg(AAssistantDlg& dialog, int partType, UINT templateId)
+    : APartAssistantDlg(dialog, partType, templateId) {
     inUse = true;
 }
 
@@ -121,16 +124,63 @@ std::unique_ptr<APartAssistant> ABodyPartAssistantDlg::BuildPart(AAssistant& ass
     return std::make_unique<ABodyPartAssistant>(PartType(), assistant, rect, ChosenFields(), ChosenTable());
 }
 
+LRESULT APanelPartAssistantDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SHOWWINDOW && wParam) AvoidBodyTable();
+    return ABodyPartAssistantDlg::WindowProc(message, wParam, lParam);
+}
+
+void APanelPartAssistantDlg::AvoidBodyTable() {
+    const uint16_t body = Dialog().GetStepTable(1);
+    const LRESULT at = Item(m_hWnd, kIdTableList, CB_GETCURSEL);
+    if (at < 0 || static_cast<uint16_t>(static_cast<uint32_t>(Item(m_hWnd, kIdTableList, CB_GETITEMDATA, at)) >> 16) != body)
+        return;
+    const uint16_t count = Dialog().Document() ? Dialog().Document()->tableCount : 1;
+    if (!ListChooseTable(::GetDlgItem(m_hWnd, kIdTableList), body >= count ? 1 : static_cast<uint16_t>(body + 1))) return;
+    FillFields();
+}
+
+bool APanelPartAssistantDlg::Exchange(bool save, AAssistant& assistant) {
+    (void)save;
+    (void)assistant;
+    return true;
+}
+
+std::unique_ptr<APartAssistant> APanelPartAssistantDlg::BuildPart(AAssistant& assistant, const RECT& rect) {
+    const std::vector<uint32_t> fields = ChosenFields();
+    const uint16_t main = assistant.ChooseMainTable(0);
+    // The first field of another table than the main one names the rows.
+    for (uint32_t field : fields) {
+        const uint16_t table = static_cast<uint16_t>(field >> 16);
+        if (IsTableId(table) && table != main) {
+            assistant.SetDetailTable(table);
+            break;
+        }
+    }
+    if (!IsTableId(static_cast<uint32_t>(assistant.GetDetailTable()))) assistant.SetDetailTable(main <= 1 ? 2 : 1);
+    return std::make_unique<APanelPartAssistant>(PartType(), &assistant, rect, fields,
+                                                 static_cast<uint16_t>(assistant.GetDetailTable()), -1);
+}
+
 AFormAssistantDlg::AFormAssistantDlg(AFormAssistant& assistant, DocumentRecord* doc, CWnd* owner)
     : AAssistantDlg(assistant, kFormDialogTemplate, owner, doc, AsstReadLayoutTemplates(kFormTemplatesId, kFormTemplatesType),
                     static_cast<int>(app::GetPreference(kPrefFormLayout, kDefaultFormLayout)),
                     static_cast<int>(app::GetPreference(kPrefFormStyle, 0))) {}
 
 std::unique_ptr<AStepPage> AFormAssistantDlg::CreatePage(int partType) {
-    if (partType != 1 && partType != 28) return AAssistantDlg::CreatePage(partType);
-    auto page = std::make_unique<ABodyPartAssistantDlg>(*this, partType);
+    std::unique_ptr<ABodyPartAssistantDlg> page;
+    if (partType == 1 || partType == 28)
+        page = std::make_unique<ABodyPartAssistantDlg>(*this, partType);
+    else if (partType == 3)
+        page = std::make_unique<APanelPartAssistantDlg>(*this, partType);
+    else
+        return AAssistantDlg::CreatePage(partType);
     if (!page->CreatePageWindow()) return nullptr;
     return page;
+}
+
+std::unique_ptr<APartAssistant> AFormAssistantDlg::MakeElementPart(const TemplateEntry& entry, AAssistant& assistant) {
+    // No style table yet: the parts take no named style.
+    return AsstMakeElementPart(entry, assistant, StyleWords{});
 }
 
 void AFormAssistantDlg::OnOK() {
@@ -142,7 +192,11 @@ void AFormAssistantDlg::OnOK() {
 
 namespace {
 
-std::unique_ptr<AAssistant> MakeForm(DocumentRecord* doc) { return std::make_unique<AFormAssistant>(doc); }
+std::unique_ptr<AAssistant> MakeForm(DocumentRecord* doc) {
+    auto form = std::make_unique<AFormAssistant>(doc);
+    form->SetMainTableQueries(&AsstProgramTableQueries());
+    return form;
+}
 
 int RunFormDialog(AAssistant& assistant, DocumentRecord* doc, HWND owner) {
     auto* form = dynamic_cast<AFormAssistant*>(&assistant);

@@ -24,10 +24,14 @@ constexpr int kModeFind = 4;
 constexpr int kModePreview = 0x40;
 constexpr int kRememberedModeMask = kModeDesign | kModeData | kModeFind | kModePreview;
 
-void BuildAndShow(AAssistant& assistant, int kind, AssistantRunHost& host) {
+// False when no view was built: the table question asked while building
+// was cancelled, or the layout could not be made. The view then keeps the
+// mode it had.
+bool BuildAndShow(AAssistant& assistant, int kind, AssistantRunHost& host) {
     host.BeginWait();
     if (host.ModeWord() & kModeFind) host.LeaveFindMode();
-    int remembered = host.ModeWord() & kRememberedModeMask;
+    const int modeBefore = host.ModeWord();
+    int remembered = modeBefore & kRememberedModeMask;
     bool optionBefore = host.OptionBit();
     host.LeaveRecord();
     bool letter = kind == kKindFormLetter;
@@ -36,7 +40,13 @@ void BuildAndShow(AAssistant& assistant, int kind, AssistantRunHost& host) {
         host.SetOptionBit(true);
         host.ZoomToActualSize();
     }
-    assistant.BuildView();
+    HGLOBAL built = assistant.BuildView();
+    if (!letter && (!built || assistant.TableDialogCancelled())) {
+        host.SetModeWord(modeBefore);
+        host.SetOptionBit(optionBefore);
+        host.EndWait();
+        return false;
+    }
     if (!letter) {
         host.ActivateLayout(assistant.LayoutHandle());
         ModeAfterBuild after = AsstModeAfterBuild(kind, remembered, optionBefore, host.DesignAfterReportFromData());
@@ -46,6 +56,7 @@ void BuildAndShow(AAssistant& assistant, int kind, AssistantRunHost& host) {
     }
     host.MarkLayoutAndDocumentChanged();
     host.EndWait();
+    return true;
 }
 
 }  // namespace
@@ -69,10 +80,8 @@ int AsstRunForViewKind(DocumentRecord* doc, int kind, AssistantRunHost& host) {
     int result = found->second.runDialog(*assistant, doc, host.OwnerWindow());
     // A cancelled table question inside the steps cancels the run as well.
     bool ok = result == IDOK && !assistant->TableDialogCancelled();
-    if (ok)
-        BuildAndShow(*assistant, kind, host);
-    else
-        host.MarkCancelled();
+    if (ok) ok = BuildAndShow(*assistant, kind, host);
+    if (!ok) host.MarkCancelled();
     return ok ? 1 : 0;
 }
 

@@ -65,6 +65,9 @@ int AsstPageIndexByType(const StepPageList& pages, int partType, int start);
 struct TemplateEntry {
     int type;
     RECT rect;
+    // Target area of a title, date, time or page number; proportion flag of
+    // a rectangle.
+    int parameter = 0;
 };
 
 struct StepTab {

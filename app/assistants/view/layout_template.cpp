@@ -4,6 +4,13 @@
 
 namespace asst {
 
+namespace {
+
+// Part types a template may name.
+constexpr int kFirstPartType = 1, kLastPartType = 38;
+
+}  // namespace
+
 LayoutTemplateList AsstReadLayoutTemplates(int id, int type) {
     LayoutTemplateList out;
     app::AAssistantRes table(id, type);
@@ -14,11 +21,14 @@ LayoutTemplateList AsstReadLayoutTemplates(int id, int type) {
         t.flags = table.GetArrangementCode() | table.GetScreenFitFlag();
         if (t.rect.right == t.rect.left || t.rect.bottom == t.rect.top) continue;
         app::TemplateEntry entry{};
-        for (int i = 0; table.GetEntry(i, entry); ++i) {
+        bool known = true;
+        for (int i = 0; known && table.GetEntry(i, entry); ++i) {
             if (entry.partCode == 0) break;
-            t.entries.push_back(TemplateEntry{entry.partCode, entry.rect});
+            known = entry.partCode >= kFirstPartType && entry.partCode <= kLastPartType;
+            t.entries.push_back(TemplateEntry{entry.partCode, entry.rect, entry.parameter});
         }
-        out.push_back(std::move(t));
+        // A template naming an element this program does not know is not offered.
+        if (known) out.push_back(std::move(t));
     }
     return out;
 }

@@ -28,8 +28,8 @@ struct LayoutTemplate {
 using LayoutTemplateList = std::vector<LayoutTemplate>;
 
 // The templates of a table of the language bundle (resource `id` of
-// `type`), in table order; a template without width or height is not
-// offered.
+// `type`), in table order; a template without width or height, or with an
+// element of a part type outside 1 to 38, is not offered.
 LayoutTemplateList AsstReadLayoutTemplates(int id, int type);
 
 }  // namespace asst

@@ -31,11 +31,17 @@ inline constexpr int kKindGridBit = 0x800;
 // The table choice before the run asks anything.
 inline constexpr uint16_t kNoTableChoice = 0xFFFF;
 
+class AAssistant;
+
 // One element of a layout template: places its objects into the new layout
-// at the assistant's scale.
+// at the assistant's scale. Its rectangle is in the owner's assistant
+// units; styles are named-style indexes, -1 for none.
 class APartAssistant {
 public:
     APartAssistant(int partType, const RECT& rect) : m_partType(partType), m_rect(rect) {}
+    APartAssistant(int partType, AAssistant* owner, const RECT& rect, int style, int headerStyle, int footerStyle)
+        : m_partType(partType), m_rect(rect), m_owner(owner), m_style(style), m_headerStyle(headerStyle),
+          m_footerStyle(footerStyle) {}
     virtual ~APartAssistant() = default;
     virtual std::unique_ptr<APartAssistant> Clone() const { return std::unique_ptr<APartAssistant>(new APartAssistant(*this)); }
     // The base places nothing.
@@ -46,6 +52,16 @@ public:
     }
     int PartType() const { return m_partType; }
     const RECT& Rect() const { return m_rect; }
+    // A part placed before this one may move it (a title taller than planned).
+    void SetRect(const RECT& rect) { m_rect = rect; }
+    // The rectangle scaled into layout units.
+    RECT ScaledRect(int32_t xScale, int32_t yScale) const {
+        return RECT{m_rect.left * xScale, m_rect.top * yScale, m_rect.right * xScale, m_rect.bottom * yScale};
+    }
+    AAssistant* Owner() const { return m_owner; }
+    int Style() const { return m_style; }
+    int HeaderStyle() const { return m_headerStyle; }
+    int FooterStyle() const { return m_footerStyle; }
 
 protected:
     APartAssistant(const APartAssistant&) = default;
@@ -53,6 +69,10 @@ protected:
 private:
     int m_partType;
     RECT m_rect;
+    AAssistant* m_owner = nullptr;
+    int m_style = -1;
+    int m_headerStyle = -1;
+    int m_footerStyle = -1;
 };
 
 // The part assistants of one assistant, in placing order; owns them.
@@ -82,6 +102,11 @@ private:
 // Index of the first part of `partType` searching cyclically from `start`;
 // -1 when the list is empty or none matches.
 int AsstPartIndexById(const APartAssistantList& parts, int partType, int start);
+// The part at AsstPartIndexById; null when none matches.
+inline APartAssistant* AsstFindPartById(const APartAssistantList& parts, int partType, int start) {
+    const int at = AsstPartIndexById(parts, partType, start);
+    return at < 0 ? nullptr : parts.GetAt(at);
+}
 
 // What the main-table choice asks of the document and the user.
 class MainTableQueries {

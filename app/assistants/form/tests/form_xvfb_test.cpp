@@ -3,10 +3,13 @@
 // field step and Back to the layout step, where the view is named; Add
 // (twice) chooses NAME and AGE, Create builds the form under that name; the
 // new view shows record 1's name and age as tesseract reads them, and not
-// the memo, which was not chosen.
+// the memo, which was not chosen. The layout with a title, a date and a page
+// number, chosen with the keys on the layout list, shows all three above
+// the field; there a mouse click on the first tab goes back to name the view.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -76,6 +79,49 @@ TEST_F(FormAssistantOnXvfb, NewFormRunsTheAssistantAndTheNewViewShowsTheChosenFi
     ASSERT_EQ(x.Key("alt+F4"), 0);
     // The new view changed the document: the question whether to keep it
     // is answered No.
+    if (!program.Exit(std::chrono::seconds(5))) {
+        x.Key("n");
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    }
+}
+
+TEST_F(FormAssistantOnXvfb, TheTitledLayoutShowsTheTitleTheDateAndThePageNumber) {
+    DrivenProgram program;
+    const ScreenRect first = OpenDocument(program, table);
+    ASSERT_GT(first.width(), 100);
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_EQ(x.Key("n"), 0);
+    ASSERT_EQ(x.Key("f"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kAssistant)) << "the form assistant did not open";
+    ASSERT_EQ(x.Key("alt+l"), 0);   // the layout list
+    ASSERT_EQ(x.Key("End"), 0);     // "With title, date and page"
+    ASSERT_EQ(x.Key("alt+n"), 0);   // the field step
+    // The first tab, clicked with the mouse, goes back to the layout step,
+    // where the view is named: without the click the name would not change.
+    const auto dialog = x.WindowRect(kAssistant);
+    ASSERT_TRUE(dialog);
+    // The tab "1. Layout" lies under the caption, 40 pixels in and 38 down.
+    ASSERT_EQ(x.Click(dialog->left + 40, dialog->top + 38), 0);
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_EQ(x.Key("ctrl+a"), 0);
+    ASSERT_EQ(x.Tool({"type", "Members"}), 0);
+    ASSERT_EQ(x.Key("alt+n"), 0);
+    ASSERT_EQ(x.Key("alt+a"), 0);   // NAME
+    ASSERT_EQ(x.Key("alt+c"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kTitle)) << "the assistant did not close";
+    EXPECT_TRUE(program.WaitLine("view command 4501 shows Members"));
+    const ScreenRect pane = SettledPane(program);
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    const std::string year = std::to_string(today.tm_year + 1900);
+    std::string ocr;
+    EXPECT_TRUE(Await([&] {
+        ocr = Read(pane);
+        return ocr.find("Members") != std::string::npos && ocr.find("Page 1") != std::string::npos &&
+               ocr.find(year) != std::string::npos && ocr.find("Alice Smith") != std::string::npos;
+    }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
+    ASSERT_EQ(x.Key("alt+F4"), 0);
     if (!program.Exit(std::chrono::seconds(5))) {
         x.Key("n");
         EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));

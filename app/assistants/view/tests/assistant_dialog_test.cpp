@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app_state.h"
 #include "core_fixture.h"
 #include "dialog_kit.h"
 #include "platform/afx/afxwin.h"
@@ -336,6 +337,23 @@ TEST_F(AssistantDialogTest, LayoutTemplatesAreReadFromTheLanguageBundle) {
     EXPECT_EQ(types, (std::vector<int>{36, 38, 12, 15}));
     EXPECT_EQ(list[0].entries[3].rect.left, 3750);
     EXPECT_EQ(list[1].entries.size(), 3u);
+}
+
+// A template naming a part type outside 1 to 38, or without width or
+// height, is not offered; the ones after it still are, with their
+// elements' parameter words.
+TEST_F(AssistantDialogTest, TemplatesWithUnknownPartTypesOrFlatRectanglesAreSkipped) {
+    HMODULE program = app::App().resources;
+    app::App().resources = bundle;
+    const asst::LayoutTemplateList list = asst::AsstReadLayoutTemplates(26600, 862);
+    app::App().resources = program;
+    std::vector<std::string> names;
+    for (const asst::LayoutTemplate& t : list) names.push_back(t.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"First", "Last"}));
+    ASSERT_FALSE(list.empty());
+    ASSERT_EQ(list[0].entries.size(), 3u);
+    EXPECT_EQ(list[0].entries[1].type, 2);
+    EXPECT_EQ(list[0].entries[1].parameter, 16) << "the title's target area";
 }
 
 TEST(AssistantPreviewFrame, MapsTheElementOntoThePictureAndWidensBy4) {

@@ -53,6 +53,7 @@ struct RecordingHost : asst::AssistantRunHost {
 std::vector<std::string>* g_log = nullptr;
 int g_dialogAnswer = IDOK;
 bool g_askTableInSteps = false;
+bool g_askTableInBuild = false;
 int g_built = 0;
 HGLOBAL const kLayoutHandle = reinterpret_cast<HGLOBAL>(0x5150);
 
@@ -68,6 +69,10 @@ struct TestAssistant : AAssistant {
     HGLOBAL BuildView() override {
         ++g_built;
         if (g_log) g_log->push_back("build");
+        if (g_askTableInBuild) {
+            SetMainTableQueries(&g_cancelQuestion);
+            if (ChooseMainTable(1) == 0 && TableDialogCancelled()) return nullptr;
+        }
         m_layoutHandle = kLayoutHandle;
         return m_layoutHandle;
     }
@@ -89,6 +94,7 @@ protected:
     void SetUp() override {
         g_dialogAnswer = IDOK;
         g_askTableInSteps = false;
+        g_askTableInBuild = false;
         g_built = 0;
         g_log = &host.calls;
         for (int kind : {asst::kKindForm, asst::kKindReport, asst::kKindWorksheet, asst::kKindFormLetter})
@@ -125,6 +131,19 @@ TEST_F(AssistantRun, CancelledTableQuestionCancelsTheRun) {
     EXPECT_EQ(asst::AsstRunForViewKind(nullptr, asst::kKindForm, host), 0);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"cancelled"}));
     EXPECT_EQ(g_built, 0);
+}
+
+// Asked while the view is built, Cancel cancels the run as well: nothing is
+// activated and the view keeps its mode and option bit.
+TEST_F(AssistantRun, TableQuestionCancelledWhileBuildingCancelsTheRun) {
+    g_askTableInBuild = true;
+    host.mode = 2;
+    host.option = false;
+    EXPECT_EQ(asst::AsstRunForViewKind(nullptr, asst::kKindForm, host), 0);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"wait", "leave record", "zoom", "build", "end wait", "cancelled"}));
+    EXPECT_EQ(host.activated, nullptr);
+    EXPECT_EQ(host.mode, 2);
+    EXPECT_FALSE(host.option);
 }
 
 TEST_F(AssistantRun, OkFromFindModeBuildsInDesignAndActivates) {

@@ -199,6 +199,8 @@ TEST(AssistantSteps, PartIndexById) {
     EXPECT_EQ(asst::AsstPartIndexById(parts, 29, 2), 3);
     EXPECT_EQ(asst::AsstPartIndexById(parts, 2, 3), 0);
     EXPECT_EQ(asst::AsstPartIndexById(parts, 31, 1), -1);
+    EXPECT_EQ(asst::AsstFindPartById(parts, 5, 3), parts.GetAt(2)) << "found past the end, from the start";
+    EXPECT_EQ(asst::AsstFindPartById(parts, 31, 0), nullptr);
 }
 
 TEST(AssistantSteps, StepTableKeepsThePanelOffTheBodyTable) {

@@ -17,6 +17,7 @@
 #include "preferences.h"
 #include "pref_values.h"
 #include "tab_box.h"
+#include "users_dialog.h"
 #include "view_context.h"
 
 namespace app {
@@ -154,6 +155,7 @@ private:
 class PrefsCommands : public ForwardingCommandServices {
 public:
     void AppPreferencesCommand() override { app::AppPreferencesCommand(); }
+    void AccessPrivilegesCommand() override { DlgPrivilegesRun(AppGetOwnerWindow()); }
 };
 
 }  // namespace

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <string>
 
 #include <strings.h>
 
 #include "app_state.h"
 #include "document_records.h"
 #include "driver_interface.h"
+#include "error_report.h"
 #include "list_fill.h"
 #include "locale_settings.h"
 #include "message_box.h"
@@ -187,7 +186,7 @@ int PrefsCheckPassword(PrefsTablePageState* state) {
 
 PrefsTablePage::PrefsTablePage(CWnd* parent, PrefsDialogState* dialogState, UINT templateId,
                                PrefsTablePageState* state, int kind)
-    : PrefsPage(templateId, parent, dialogState), ts_(state), kind_(kind), template_(templateId) {
+    : PrefsPage(templateId, parent, dialogState), ts_(state), kind_(kind) {
     if (ts_ && !ts_->pageObject) ts_->pageObject = this;
 }
 

@@ -61,7 +61,6 @@ private:
 
     PrefsTablePageState* ts_;
     int kind_;
-    UINT template_;
 };
 
 // Validates the Password page's changed password edit (asking the user to

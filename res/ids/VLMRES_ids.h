@@ -1161,6 +1161,19 @@
 #define IDS_PREF_UNITS_IMPERIAL 26731
 // Whether the join boxes list calculated fields too (the General page, 135).
 #define IDS_PREF_JOIN_CALCULATED_FIELDS 32705
+#define IDS_PREF_WRITE_PASSWORD_IN_USE 32954
+#define IDS_PREF_PARADOX_OPTION_LATER 55656   // -9880
+#define IDS_PREF_DRIVER_OPTION_2 39001
+#define IDS_PREF_DRIVER_OPTION_3 39002
+#define IDS_PREF_PARADOX_OPTION 9650
+#define IDS_USERS_NO_DESIGNER 33625
+#define IDS_USERS_NO_FIRST_USER 33626
+#define IDS_USERS_DELETE_ASK 33627
+#define IDS_USERS_PASSWORD_TAKEN 33628
+#define IDS_USERS_NAME_TAKEN 33629
+#define IDS_USERS_NAME_EMPTY 33630
+#define IDS_USERS_WITHOUT_PASSWORD 33631
+#define IDS_USERS_NEW_NAME 767
 // The table list dialog in the place of the Explorer-style file dialog, and
 // its column titles.
 #define IDD_FDLG_TABLE_LIST 32465

@@ -16,7 +16,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {1008, 1008},   // joins dialog
     {1010, 1010},   // layout settings
     {1015, 1015},   // document properties dialog
-    {1029, 1029},   // access privileges dialog
     {1036, 1036},   // start routing
     {1040, 1040},   // telephone dialing
     {1061, 1064},   // Internet open, save, publish, options

@@ -230,6 +230,7 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case kCmdDefineFields: services.DefineFieldsCommand(CurrentView().document, 0); return true;
     case kCmdFieldList: services.FieldListCommand(); return true;
     case kCmdDisplaySettings: services.AppPreferencesCommand(); return true;
+    case kCmdAccessPrivileges: services.AccessPrivilegesCommand(); return true;
     case kCmdPrint:
     case kCmdPrintAgain: PrintThroughChild(child, kCmdPrint, 0, 0); return true;
     case kCmdPrintSetup: PrintSetup(frame, child); return true;

@@ -67,6 +67,7 @@ inline constexpr UINT kCmdHelpIndex = 1996;
 inline constexpr UINT kCmdHelpOnHelp = 1997;
 inline constexpr UINT kCmdAbout = 1999;
 inline constexpr UINT kCmdDisplaySettings = 5545;
+inline constexpr UINT kCmdAccessPrivileges = 1029;
 inline constexpr UINT kCmdContextHelp = 2007;
 inline constexpr UINT kCmdSqlAssistant = 2010;
 inline constexpr UINT kCmdNamedFindsAndSorts = 2012;
@@ -113,6 +114,8 @@ public:
     virtual void FieldListCommand() {}
     // View > Display Settings…: the preferences dialog.
     virtual void AppPreferencesCommand() {}
+    // File > Access Privileges…: the users dialog.
+    virtual void AccessPrivilegesCommand() {}
     // The open dialog (no path): the opened child or null.
     virtual HWND OpenDialog(HWND /*frame*/) { return nullptr; }
     // The open dialog started on a template catalogue entry's file (1034).

@@ -29,6 +29,7 @@ public:
     }
     void FieldListCommand() override { Next().FieldListCommand(); }
     void AppPreferencesCommand() override { Next().AppPreferencesCommand(); }
+    void AccessPrivilegesCommand() override { Next().AccessPrivilegesCommand(); }
     HWND OpenDialog(HWND frame) override { return Next().OpenDialog(frame); }
     HWND OpenDataSource(HWND frame, int entry) override { return Next().OpenDataSource(frame, entry); }
     void NewDocument(HWND frame) override { Next().NewDocument(frame); }

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app_state.h"
 #include "dialog_classes.h"
@@ -12,9 +13,11 @@
 #include "message_box.h"
 #include "platform/win_user.h"
 #include "prefs_pages.h"
+#include "prefs_table_pages.h"
 #include "preferences.h"
 #include "pref_values.h"
 #include "tab_box.h"
+#include "users_dialog.h"
 #include "view_context.h"
 
 namespace app {
@@ -50,24 +53,40 @@ public:
             UINT templateId;
             std::unique_ptr<PrefsPage> page;
         };
-        Made made[2];
-        made[0] = {754, kPrefsDisplayTemplate, std::make_unique<PrefsDisplayPage>(this, state_)};
-        made[1] = {752, kPrefsGeneralTemplate, std::make_unique<PrefsGeneralPage>(this, state_)};
-        int slot = 0;
+        std::vector<Made> made;
+        made.push_back({754, kPrefsDisplayTemplate, std::make_unique<PrefsDisplayPage>(this, state_)});
+        state_->databasePage.kind = 0;
+        state_->passwordPage.kind = 1;
+        for (PrefsTablePageState* s : {&state_->databasePage, &state_->passwordPage}) {
+            s->passwordState = &state_->passwordPage;
+            s->databaseState = &state_->databasePage;
+        }
+        if (PrefsHaveView()) {
+            made.push_back({667, kPrefsPasswordTemplate,
+                            std::make_unique<PrefsTablePage>(this, state_, kPrefsPasswordTemplate,
+                                                             &state_->passwordPage, 1)});
+            made.push_back({753, kPrefsDatabaseTemplate,
+                            std::make_unique<PrefsTablePage>(this, state_, kPrefsDatabaseTemplate,
+                                                             &state_->databasePage, 0)});
+        }
+        made.push_back({752, kPrefsGeneralTemplate, std::make_unique<PrefsGeneralPage>(this, state_)});
+        int slot = 0, first = 0;
         for (Made& m : made) {
             if (!m.page->Create(m.templateId, this)) continue;
             const std::string text = UtilLoadText(m.label).substr(0, 255);
             ::SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(slot), reinterpret_cast<LPARAM>(text.c_str()));
             state_->pages[slot] = m.page->m_hWnd;
+            // Opened from the privileges dialog: the Password page first.
+            if (m.templateId == kPrefsPasswordTemplate && ::GetPropA(App().mainWindow, "FSPrivsActive")) first = slot;
             pages_[static_cast<size_t>(slot)] = std::move(m.page);
             ++slot;
         }
         const BOOL result = ASuperDialog::OnInitDialog();
         PlacePages();
         for (int i = 0; i < slot; ++i) ::ShowWindow(state_->pages[i], SW_HIDE);
-        state_->currentPage = 0;
-        if (state_->pages[0]) ::ShowWindow(state_->pages[0], SW_SHOW);
-        ::SendMessageA(list, LB_SETCURSEL, 0, 0);
+        state_->currentPage = first;
+        if (state_->pages[first]) ::ShowWindow(state_->pages[first], SW_SHOW);
+        ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(first), 0);
         if (!PrefsHaveView()) {
             ::EnableWindow(::GetDlgItem(m_hWnd, kPrefsSaveDefaults), FALSE);
             ::ShowWindow(::GetDlgItem(m_hWnd, kPrefsSaveDefaults), SW_HIDE);
@@ -136,6 +155,7 @@ private:
 class PrefsCommands : public ForwardingCommandServices {
 public:
     void AppPreferencesCommand() override { app::AppPreferencesCommand(); }
+    void AccessPrivilegesCommand() override { DlgPrivilegesRun(AppGetOwnerWindow()); }
 };
 
 }  // namespace
@@ -167,6 +187,7 @@ uint16_t DlgPreferencesRun(PrefsViewSettings* viewSettings, uint16_t* optionWord
 int PrefsApply(int commandId) {
     PrefsDialogState* state = CurrentState();
     if (!state || (commandId != IDOK && commandId != kPrefsSaveDefaults)) return 1;
+    if (PrefsHaveView() && !PrefsCheckPassword(&state->passwordPage)) return 0;
     if (state->optionWord) *state->optionWord = 0;
     for (HWND page : state->pages)
         if (page) ::SendMessageA(page, WM_COMMAND, static_cast<WPARAM>(commandId), 0);

@@ -7,12 +7,15 @@
 #include <cstdint>
 
 #include "platform/win_types.h"
+#include "prefs_table_state.h"
 
 namespace app {
 
 inline constexpr int kPrefsTemplate = 32730;
 inline constexpr int kPrefsDisplayTemplate = 26492;
 inline constexpr int kPrefsGeneralTemplate = 26494;
+inline constexpr int kPrefsPasswordTemplate = 26488;
+inline constexpr int kPrefsDatabaseTemplate = 26493;
 inline constexpr int kPrefsPageList = 40;
 inline constexpr int kPrefsSaveDefaults = 16661;
 inline constexpr int kPrefsMaxPages = 6;
@@ -28,6 +31,8 @@ struct PrefsViewSettings {
 struct PrefsDialogState {
     HWND pages[kPrefsMaxPages] = {};
     int32_t currentPage = 0;
+    PrefsTablePageState databasePage;
+    PrefsTablePageState passwordPage;
     uint16_t* optionWord = nullptr;
     PrefsViewSettings* viewSettings = nullptr;
     bool refreshView = false;

@@ -63,6 +63,7 @@ public:
     }
     void MacroDialog(HWND) override { calls.push_back("macro dialog"); }
     void AppPreferencesCommand() override { calls.push_back("preferences"); }
+    void AccessPrivilegesCommand() override { calls.push_back("privileges"); }
     void CloseExtraConnections(int keep) override { calls.push_back("keep " + std::to_string(keep)); }
     void AppShowHelp(UINT command, uintptr_t data) override { help.push_back({command, data}); }
     bool ScriptEngineRunning() override { return engine; }
@@ -388,6 +389,17 @@ TEST_F(DispatchTest, DisplaySettingsRunThePreferencesUnlessTheViewIsInFind) {
     services.calls.clear();
     Command(app::kCmdDisplaySettings);
     EXPECT_TRUE(services.calls.empty());
+}
+
+TEST_F(DispatchTest, AccessPrivilegesRunsTheUsersDialogOverAView) {
+    services.calls.clear();
+    Command(app::kCmdAccessPrivileges);
+    EXPECT_TRUE(services.calls.empty()) << "not offered without a view";
+    HWND child = MakeViewChild(app::kModeData);
+    ASSERT_TRUE(child);
+    app::ViewMakeCurrent(child);
+    Command(app::kCmdAccessPrivileges);
+    EXPECT_EQ(services.calls, std::vector<std::string>{"privileges"});
 }
 
 TEST_F(DispatchTest, ExitClosesTheFrameAndCloseViewClosesTheActiveChild) {

@@ -68,7 +68,17 @@ protected:
         app::CurrentView().layout = &layoutStandIn_;
         app::CurrentView().document = &doc_;
     }
-    static HWND Page(int index) { return app::PrefsCurrentState()->pages[index]; }
+    // General is the last page: with a view the table pages come before it.
+    static HWND Page(int index) {
+        HWND* pages = app::PrefsCurrentState()->pages;
+        if (index == kGeneral) {
+            int last = 0;
+            for (int i = 0; i < app::kPrefsMaxPages; ++i)
+                if (pages[i]) last = i;
+            return pages[last];
+        }
+        return pages[index];
+    }
     static void Set(int page, int id, bool on) {
         ::CheckDlgButton(Page(page), id, on ? BST_CHECKED : BST_UNCHECKED);
     }

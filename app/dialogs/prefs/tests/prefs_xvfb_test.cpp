@@ -1,0 +1,58 @@
+// The preferences dialog in the program on a private Xvfb server over
+// PEOPLE.DBF: View > Display Settings…, Ctrl+Tab to the next page and
+// Ctrl+Shift+Tab back, the unit system chosen by its label's mnemonic and
+// one key, Save as Defaults, Cancel; crudini reads the stored unit word from the
+// user settings. Each key is sent once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "people_on_xvfb.h"
+
+namespace prefs_xvfb {
+
+using namespace platform::testing;
+using people_program::kProgramTitle;
+
+class PrefsOnXvfb : public people_program::PeopleOnXvfb {
+protected:
+    PrefsOnXvfb() : PeopleOnXvfb("prefs", 251) {}
+    std::string StoredUnit() {
+        std::string text = Run("crudini --get " + (home / "registry-user.ini").string() +
+                               " 'Software\\Quarn\\Vellomar\\99.0\\Preferences' '\"MeasurementUnit\"'");
+        if (text == "<failed>") return "";  // no such value (or no file)
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        return text;
+    }
+    void Shot(const char* name) {
+        Run("DISPLAY=" + server.Display() + " timeout 10 import -window root prefs-xvfb-" + std::string(name) + ".png");
+    }
+};
+
+TEST_F(PrefsOnXvfb, DisplaySettingsSavedAsDefaultsKeepTheChosenUnitAfterCancel) {
+    DrivenProgram program;
+    const ScreenRect pane = StartOnPeople(program);
+    ASSERT_GT(pane.width(), 0) << "the program did not come up";
+    EXPECT_EQ(StoredUnit(), "");
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_EQ(x.Key("s"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Preferences")) << "the preferences dialog did not come";
+    ASSERT_EQ(x.Key("ctrl+Tab"), 0);
+    Shot("1-next-page");
+    ASSERT_EQ(x.Key("ctrl+shift+Tab"), 0);
+    // Without a stored word the second system (Imperial) is shown; Up
+    // chooses the first, and with it its first unit (centimetres, "c").
+    ASSERT_EQ(x.Key("alt+u"), 0);
+    ASSERT_EQ(x.Key("Up"), 0);
+    Shot("2-unit");
+    // Save as Defaults writes the preferences; Cancel afterwards keeps them.
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kProgramTitle)) << "the dialog did not close";
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    EXPECT_EQ(StoredUnit(), "dword:0x00001063") << Run("cat " + (home / "registry-user.ini").string());
+}
+
+}  // namespace prefs_xvfb

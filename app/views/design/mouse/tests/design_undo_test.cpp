@@ -545,6 +545,7 @@ TEST_F(DesignUndoTest, AnObjectAlignedIntoAnotherPartBelongsToIt) {
     t.rect = LRect{Px(10), Px(10), Px(60), Px(30)};
     const uint16_t inHeader = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartAreaHeader, nullptr});
     ASSERT_NE(inHeader, 0);
+    ASSERT_EQ(Slot(inHeader)->part.code, kPartAreaHeader);
     const uint16_t inBody = AddRect(LRect{Px(100), Px(200), Px(160), Px(240)});
     Slot(inHeader)->selected = Slot(inBody)->selected = 1;
     l->selectedCount = 2;

@@ -32,16 +32,17 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4250, 4250},   // chart tool
     {4252, 4253},   // replace with formula, worksheet ungroup
     {4256, 4256},   // worksheet refresh
-    {4261, 4277},   // text style, rotation, alignment of the selection
+    {4261, 4271},   // text style and rotation of the selection
     {4331, 4331},   // record display refresh
     {4348, 4348},
     {4425, 4434},   // summaries and summary bands
     {4439, 4444},   // worksheet columns and heading levels
     {4446, 4447},   // finds of the named find list
-    {4502, 4509},   // new views, tab order, parts, bands, panels
+    {4502, 4504},   // new views
+    {4506, 4508},   // bands, parts
     {4513, 4513},   // new view
     {4520, 4526},   // new views, chart editing
-    {4545, 4547},   // tab-order commands
+    {4545, 4546},   // clear and add to the tab order
     {4607, 4608},   // property panel, page number
     {4610, 4610},   // insert field names
     {4618, 4618},   // first object of the tab order

@@ -9,6 +9,7 @@
 #include "model/view_records.h"
 #include "neighbours.h"
 #include "objects/obj_slots.h"
+#include "tab_order_command.h"
 #include "platform/win_user.h"
 #include "view_context.h"
 #include "view_helpers.h"
@@ -69,6 +70,7 @@ uint16_t ViewToggleBlankLayout() {
 }
 
 bool ViewDesignCommand(UINT id, UINT /*code*/, HWND /*control*/, LRESULT* result) {
+    if (ViewTabOrderCommand(id, result)) return true;
     if (id != kCmdBlankLayout && id != kCmdBlankLayoutToo) return false;
     HWND pane = app::CurrentView().window;
     *result = BrowseCommandRefused(pane, id) ? 0 : ViewToggleBlankLayout();

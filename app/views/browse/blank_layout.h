@@ -21,7 +21,8 @@ inline constexpr UINT kCmdBlankLayout = 4341, kCmdBlankLayoutToo = 4344;
 uint16_t ViewToggleBlankLayout();
 
 // The design mode commands the pane hands on: 4341 and 4344 (once
-// availability offers them) switch the blank layout; false for others.
+// availability offers them) switch the blank layout, the tab-order
+// commands show and hide the tab order; false for others.
 bool ViewDesignCommand(UINT id, UINT code, HWND control, LRESULT* result);
 
 }  // namespace browse

@@ -263,4 +263,14 @@ int ViewUngroupSelection(LayoutRecord* l) {
     return dissolved;
 }
 
+int ViewAlignCommand(LayoutRecord* l, UINT command) {
+    // Left, centre, right, top, middle, bottom; bit 1 marks a request of
+    // the menu's commands.
+    static constexpr uint16_t kRequests[] = {kAlignLeft | 0x1, kAlignCentre | 0x1, kAlignRight | 0x1,
+                                             kAlignTop | 0x1,  kAlignMiddle | 0x1, kAlignBottom | 0x1};
+    if (command < kCmdAlignFirst || command > kCmdAlignLast) return 0;
+    if (!l || !l->current.objects || SelCount(l) < 2) return 0;
+    return ObjAlignSelection(l, kRequests[command - kCmdAlignFirst]);
+}
+
 }  // namespace views

@@ -52,4 +52,12 @@ uint16_t LayoutShowHeaderFooter(LayoutRecord* layout, UINT command);
 inline constexpr UINT kCmdTitlePage = 4512, kCmdTitlePageOff = 4527;
 uint16_t LayoutToggleTitlePage(LayoutRecord* layout, UINT command);
 
+// Layout > Align (4272-4277): the selection lined up on the left edges,
+// centres, right edges, top edges, middles or bottom edges of its bounding
+// rectangle; objects that come to lie in another part move into it. Wants
+// two or more objects selected. The number of objects moved, 0 for another
+// command.
+inline constexpr UINT kCmdAlignFirst = 4272, kCmdAlignLast = 4277;
+int ViewAlignCommand(LayoutRecord* layout, UINT command);
+
 }  // namespace views

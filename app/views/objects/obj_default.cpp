@@ -10,6 +10,7 @@
 #include "design/design_undo.h"
 #include "design/drag_tracking.h"
 #include "design/parts.h"
+#include "design/selection.h"
 #include "doc_file.h"
 #include "document_records.h"
 #include "layout/units.h"
@@ -855,11 +856,20 @@ int ObjAlignSelection(LayoutRecord* layout, uint16_t flags) {
         q.previous = havePrevious ? &previous : nullptr;
         const bool first = !havePrevious && (spreadX || spreadY);
         if (!first && ObjSend(s, OM_ALIGNTO, 0, reinterpret_cast<LPARAM>(&q))) {
+            ObjInvalidateWithHandles(s);
             ObjSetRectFromDraw(s, q.result);
+            // Lined up with objects of another part, it now belongs there.
+            PartRef part;
+            ObjSend(s, OM_REHOME, 0, reinterpret_cast<LPARAM>(&part));
+            ObjInvalidateWithHandles(s);
             ++moved;
         }
         previous = ObjGetDrawRect(s);
         havePrevious = true;
+    }
+    if (moved) {
+        const ViewInstance* view = ObjCurrentView();
+        LayoutRecalcParts(layout, view ? view->mode : 0);
     }
     return moved;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "design/columns.h"
 #include "layout/units.h"
 #include "locale_settings.h"
 #include "objects/obj_default.h"
@@ -91,6 +92,10 @@ int SelAllTextOrFields(LayoutRecord* layout, uint16_t start) {
 }
 
 bool ObjAnySelectedInBody(const LayoutRecord* layout) {
+    // Only a columnar layout's body holds the columns the commands asking
+    // this must leave alone; a form's objects all lie in its body.
+    const ViewInstance* view = ObjCurrentView();
+    if (!view || !(view->options & kViewOptColumnar)) return false;
     if (!layout || !layout->current.objects) return false;
     const LayoutPageEntry& page = layout->current;
     for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next)

@@ -376,7 +376,7 @@ TEST_F(AvailabilityTest, CheckMarksOfBarsViewsAndCharts) {
 
 // The design commands the surface runs are offered by the program's own
 // table of handlers on a report in design: the header and footer, the
-// title page and the drawing order with a selection.
+// title page and the drawing order with a selection, alignment with two.
 TEST_F(AvailabilityTest, TheDesignSurfacesCommandsAreOfferedInDesign) {
     ASSERT_TRUE(MakeViewChild(kDesign, 32));
     views.SetMode(kDesign);
@@ -386,6 +386,9 @@ TEST_F(AvailabilityTest, TheDesignSurfacesCommandsAreOfferedInDesign) {
     app::InstallCommandHandlerCheck(nullptr);  // the program's own table
     for (uint32_t id : {4510u, 4511u, 4527u, 4601u, 4602u, 4603u, 4604u})
         EXPECT_EQ(app::IsCommandAvailable(id), 1) << id;
+    EXPECT_EQ(app::IsCommandAvailable(4272), 0) << "aligning wants two objects";
+    queries.selected = 2;
+    for (uint32_t id = 4272; id <= 4277; ++id) EXPECT_EQ(app::IsCommandAvailable(id), 1) << id;
     queries.selected = 0;
     EXPECT_EQ(app::IsCommandAvailable(4601), 0) << "the drawing order wants a selection";
     views.kind = 16;

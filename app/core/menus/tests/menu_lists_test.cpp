@@ -730,19 +730,19 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
     };
     for (const auto& row : table) EXPECT_EQ(app::CommandHasHandler(row.id), row.handled) << row.id;
 
-    // In design with two objects selected the rows offer the property
-    // panel and alignment; without a handler they stay greyed.
+    // In design with two objects selected the row offers the property
+    // panel; without a handler it stays greyed.
     ASSERT_TRUE(MakeViewChild(app::kModeDesign));
     views.selected = 2;
-    for (UINT id : {4607u, 4272u}) {
+    for (UINT id : {4607u}) {
         int row = -1;
         ASSERT_TRUE(app::AvailabilityRow(id, app::MakeCommandContext(), &row)) << id;
         EXPECT_EQ(row, 1) << id << ": the row offers it";
         EXPECT_EQ(app::IsCommandAvailable(id), 0) << id;
     }
-    // Cut and copy of a selection, the drawing order and grouping: the
-    // design surface takes them.
-    for (UINT id : {4202u, 4203u, 4601u, 4602u, 4605u}) {
+    // Cut and copy of a selection, the drawing order, grouping and
+    // alignment: the design surface takes them.
+    for (UINT id : {4202u, 4203u, 4601u, 4602u, 4605u, 4272u, 4277u}) {
         int row = -1;
         ASSERT_TRUE(app::AvailabilityRow(id, app::MakeCommandContext(), &row)) << id;
         EXPECT_EQ(row, 1) << id << ": the selection offers it";

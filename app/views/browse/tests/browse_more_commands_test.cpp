@@ -10,6 +10,9 @@
 #include "browse_fixture.h"
 #include "app_state.h"
 #include "blank_layout.h"
+#include "design/design_undo.h"
+#include "fieldedit/tab_labels.h"
+#include "tab_order_command.h"
 #include "browse_more_commands.h"
 #include "dialog_runners.h"
 #include "command_enabling.h"
@@ -29,6 +32,7 @@
 #include "platform/vlmrsup.h"
 #include "platform/win_mdi.h"
 #include "replace_field.h"
+#include "tab_chain.h"
 #include "tab_moves.h"
 #include "table_transfer.h"
 #include "text_walk.h"
@@ -316,6 +320,43 @@ TEST_F(BrowseCommandsTest, TheBlankLayoutLeavesTheRecordsAndBringsThemBack) {
     view_->mode = views::kViewModeData;
     PaneCommand(browse::kCmdBlankLayout);
     EXPECT_EQ(view_->options & views::kViewOptBlankLayout, views::kViewOptBlankLayout);
+}
+
+// Layout > Show Tab Order in design: the selection and the undo record go
+// and every field of the chain gets its numbered label; the command again,
+// Done or Enter hide the labels. Enter outside the display is not the
+// display's.
+TEST_F(BrowseCommandsTest, ShowTabOrderShowsAndHidesTheNumberedLabels) {
+    MakeViewWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    views::InstallFieldObjects();
+    views::InstallFieldEditing();   // the labels, as the program has them
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    layout->kind = views::kKindForm;
+    ASSERT_EQ(views::LayoutPlaceFields(layout, {Id("CITY")}, views::DefaultFormOptions()), 1);
+    uint16_t object = 0;
+    for (uint16_t i = 1; i < layout->current.capacity && !object; ++i)
+        if (layout->current.objects[i].proc && views::FldData(&layout->current.objects[i])) object = i;
+    ASSERT_NE(object, 0);
+    if (!views::ObjIsInTabOrder(layout, object)) views::TabOrderAppend(layout, object);
+    view_->mode = views::kViewModeDesign;
+    for (UINT hide : {browse::kCmdShowTabOrder, browse::kCmdTabOrderDone, browse::kCmdTabOrderEnter}) {
+        SCOPED_TRACE(hide);
+        layout->current.objects[object].selected = 1;
+        views::ViewRecordSelection(layout);
+        ASSERT_NE(view_->undoKind, views::kUndoNone);
+        PaneCommand(browse::kCmdShowTabOrder);
+        EXPECT_NE(view_->mode & views::kViewModeTabOrder, 0) << "shown";
+        EXPECT_NE(views::TabLabelWindow(object), nullptr) << "the field's label";
+        EXPECT_EQ(layout->current.objects[object].selected, 0u) << "the selection went";
+        EXPECT_EQ(view_->undoKind, views::kUndoNone) << "the undo record went";
+        PaneCommand(hide);
+        EXPECT_EQ(view_->mode & views::kViewModeTabOrder, 0) << "hidden";
+        EXPECT_EQ(views::TabLabelWindow(object), nullptr) << "its label gone";
+    }
+    LRESULT result = 1;
+    EXPECT_FALSE(browse::ViewTabOrderCommand(browse::kCmdTabOrderEnter, &result)) << "Enter Record is not the display's";
+    EXPECT_EQ(view_->mode & views::kViewModeTabOrder, 0);
 }
 
 TEST_F(BrowseCommandsTest, DefiningFieldsCommitsFirstAndBrowsesAgainAfter) {

@@ -1027,11 +1027,24 @@ bool SurfaceCommand(HWND pane, UINT id) {
         case kCmdTitlePage: case kCmdTitlePageOff:
             if (!Press().busy && LayoutToggleTitlePage(Layout(), id)) app::AppQueueBarRefresh();
             return true;
+        case kCmdAlignFirst: case kCmdAlignFirst + 1: case kCmdAlignFirst + 2: case kCmdAlignFirst + 3:
+        case kCmdAlignFirst + 4: case kCmdAlignLast:
+            if (!Press().busy && ViewAlignCommand(Layout(), id)) app::AppQueueBarRefresh();
+            return true;
         case kCmdGroup:
             if (!Press().busy && ViewGroupSelection(Layout())) app::AppQueueBarRefresh();
             return true;
         case kCmdUngroup:
             if (!Press().busy && ViewUngroupSelection(Layout())) app::AppQueueBarRefresh();
+            return true;
+        case kCmdChildPanelProperties:
+            // Only a child panel's properties are the property panel's.
+            if (LayoutRecord* l = Layout(); l && !Press().busy) {
+                const PartRef active = LayoutGetActivePart(l);
+                HWND frame = app::App().mainWindow;
+                if (frame && active.code == kPartPanel && active.part && active.part != l->root)
+                    PostMessageA(frame, WM_COMMAND, kCmdPropboxNotify, 0);
+            }
             return true;
         case kCmdInsertPicture:
             if (LayoutRecord* l = Layout(); l && !Press().busy) {
@@ -1122,13 +1135,14 @@ bool HandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
 namespace {
 
 // For tests that drive the program: after a release, a key the surface
-// acts on, an Undo or a clipboard command, the layout's
+// acts on, an Undo, a clipboard or an align command, the layout's
 // objects, the selection's rectangle (layout units and pane pixels), its
 // common font height, the body's rectangle, the grid step and the options.
 void TraceDesignState(UINT message, WPARAM wparam) {
     const bool keyActedOn = message == WM_KEYDOWN && ((wparam >= VK_LEFT && wparam <= VK_DOWN) || wparam == VK_DELETE);
     const UINT command = message == WM_COMMAND ? LOWORD(wparam) : 0;
-    const bool undone = command == kCmdUndo || (command >= kCmdCut && command <= kCmdPaste);
+    const bool undone = command == kCmdUndo || (command >= kCmdCut && command <= kCmdPaste) ||
+                        (command >= kCmdAlignFirst && command <= kCmdAlignLast);
     if (!app::TraceEnabled() || !(message == WM_LBUTTONUP || keyActedOn || undone || message == WM_CHAR)) return;
     LayoutRecord* l = Layout();
     const ViewInstance* v = ObjCurrentView();

@@ -201,6 +201,21 @@ TEST_F(DesignMouseTest, ARightDoubleClickOnAPartActivatesItAndAsksForItsProperti
     doubleClick(onChild);
     EXPECT_EQ(sentCommands, (std::vector<SentCommand>{{false, 4509}}));
     EXPECT_EQ(LayoutGetActivePart(Layout()).part, child);
+    // The view takes 4509 by asking the frame for the property panel, only
+    // while a child panel is the active part.
+    auto surfaceCommand = [&](UINT id) {
+        sentCommands.clear();
+        LRESULT result = 0;
+        EXPECT_TRUE(DesignWndHandleMessage(pane_, WM_COMMAND, id, 0, &result)) << id;
+        MSG m;
+        while (PeekMessageA(&m, frame, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        return sentCommands;
+    };
+    EXPECT_EQ(surfaceCommand(4509), (std::vector<SentCommand>{{true, 1540}}));
+    const uint16_t childActive = Layout()->activePart;
+    LayoutSetActivePart(Layout(), LayoutPartIndexOf(Layout(), PartRef{kPartPanel, Layout()->root}), true);
+    EXPECT_TRUE(surfaceCommand(4509).empty()) << "the root panel is not a child panel";
+    Layout()->activePart = childActive;
 
     Slot(a)->selected = 1;
     Layout()->activePart = static_cast<uint16_t>(activeBefore);
@@ -1122,6 +1137,8 @@ TEST_F(DesignMouseTest, SelectionQueriesOfTheCommandTables) {
     EXPECT_FALSE(ObjAnySelectedInBody(l));
     EXPECT_EQ(ObjGetSingleSelectedField(l), 0xAAAAAAAAu);
     Slot(a)->selected = 1;
+    EXPECT_FALSE(ObjAnySelectedInBody(l)) << "a form's body: not a columnar layout";
+    View()->options |= kViewOptColumnar;
     EXPECT_TRUE(ObjAnySelectedInBody(l));
     EXPECT_FALSE(ObjSelectionHasGroup(l));
     Slot(a)->part = PartRef{kPartAreaHeader, nullptr};

@@ -404,6 +404,62 @@ TEST_F(DesignSurfaceOnXvfb, APastedFieldObjectIsStoredThroughSaveAndReopen) {
     Quit(again);
 }
 
+// Layout > Align > Left Edges on NAME (moved right first) and CITY: both
+// fields' left edges are equal after, read back by pressing each alone;
+// their tops and sizes stay. Undo and Undo again take it back and redo it.
+TEST_F(DesignSurfaceOnXvfb, AlignLeftEdgesLinesUpTwoFields) {
+    DrivenProgram program;
+    pane = StartOnPeople(program);
+    ASSERT_GT(pane.width(), 0);
+    Menu("alt+v", {"d"});
+    Design(program);
+    using people_program::kCityX;
+    using people_program::kCityY;
+    using people_program::kNameX;
+    using people_program::kNameY;
+    ASSERT_EQ(x.Click(pane.left + kCityX, pane.top + kCityY), 0);
+    const DesignState city = State(program);
+    ASSERT_EQ(city.selected, 1) << "CITY selected";
+    ASSERT_TRUE(Drag(kNameX, kNameY, kNameX + 40, kNameY));
+    const DesignState name = State(program);
+    ASSERT_EQ(name.selected, 1) << "NAME moved alone";
+    ASSERT_NE(name.at.left, city.at.left) << "the two must start apart";
+    // Shift and a press on CITY add it to the selection.
+    ASSERT_EQ(x.Tool({"keydown", "shift"}), 0);
+    const bool clicked = x.Click(pane.left + kCityX, pane.top + kCityY) == 0;
+    x.Tool({"keyup", "shift"});
+    ASSERT_TRUE(clicked);
+    ASSERT_EQ(State(program).selected, 2);
+    Menu("alt+l", {"a", "l"});
+    const DesignState aligned = State(program);
+    EXPECT_EQ(aligned.selected, 2);
+    EXPECT_EQ(aligned.at.left, std::min(name.at.left, city.at.left)) << "the selection's left edge";
+    // Edit > Undo puts NAME back where the drag left it (the selection
+    // reaches to its right edge again); Undo again lines it up again.
+    Menu("alt+e", {"u"});
+    const DesignState undone = State(program);
+    EXPECT_EQ(undone.selected, 2);
+    EXPECT_EQ(undone.at.right, std::max(name.at.right, city.at.right)) << "undone";
+    Menu("alt+e", {"u"});
+    const DesignState redone = State(program);
+    EXPECT_EQ(redone.at.left, aligned.at.left) << "aligned again";
+    EXPECT_EQ(redone.at.right, aligned.at.right) << "aligned again";
+    // Each pressed alone: its own rectangle.
+    ASSERT_EQ(x.Click(pane.left + aligned.shown.left + 6, pane.top + kNameY), 0);
+    const DesignState nameAfter = State(program);
+    ASSERT_EQ(x.Click(pane.left + aligned.shown.left + 6, pane.top + kCityY), 0);
+    const DesignState cityAfter = State(program);
+    EXPECT_EQ(nameAfter.selected, 1);
+    EXPECT_EQ(cityAfter.selected, 1);
+    EXPECT_EQ(nameAfter.at.left, aligned.at.left);
+    EXPECT_EQ(cityAfter.at.left, aligned.at.left);
+    EXPECT_EQ(nameAfter.at.top, name.at.top) << "NAME stays on its line";
+    EXPECT_EQ(nameAfter.at.width(), name.at.width());
+    EXPECT_EQ(cityAfter.at.top, city.at.top);
+    EXPECT_EQ(cityAfter.at.width(), city.at.width());
+    Quit(program);
+}
+
 // The columns of a report as the headless writer placed them (pixels at
 // 100 %, layout coordinates).
 struct Column {

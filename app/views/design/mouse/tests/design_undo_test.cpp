@@ -492,6 +492,70 @@ TEST_F(DesignUndoTest, TheTitlePageCopiesThePageAreasOnlyTheFirstTime) {
     EXPECT_EQ(LayoutToggleTitlePage(l, 4510), 0) << "not a title page command";
 }
 
+// Layout > Align through the surface's switch: each command lines the
+// selection up on one side (or the centre line) of its bounding rectangle,
+// keeping sizes and the other axis; Undo puts both back.
+TEST_F(DesignUndoTest, TheAlignCommandsLineTheSelectionUp) {
+    const LRect first{Px(20), Px(30), Px(80), Px(50)}, second{Px(150), Px(100), Px(250), Px(160)};
+    struct Case {
+        UINT command;
+        LRect a, b;   // after
+    };
+    // Bounds: left 20, right 250, top 30, bottom 160; centre x 135, middle y 95.
+    const Case cases[] = {
+        {4272, first, LRect{Px(20), Px(100), Px(120), Px(160)}},
+        {4273, LRect{Px(105), Px(30), Px(165), Px(50)}, LRect{Px(85), Px(100), Px(185), Px(160)}},
+        {4274, LRect{Px(190), Px(30), Px(250), Px(50)}, second},
+        {4275, first, LRect{Px(150), Px(30), Px(250), Px(90)}},
+        {4276, LRect{Px(20), Px(85), Px(80), Px(105)}, LRect{Px(150), Px(65), Px(250), Px(125)}},
+        {4277, LRect{Px(20), Px(140), Px(80), Px(160)}, second},
+    };
+    const uint16_t a = AddRect(first), b = AddRect(second, 0x00FF00);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Slot(a)->selected = Slot(b)->selected = 1;
+        Layout()->selectedCount = 2;
+        SendMessageA(pane_, WM_COMMAND, c.command, 0);
+        ExpectRect(Slot(a)->rect, c.a, "first");
+        ExpectRect(Slot(b)->rect, c.b, "second");
+        Undo();
+        ExpectRect(Slot(a)->rect, first, "first undone");
+        ExpectRect(Slot(b)->rect, second, "second undone");
+        ViewClearUndo();
+    }
+    // One object selected: the command does nothing, records nothing.
+    Slot(b)->selected = 0;
+    Layout()->selectedCount = 1;
+    SendMessageA(pane_, WM_COMMAND, 4274, 0);
+    ExpectRect(Slot(a)->rect, first, "alone");
+    EXPECT_EQ(View()->undoKind, kUndoNone);
+    EXPECT_EQ(ViewAlignCommand(Layout(), 4271), 0) << "not an align command";
+}
+
+// An object lined up with one in another part moves into that part.
+TEST_F(DesignUndoTest, AnObjectAlignedIntoAnotherPartBelongsToIt) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    l->areas[0] = LRect{0, 0, Px(380), Px(40)};
+    l->root->rect.top = Px(40);
+    LayoutRecalcParts(l, View()->mode);
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = ObjDefaultProc;
+    t.rect = LRect{Px(10), Px(10), Px(60), Px(30)};
+    const uint16_t inHeader = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartAreaHeader, nullptr});
+    ASSERT_NE(inHeader, 0);
+    ASSERT_EQ(Slot(inHeader)->part.code, kPartAreaHeader);
+    const uint16_t inBody = AddRect(LRect{Px(100), Px(200), Px(160), Px(240)});
+    Slot(inHeader)->selected = Slot(inBody)->selected = 1;
+    l->selectedCount = 2;
+    SendMessageA(pane_, WM_COMMAND, 4277, 0);
+    EXPECT_EQ(Slot(inHeader)->rect.bottom, Px(240));
+    EXPECT_EQ(Slot(inHeader)->part.code, kPartPanel) << "now in the body";
+    EXPECT_EQ(Slot(inHeader)->part.part, l->root);
+    EXPECT_EQ(Slot(inBody)->part.part, l->root);
+}
+
 // View > Grid (and the tool bar's 4336) through the surface's switch:
 // each toggles the design grid option and nothing else.
 TEST_F(DesignUndoTest, TheGridCommandsToggleTheDesignGrid) {

@@ -1114,6 +1114,14 @@
 #define IDS_JOIN_FIELD_LINE 8491
 #define IDS_JOIN_SIZE_LINE 8493
 #define IDS_JOIN_TYPE_LINE 8494
+// The join dialog (its control ids are the dialog's own, join_dialog.h).
+#define IDD_JOIN_DIALOG 32734
+#define IDS_MSG_JOIN_LOOP 32832
+#define IDS_MSG_JOIN_PAIR_EXISTS 32844
+#define IDS_MSG_JOIN_FIELD_USED 8495
+#define IDS_MSG_JOIN_NOT_OPENED 8496
+#define IDS_MSG_JOIN_REMOVE_MAIN 8497
+#define IDS_MSG_JOIN_MANY_TABLES 8498
 // The macro chooser.
 #define IDD_MACRO_CHOOSER 32708
 #define IDC_MACRO_CHOOSER_LIST 101

@@ -28,6 +28,7 @@ public:
         Next().DefineFieldsCommand(document, fieldId);
     }
     void FieldListCommand() override { Next().FieldListCommand(); }
+    void JoinCommand() override { Next().JoinCommand(); }
     void AppPreferencesCommand() override { Next().AppPreferencesCommand(); }
     HWND OpenDialog(HWND frame) override { return Next().OpenDialog(frame); }
     HWND OpenDataSource(HWND frame, int entry) override { return Next().OpenDataSource(frame, entry); }

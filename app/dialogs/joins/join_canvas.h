@@ -59,7 +59,8 @@ inline constexpr int kJcLineTolerance = 5;
 inline constexpr int kCursorJcLine = VGRID_CUR_DRAG, kCursorJcTarget = IDC_JOIN_TARGET,
                      kCursorJcNoDrop = IDC_TABBOX_NO_DROP;
 
-// Node flags.
+// Node flags: placed in the tree when the canvas was built (a table the
+// join dialog adds has it clear); left out of the diagram.
 inline constexpr uint32_t kJcNodePlaced = 1;
 inline constexpr uint32_t kJcNodeLeftOut = 2;
 
@@ -89,6 +90,27 @@ void JoinCanvasBind(const JoinCanvasBinding& binding);
 // boxes are placed again and the host's OK re-evaluated. 0 for another
 // window or table.
 int JoinCanvasReroot(HWND canvas, uint16_t table);
+
+// Tree edits of the hosts (each 0 for another window or table; the boxes
+// move at the next JoinCanvasLayout): the table becomes the top of its tree;
+// it leaves its parent and stands alone under the root; it hangs below
+// `parent` through `join`.
+int JoinBoxMakeRoot(HWND canvas, uint16_t table);
+int JoinBoxUnlink(HWND canvas, uint16_t table);
+int JoinBoxLink(HWND canvas, uint16_t child, uint16_t parent, uint16_t join);
+// A table added to the document while the canvas is up: a tree of its own,
+// not flagged as there from the start. Its box comes with the next layout.
+int JoinCanvasAddTable(HWND canvas, uint16_t table);
+// Takes a table off the canvas (its box hidden at the next layout) or puts
+// it back.
+int JoinCanvasSetLeftOut(HWND canvas, uint16_t table, bool leftOut);
+// Places every shown box again (making those that are new, hiding those
+// left out), recomputes the scroll ranges and the host's OK.
+void JoinCanvasLayout(HWND canvas);
+// Whether the shown tables hang together in one tree.
+bool JoinCanvasAllJoined(HWND canvas);
+// The table box last given the focus; null after a click on the canvas.
+HWND JoinCanvasFocusedBox(HWND canvas);
 
 LRESULT CALLBACK JoinCanvasProc(HWND canvas, UINT message, WPARAM wParam, LPARAM lParam);
 // Registers class "jc" (once); 1 when it exists.

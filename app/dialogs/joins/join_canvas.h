@@ -48,7 +48,9 @@ inline constexpr int kMessageTooManyItems = 32842;
 inline constexpr int kJcMostTables = 50;
 // Preferences: the field-list mode and the host's window rectangle.
 inline constexpr int kPrefJcFieldMode = 32705;
-inline constexpr int kPrefJcLeft = 576, kPrefJcTop = 577, kPrefJcWidth = 578, kPrefJcHeight = 579;
+// (Ids of their own: 579 names the classic file dialog's preference.)
+inline constexpr int kPrefJcLeft = IDS_PREF_JOIN_LEFT, kPrefJcTop = IDS_PREF_JOIN_TOP, kPrefJcWidth = IDS_PREF_JOIN_WIDTH,
+                     kPrefJcHeight = IDS_PREF_JOIN_HEIGHT;
 // Field-list flags of a table box (the mode lists calculated fields too).
 inline constexpr uint32_t kJcFieldsPlain = 752, kJcFieldsWithCalculated = 1648;
 // A stored canvas position outside this range is not used.
@@ -127,7 +129,7 @@ bool JoinCanvasFieldJoined(HWND canvas, uint16_t node, uint32_t fieldId);
 // The 1-based number of the pair A-B (either order) in the join; 0 when
 // absent or when there is no such join.
 uint16_t AsstFindJoinIndex(const DocumentRecord* doc, uint16_t joinId, uint32_t fieldA, uint32_t fieldB);
-// The host's window rectangle into preferences 576..579.
+// The host's window rectangle into the join dialog's four preferences.
 void JoinCanvasSaveRect(HWND host);
 // Nodes (root included) that are not left out.
 uint16_t JoinCanvasCountShown(const JoinCanvasNode* nodes, uint16_t count);

@@ -12,6 +12,7 @@
 #include "VLMRES_ids.h"
 #include "app_state.h"
 #include "dispatcher.h"
+#include "file_locate.h"
 #include "forwarding_services.h"
 #include "join_canvas.h"
 #include "join_lookup.h"
@@ -22,6 +23,7 @@
 #include "neighbour_records.h"
 #include "neighbours.h"
 #include "platform/win_controls.h"
+#include "platform/win_text.h"
 #include "platform/win_user.h"
 #include "preferences.h"
 #include "qengine.h"
@@ -43,6 +45,8 @@ constexpr uint32_t kDocChanged = 0x02;
 constexpr int kMostBoxes = 50;
 // Where a new table's box first stands: left of the canvas's right edge, below its top.
 constexpr int kNewBoxFromRight = 200, kNewBoxFromTop = 50;
+// Posted to itself from the start: the layout is traced for outside drivers.
+constexpr UINT kTraceLayoutMessage = WM_APP + 115;
 constexpr int kDefaultLeft = 50, kDefaultTop = 40, kDefaultWidth = 540, kDefaultHeight = 460, kLargeHeight = 560;
 
 struct JoinDialogContext {
@@ -242,10 +246,11 @@ bool Init(HWND dialog) {
     LayOut(dialog, client.right, client.bottom);
     for (int id : {kJoinDlgRemoveTable, kJoinDlgAddInstance, kJoinDlgJoinFields})
         Enable(dialog, id, false);
-    // Printing the diagram and adding a table from another source are not offered yet.
+    // Printing the diagram is not offered yet.
     Enable(dialog, kJoinDlgPrint, false);
-    Enable(dialog, kJoinDlgAddTable, false);
     Relayout(dialog);
+    // Traced once the dialog is up and placed.
+    if (app::TraceEnabled()) PostMessageA(dialog, kTraceLayoutMessage, 0, 0);
     return true;
 }
 
@@ -418,16 +423,14 @@ int JoinDialogDeleteChosenPair(HWND dialog) {
     return cleared;
 }
 
-uint16_t JoinDialogAddInstance(HWND dialog) {
+namespace {
+
+// Opens a table of data-source type row `typeIndex` and puts it on the
+// canvas as a new table of the document, its box a tree of its own left of
+// the canvas's right edge; its id, or 0 when it could not be opened.
+uint16_t OpenAndPlace(HWND dialog, const std::string& path, uint32_t typeIndex) {
     DocumentRecord* doc = Context().doc;
     HWND canvas = Canvas(dialog);
-    const uint16_t from = TableOfBox(Nodes(canvas), JoinCanvasFocusedBox(canvas));
-    const TableRecord* source = doc ? schema::DocGetTable(doc, from) : nullptr;
-    // Another instance is opened from the same file; tables reached through
-    // a connection are not offered it yet.
-    if (!source || !source->fileName[0] || source->connection) return 0;
-    const std::string path = source->fileName;
-    const uint32_t typeIndex = source->typeIndex;
     TableHandle* handle = nullptr;
     OpenParameterBlock block{};
     if (XOpenTable(static_cast<int>(typeIndex), 0, path.c_str(), &handle, &block) != 0 || !handle) {
@@ -445,6 +448,7 @@ uint16_t JoinDialogAddInstance(HWND dialog) {
                             docopen::AttachOptions{}, 0)) {
         schema::TblFreeRecord(doc, schema::DocGetTable(doc, id));
         doc->tableCount = static_cast<uint16_t>(id - 1);
+        Refuse(IDS_MSG_JOIN_NOT_OPENED, {path.c_str()});
         return 0;
     }
     RECT client{};
@@ -455,8 +459,57 @@ uint16_t JoinDialogAddInstance(HWND dialog) {
     JoinCanvasAddTable(canvas, id);
     Relayout(dialog);
     SendMessageA(canvas, kJcSelectJoin, 0, 0);
-    if (ShownBoxes(Nodes(canvas)) > kMostBoxes) app::ShowMessageId(IDS_MSG_JOIN_MANY_TABLES, MB_ICONEXCLAMATION, {kMostBoxes});
+    if (ShownBoxes(Nodes(canvas)) > kMostBoxes)
+        app::ShowMessageId(IDS_MSG_JOIN_MANY_TABLES, MB_ICONEXCLAMATION, {kMostBoxes});
     return id;
+}
+
+}  // namespace
+
+uint16_t JoinFindTableLike(DocumentRecord* doc, const char* path) {
+    for (uint16_t t = 1; doc && path && t <= doc->tableCount; ++t) {
+        const TableRecord* table = schema::DocGetTable(doc, t);
+        if (table && table->fileName[0] && lstrcmpiA(table->fileName, path) == 0) return t;
+    }
+    return 0;
+}
+
+uint16_t JoinDialogAddTable(HWND dialog) {
+    DocumentRecord* doc = Context().doc;
+    if (!doc) return 0;
+    rows::LocateRequest request;
+    request.owner = dialog;
+    rows::LocateChoice choice;
+    if (!rows::FileLocateDialog(request, &choice)) return 0;
+    if (choice.typeIndex < 0) {
+        Refuse(IDS_MSG_JOIN_NOT_OPENED, {choice.path.c_str()});
+        return 0;
+    }
+    if (const uint16_t present = JoinFindTableLike(doc, choice.path.c_str())) {
+        HWND canvas = Canvas(dialog);
+        const std::vector<JoinCanvasNode> nodes = Nodes(canvas);
+        // A table taken off in this run comes back; one on the canvas is refused.
+        if (present < nodes.size() && (nodes[present].flags & kJcNodeLeftOut)) {
+            JoinCanvasSetLeftOut(canvas, present, false);
+            Relayout(dialog);
+            SendMessageA(canvas, kJcSelectJoin, 0, 0);
+            return present;
+        }
+        Refuse(IDS_MSG_JOIN_TABLE_PRESENT, {schema::DocGetTable(doc, present)->displayName});
+        return 0;
+    }
+    return OpenAndPlace(dialog, choice.path, static_cast<uint32_t>(choice.typeIndex));
+}
+
+uint16_t JoinDialogAddInstance(HWND dialog) {
+    DocumentRecord* doc = Context().doc;
+    HWND canvas = Canvas(dialog);
+    const uint16_t from = TableOfBox(Nodes(canvas), JoinCanvasFocusedBox(canvas));
+    const TableRecord* source = doc ? schema::DocGetTable(doc, from) : nullptr;
+    // Another instance is opened from the same file; tables reached through
+    // a connection are not offered it yet.
+    if (!source || !source->fileName[0] || source->connection) return 0;
+    return OpenAndPlace(dialog, source->fileName, source->typeIndex);
 }
 
 uint16_t JoinDialogRemoveTable(HWND dialog) {
@@ -490,7 +543,7 @@ INT_PTR CALLBACK JoinDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_SIZE: LayOut(dialog, LOWORD(lParam), HIWORD(lParam)); return TRUE;
     case WM_WINDOWPOSCHANGED:
-    case WM_SHOWWINDOW: TraceLayout(dialog); return FALSE;
+    case kTraceLayoutMessage: TraceLayout(dialog); return FALSE;
     case kJoinDlgTemplateQuery: SetWindowLongPtrA(dialog, DWLP_MSGRESULT, kJoinDialogTemplate); return TRUE;
     case WM_COMMAND: {
         LRESULT result = 0;
@@ -502,6 +555,7 @@ INT_PTR CALLBACK JoinDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         case kJoinDlgDeletePair: result = JoinDialogDeleteChosenPair(dialog); break;
         case kJoinDlgOptions: JoinOptions(dialog); break;
         case kJoinDlgAddInstance: result = JoinDialogAddInstance(dialog); break;
+        case kJoinDlgAddTable: result = JoinDialogAddTable(dialog); break;
         case kJoinDlgCommit: JoinCanvasCommit(dialog); break;
         case kJoinDlgAllJoined: result = JoinCanvasAllJoined(Canvas(dialog)) ? 1 : 0; break;
         default: return FALSE;

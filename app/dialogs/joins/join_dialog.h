@@ -38,6 +38,11 @@ INT_PTR CALLBACK JoinDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 uint16_t JoinDialogJoinChosen(HWND dialog);
 // Marks the selected join's chosen pair empty (command 104); 1 when a pair went.
 int JoinDialogDeleteChosenPair(HWND dialog);
+// A table chosen in the data-source chooser (command 101); its id or 0.
+uint16_t JoinDialogAddTable(HWND dialog);
+// The document's table read from this file (names compared without regard
+// to case); 0 when none.
+uint16_t JoinFindTableLike(DocumentRecord* doc, const char* path);
 // A second instance of the focused box's table (command 110); its id or 0.
 uint16_t JoinDialogAddInstance(HWND dialog);
 // Takes the focused box's table off the canvas (command 103); its id or 0.

@@ -3,10 +3,14 @@
 // taking a table off, and what OK and Cancel leave in the document.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "dialog_runners.h"
+#include "error_report.h"
 #include "join_canvas_fixture.h"
 #include "join_dialog.h"
 
@@ -215,6 +219,39 @@ TEST_F(JoinDialog, AJoinedTableAndTheMainTableAnsweredNoStay) {
     Run(lone, 3);
     EXPECT_TRUE(mainShown) << "the view's main table stays after No";
     EXPECT_TRUE(Shown(IDS_MSG_JOIN_REMOVE_MAIN));
+}
+
+// The data-source chooser answered with one file of the only type.
+const char* g_chosen = "";
+BOOL ChooseFile(OPENFILENAMEA* ofn) {
+    ofn->nFilterIndex = 1;
+    std::snprintf(ofn->lpstrFile, ofn->nMaxFile, "%s", g_chosen);
+    return TRUE;
+}
+
+TEST_F(JoinDialog, AddingATableAlreadyThereIsRefusedUnlessItWasTakenOff) {
+    Tables({"ORDERS", "CLIENTS", "NOTES"});
+    Join(1, 1, 2, 1);
+    for (uint16_t t = 1; t <= 3; ++t)
+        std::snprintf(schema::DocGetTable(doc, t)->fileName, sizeof(TableRecord::fileName), "/data/T%u.DBF", t);
+    const CommonDialogBinding saved = DlgCommonDialogs();
+    DlgCommonDialogs().getOpenFileName = &ChooseFile;
+    std::vector<DataSourceTypeRecord> types(1);
+    std::strcpy(types[0].openFilter, "dBASE (*.dbf)|*.dbf");
+    app::Engine().types = types.data();
+    app::Engine().typeCount = 1;
+
+    bool backAgain = false;
+    g_chosen = "/data/t3.dbf";  // another case of NOTES's file
+    Run({DialogStep::Press(kJoinDlgAddTable), Pump(), Focus(3), DialogStep::Press(kJoinDlgRemoveTable), Pump(),
+         DialogStep::Press(kJoinDlgAddTable), Pump(),
+         DialogStep::Run([&](HWND d) { backAgain = IsWindowVisible(BoxOf(d, 3)) != FALSE; }),
+         DialogStep::Press(IDCANCEL)});
+    DlgCommonDialogs() = saved;
+    app::Engine() = app::EngineLink{};
+    EXPECT_EQ(shown, std::vector<int>{IDS_MSG_JOIN_TABLE_PRESENT}) << "refused while shown, not after it was taken off";
+    EXPECT_TRUE(backAgain);
+    EXPECT_EQ(doc->tableCount, 3);
 }
 
 }  // namespace

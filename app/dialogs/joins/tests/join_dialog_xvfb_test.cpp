@@ -37,6 +37,13 @@ protected:
     static std::pair<long, long> FirstRow(const ScreenRect& list, long rowHeight) {
         return {list.left + 20, list.top + rowHeight / 2};
     }
+    // The last lines the program traced, for a failure's message.
+    static std::string Tail(const DrivenProgram& program) {
+        std::string text;
+        const auto& lines = program.seen();
+        for (size_t k = lines.size() > 12 ? lines.size() - 12 : 0; k < lines.size(); ++k) text += lines[k] + "\n";
+        return text;
+    }
     long RowHeight(DrivenProgram& program) {
         const auto& lines = program.seen();
         for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
@@ -54,7 +61,7 @@ TEST_F(JoinDialogOnXvfb, AFieldDraggedOntoAnotherBoxJoinsThemAfterOk) {
     program.Drain();
     ASSERT_EQ(x.Key("alt+f"), 0);
     ASSERT_EQ(x.Key("j"), 0);
-    ASSERT_TRUE(program.WaitLine("join box 1 list ")) << "the join dialog showed no box";
+    ASSERT_TRUE(program.WaitLine("join box 1 list ")) << "the join dialog showed no box\n" << Tail(program);
     const auto first = Last(program, "join box 1 list ");
     ASSERT_TRUE(first);
     const long row = RowHeight(program);
@@ -66,7 +73,7 @@ TEST_F(JoinDialogOnXvfb, AFieldDraggedOntoAnotherBoxJoinsThemAfterOk) {
     const auto instance = Last(program, "join dialog button 110 ");
     ASSERT_TRUE(instance);
     ASSERT_EQ(x.Click(instance->cx(), instance->cy()), 0);
-    ASSERT_TRUE(program.WaitLine("join box 2 list ")) << "no second box came";
+    ASSERT_TRUE(program.WaitLine("join box 2 list ")) << "no second box came\n" << Tail(program);
     const auto second = Last(program, "join box 2 list ");
     const auto again = Last(program, "join box 1 list ");
     ASSERT_TRUE(second && again);
@@ -85,7 +92,7 @@ TEST_F(JoinDialogOnXvfb, AFieldDraggedOntoAnotherBoxJoinsThemAfterOk) {
     ASSERT_TRUE(ok);
     ASSERT_EQ(x.Click(ok->cx(), ok->cy()), 0);
     const auto ended = program.WaitLine("join dialog ended ");
-    ASSERT_TRUE(ended) << "the dialog did not end";
+    ASSERT_TRUE(ended) << "the dialog did not end\n" << Tail(program);
     // One join of ID (field 1) of the two instances, tables 1 and 2.
     EXPECT_EQ(*ended, "join dialog ended 1 tables 2 joins 1 pairs 1:1-2:1");
 

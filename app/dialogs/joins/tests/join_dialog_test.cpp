@@ -13,6 +13,7 @@
 #include "error_report.h"
 #include "join_canvas_fixture.h"
 #include "join_dialog.h"
+#include "preferences.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ protected:
 
 TEST_F(JoinDialog, TwoChosenFieldsJoinedAndKeptByOk) {
     Tables({"ORDERS", "CLIENTS"});
+    app::PrefSetInt(IDS_PREF_NEW_SHELL, 1);
     bool okBefore = true, okAfter = false;
     EXPECT_EQ(Run({DialogStep::Run([&](HWND d) { okBefore = IsWindowEnabled(GetDlgItem(d, IDOK)) != FALSE; }),
                    Choose(1, 0), Choose(2, 0), Pump(), DialogStep::Press(kJoinDlgJoinFields), Pump(),
@@ -87,6 +89,9 @@ TEST_F(JoinDialog, TwoChosenFieldsJoinedAndKeptByOk) {
     ASSERT_EQ(doc->joinCount, 1);
     EXPECT_EQ(joins::JoinGetOption(doc, 1), 0u) << "the kept count does not outlive the dialog";
     EXPECT_TRUE(doc->flags & 0x02) << "the document is changed";
+    // OK kept where the dialog stood, in preferences of its own.
+    EXPECT_GE(app::GetPreference(IDS_PREF_JOIN_WIDTH, 0), 540u);
+    EXPECT_EQ(app::GetPreference(IDS_PREF_NEW_SHELL, 7), 1u) << "the file dialog's preference is not touched";
 }
 
 TEST_F(JoinDialog, OkKeepsTheEditedPairsOnceAndCancelKeepsTheStoredOnes) {

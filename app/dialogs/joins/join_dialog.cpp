@@ -579,7 +579,8 @@ int JoinDialogRun(DocumentRecord* doc, uint16_t mainTable) {
     const app::CurrentViewContext& view = app::CurrentView();
     const bool browsing = view.document == doc && view.view &&
                           (app::Neighbour().views->ViewModeWord(view.view) & app::kModeData);
-    if (browsing) app::ViewEndRecordState();
+    // A record that cannot be committed keeps the dialog from opening.
+    if (browsing && !app::ViewEndRecordState()) return 0;
     const INT_PTR result = app::Neighbour().dialogs->DlgBoxParam(app::App().resources, kJoinDialogTemplate,
                                                                  app::AppGetOwnerWindow(), JoinDlgProc, kJoinDialogTemplate);
     JoinTableBoxKeepProc(nullptr);

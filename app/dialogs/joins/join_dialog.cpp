@@ -14,6 +14,7 @@
 #include "dispatcher.h"
 #include "file_locate.h"
 #include "forwarding_services.h"
+#include "handle_list.h"
 #include "join_canvas.h"
 #include "join_lookup.h"
 #include "join_options.h"
@@ -23,6 +24,7 @@
 #include "neighbour_records.h"
 #include "neighbours.h"
 #include "platform/win_controls.h"
+#include "platform/win_memory.h"
 #include "platform/win_text.h"
 #include "platform/win_user.h"
 #include "preferences.h"
@@ -512,6 +514,27 @@ uint16_t JoinDialogAddInstance(HWND dialog) {
     return OpenAndPlace(dialog, source->fileName, source->typeIndex);
 }
 
+bool JoinConfirmRemoveTable(DocumentRecord* doc, uint16_t table) {
+    const TableRecord* t = doc ? schema::DocGetTable(doc, table) : nullptr;
+    auto* list = doc ? static_cast<app::AHandleList*>(doc->viewList) : nullptr;
+    if (!t || !list) return true;
+    // The views that start from the table.
+    std::string names;
+    app::ViewsServices* views = app::Neighbour().views;
+    app::HandleListRewind(list);
+    for (uint32_t h = app::HandleListNext(list); h; h = app::HandleListNext(list)) {
+        auto layout = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(h));
+        if (views->LayoutMainTable(layout) != table) continue;
+        const void* record = GlobalLock(layout);
+        const char* name = record ? views->LayoutName(record) : "";
+        names += (names.empty() ? "" : ", ") + std::string(name && *name ? name : "?");
+        if (record) GlobalUnlock(layout);
+    }
+    if (names.empty()) return true;
+    return app::ShowMessageId(IDS_MSG_JOIN_REMOVE_MAIN, MB_YESNO | MB_ICONQUESTION,
+                              {t->displayName, names.c_str()}) == IDYES;
+}
+
 uint16_t JoinDialogRemoveTable(HWND dialog) {
     DocumentRecord* doc = Context().doc;
     HWND canvas = Canvas(dialog);
@@ -520,9 +543,7 @@ uint16_t JoinDialogRemoveTable(HWND dialog) {
     const TableRecord* t = doc ? schema::DocGetTable(doc, table) : nullptr;
     // Only a table that hangs on nothing leaves (the canvas enables the button so).
     if (!t || nodes[table].join || nodes[table].firstChild) return 0;
-    if (table == Context().mainTable &&
-        app::ShowMessageId(IDS_MSG_JOIN_REMOVE_MAIN, MB_YESNO | MB_ICONQUESTION, {t->displayName}) != IDYES)
-        return 0;
+    if (!JoinConfirmRemoveTable(doc, table)) return 0;
     JoinCanvasSetLeftOut(canvas, table, true);
     Relayout(dialog);
     Enable(dialog, kJoinDlgRemoveTable, false);

@@ -45,6 +45,9 @@ uint16_t JoinDialogAddTable(HWND dialog);
 uint16_t JoinFindTableLike(DocumentRecord* doc, const char* path);
 // A second instance of the focused box's table (command 110); its id or 0.
 uint16_t JoinDialogAddInstance(HWND dialog);
+// Whether the table may leave the document: yes when no view starts from
+// it, else the user's answer to a question naming those views.
+bool JoinConfirmRemoveTable(DocumentRecord* doc, uint16_t table);
 // Takes the focused box's table off the canvas (command 103); its id or 0.
 uint16_t JoinDialogRemoveTable(HWND dialog);
 

@@ -12,7 +12,10 @@
 #include "dialog_runners.h"
 #include "error_report.h"
 #include "join_canvas_fixture.h"
+#include "handle_list.h"
 #include "join_dialog.h"
+#include "neighbours.h"
+#include "platform/win_memory.h"
 #include "preferences.h"
 
 namespace {
@@ -195,11 +198,30 @@ TEST_F(JoinDialog, ALoneTableTakenOffComesBackWithCancel) {
     EXPECT_EQ(Pairs(), (std::vector<std::string>{"1:1-2:1"}));
 }
 
-TEST_F(JoinDialog, AJoinedTableAndTheMainTableAnsweredNoStay) {
+// One view, "Notes List", that starts from table `table`.
+class ViewsStartingFrom : public app::ViewsServices {
+public:
+    explicit ViewsStartingFrom(uint16_t table) : table_(table), layout(GlobalAlloc(GMEM_MOVEABLE, 16)) {}
+    ~ViewsStartingFrom() override { GlobalFree(layout); }
+    uint16_t LayoutMainTable(HGLOBAL h) override { return h == layout ? table_ : 0; }
+    const char* LayoutName(const void* record) override {
+        asked = record ? "Notes List" : "";
+        return asked.c_str();
+    }
+
+private:
+    uint16_t table_;
+
+public:
+    HGLOBAL layout;
+    std::string asked;
+};
+
+TEST_F(JoinDialog, TablesWithJoinsStayAndAViewsMainTableLeavesOnlyAfterYes) {
     Tables({"ORDERS", "CLIENTS", "NOTES"});
     Join(1, 1, 2, 1);
     platform::AnswerDialog(IDD_MSGBOX_YESNO, {DialogStep::Press(IDNO)});
-    bool childShown = false, parentShown = false, mainShown = false;
+    bool childShown = false, parentShown = false, mainShown = false, gone = true;
     const auto stillShown = [](uint16_t table, bool* shownFlag) {
         return DialogStep::Run([=](HWND d) { *shownFlag = IsWindowVisible(BoxOf(d, table)) != FALSE; });
     };
@@ -217,12 +239,24 @@ TEST_F(JoinDialog, AJoinedTableAndTheMainTableAnsweredNoStay) {
     EXPECT_TRUE(parentShown) << "a table with a joined child stays";
     EXPECT_FALSE(Shown(IDS_MSG_JOIN_REMOVE_MAIN));
 
-    // A lone main table is taken off only when the user agrees.
+    // A lone table that a view starts from leaves only when the user agrees.
+    ViewsStartingFrom views(3);
+    app::ViewsServices* before = app::Neighbour().views;
+    app::Neighbour().views = &views;
+    auto* list = static_cast<app::AHandleList*>(doc->viewList);
+    app::HandleListAddTail(list, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(views.layout)));
     std::vector<DialogStep> lone = remove(3);
     lone.push_back(stillShown(3, &mainShown));
+    lone.push_back(DialogStep::Run([](HWND) { platform::AnswerDialog(IDD_MSGBOX_YESNO, {DialogStep::Press(IDYES)}); }));
+    for (DialogStep& step : remove(3)) lone.push_back(step);
+    lone.push_back(stillShown(3, &gone));
     lone.push_back(DialogStep::Press(IDCANCEL));
-    Run(lone, 3);
-    EXPECT_TRUE(mainShown) << "the view's main table stays after No";
+    Run(lone);
+    app::HandleListRemove(list, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(views.layout)));
+    app::Neighbour().views = before;
+    EXPECT_TRUE(mainShown) << "a table a view starts from stays after No";
+    EXPECT_FALSE(gone) << "and leaves after Yes";
+    EXPECT_EQ(views.asked, std::string("Notes List"));
     EXPECT_TRUE(Shown(IDS_MSG_JOIN_REMOVE_MAIN));
 }
 

@@ -28,6 +28,7 @@
 #include "platform/win_text.h"
 #include "platform/win_user.h"
 #include "preferences.h"
+#include "print_view.h"
 #include "qengine.h"
 #include "rec_pos.h"
 #include "schema.h"
@@ -47,6 +48,8 @@ constexpr uint32_t kDocChanged = 0x02;
 constexpr int kMostBoxes = 50;
 // Where a new table's box first stands: left of the canvas's right edge, below its top.
 constexpr int kNewBoxFromRight = 200, kNewBoxFromTop = 50;
+// The print job's kind: a window of its own printed with the print dialog.
+constexpr int kPrintDiagramJob = 0x14;
 // Posted to itself from the start: the layout is traced for outside drivers.
 constexpr UINT kTraceLayoutMessage = WM_APP + 115;
 constexpr int kDefaultLeft = 50, kDefaultTop = 40, kDefaultWidth = 540, kDefaultHeight = 460, kLargeHeight = 560;
@@ -248,8 +251,6 @@ bool Init(HWND dialog) {
     LayOut(dialog, client.right, client.bottom);
     for (int id : {kJoinDlgRemoveTable, kJoinDlgAddInstance, kJoinDlgJoinFields})
         Enable(dialog, id, false);
-    // Printing the diagram is not offered yet.
-    Enable(dialog, kJoinDlgPrint, false);
     Relayout(dialog);
     // Traced once the dialog is up and placed.
     if (app::TraceEnabled()) PostMessageA(dialog, kTraceLayoutMessage, 0, 0);
@@ -313,6 +314,14 @@ void Cancel(HWND dialog) {
 }
 
 // ---- commands ------------------------------------------------------------
+
+// The diagram on the printer: the print job asks the canvas for its pages
+// (message 1224); the view that was current is current again afterwards.
+void PrintDiagram(HWND dialog) {
+    HWND was = app::CurrentView().window;
+    app::PrintView(Canvas(dialog), kPrintDiagramJob, nullptr);
+    if (was && IsWindow(was)) app::ViewMakeCurrent(was);
+}
 
 void JoinOptions(HWND dialog) {
     DocumentRecord* doc = Context().doc;
@@ -575,6 +584,7 @@ INT_PTR CALLBACK JoinDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         case kJoinDlgRemoveTable: result = JoinDialogRemoveTable(dialog); break;
         case kJoinDlgDeletePair: result = JoinDialogDeleteChosenPair(dialog); break;
         case kJoinDlgOptions: JoinOptions(dialog); break;
+        case kJoinDlgPrint: PrintDiagram(dialog); break;
         case kJoinDlgAddInstance: result = JoinDialogAddInstance(dialog); break;
         case kJoinDlgAddTable: result = JoinDialogAddTable(dialog); break;
         case kJoinDlgCommit: JoinCanvasCommit(dialog); break;

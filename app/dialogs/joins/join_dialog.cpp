@@ -58,6 +58,7 @@ struct JoinDialogContext {
     DocumentRecord* doc = nullptr;
     uint16_t mainTable = 1;
     bool largeFont = false;
+    bool recordFreed = false;  // a table record made in this run could not be attached
 };
 
 JoinDialogContext& Context() {
@@ -220,6 +221,7 @@ void RebuildSchema(DocumentRecord* doc, bool tablesWent);
 bool Init(HWND dialog) {
     const JoinDialogContext& c = Context();
     if (!c.doc) return false;
+    Context().recordFreed = false;
     if (!KeepPairs(c.doc)) {
         DropWorkingPairs(c.doc);
         RebuildSchema(c.doc, false);
@@ -260,6 +262,8 @@ bool Init(HWND dialog) {
 // The schema after tables went or joins changed: gaps closed, empty pairs
 // and joins dropped, the matrix built again.
 void RebuildSchema(DocumentRecord* doc, bool tablesWent) {
+    tablesWent = tablesWent || Context().recordFreed;
+    Context().recordFreed = false;
     // Joins left without pairs go first, so that none names a table that went.
     joins::JoinCompact(doc);
     if (tablesWent) tables::DocRebuildAfterSchemaChange(doc);
@@ -457,8 +461,9 @@ uint16_t OpenAndPlace(HWND dialog, const std::string& path, uint32_t typeIndex) 
     // TblAttach closes the handle itself when it fails.
     if (!docopen::TblAttach(doc, id, path.c_str(), handle, typeIndex, nullptr, nullptr, nullptr,
                             docopen::AttachOptions{}, 0)) {
+        // The empty record goes with the gaps when the dialog ends.
         schema::TblFreeRecord(doc, schema::DocGetTable(doc, id));
-        doc->tableCount = static_cast<uint16_t>(id - 1);
+        Context().recordFreed = true;
         Refuse(IDS_MSG_JOIN_NOT_OPENED, {path.c_str()});
         return 0;
     }

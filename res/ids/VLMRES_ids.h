@@ -1114,6 +1114,20 @@
 #define IDS_JOIN_FIELD_LINE 8491
 #define IDS_JOIN_SIZE_LINE 8493
 #define IDS_JOIN_TYPE_LINE 8494
+// The join dialog (its control ids are the dialog's own, join_dialog.h).
+#define IDD_JOIN_DIALOG 32734
+#define IDS_MSG_JOIN_LOOP 32832
+#define IDS_MSG_JOIN_PAIR_EXISTS 32844
+#define IDS_MSG_JOIN_FIELD_USED 8495
+#define IDS_MSG_JOIN_NOT_OPENED 8496
+#define IDS_MSG_JOIN_REMOVE_MAIN 8497
+#define IDS_MSG_JOIN_MANY_TABLES 8498
+#define IDS_MSG_JOIN_TABLE_PRESENT 8499
+// Where the join dialog stood when last closed (579 is the file dialog's own).
+#define IDS_PREF_JOIN_LEFT 8480
+#define IDS_PREF_JOIN_TOP 8481
+#define IDS_PREF_JOIN_WIDTH 8482
+#define IDS_PREF_JOIN_HEIGHT 8483
 // The macro chooser.
 #define IDD_MACRO_CHOOSER 32708
 #define IDC_MACRO_CHOOSER_LIST 101

@@ -13,7 +13,6 @@ namespace {
 constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {850, 850},     // attach a macro to the selection
     {853, 855},     // selection font, lines, borders
-    {1008, 1008},   // joins dialog
     {1010, 1010},   // layout settings
     {1015, 1015},   // document properties dialog
     {1036, 1036},   // start routing

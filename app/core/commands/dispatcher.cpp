@@ -229,6 +229,7 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case kCmdOpenDataSource: services.OpenDataSource(frame, static_cast<int>(code)); return true;
     case kCmdDefineFields: services.DefineFieldsCommand(CurrentView().document, 0); return true;
     case kCmdFieldList: services.FieldListCommand(); return true;
+    case kCmdJoins: services.JoinCommand(); return true;
     case kCmdDisplaySettings: services.AppPreferencesCommand(); return true;
     case kCmdAccessPrivileges: services.AccessPrivilegesCommand(); return true;
     case kCmdPrint:

@@ -24,6 +24,7 @@ inline constexpr UINT kCmdSave = 1003;
 inline constexpr UINT kCmdSaveAs = 1004;
 inline constexpr UINT kCmdViewSaveAs = 1037;
 inline constexpr UINT kCmdOpen = 1005;
+inline constexpr UINT kCmdJoins = 1008;
 inline constexpr UINT kCmdDefineFields = 1009;
 inline constexpr UINT kCmdFieldList = 4342;
 inline constexpr UINT kCmdPrint = 1011;
@@ -112,6 +113,8 @@ public:
     virtual void DefineFieldsCommand(DocumentRecord*, uint32_t /*fieldId*/) {}
     // View > Field List: shows or hides the current view's field picker.
     virtual void FieldListCommand() {}
+    // File > Joins...: the join dialog of the current document and view.
+    virtual void JoinCommand() {}
     // View > Display Settings…: the preferences dialog.
     virtual void AppPreferencesCommand() {}
     // File > Access Privileges…: the users dialog.

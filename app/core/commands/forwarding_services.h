@@ -28,6 +28,7 @@ public:
         Next().DefineFieldsCommand(document, fieldId);
     }
     void FieldListCommand() override { Next().FieldListCommand(); }
+    void JoinCommand() override { Next().JoinCommand(); }
     void AppPreferencesCommand() override { Next().AppPreferencesCommand(); }
     void AccessPrivilegesCommand() override { Next().AccessPrivilegesCommand(); }
     HWND OpenDialog(HWND frame) override { return Next().OpenDialog(frame); }

@@ -42,6 +42,7 @@
 #include "fill_dialog.h"
 #include "prefs_dialog.h"
 #include "join_canvas.h"
+#include "join_dialog.h"
 #include "insert_field_dialog.h"
 #include "save_options.h"
 #include "pick_fields.h"
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
     AIconCtrl::s_fieldType = [](uint32_t fieldId) { return schema::FldGetType(app::CurrentView().document, fieldId); };
     // The join canvas (class "jc") of the join dialogs.
     DlgInstallJoinCanvasClass(&JoinCanvasRegisterClass);
+    InstallJoinCommand();
     DlgRegisterClasses(GetModuleHandleA(nullptr));
     // The grid control of the dialogs (the field grid of Define Fields).
     TvGridRegisterClass();

@@ -254,12 +254,13 @@ void CreateBoxes(HWND canvas, CanvasState& s) {
     HFONT font = CanvasFont(canvas);
     for (uint16_t k = 1; k < s.nodes.size(); ++k) {
         JoinCanvasNode& n = s.nodes[k];
-        if (!Shown(n)) continue;
+        if (!Shown(n) || n.box) continue;
         TableRecord* t = schema::DocGetTable(s.doc, k);
+        if (!t) continue;
         const POINT at = PlacedPosition(s, k);
         const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS |
                             LBS_OWNERDRAWFIXED | LBS_NOTIFY;
-        n.box = CreateWindowExA(0, "LISTBOX", t ? t->displayName : "", style, at.x - sx, at.y - sy,
+        n.box = CreateWindowExA(0, "LISTBOX", t->displayName, style, at.x - sx, at.y - sy,
                                 (n.width + 1) * s.charWidth, n.height * s.lineHeight, canvas,
                                 reinterpret_cast<HMENU>(static_cast<uintptr_t>(k)), nullptr, nullptr);
         if (!n.box) continue;
@@ -603,6 +604,79 @@ int JoinCanvasReroot(HWND canvas, uint16_t table) {
     return 1;
 }
 
+int JoinBoxMakeRoot(HWND canvas, uint16_t table) {
+    CanvasState* s = State(canvas);
+    if (!s || table == 0 || table >= s->nodes.size()) return 0;
+    Reroot(*s, table);
+    return 1;
+}
+
+int JoinBoxUnlink(HWND canvas, uint16_t table) {
+    CanvasState* s = State(canvas);
+    if (!s || table == 0 || table >= s->nodes.size()) return 0;
+    Unlink(*s, table);
+    AppendChild(*s, 0, table, 0);
+    return 1;
+}
+
+int JoinBoxLink(HWND canvas, uint16_t child, uint16_t parent, uint16_t join) {
+    CanvasState* s = State(canvas);
+    if (!s || child == 0 || child >= s->nodes.size() || parent >= s->nodes.size() || child == parent) return 0;
+    Unlink(*s, child);
+    AppendChild(*s, parent, child, join);
+    SizeNode(*s, child);
+    return 1;
+}
+
+void JoinCanvasLayout(HWND canvas) {
+    CanvasState* s = State(canvas);
+    if (!s) return;
+    for (JoinCanvasNode& n : s->nodes)
+        if (n.box && !Shown(n)) ShowWindow(n.box, SW_HIDE);
+    Layout(*s);
+    CreateBoxes(canvas, *s);
+    PlaceBoxes(canvas, *s);
+    for (size_t k = 1; k < s->nodes.size(); ++k)
+        if (s->nodes[k].box && Shown(s->nodes[k]) && !IsWindowVisible(s->nodes[k].box))
+            ShowWindow(s->nodes[k].box, SW_SHOWNOACTIVATE);
+    SendMessageA(canvas, WM_SIZE, SIZE_RESTORED, 0);
+    InvalidateRect(canvas, nullptr, TRUE);
+    UpdateOkButton(canvas, *s);
+}
+
+int JoinCanvasAddTable(HWND canvas, uint16_t table) {
+    CanvasState* s = State(canvas);
+    if (!s || table == 0 || !schema::DocGetTable(s->doc, table)) return 0;
+    if (table >= s->nodes.size()) s->nodes.resize(static_cast<size_t>(table) + 1, JoinCanvasNode{});
+    JoinCanvasNode& n = s->nodes[table];
+    if (n.box) return 0;
+    n.flags = 0;  // not there when the dialog opened
+    AppendChild(*s, 0, table, 0);
+    SizeNode(*s, table);
+    return 1;
+}
+
+int JoinCanvasSetLeftOut(HWND canvas, uint16_t table, bool leftOut) {
+    CanvasState* s = State(canvas);
+    if (!s || table == 0 || table >= s->nodes.size()) return 0;
+    if (leftOut) s->nodes[table].flags |= kJcNodeLeftOut;
+    else s->nodes[table].flags &= ~kJcNodeLeftOut;
+    return 1;
+}
+
+bool JoinCanvasAllJoined(HWND canvas) {
+    CanvasState* s = State(canvas);
+    if (!s || s->nodes.empty()) return false;
+    int children = 0;
+    for (uint16_t c = s->nodes[0].firstChild; c; c = s->nodes[c].nextSibling)
+        if (Shown(s->nodes[c])) ++children;
+    return children == 1;
+}
+
+HWND JoinCanvasFocusedBox(HWND canvas) {
+    return State(canvas) ? static_cast<HWND>(GetPropA(canvas, app::PropName(kPropFocusedBox))) : nullptr;
+}
+
 bool GeomPointNearLine(POINT p, POINT a, POINT b, int tolerance) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double length2 = dx * dx + dy * dy;
@@ -642,9 +716,12 @@ bool JoinCanvasFieldJoined(HWND canvas, uint16_t node, uint32_t fieldId) {
     auto inJoin = [&](uint16_t j) {
         joins::JoinInfo info{};
         if (!j || joins::JoinGetInfo(s->doc, j, &info)) return false;
-        for (uint16_t k = 1; k <= info.pairCount; ++k) {
+        // The join dialog's stored copies (up to the option word) are not shown.
+        for (uint32_t k = joins::JoinGetOption(s->doc, j) + 1; k <= info.pairCount; ++k) {
             uint32_t a = 0, b = 0;
-            if (joins::JoinGetFieldPair(s->doc, j, k, &a, &b) == 0 && (a == fieldId || b == fieldId)) return true;
+            if (joins::JoinGetFieldPair(s->doc, j, static_cast<uint16_t>(k), &a, &b) == 0 &&
+                (a == fieldId || b == fieldId))
+                return true;
         }
         return false;
     };

@@ -48,7 +48,9 @@ inline constexpr int kMessageTooManyItems = 32842;
 inline constexpr int kJcMostTables = 50;
 // Preferences: the field-list mode and the host's window rectangle.
 inline constexpr int kPrefJcFieldMode = 32705;
-inline constexpr int kPrefJcLeft = 576, kPrefJcTop = 577, kPrefJcWidth = 578, kPrefJcHeight = 579;
+// (Ids of their own: 579 names the classic file dialog's preference.)
+inline constexpr int kPrefJcLeft = IDS_PREF_JOIN_LEFT, kPrefJcTop = IDS_PREF_JOIN_TOP, kPrefJcWidth = IDS_PREF_JOIN_WIDTH,
+                     kPrefJcHeight = IDS_PREF_JOIN_HEIGHT;
 // Field-list flags of a table box (the mode lists calculated fields too).
 inline constexpr uint32_t kJcFieldsPlain = 752, kJcFieldsWithCalculated = 1648;
 // A stored canvas position outside this range is not used.
@@ -59,7 +61,8 @@ inline constexpr int kJcLineTolerance = 5;
 inline constexpr int kCursorJcLine = VGRID_CUR_DRAG, kCursorJcTarget = IDC_JOIN_TARGET,
                      kCursorJcNoDrop = IDC_TABBOX_NO_DROP;
 
-// Node flags.
+// Node flags: placed in the tree when the canvas was built (a table the
+// join dialog adds has it clear); left out of the diagram.
 inline constexpr uint32_t kJcNodePlaced = 1;
 inline constexpr uint32_t kJcNodeLeftOut = 2;
 
@@ -90,6 +93,27 @@ void JoinCanvasBind(const JoinCanvasBinding& binding);
 // window or table.
 int JoinCanvasReroot(HWND canvas, uint16_t table);
 
+// Tree edits of the hosts (each 0 for another window or table; the boxes
+// move at the next JoinCanvasLayout): the table becomes the top of its tree;
+// it leaves its parent and stands alone under the root; it hangs below
+// `parent` through `join`.
+int JoinBoxMakeRoot(HWND canvas, uint16_t table);
+int JoinBoxUnlink(HWND canvas, uint16_t table);
+int JoinBoxLink(HWND canvas, uint16_t child, uint16_t parent, uint16_t join);
+// A table added to the document while the canvas is up: a tree of its own,
+// not flagged as there from the start. Its box comes with the next layout.
+int JoinCanvasAddTable(HWND canvas, uint16_t table);
+// Takes a table off the canvas (its box hidden at the next layout) or puts
+// it back.
+int JoinCanvasSetLeftOut(HWND canvas, uint16_t table, bool leftOut);
+// Places every shown box again (making those that are new, hiding those
+// left out), recomputes the scroll ranges and the host's OK.
+void JoinCanvasLayout(HWND canvas);
+// Whether the shown tables hang together in one tree.
+bool JoinCanvasAllJoined(HWND canvas);
+// The table box last given the focus; null after a click on the canvas.
+HWND JoinCanvasFocusedBox(HWND canvas);
+
 LRESULT CALLBACK JoinCanvasProc(HWND canvas, UINT message, WPARAM wParam, LPARAM lParam);
 // Registers class "jc" (once); 1 when it exists.
 BOOL JoinCanvasRegisterClass(HINSTANCE instance);
@@ -105,7 +129,7 @@ bool JoinCanvasFieldJoined(HWND canvas, uint16_t node, uint32_t fieldId);
 // The 1-based number of the pair A-B (either order) in the join; 0 when
 // absent or when there is no such join.
 uint16_t AsstFindJoinIndex(const DocumentRecord* doc, uint16_t joinId, uint32_t fieldA, uint32_t fieldB);
-// The host's window rectangle into preferences 576..579.
+// The host's window rectangle into the join dialog's four preferences.
 void JoinCanvasSaveRect(HWND host);
 // Nodes (root included) that are not left out.
 uint16_t JoinCanvasCountShown(const JoinCanvasNode* nodes, uint16_t count);

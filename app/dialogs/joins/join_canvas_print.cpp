@@ -146,6 +146,11 @@ int JoinCanvasPrint(HWND canvas, HDC printer) {
     HFONT font = PrinterFont(printer);
     if (!font) return 0;
     HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    // The diagram is drawn in device units: a print job hands over its DC
+    // mapped in twips.
+    const int saved = SaveDC(printer);
+    SetMapMode(printer, MM_TEXT);
+    SetWindowOrgEx(printer, 0, 0, nullptr);
     const PrintedDiagram d = Measure(canvas, printer, font);
     int across = 0, down = 0;
     Tiles(printer, d, &across, &down);
@@ -154,6 +159,7 @@ int JoinCanvasPrint(HWND canvas, HDC printer) {
     for (int row = 0; row < down; ++row)
         for (int column = 0; column < across; ++column) {
             StartPage(printer);
+            SetMapMode(printer, MM_TEXT);
             SetViewportOrgEx(printer, -column * pageWidth, -row * pageHeight, nullptr);
             HGDIOBJ oldFont = SelectObject(printer, font);
             HGDIOBJ oldBrush = SelectObject(printer, GetStockObject(NULL_BRUSH));
@@ -166,6 +172,7 @@ int JoinCanvasPrint(HWND canvas, HDC printer) {
             EndPage(printer);
             ++pages;
         }
+    RestoreDC(printer, saved);
     DeleteObject(font);
     SetCursor(before);
     return pages;

@@ -6,9 +6,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "join_canvas_fixture.h"
+#include "join_dialog.h"
+#include "print_view.h"
+#include "pending_services.h"
+#include "printer_state.h"
+#include "platform/win_commdlg.h"
+#include "platform/win_profile.h"
 #include "platform/testing/command_output.h"
 #include "platform/win_print.h"
 
@@ -96,6 +103,50 @@ TEST_F(JoinCanvasPrint, AWideAndTallDiagramPrintsOnePagePerTile) {
     EXPECT_EQ(PageOf(file, pages, leaves.back(), &times), (down - 1) * across + 1);
     std::remove(file.c_str());
     rmdir(dir);
+}
+
+// The join dialog's Print button: the print dialog, the output file, and
+// the diagram's pages through the print job.
+TEST_F(JoinCanvasPrint, TheDialogsPrintButtonPrintsTheDiagramThroughThePrintJob) {
+    if (!HavePoppler()) GTEST_SKIP() << "pdfinfo is missing";
+    std::vector<std::string> names;
+    for (int k = 1; k <= 12; ++k) names.push_back("Chain" + std::string(k < 10 ? "0" : "") + std::to_string(k));
+    Tables(names);
+    for (uint16_t k = 1; k < 12; ++k) Join(k, 1, static_cast<uint16_t>(k + 1), 1);
+    char dir[] = "/tmp/jcdialogXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/diagram.pdf";
+    // A settings folder of its own names the "PDF file" printer the default.
+    const char* settingsBefore = getenv("VELLOMAR_CONFIG_DIR");
+    const std::string keptSettings = settingsBefore ? settingsBefore : "";
+    setenv("VELLOMAR_CONFIG_DIR", dir, 1);
+    ASSERT_TRUE(WriteProfileStringA("windows", "device", "PDF file,winspool,FILE:"));
+    app::PrintInstallRefresh();
+    app::PrintRefreshDefaultPrinter(1);
+    using platform::DialogStep;
+    for (int t : {app::kPrintTemplate, app::kPrintTemplateOld, app::kPrintTemplateOnePage, app::kPrintTemplateRanges,
+                  app::kPrintTemplateRangesOld})
+        platform::AnswerDialog(t, {DialogStep::Press(IDOK)});
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::SetText(1152, file), DialogStep::Press(IDOK)});
+    int across = 0, down = 0;
+    platform::AnswerDialog(IDD_JOIN_DIALOG, {DialogStep::Run([&](HWND d) {
+                                                 HDC printer = CreateDCA(nullptr, platform::kPdfPrinterName, nullptr,
+                                                                         nullptr);
+                                                 JoinCanvasPrintTiles(GetDlgItem(d, kJoinDlgCanvas), printer, &across,
+                                                                      &down);
+                                                 DeleteDC(printer);
+                                             }),
+                                             DialogStep::Press(kJoinDlgPrint), DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(JoinDialogRun(doc, 1), 0);
+    if (keptSettings.empty()) unsetenv("VELLOMAR_CONFIG_DIR");
+    else setenv("VELLOMAR_CONFIG_DIR", keptSettings.c_str(), 1);
+    ASSERT_GE(across, 2) << "the chain is wider than a page";
+    EXPECT_EQ(Pages(file), across * down) << ::testing::PrintToString(shown) << " "
+                                          << ::testing::PrintToString(platform::DialogsShown());
+    int times = 0;
+    EXPECT_EQ(PageOf(file, across * down, "Chain01", &times), 1);
+    EXPECT_EQ(PageOf(file, across * down, "Chain12", &times), across);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,661 @@
+// The join dialog: its layout, the commands that edit the canvas's tree and
+// the document's joins, and the end with OK (the working pairs become the
+// joins) or Cancel (the document as it was).
+#include "join_dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "VLMRES_ids.h"
+#include "app_state.h"
+#include "dispatcher.h"
+#include "file_locate.h"
+#include "forwarding_services.h"
+#include "handle_list.h"
+#include "join_canvas.h"
+#include "join_lookup.h"
+#include "join_options.h"
+#include "joins.h"
+#include "message_box.h"
+#include "msg_args.h"
+#include "neighbour_records.h"
+#include "neighbours.h"
+#include "platform/win_controls.h"
+#include "platform/win_memory.h"
+#include "platform/win_text.h"
+#include "platform/win_user.h"
+#include "preferences.h"
+#include "print_view.h"
+#include "qengine.h"
+#include "rec_pos.h"
+#include "schema.h"
+#include "table_compaction.h"
+#include "table_create.h"
+#include "table_open.h"
+#include "trace.h"
+#include "view_activate.h"
+#include "view_context.h"
+#include "view_helpers.h"
+#include "view_modes.h"
+
+namespace {
+
+constexpr uint32_t kDocChanged = 0x02;
+// More boxes than this on the canvas are a warning when added and refused at OK.
+constexpr int kMostBoxes = 50;
+// Where a new table's box first stands: left of the canvas's right edge, below its top.
+constexpr int kNewBoxFromRight = 200, kNewBoxFromTop = 50;
+// The print job's kind: a window of its own printed with the print dialog.
+constexpr int kPrintDiagramJob = 0x14;
+// Posted to itself from the start: the layout is traced for outside drivers.
+constexpr UINT kTraceLayoutMessage = WM_APP + 115;
+constexpr int kDefaultLeft = 50, kDefaultTop = 40, kDefaultWidth = 540, kDefaultHeight = 460, kLargeHeight = 560;
+
+struct JoinDialogContext {
+    DocumentRecord* doc = nullptr;
+    uint16_t mainTable = 1;
+    bool largeFont = false;
+    bool recordFreed = false;  // a table record made in this run could not be attached
+};
+
+JoinDialogContext& Context() {
+    static JoinDialogContext c;
+    return c;
+}
+
+HWND Canvas(HWND dialog) { return GetDlgItem(dialog, kJoinDlgCanvas); }
+
+void Enable(HWND dialog, int id, bool on) {
+    if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, on ? TRUE : FALSE);
+}
+
+std::vector<JoinCanvasNode> Nodes(HWND canvas) {
+    uint16_t count = 0;
+    const JoinCanvasNode* nodes = JoinCanvasNodes(canvas, &count);
+    return nodes ? std::vector<JoinCanvasNode>(nodes, nodes + count) : std::vector<JoinCanvasNode>{};
+}
+
+uint16_t TableOfBox(const std::vector<JoinCanvasNode>& nodes, HWND box) {
+    for (size_t k = 1; box && k < nodes.size(); ++k)
+        if (nodes[k].box == box) return static_cast<uint16_t>(k);
+    return 0;
+}
+
+// The field id chosen in a box, 0 without a selection.
+uint32_t ChosenField(HWND box) {
+    const LRESULT row = box ? SendMessageA(box, LB_GETCURSEL, 0, 0) : -1;
+    if (row < 0) return 0;
+    return static_cast<uint32_t>(SendMessageA(box, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+}
+
+uint16_t TopOfTree(const std::vector<JoinCanvasNode>& nodes, uint16_t k) {
+    for (int steps = 0; nodes[k].parent && steps < static_cast<int>(nodes.size()); ++steps) k = nodes[k].parent;
+    return k;
+}
+
+int ShownBoxes(const std::vector<JoinCanvasNode>& nodes) {
+    int shown = 0;
+    for (size_t k = 1; k < nodes.size(); ++k)
+        if (nodes[k].box && !(nodes[k].flags & kJcNodeLeftOut)) ++shown;
+    return shown;
+}
+
+void Refuse(int messageId, const app::MsgArgs& args = {}) { app::ShowMessageId(messageId, MB_ICONHAND, args); }
+
+// Pairs after the kept count are the ones the dialog works on.
+uint16_t WorkingPairWith(const DocumentRecord* doc, uint16_t join, uint32_t a, uint32_t b, bool eitherField) {
+    const uint32_t count = joins::JoinFieldCount(doc, join);
+    for (uint32_t k = joins::JoinGetOption(doc, join) + 1; k <= count; ++k) {
+        uint32_t x = 0, y = 0;
+        if (joins::JoinGetFieldPair(doc, join, static_cast<uint16_t>(k), &x, &y)) continue;
+        const bool same = (x == a && y == b) || (x == b && y == a);
+        if (same || (eitherField && (x == a || y == a || x == b || y == b))) return static_cast<uint16_t>(k);
+    }
+    return 0;
+}
+
+// ---- layout --------------------------------------------------------------
+
+void Place(HWND dialog, int id, int x, int y, int w, int h) {
+    if (HWND control = GetDlgItem(dialog, id))
+        SetWindowPos(control, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void LayOut(HWND dialog, int width, int height) {
+    RECT button{0, 0, 75, 23};
+    if (HWND add = GetDlgItem(dialog, kJoinDlgAddTable)) GetWindowRect(add, &button);
+    const int w = button.right - button.left, h = button.bottom - button.top;
+    const int g = std::max(1, HIWORD(GetDialogBaseUnits()) / 4);
+    const int x = width - w - 6;
+    const struct {
+        int id, steps, gaps;
+    } column[] = {{IDOK, 0, 0},
+                  {IDCANCEL, 1, 0},
+                  {kJoinDlgAddTable, 2, 1},
+                  {kJoinDlgRemoveTable, 3, 1},
+                  {kJoinDlgAddInstance, 4, 1},
+                  {kJoinDlgJoinFields, 5, 2},
+                  {kJoinDlgDeletePair, 6, 2},
+                  {kJoinDlgOptions, 7, 2},
+                  {kJoinDlgPrint, 8, 3},
+                  {kJoinDlgHelp, 9, 3}};
+    for (const auto& c : column) Place(dialog, c.id, x, 4 + c.steps * (h + g) + c.gaps * g, w, h);
+    Place(dialog, kJoinDlgCanvas, 6, 4, std::max(1, width - w - 18), std::max(1, height - 2 * h - 16));
+    Place(dialog, 115, 6, height - 2 * h - 6, 520, h - 4);
+    Place(dialog, kJcHostTableLine, 8, height - 2 * h - 4, 517, h - 8);
+    const int frames[][2] = {{116, 6}, {117, 272}, {118, 421}};
+    const int frameWidths[] = {260, 143, 105};
+    for (int k = 0; k < 3; ++k) Place(dialog, frames[k][0], frames[k][1], height - h - 4, frameWidths[k], h - 4);
+    const int texts[][3] = {{kJcHostFieldLine, 8, 257}, {kJcHostTypeLine, 274, 140}, {kJcHostSizeLine, 423, 102}};
+    for (const auto& t : texts) Place(dialog, t[0], t[1], height - h - 2, t[2], h - 8);
+    RECT strip{6, height - 2 * h - 6, 534, height - 3};
+    InvalidateRect(dialog, &strip, TRUE);
+}
+
+// Where each shown box stands on the screen, for whoever drives the program
+// from outside.
+void TraceBoxes(HWND canvas) {
+    if (!app::TraceEnabled()) return;
+    const std::vector<JoinCanvasNode> nodes = Nodes(canvas);
+    for (size_t k = 1; k < nodes.size(); ++k) {
+        HWND box = nodes[k].box;
+        if (!box || !IsWindowVisible(box)) continue;
+        RECT client{};
+        GetClientRect(box, &client);
+        MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        const auto row = static_cast<long>(SendMessageA(box, LB_GETITEMHEIGHT, 0, 0));
+        app::Trace("join box %u list %ld %ld %ld %ld row %ld", static_cast<unsigned>(k), static_cast<long>(client.left),
+                   static_cast<long>(client.top), static_cast<long>(client.right), static_cast<long>(client.bottom),
+                   row);
+    }
+}
+
+// And where the buttons the user presses with the mouse stand.
+void TraceLayout(HWND dialog) {
+    if (!app::TraceEnabled() || !IsWindowVisible(dialog)) return;
+    TraceBoxes(Canvas(dialog));
+    for (int id : {IDOK, kJoinDlgAddInstance}) {
+        RECT r{};
+        if (HWND button = GetDlgItem(dialog, id); button && GetWindowRect(button, &r))
+            app::Trace("join dialog button %d %ld %ld %ld %ld", id, static_cast<long>(r.left),
+                       static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom));
+    }
+}
+
+void Relayout(HWND dialog) {
+    JoinCanvasLayout(Canvas(dialog));
+    TraceLayout(dialog);
+}
+
+// The dialog edits a working copy of each join's pairs: the stored pairs
+// are added again after themselves and the option word keeps how many were
+// stored, so that Cancel drops what came after them and OK the stored ones.
+bool KeepPairs(DocumentRecord* doc) {
+    for (uint16_t j = 1; j <= doc->joinCount; ++j) {
+        const auto stored = static_cast<uint16_t>(joins::JoinFieldCount(doc, j));
+        joins::JoinSetOption(doc, j, stored);
+        for (uint16_t k = 1; k <= stored; ++k) {
+            uint32_t a = 0, b = 0;
+            if (joins::JoinGetFieldPair(doc, j, k, &a, &b) == 0 &&
+                joins::JoinAddFieldPair(doc, j, a, b) == joins::kJoinOutOfMemory)
+                return false;
+        }
+    }
+    return true;
+}
+
+// What the dialog added to the joins goes: the pairs after each kept count.
+void DropWorkingPairs(DocumentRecord* doc) {
+    for (uint16_t j = 1; j <= doc->joinCount; ++j) {
+        const uint32_t count = joins::JoinFieldCount(doc, j);
+        for (uint32_t k = joins::JoinGetOption(doc, j) + 1; k <= count; ++k)
+            joins::JoinClearFieldPair(doc, j, static_cast<uint16_t>(k));
+    }
+}
+
+void RebuildSchema(DocumentRecord* doc, bool tablesWent);
+
+bool Init(HWND dialog) {
+    const JoinDialogContext& c = Context();
+    if (!c.doc) return false;
+    Context().recordFreed = false;
+    if (!KeepPairs(c.doc)) {
+        DropWorkingPairs(c.doc);
+        RebuildSchema(c.doc, false);
+        app::FatalMessageBox(3);
+        return false;
+    }
+    JoinCanvasBind({c.doc, c.mainTable, kJoinDialogTemplate, &JoinTableBoxProc});
+    HWND canvas = CreateWindowExA(0, kJoinCanvasClass, kJoinCanvasClass,
+                                  WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER | WS_HSCROLL | WS_VSCROLL, 0, 0,
+                                  20, 20, dialog, reinterpret_cast<HMENU>(static_cast<uintptr_t>(kJoinDlgCanvas)),
+                                  nullptr, nullptr);
+    if (!canvas) {
+        DropWorkingPairs(c.doc);
+        RebuildSchema(c.doc, false);
+        return false;
+    }
+    Context().largeFont = [&] {
+        int charWidth = 0, lineHeight = 0;
+        JoinCanvasCharSize(canvas, &charWidth, &lineHeight);
+        return lineHeight > 13;
+    }();
+    const int height = Context().largeFont ? kLargeHeight : kDefaultHeight;
+    MoveWindow(dialog, static_cast<int>(app::GetPreference(kPrefJcLeft, kDefaultLeft)),
+               static_cast<int>(app::GetPreference(kPrefJcTop, kDefaultTop)),
+               std::max<int>(kDefaultWidth, static_cast<int>(app::GetPreference(kPrefJcWidth, kDefaultWidth))),
+               std::max<int>(height, static_cast<int>(app::GetPreference(kPrefJcHeight, height))), FALSE);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    LayOut(dialog, client.right, client.bottom);
+    for (int id : {kJoinDlgRemoveTable, kJoinDlgAddInstance, kJoinDlgJoinFields})
+        Enable(dialog, id, false);
+    Relayout(dialog);
+    // Traced once the dialog is up and placed.
+    if (app::TraceEnabled()) PostMessageA(dialog, kTraceLayoutMessage, 0, 0);
+    return true;
+}
+
+// The schema after tables went or joins changed: gaps closed, empty pairs
+// and joins dropped, the matrix built again.
+void RebuildSchema(DocumentRecord* doc, bool tablesWent) {
+    tablesWent = tablesWent || Context().recordFreed;
+    Context().recordFreed = false;
+    // Joins left without pairs go first, so that none names a table that went.
+    joins::JoinCompact(doc);
+    if (tablesWent) tables::DocRebuildAfterSchemaChange(doc);
+    // The kept-pair counts meant something only while the dialog ran.
+    for (uint16_t j = 1; j <= doc->joinCount; ++j) joins::JoinSetOption(doc, j, 0);
+    app::Neighbour().records->DocCheckTablesAndJoins(doc);
+    joins::JoinBuildMatrix(doc);
+}
+
+void Finish(HWND dialog, INT_PTR result) {
+    if (HWND canvas = Canvas(dialog)) DestroyWindow(canvas);
+    EndDialog(dialog, result);
+}
+
+void Ok(HWND dialog) {
+    DocumentRecord* doc = Context().doc;
+    HWND canvas = Canvas(dialog);
+    JoinCanvasSaveRect(dialog);
+    app::BeginWaitCursor();
+    if (!JoinCanvasCommit(dialog)) {
+        app::EndWaitCursor();
+        return;
+    }
+    JoinCanvasArrange(canvas);
+    const std::vector<JoinCanvasNode> nodes = Nodes(canvas);
+    bool tablesWent = false;
+    for (size_t k = 1; k < nodes.size(); ++k) {
+        if (!(nodes[k].flags & kJcNodeLeftOut)) continue;
+        schema::TblFreeRecord(doc, schema::DocGetTable(doc, static_cast<uint16_t>(k)));
+        tablesWent = true;
+    }
+    RebuildSchema(doc, tablesWent);
+    doc->flags |= kDocChanged;
+    Finish(dialog, 1);
+    app::EndWaitCursor();
+}
+
+void Cancel(HWND dialog) {
+    DocumentRecord* doc = Context().doc;
+    DropWorkingPairs(doc);
+    const std::vector<JoinCanvasNode> nodes = Nodes(Canvas(dialog));
+    bool tablesWent = false;
+    for (size_t k = 1; k < nodes.size(); ++k) {
+        if (nodes[k].flags & kJcNodePlaced) continue;
+        TableRecord* t = schema::DocGetTable(doc, static_cast<uint16_t>(k));
+        if (!t) continue;
+        schema::TblFreeRecord(doc, t);
+        tablesWent = true;
+    }
+    RebuildSchema(doc, tablesWent);
+    Finish(dialog, 0);
+}
+
+// ---- commands ------------------------------------------------------------
+
+// The diagram on the printer: the print job asks the canvas for its pages
+// (message 1224); the view that was current is current again afterwards.
+void PrintDiagram(HWND dialog) {
+    HWND was = app::CurrentView().window;
+    app::PrintView(Canvas(dialog), kPrintDiagramJob, nullptr);
+    if (was && IsWindow(was)) app::ViewMakeCurrent(was);
+}
+
+void JoinOptions(HWND dialog) {
+    DocumentRecord* doc = Context().doc;
+    HWND canvas = Canvas(dialog);
+    const auto join = static_cast<uint16_t>(SendMessageA(canvas, kJcSelectedJoin, 0, 0));
+    const std::vector<JoinCanvasNode> nodes = Nodes(canvas);
+    for (size_t k = 1; join && k < nodes.size(); ++k) {
+        if (nodes[k].join != join) continue;
+        joins::JoinInfo info{};
+        if (joins::JoinGetInfo(doc, join, &info)) return;
+        const uint16_t parent = nodes[k].parent, table = static_cast<uint16_t>(k);
+        const TableRecord* tp = schema::DocGetTable(doc, parent);
+        const TableRecord* tk = schema::DocGetTable(doc, table);
+        if (!tp || !tk) return;
+        uint16_t parentWord = info.tableA == parent ? info.flagsA : info.flagsB;
+        uint16_t tableWord = info.tableA == parent ? info.flagsB : info.flagsA;
+        if (JoinOptionsDlgRun(tp->displayName, tk->displayName, &parentWord, &tableWord))
+            joins::JoinSetSideFlags(doc, join, parent, parentWord, table, tableWord);
+    }
+}
+
+}  // namespace
+
+uint16_t JoinDialogJoinChosen(HWND dialog) {
+    DocumentRecord* doc = Context().doc;
+    HWND canvas = Canvas(dialog);
+    const std::vector<JoinCanvasNode> nodes = Nodes(canvas);
+    uint16_t tables[2] = {0, 0};
+    uint32_t fields[2] = {0, 0};
+    int found = 0;
+    for (size_t k = 1; k < nodes.size() && found < 2; ++k) {
+        if (!nodes[k].box || (nodes[k].flags & kJcNodeLeftOut)) continue;
+        if (const uint32_t f = ChosenField(nodes[k].box)) {
+            tables[found] = static_cast<uint16_t>(k);
+            fields[found++] = f;
+        }
+    }
+    if (!doc || found < 2) return 0;
+    const uint16_t a = tables[0], b = tables[1];
+    if (TopOfTree(nodes, a) == TopOfTree(nodes, b) && nodes[a].parent != b && nodes[b].parent != a) {
+        Refuse(IDS_MSG_JOIN_LOOP);
+        return 0;
+    }
+    uint16_t join = docopen::TblFindLinkIndex(doc, a, b);
+    if (join == 0 || join > doc->joinCount) {
+        const uint32_t made = joins::JoinNew(doc);
+        if (made == joins::kNoJoin) {
+            app::FatalMessageBox(3);
+            return 0;
+        }
+        join = static_cast<uint16_t>(made);
+        joins::JoinSetTables(doc, join, a, joins::kSideAllowsCreate, b, joins::kSideAllowsCreate);
+        joins::JoinSetSideFlags(doc, join, a, joins::kSideAllowsCreate, b, joins::kSideAllowsCreate);
+        joins::JoinSetOption(doc, join, 0);
+    } else if (WorkingPairWith(doc, join, fields[0], fields[1], false)) {
+        Refuse(IDS_MSG_JOIN_PAIR_EXISTS);
+        return 0;
+    } else if (WorkingPairWith(doc, join, fields[0], fields[1], true)) {
+        Refuse(IDS_MSG_JOIN_FIELD_USED);
+        return 0;
+    }
+    if (joins::JoinAddFieldPair(doc, join, fields[0], fields[1]) == joins::kJoinOutOfMemory) {
+        app::FatalMessageBox(3);
+        return 0;
+    }
+    if (nodes[a].join != join && nodes[b].join != join) {
+        if (nodes[b].parent == 0) {
+            if (nodes[a].parent) JoinBoxMakeRoot(canvas, a);
+            JoinBoxLink(canvas, a, b, join);
+        } else {
+            JoinBoxMakeRoot(canvas, b);
+            JoinBoxLink(canvas, b, a, join);
+        }
+    }
+    PostMessageA(canvas, kJcSelectJoin, joins::JoinFieldCount(doc, join), join);
+    Relayout(dialog);
+    Enable(dialog, kJoinDlgRemoveTable, false);
+    return join;
+}
+
+int JoinDialogDeleteChosenPair(HWND dialog) {
+    DocumentRecord* doc = Context().doc;
+    HWND canvas = Canvas(dialog);
+    const auto join = static_cast<uint16_t>(SendMessageA(canvas, kJcSelectedJoin, 0, 0));
+    const std::vector<JoinCanvasNode> nodes = Nodes(canvas);
+    int cleared = 0;
+    for (size_t k = 1; join && doc && k < nodes.size(); ++k) {
+        if (nodes[k].join != join || !nodes[k].box) continue;
+        const uint32_t own = ChosenField(nodes[k].box);
+        const uint32_t other = ChosenField(nodes[nodes[k].parent].box);
+        const uint16_t pair = own && other ? WorkingPairWith(doc, join, own, other, false) : 0;
+        if (!pair) continue;
+        joins::JoinClearFieldPair(doc, join, pair);
+        cleared = 1;
+        if (joins::JoinFieldCount(doc, join) > joins::JoinGetOption(doc, join)) {
+            bool left = false;
+            for (uint32_t p = joins::JoinGetOption(doc, join) + 1; p <= joins::JoinFieldCount(doc, join); ++p)
+                left = left || joins::JoinGetFieldPair(doc, join, static_cast<uint16_t>(p), nullptr, nullptr) == 0;
+            if (!left) JoinBoxUnlink(canvas, static_cast<uint16_t>(k));
+        }
+        break;
+    }
+    PostMessageA(canvas, kJcSelectJoin, 0, 0);
+    Relayout(dialog);
+    for (size_t k = 1; k < nodes.size(); ++k)
+        if (nodes[k].box && !(nodes[k].flags & kJcNodeLeftOut)) {
+            SendMessageA(canvas, kJcBoxFocused, 0, reinterpret_cast<LPARAM>(nodes[k].box));
+            break;
+        }
+    return cleared;
+}
+
+namespace {
+
+// Opens a table of data-source type row `typeIndex` and puts it on the
+// canvas as a new table of the document, its box a tree of its own left of
+// the canvas's right edge; its id, or 0 when it could not be opened.
+uint16_t OpenAndPlace(HWND dialog, const std::string& path, uint32_t typeIndex) {
+    DocumentRecord* doc = Context().doc;
+    HWND canvas = Canvas(dialog);
+    TableHandle* handle = nullptr;
+    OpenParameterBlock block{};
+    if (XOpenTable(static_cast<int>(typeIndex), 0, path.c_str(), &handle, &block) != 0 || !handle) {
+        Refuse(IDS_MSG_JOIN_NOT_OPENED, {path.c_str()});
+        return 0;
+    }
+    const uint16_t id = tables::TblAppendNew(doc);
+    if (id == 0) {
+        XCloseTable(handle);
+        app::FatalMessageBox(3);
+        return 0;
+    }
+    // TblAttach closes the handle itself when it fails.
+    if (!docopen::TblAttach(doc, id, path.c_str(), handle, typeIndex, nullptr, nullptr, nullptr,
+                            docopen::AttachOptions{}, 0)) {
+        // The empty record goes with the gaps when the dialog ends.
+        schema::TblFreeRecord(doc, schema::DocGetTable(doc, id));
+        Context().recordFreed = true;
+        Refuse(IDS_MSG_JOIN_NOT_OPENED, {path.c_str()});
+        return 0;
+    }
+    RECT client{};
+    GetClientRect(canvas, &client);
+    tables::TblSetEngineWords(doc, id,
+                              static_cast<uint32_t>(client.right - kNewBoxFromRight + GetScrollPos(canvas, SB_HORZ)),
+                              static_cast<uint32_t>(GetScrollPos(canvas, SB_VERT) + kNewBoxFromTop));
+    JoinCanvasAddTable(canvas, id);
+    Relayout(dialog);
+    SendMessageA(canvas, kJcSelectJoin, 0, 0);
+    if (ShownBoxes(Nodes(canvas)) > kMostBoxes)
+        app::ShowMessageId(IDS_MSG_JOIN_MANY_TABLES, MB_ICONEXCLAMATION, {kMostBoxes});
+    return id;
+}
+
+}  // namespace
+
+uint16_t JoinFindTableLike(DocumentRecord* doc, const char* path) {
+    for (uint16_t t = 1; doc && path && t <= doc->tableCount; ++t) {
+        const TableRecord* table = schema::DocGetTable(doc, t);
+        if (table && table->fileName[0] && lstrcmpiA(table->fileName, path) == 0) return t;
+    }
+    return 0;
+}
+
+uint16_t JoinDialogAddTable(HWND dialog) {
+    DocumentRecord* doc = Context().doc;
+    if (!doc) return 0;
+    rows::LocateRequest request;
+    request.owner = dialog;
+    rows::LocateChoice choice;
+    if (!rows::FileLocateDialog(request, &choice)) return 0;
+    if (choice.typeIndex < 0) {
+        Refuse(IDS_MSG_JOIN_NOT_OPENED, {choice.path.c_str()});
+        return 0;
+    }
+    if (const uint16_t present = JoinFindTableLike(doc, choice.path.c_str())) {
+        HWND canvas = Canvas(dialog);
+        const std::vector<JoinCanvasNode> nodes = Nodes(canvas);
+        // A table taken off in this run comes back; one on the canvas is refused.
+        if (present < nodes.size() && (nodes[present].flags & kJcNodeLeftOut)) {
+            JoinCanvasSetLeftOut(canvas, present, false);
+            Relayout(dialog);
+            SendMessageA(canvas, kJcSelectJoin, 0, 0);
+            return present;
+        }
+        Refuse(IDS_MSG_JOIN_TABLE_PRESENT, {schema::DocGetTable(doc, present)->displayName});
+        return 0;
+    }
+    return OpenAndPlace(dialog, choice.path, static_cast<uint32_t>(choice.typeIndex));
+}
+
+uint16_t JoinDialogAddInstance(HWND dialog) {
+    DocumentRecord* doc = Context().doc;
+    HWND canvas = Canvas(dialog);
+    const uint16_t from = TableOfBox(Nodes(canvas), JoinCanvasFocusedBox(canvas));
+    const TableRecord* source = doc ? schema::DocGetTable(doc, from) : nullptr;
+    // Another instance is opened from the same file; tables reached through
+    // a connection are not offered it yet.
+    if (!source || !source->fileName[0] || source->connection) return 0;
+    return OpenAndPlace(dialog, source->fileName, source->typeIndex);
+}
+
+bool JoinConfirmRemoveTable(DocumentRecord* doc, uint16_t table) {
+    const TableRecord* t = doc ? schema::DocGetTable(doc, table) : nullptr;
+    auto* list = doc ? static_cast<app::AHandleList*>(doc->viewList) : nullptr;
+    if (!t || !list) return true;
+    // The views that start from the table.
+    std::string names;
+    app::ViewsServices* views = app::Neighbour().views;
+    app::HandleListRewind(list);
+    for (uint32_t h = app::HandleListNext(list); h; h = app::HandleListNext(list)) {
+        auto layout = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(h));
+        if (views->LayoutMainTable(layout) != table) continue;
+        const void* record = GlobalLock(layout);
+        const char* name = record ? views->LayoutName(record) : "";
+        names += (names.empty() ? "" : ", ") + std::string(name && *name ? name : "?");
+        if (record) GlobalUnlock(layout);
+    }
+    if (names.empty()) return true;
+    return app::ShowMessageId(IDS_MSG_JOIN_REMOVE_MAIN, MB_YESNO | MB_ICONQUESTION,
+                              {t->displayName, names.c_str()}) == IDYES;
+}
+
+uint16_t JoinDialogRemoveTable(HWND dialog) {
+    DocumentRecord* doc = Context().doc;
+    HWND canvas = Canvas(dialog);
+    const std::vector<JoinCanvasNode> nodes = Nodes(canvas);
+    const uint16_t table = TableOfBox(nodes, JoinCanvasFocusedBox(canvas));
+    const TableRecord* t = doc ? schema::DocGetTable(doc, table) : nullptr;
+    // Only a table that hangs on nothing leaves (the canvas enables the button so).
+    if (!t || nodes[table].join || nodes[table].firstChild) return 0;
+    if (!JoinConfirmRemoveTable(doc, table)) return 0;
+    JoinCanvasSetLeftOut(canvas, table, true);
+    Relayout(dialog);
+    Enable(dialog, kJoinDlgRemoveTable, false);
+    Enable(dialog, kJoinDlgAddInstance, false);
+    return table;
+}
+
+INT_PTR CALLBACK JoinDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        if (!Init(dialog)) EndDialog(dialog, 0);
+        return TRUE;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize.x = kDefaultWidth;
+        info->ptMinTrackSize.y = Context().largeFont ? kLargeHeight : kDefaultHeight;
+        return TRUE;
+    }
+    case WM_SIZE: LayOut(dialog, LOWORD(lParam), HIWORD(lParam)); return TRUE;
+    case WM_WINDOWPOSCHANGED:
+    case kTraceLayoutMessage: TraceLayout(dialog); return FALSE;
+    case kJoinDlgTemplateQuery: SetWindowLongPtrA(dialog, DWLP_MSGRESULT, kJoinDialogTemplate); return TRUE;
+    case WM_COMMAND: {
+        LRESULT result = 0;
+        switch (LOWORD(wParam)) {
+        case IDOK: Ok(dialog); break;
+        case IDCANCEL: Cancel(dialog); break;
+        case kJoinDlgJoinFields: result = JoinDialogJoinChosen(dialog); break;
+        case kJoinDlgRemoveTable: result = JoinDialogRemoveTable(dialog); break;
+        case kJoinDlgDeletePair: result = JoinDialogDeleteChosenPair(dialog); break;
+        case kJoinDlgOptions: JoinOptions(dialog); break;
+        case kJoinDlgPrint: PrintDiagram(dialog); break;
+        case kJoinDlgAddInstance: result = JoinDialogAddInstance(dialog); break;
+        case kJoinDlgAddTable: result = JoinDialogAddTable(dialog); break;
+        case kJoinDlgCommit: JoinCanvasCommit(dialog); break;
+        case kJoinDlgAllJoined: result = JoinCanvasAllJoined(Canvas(dialog)) ? 1 : 0; break;
+        default: return FALSE;
+        }
+        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, result);
+        return TRUE;
+    }
+    default: return FALSE;
+    }
+}
+
+void JoinSetContext(DocumentRecord* doc, uint16_t mainTable) {
+    Context().doc = doc;
+    Context().mainTable = mainTable ? mainTable : 1;
+}
+
+int JoinDialogRun(DocumentRecord* doc, uint16_t mainTable) {
+    if (!doc) return 0;
+    JoinSetContext(doc, mainTable);
+    // The record being browsed lets go of its rows while tables may come and go.
+    const app::CurrentViewContext& view = app::CurrentView();
+    const bool browsing = view.document == doc && view.view &&
+                          (app::Neighbour().views->ViewModeWord(view.view) & app::kModeData);
+    // A record that cannot be committed keeps the dialog from opening.
+    if (browsing && !app::ViewEndRecordState()) return 0;
+    const INT_PTR result = app::Neighbour().dialogs->DlgBoxParam(app::App().resources, kJoinDialogTemplate,
+                                                                 app::AppGetOwnerWindow(), JoinDlgProc, kJoinDialogTemplate);
+    JoinTableBoxKeepProc(nullptr);
+    if (browsing) app::ViewPrepareBrowse();
+    if (view.window && IsWindow(view.window)) InvalidateRect(view.window, nullptr, TRUE);
+    if (app::TraceEnabled()) {
+        std::string pairs;
+        for (uint16_t j = 1; j <= doc->joinCount; ++j)
+            for (uint16_t k = 1; k <= joins::JoinFieldCount(doc, j); ++k) {
+                uint32_t a = 0, b = 0;
+                if (joins::JoinGetFieldPair(doc, j, k, &a, &b)) continue;
+                char text[64];
+                std::snprintf(text, sizeof text, " %u:%u-%u:%u", FieldIdTable(a), FieldIdIndex(a), FieldIdTable(b),
+                              FieldIdIndex(b));
+                pairs += text;
+            }
+        app::Trace("join dialog ended %d tables %u joins %u pairs%s", static_cast<int>(result),
+                   static_cast<unsigned>(doc->tableCount), static_cast<unsigned>(doc->joinCount), pairs.c_str());
+    }
+    return result == 1 ? 1 : 0;
+}
+
+namespace {
+
+// File > Joins... on top of whatever command services were there.
+class JoinCommands : public app::ForwardingCommandServices {
+public:
+    void JoinCommand() override {
+        DocumentRecord* doc = app::CurrentView().document;
+        if (!doc) return;
+        JoinDialogRun(doc, app::CurrentMainTable());
+    }
+};
+
+}  // namespace
+
+void InstallJoinCommand() {
+    static JoinCommands* installed = nullptr;
+    if (installed) return;
+    installed = new JoinCommands();
+    installed->InstallInFront();
+}

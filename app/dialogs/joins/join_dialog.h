@@ -1,0 +1,55 @@
+// The join dialog (template 32734): the document's tables as boxes on the
+// join canvas, where the user joins two tables by choosing a field in each,
+// deletes a join's field pair, sets a join's outer-join options, adds a
+// second instance of a table and takes tables off. OK writes the joins and
+// the box positions back into the document; Cancel leaves the document as
+// it was when the dialog opened.
+#pragma once
+
+#include <cstdint>
+
+#include "document_records.h"
+#include "platform/win_types.h"
+
+// Controls of template 32734 (the canvas's status lines are its own ids).
+inline constexpr int kJoinDlgAddTable = 101;
+inline constexpr int kJoinDlgJoinFields = 102;
+inline constexpr int kJoinDlgRemoveTable = 103;
+inline constexpr int kJoinDlgDeletePair = 104;
+inline constexpr int kJoinDlgOptions = 105;
+inline constexpr int kJoinDlgCanvas = 107;
+inline constexpr int kJoinDlgAddInstance = 110;
+inline constexpr int kJoinDlgPrint = 111;
+inline constexpr int kJoinDlgHelp = 11;
+// Commands a host sends: write the canvas's joins; are all tables joined.
+inline constexpr int kJoinDlgCommit = 124;
+inline constexpr int kJoinDlgAllJoined = 125;
+// Answered with the template id.
+inline constexpr UINT kJoinDlgTemplateQuery = 1997;
+
+// The document and the view's main table the next dialog works on.
+void JoinSetContext(DocumentRecord* doc, uint16_t mainTable);
+// Runs the dialog on the document; 1 after OK, 0 otherwise.
+int JoinDialogRun(DocumentRecord* doc, uint16_t mainTable);
+INT_PTR CALLBACK JoinDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Joins the fields chosen in two boxes of the canvas (command 102); the join
+// number, or 0 when nothing was joined (refusals say why).
+uint16_t JoinDialogJoinChosen(HWND dialog);
+// Marks the selected join's chosen pair empty (command 104); 1 when a pair went.
+int JoinDialogDeleteChosenPair(HWND dialog);
+// A table chosen in the data-source chooser (command 101); its id or 0.
+uint16_t JoinDialogAddTable(HWND dialog);
+// The document's table read from this file (names compared without regard
+// to case); 0 when none.
+uint16_t JoinFindTableLike(DocumentRecord* doc, const char* path);
+// A second instance of the focused box's table (command 110); its id or 0.
+uint16_t JoinDialogAddInstance(HWND dialog);
+// Whether the table may leave the document: yes when no view starts from
+// it, else the user's answer to a question naming those views.
+bool JoinConfirmRemoveTable(DocumentRecord* doc, uint16_t table);
+// Takes the focused box's table off the canvas (command 103); its id or 0.
+uint16_t JoinDialogRemoveTable(HWND dialog);
+
+// Frame command 1008 (File > Joins...) runs the dialog on the current view.
+void InstallJoinCommand();

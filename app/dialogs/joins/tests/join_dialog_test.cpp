@@ -1,0 +1,296 @@
+// The join dialog run modally on the headless window manager, driven by
+// scripted steps: joining chosen fields, the refusals, deleting a pair,
+// taking a table off, and what OK and Cancel leave in the document.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialog_runners.h"
+#include "error_report.h"
+#include "join_canvas_fixture.h"
+#include "handle_list.h"
+#include "join_dialog.h"
+#include "neighbours.h"
+#include "platform/win_memory.h"
+#include "preferences.h"
+
+namespace {
+
+using jctest::JoinCanvasTest;
+using platform::DialogStep;
+
+class JoinDialog : public JoinCanvasTest {
+protected:
+    // Runs the dialog on the document with these steps after it came up.
+    int Run(std::vector<DialogStep> steps, uint16_t mainTable = 1) {
+        platform::AnswerDialog(IDD_JOIN_DIALOG, std::move(steps));
+        return JoinDialogRun(doc, mainTable);
+    }
+    static HWND CanvasOf(HWND dialog) { return GetDlgItem(dialog, kJoinDlgCanvas); }
+    static HWND BoxOf(HWND dialog, uint16_t table) { return GetDlgItem(CanvasOf(dialog), table); }
+    // The user picks row `row` (field row + 1) of table `table`'s box.
+    static DialogStep Choose(uint16_t table, int row) {
+        return DialogStep::Run([=](HWND dialog) {
+            HWND box = BoxOf(dialog, table);
+            // A click on a field ends the selection of a join, as the boxes do.
+            if (SendMessageA(CanvasOf(dialog), kJcSelectedJoin, 0, 0)) SendMessageA(CanvasOf(dialog), kJcSelectJoin, 0, 0);
+            SendMessageA(box, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+            SendMessageA(CanvasOf(dialog), WM_COMMAND, MAKEWPARAM(table, LBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+        });
+    }
+    // A click on the first field of a box gives it the focus.
+    static DialogStep Focus(uint16_t table) {
+        return DialogStep::Run([=](HWND dialog) {
+            HWND box = BoxOf(dialog, table);
+            SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2));
+            SendMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(5, 2));
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        });
+    }
+    static DialogStep Pump() {
+        return DialogStep::Run([](HWND) {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        });
+    }
+    // Every stored pair as "ta:fa-tb:fb", joins in order.
+    std::vector<std::string> Pairs() {
+        std::vector<std::string> pairs;
+        for (uint16_t j = 1; j <= doc->joinCount; ++j)
+            for (uint16_t k = 1; k <= joins::JoinFieldCount(doc, j); ++k) {
+                uint32_t a = 0, b = 0;
+                if (joins::JoinGetFieldPair(doc, j, k, &a, &b)) continue;
+                pairs.push_back(std::to_string(FieldIdTable(a)) + ":" + std::to_string(FieldIdIndex(a)) + "-" +
+                                std::to_string(FieldIdTable(b)) + ":" + std::to_string(FieldIdIndex(b)));
+            }
+        return pairs;
+    }
+    bool Shown(int id) const {
+        for (int s : shown)
+            if (s == id) return true;
+        return false;
+    }
+};
+
+TEST_F(JoinDialog, TwoChosenFieldsJoinedAndKeptByOk) {
+    Tables({"ORDERS", "CLIENTS"});
+    app::PrefSetInt(IDS_PREF_NEW_SHELL, 1);
+    bool okBefore = true, okAfter = false;
+    EXPECT_EQ(Run({DialogStep::Run([&](HWND d) { okBefore = IsWindowEnabled(GetDlgItem(d, IDOK)) != FALSE; }),
+                   Choose(1, 0), Choose(2, 0), Pump(), DialogStep::Press(kJoinDlgJoinFields), Pump(),
+                   DialogStep::Run([&](HWND d) { okAfter = IsWindowEnabled(GetDlgItem(d, IDOK)) != FALSE; }),
+                   DialogStep::Press(IDOK)}),
+              1);
+    EXPECT_FALSE(okBefore) << "two unjoined tables";
+    EXPECT_TRUE(okAfter);
+    EXPECT_EQ(Pairs(), (std::vector<std::string>{"1:1-2:1"}));
+    ASSERT_EQ(doc->joinCount, 1);
+    EXPECT_EQ(joins::JoinGetOption(doc, 1), 0u) << "the kept count does not outlive the dialog";
+    EXPECT_TRUE(doc->flags & 0x02) << "the document is changed";
+    // OK kept where the dialog stood, in preferences of its own.
+    EXPECT_GE(app::GetPreference(IDS_PREF_JOIN_WIDTH, 0), 540u);
+    EXPECT_EQ(app::GetPreference(IDS_PREF_NEW_SHELL, 7), 1u) << "the file dialog's preference is not touched";
+}
+
+TEST_F(JoinDialog, OkKeepsTheEditedPairsOnceAndCancelKeepsTheStoredOnes) {
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        schema::DocDestroy(doc, 1);
+        doc = schema::DocCreate("joins", 0);
+        Tables({"ORDERS", "CLIENTS", "ITEMS"});
+        Join(1, 1, 2, 1);
+        // A second pair between the linked tables, and a new join to a third.
+        const int result = Run({Choose(1, 1), Choose(2, 1), Pump(), DialogStep::Press(kJoinDlgJoinFields), Pump(),
+                                Choose(1, 2), Choose(3, 2), Pump(), DialogStep::Press(kJoinDlgJoinFields), Pump(),
+                                DialogStep::Press(ok ? IDOK : IDCANCEL)});
+        EXPECT_EQ(result, ok ? 1 : 0);
+        EXPECT_EQ(doc->tableCount, 3);
+        if (ok) {
+            EXPECT_EQ(Pairs(), (std::vector<std::string>{"1:1-2:1", "1:2-2:2", "1:3-3:3"}));
+        } else {
+            EXPECT_EQ(Pairs(), (std::vector<std::string>{"1:1-2:1"}));
+        }
+        for (uint16_t j = 1; j <= doc->joinCount; ++j) EXPECT_EQ(joins::JoinGetOption(doc, j), 0u);
+    }
+}
+
+TEST_F(JoinDialog, JoinsThatCannotBeMadeAreRefused) {
+    const struct {
+        const char* name;
+        uint16_t ta;
+        int ra;
+        uint16_t tb;
+        int rb;
+        int message;  // 0: joined
+    } cases[] = {
+        {"the same pair again", 1, 0, 2, 0, IDS_MSG_JOIN_PAIR_EXISTS},
+        {"the same pair the other way", 2, 0, 1, 0, IDS_MSG_JOIN_PAIR_EXISTS},
+        {"a field already in the join", 1, 0, 2, 1, IDS_MSG_JOIN_FIELD_USED},
+        {"a loop through the middle table", 1, 2, 3, 2, IDS_MSG_JOIN_LOOP},
+        {"a second pair of linked tables", 1, 1, 2, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        schema::DocDestroy(doc, 1);
+        doc = schema::DocCreate("joins", 0);
+        Tables({"ORDERS", "CLIENTS", "REGIONS"});
+        Join(1, 1, 2, 1);
+        Join(2, 3, 3, 3);
+        shown.clear();
+        Run({Choose(c.ta, c.ra), Choose(c.tb, c.rb), Pump(), DialogStep::Press(kJoinDlgJoinFields), Pump(),
+             DialogStep::Press(IDOK)});
+        if (c.message) {
+            EXPECT_TRUE(Shown(c.message));
+            EXPECT_EQ(Pairs(), (std::vector<std::string>{"1:1-2:1", "2:3-3:3"}));
+        } else {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(Pairs(), (std::vector<std::string>{"1:1-2:1", "1:2-2:2", "2:3-3:3"}));
+        }
+    }
+}
+
+TEST_F(JoinDialog, DeletingTheLastPairSplitsTheTreeUntilCancel) {
+    Tables({"ORDERS", "CLIENTS"});
+    Join(1, 1, 2, 1);
+    bool okAfterDelete = true, deleteEnabled = false;
+    EXPECT_EQ(Run({DialogStep::Run([](HWND d) { SendMessageA(CanvasOf(d), kJcSelectJoin, 0, 1); }), Pump(),
+                   DialogStep::Run([&](HWND d) { deleteEnabled = IsWindowEnabled(GetDlgItem(d, kJoinDlgDeletePair)); }),
+                   DialogStep::Press(kJoinDlgDeletePair), Pump(),
+                   DialogStep::Run([&](HWND d) { okAfterDelete = IsWindowEnabled(GetDlgItem(d, IDOK)) != FALSE; }),
+                   DialogStep::Press(IDCANCEL)}),
+              0);
+    EXPECT_TRUE(deleteEnabled);
+    EXPECT_FALSE(okAfterDelete) << "the two tables no longer hang together";
+    EXPECT_EQ(Pairs(), (std::vector<std::string>{"1:1-2:1"}));
+}
+
+TEST_F(JoinDialog, OneOfTwoPairsDeletedStaysDeletedAfterOk) {
+    Tables({"ORDERS", "CLIENTS"});
+    const uint16_t j = Join(1, 1, 2, 1);
+    joins::JoinAddFieldPair(doc, j, MakeFieldId(1, 2), MakeFieldId(2, 2));
+    // The join's working pairs follow the two stored ones: the last is 1:2-2:2.
+    EXPECT_EQ(Run({DialogStep::Run([](HWND d) { SendMessageA(CanvasOf(d), kJcSelectJoin, 0, 1); }), Pump(),
+                   DialogStep::Press(kJoinDlgDeletePair), Pump(), DialogStep::Press(IDOK)}),
+              1);
+    EXPECT_EQ(Pairs(), (std::vector<std::string>{"1:1-2:1"}));
+}
+
+TEST_F(JoinDialog, ALoneTableTakenOffComesBackWithCancel) {
+    Tables({"ORDERS", "CLIENTS", "NOTES"});
+    Join(1, 1, 2, 1);
+    bool okBefore = true, okAfter = false, boxShown = true;
+    EXPECT_EQ(Run({DialogStep::Run([&](HWND d) { okBefore = IsWindowEnabled(GetDlgItem(d, IDOK)) != FALSE; }),
+                   Focus(3), DialogStep::Press(kJoinDlgRemoveTable), Pump(), DialogStep::Run([&](HWND d) {
+                       okAfter = IsWindowEnabled(GetDlgItem(d, IDOK)) != FALSE;
+                       boxShown = IsWindowVisible(BoxOf(d, 3)) != FALSE;
+                   }),
+                   DialogStep::Press(IDCANCEL)}),
+              0);
+    EXPECT_FALSE(okBefore);
+    EXPECT_TRUE(okAfter) << "the remaining tables form one tree";
+    EXPECT_FALSE(boxShown);
+    EXPECT_EQ(doc->tableCount, 3);
+    EXPECT_EQ(Pairs(), (std::vector<std::string>{"1:1-2:1"}));
+}
+
+// One view, "Notes List", that starts from table `table`.
+class ViewsStartingFrom : public app::ViewsServices {
+public:
+    explicit ViewsStartingFrom(uint16_t table) : table_(table), layout(GlobalAlloc(GMEM_MOVEABLE, 16)) {}
+    ~ViewsStartingFrom() override { GlobalFree(layout); }
+    uint16_t LayoutMainTable(HGLOBAL h) override { return h == layout ? table_ : 0; }
+    const char* LayoutName(const void* record) override {
+        asked = record ? "Notes List" : "";
+        return asked.c_str();
+    }
+
+private:
+    uint16_t table_;
+
+public:
+    HGLOBAL layout;
+    std::string asked;
+};
+
+TEST_F(JoinDialog, TablesWithJoinsStayAndAViewsMainTableLeavesOnlyAfterYes) {
+    Tables({"ORDERS", "CLIENTS", "NOTES"});
+    Join(1, 1, 2, 1);
+    platform::AnswerDialog(IDD_MSGBOX_YESNO, {DialogStep::Press(IDNO)});
+    bool childShown = false, parentShown = false, mainShown = false, gone = true;
+    const auto stillShown = [](uint16_t table, bool* shownFlag) {
+        return DialogStep::Run([=](HWND d) { *shownFlag = IsWindowVisible(BoxOf(d, table)) != FALSE; });
+    };
+    const auto remove = [](uint16_t table) {
+        return std::vector<DialogStep>{Focus(table), DialogStep::Press(kJoinDlgRemoveTable), Pump()};
+    };
+    std::vector<DialogStep> steps;
+    for (uint16_t t : {2, 1}) {
+        for (DialogStep& step : remove(t)) steps.push_back(step);
+        steps.push_back(stillShown(t, t == 2 ? &childShown : &parentShown));
+    }
+    steps.push_back(DialogStep::Press(IDCANCEL));
+    Run(steps);
+    EXPECT_TRUE(childShown) << "a table with a join to its parent stays";
+    EXPECT_TRUE(parentShown) << "a table with a joined child stays";
+    EXPECT_FALSE(Shown(IDS_MSG_JOIN_REMOVE_MAIN));
+
+    // A lone table that a view starts from leaves only when the user agrees.
+    ViewsStartingFrom views(3);
+    app::ViewsServices* before = app::Neighbour().views;
+    app::Neighbour().views = &views;
+    auto* list = static_cast<app::AHandleList*>(doc->viewList);
+    app::HandleListAddTail(list, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(views.layout)));
+    std::vector<DialogStep> lone = remove(3);
+    lone.push_back(stillShown(3, &mainShown));
+    lone.push_back(DialogStep::Run([](HWND) { platform::AnswerDialog(IDD_MSGBOX_YESNO, {DialogStep::Press(IDYES)}); }));
+    for (DialogStep& step : remove(3)) lone.push_back(step);
+    lone.push_back(stillShown(3, &gone));
+    lone.push_back(DialogStep::Press(IDCANCEL));
+    Run(lone);
+    app::HandleListRemove(list, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(views.layout)));
+    app::Neighbour().views = before;
+    EXPECT_TRUE(mainShown) << "a table a view starts from stays after No";
+    EXPECT_FALSE(gone) << "and leaves after Yes";
+    EXPECT_EQ(views.asked, std::string("Notes List"));
+    EXPECT_TRUE(Shown(IDS_MSG_JOIN_REMOVE_MAIN));
+}
+
+// The data-source chooser answered with one file of the only type.
+const char* g_chosen = "";
+BOOL ChooseFile(OPENFILENAMEA* ofn) {
+    ofn->nFilterIndex = 1;
+    std::snprintf(ofn->lpstrFile, ofn->nMaxFile, "%s", g_chosen);
+    return TRUE;
+}
+
+TEST_F(JoinDialog, AddingATableAlreadyThereIsRefusedUnlessItWasTakenOff) {
+    Tables({"ORDERS", "CLIENTS", "NOTES"});
+    Join(1, 1, 2, 1);
+    for (uint16_t t = 1; t <= 3; ++t)
+        std::snprintf(schema::DocGetTable(doc, t)->fileName, sizeof(TableRecord::fileName), "/data/T%u.DBF", t);
+    const CommonDialogBinding saved = DlgCommonDialogs();
+    DlgCommonDialogs().getOpenFileName = &ChooseFile;
+    std::vector<DataSourceTypeRecord> types(1);
+    std::strcpy(types[0].openFilter, "dBASE (*.dbf)|*.dbf");
+    app::Engine().types = types.data();
+    app::Engine().typeCount = 1;
+
+    bool backAgain = false;
+    g_chosen = "/data/t3.dbf";  // another case of NOTES's file
+    Run({DialogStep::Press(kJoinDlgAddTable), Pump(), Focus(3), DialogStep::Press(kJoinDlgRemoveTable), Pump(),
+         DialogStep::Press(kJoinDlgAddTable), Pump(),
+         DialogStep::Run([&](HWND d) { backAgain = IsWindowVisible(BoxOf(d, 3)) != FALSE; }),
+         DialogStep::Press(IDCANCEL)});
+    DlgCommonDialogs() = saved;
+    app::Engine() = app::EngineLink{};
+    EXPECT_EQ(shown, std::vector<int>{IDS_MSG_JOIN_TABLE_PRESENT}) << "refused while shown, not after it was taken off";
+    EXPECT_TRUE(backAgain);
+    EXPECT_EQ(doc->tableCount, 3);
+}
+
+}  // namespace

@@ -5,24 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app_state.h"
 #include "error_report.h"
-#include "files_services.h"
-#include "host_services.h"
 #include "linked_engine.h"
 #include "mirror_folders.h"
 #include "mirror_names.h"
 #include "mirror_open.h"
 #include "mirror_tree.h"
+#include "odbc_engine_suite.h"
 #include "odbc_fixture.h"
-#include "platform/testing/build_bundle.h"
-#include "platform/win_module.h"
 #include "qengine.h"
 #include "qengine_conn.h"
 
@@ -31,34 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-class MirrorPeer : public ::testing::Test {
+class MirrorPeer : public filestest::OdbcEngineSuite {
 protected:
-    static void SetUpTestSuite() {
-        // The data sources are set up before the engine starts: the ODBC
-        // plug-in reads the driver manager's lists once per process.
-        odbctest::Env();
-        app::App().resources = platform::testing::LoadBuildTreeBundle();
-        files::InstallFilesServices();
-        app::FillInstalledHostServices(host_);
-        DataSourceTypeRecord* types = nullptr;
-        uint32_t count = 0;
-        start_ = XInit(&types, &count, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
-        if (start_ != 0) return;
-        app::Engine().types = types;
-        app::Engine().typeCount = count;
-        for (uint32_t i = 0; i < count; ++i)
-            if (std::string(types[i].displayName) == odbctest::kSqliteDriver) type_ = static_cast<int>(i);
-    }
-    static void TearDownTestSuite() {
-        if (start_ == 0) XExit();
-        app::Engine() = app::EngineLink{};
-        if (app::App().resources) FreeLibrary(app::App().resources);
-        app::App().resources = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
-        ASSERT_EQ(start_, 0);
-        ASSERT_GE(type_, 0) << "the engine lists no SQLite data source type";
+        ExpectEngineStarted();
+        if (HasFatalFailure()) return;
         root_ = schema_test::EngineFolder() + "/mirror";
         fs::remove_all(root_);
         fs::create_directories(root_);
@@ -92,9 +64,6 @@ protected:
         return names;
     }
 
-    static inline HostCallbackTable host_{};
-    static inline int start_ = -1;
-    static inline int type_ = -1;
     std::string root_, base_;
 };
 

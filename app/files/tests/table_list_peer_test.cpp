@@ -18,19 +18,16 @@
 #include "file_dialog_accept.h"
 #include "file_dialog_record.h"
 #include "file_table_list.h"
-#include "files_services.h"
-#include "host_services.h"
 #include "linked_engine.h"
 #include "message_box.h"
 #include "mirror_folders.h"
 #include "mirror_names.h"
 #include "mirror_open.h"
+#include "odbc_engine_suite.h"
 #include "odbc_fixture.h"
-#include "platform/testing/build_bundle.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_listview.h"
-#include "platform/win_module.h"
 #include "platform/win_user.h"
 #include "prop_atoms.h"
 #include "qengine.h"
@@ -108,32 +105,11 @@ bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-class TableListPeer : public ::testing::Test {
+class TableListPeer : public filestest::OdbcEngineSuite {
 protected:
-    static void SetUpTestSuite() {
-        odbctest::Env();
-        app::App().resources = platform::testing::LoadBuildTreeBundle();
-        files::InstallFilesServices();
-        app::FillInstalledHostServices(host_);
-        DataSourceTypeRecord* types = nullptr;
-        uint32_t count = 0;
-        start_ = XInit(&types, &count, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
-        if (start_ != 0) return;
-        app::Engine().types = types;
-        app::Engine().typeCount = count;
-        for (uint32_t i = 0; i < count; ++i)
-            if (std::string(types[i].displayName) == odbctest::kSqliteDriver) type_ = static_cast<int>(i);
-    }
-    static void TearDownTestSuite() {
-        if (start_ == 0) XExit();
-        app::Engine() = app::EngineLink{};
-        if (app::App().resources) FreeLibrary(app::App().resources);
-        app::App().resources = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
-        ASSERT_EQ(start_, 0);
-        ASSERT_GE(type_, 0) << "the engine lists no SQLite data source type";
+        ExpectEngineStarted();
+        if (HasFatalFailure()) return;
         root_ = schema_test::EngineFolder() + "/tablelist";
         fs::remove_all(root_);
         fs::create_directories(root_);
@@ -217,9 +193,6 @@ protected:
     static inline std::vector<Made> made_;
     static inline int answer_ = files::kLocationOpened;
     files::AcceptCalls saved_{};
-    static inline HostCallbackTable host_{};
-    static inline int start_ = -1;
-    static inline int type_ = -1;
     std::string root_, base_;
     std::vector<std::string> shown_;
     EngineConnectionRecord* connection_ = nullptr;

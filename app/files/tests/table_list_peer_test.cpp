@@ -2,11 +2,13 @@
 // through unixODBC, beside sqlite3 on the same file. The dialog takes the
 // place of a stand-in common dialog, lists the tables sqlite3 lists, and a
 // double click on one names it to the location code through the folder's
-// connection.
+// connection; opened from the location, the table reads sqlite3's records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -105,6 +107,40 @@ bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// Every record of an open table, each as "value|value"; numbers as %g,
+// blanks as "-".
+Names ReadRows(TableHandle* h) {
+    Names rows;
+    std::vector<uint8_t> buffer(h->recordSize + 256);
+    std::vector<uint8_t> id(h->recordIdSize);
+    int32_t n = 1;
+    int r = XReadFirst(h, 0, reinterpret_cast<SlotWord>(&n), static_cast<SlotWord>(buffer.size()),
+                       reinterpret_cast<SlotWord>(buffer.data()));
+    while (r == 0 && n == 1) {
+        std::string row;
+        for (uint32_t f = 0; f < h->fieldCount; ++f) {
+            const void* v = DataBuffGetValuePtr(&h->fields[f], reinterpret_cast<RecordBuffer*>(buffer.data()));
+            char text[300] = "-";
+            if (v && h->fields[f].valueType == 0) {
+                double x = 0;
+                std::memcpy(&x, v, sizeof x);
+                std::snprintf(text, sizeof text, "%g", x);
+            } else if (v) {
+                std::snprintf(text, sizeof text, "%s", static_cast<const char*>(v));
+            }
+            row += (f ? "|" : "") + std::string(text);
+        }
+        rows.push_back(row);
+        // The record's id follows the buffer's head and value offsets.
+        std::memcpy(id.data(), buffer.data() + 8 + 4 * h->fieldCount + 1, id.size());
+        n = 1;
+        r = XReadNext(h, 0, 0, reinterpret_cast<SlotWord>(id.data()), reinterpret_cast<SlotWord>(&n),
+                      static_cast<SlotWord>(buffer.size()), reinterpret_cast<SlotWord>(buffer.data()));
+    }
+    if (r != 0) rows.push_back("read failed " + std::to_string(r));
+    return rows;
+}
+
 class TableListPeer : public filestest::OdbcEngineSuite {
 protected:
     void SetUp() override {
@@ -144,8 +180,9 @@ protected:
         made_.clear();
         answer_ = files::kLocationOpened;
         files::FileDlgAcceptCalls().makePath = [](const char* name, int selector, EngineConnectionRecord** connection,
-                                                  OpenParameterBlock*, schema::ATableSpec* spec, int) {
+                                                  OpenParameterBlock* options, schema::ATableSpec* spec, int readOnly) {
             made_.push_back({name, selector, connection ? *connection : nullptr});
+            if (answer_ == kRealLocation) return files::FileMakeTablePath(name, selector, connection, options, spec, readOnly);
             std::snprintf(spec->name, sizeof spec->name, "%s", name);
             spec->typeIndex = selector - 1;
             return answer_;
@@ -192,6 +229,7 @@ protected:
     };
     static inline std::vector<Made> made_;
     static inline int answer_ = files::kLocationOpened;
+    static constexpr int kRealLocation = 1000;  // answer_: the location code itself runs
     files::AcceptCalls saved_{};
     std::string root_, base_;
     std::vector<std::string> shown_;
@@ -201,10 +239,12 @@ protected:
     files::FileDlgRecord record_;
 };
 
-TEST_F(TableListPeer, ListsTheTablesSqliteListsAndADoubleClickChoosesOne) {
+TEST_F(TableListPeer, ListsTheTablesSqliteListsAndADoubleClickOpensOne) {
     odbctest::SqliteQuery("DROP TABLE IF EXISTS orders; DROP TABLE IF EXISTS \"a<b\";"
-                          "CREATE TABLE orders (id INTEGER); INSERT INTO orders VALUES (1), (2), (3);"
+                          "CREATE TABLE orders (id INTEGER PRIMARY KEY, item VARCHAR(40));"
+                          "INSERT INTO orders VALUES (1, 'pens'), (2, NULL), (3, 'ink, blue'), (40, 'paper');"
                           "CREATE TABLE \"a<b\" (id INTEGER);");
+    answer_ = kRealLocation;
     std::istringstream lines(odbctest::SqliteQuery("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"));
     Names want;
     for (std::string line; std::getline(lines, line);)
@@ -240,7 +280,29 @@ TEST_F(TableListPeer, ListsTheTablesSqliteListsAndADoubleClickChoosesOne) {
     EXPECT_EQ(made_[0].name, "orders");
     EXPECT_EQ(made_[0].selector, type_ + 1);
     EXPECT_EQ(made_[0].connection, connection_);
-    EXPECT_STREQ(location_.spec.name, "orders");
+    // The location names the table, closed again; opened from it through
+    // the folder's connection, it reads the records sqlite3 reads.
+    const std::string stored = location_.spec.name;
+    EXPECT_EQ(stored.substr(stored.find_last_of('\\') + 1), "orders") << stored;
+    EXPECT_EQ(location_.spec.table, nullptr);
+    EXPECT_EQ(location_.spec.typeIndex, type_);
+    EngineConnectionRecord* connection = files::MirrorFindConnection(category)->connection;
+    OpenParameterBlock options{};
+    schema::ATableSpec spec{};
+    ASSERT_EQ(files::FileMakeTablePath(stored.c_str(), location_.spec.typeIndex + 1, &connection, &options, &spec, 1),
+              files::kLocationOpened)
+        << ::testing::PrintToString(shown_);
+    ASSERT_NE(spec.table, nullptr);
+    std::istringstream sqlite(odbctest::SqliteQuery("SELECT id || '|' || ifnull(item, '-') FROM orders ORDER BY id;"));
+    Names rows;
+    for (std::string line; std::getline(sqlite, line);)
+        if (!line.empty()) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(ReadRows(spec.table), rows);
+    int32_t count = -1;
+    EXPECT_EQ(XRecordCount(spec.table, reinterpret_cast<SlotWord>(&count), 1), 0);
+    EXPECT_EQ(count, 4);
+    schema::TblCloseSource(&spec);
 }
 
 // Leaving the table list without a table: each way restores the common

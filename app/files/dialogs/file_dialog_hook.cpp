@@ -2,13 +2,16 @@
 // 0, the Explorer-style set-up, texts, first-paint layout and tear-down, the
 // help-context answers of both styles.
 #include "file_dialog_hook.h"
+#include "file_dialog_connect.h"
 #include "file_dialog_info_show.h"
 #include "file_table_list.h"
 #include "mirror_open.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <string>
 
 #include "app_state.h"
 #include "file_dialog_accept.h"
@@ -16,6 +19,7 @@
 #include "doc_info.h"
 #include "file_name_completion.h"
 #include "error_report.h"
+#include "mirror_folders.h"
 #include "mirror_names.h"
 #include "view_context.h"
 #include "message_box.h"
@@ -23,6 +27,7 @@
 #include "platform/win_commdlg.h"
 #include "platform/win_files.h"
 #include "platform/win_memory.h"
+#include "platform/win_shell.h"
 #include "platform/win_user.h"
 #include "prop_atoms.h"
 #include "util_misc.h"
@@ -324,12 +329,55 @@ UINT_PTR ExFileOk(FileDlgRecord& record, HWND child) {
     return Answer(child, 0);
 }
 
-UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
+// A path the common dialog answers; "" when it has none or it is too long.
+std::string FrameText(HWND frame, UINT message) {
+    char text[4 * MAX_PATH] = {};
+    const LRESULT needed = SendMessageA(frame, message, sizeof text, reinterpret_cast<LPARAM>(text));
+    return needed > 0 && static_cast<size_t>(needed) <= sizeof text ? std::string(text) : std::string();
+}
+
+// The type index of the selected data-source type entry, else -1.
+int SelectedDataSourceType(const FileDlgRecord& record) {
+    HWND types = FileDlgFindControl(record.dialog, kTypeCombo);
+    const LRESULT at = types ? SendMessageA(types, CB_GETCURSEL, 0, 0) : CB_ERR;
+    if (at < 0 || static_cast<size_t>(at) >= record.typeList.size()) return -1;
+    const FileDlgTypeEntry& entry = record.typeList[static_cast<size_t>(at)];
+    return entry.kind == kTypeDataSource ? entry.value : -1;
+}
+
+// Connect and Disconnect work on the focused folder, else the current one;
+// the dialog then lists the current folder again.
+UINT_PTR ExButton(FileDlgRecord& record, int id) {
+    if (id != kExConnectButton && id != kExDisconnectButton) return 0;
+    const std::string current = FrameText(record.dialog, CDM_GETFOLDERPATH);
+    std::string folder = FrameText(record.dialog, CDM_GETFILEPATH);
+    std::error_code error;
+    if (folder.empty() || !std::filesystem::is_directory(folder, error)) folder = current;
+    if (folder.empty()) return 1;
+    if (id == kExConnectButton) {
+        const int typeIndex = SelectedDataSourceType(record);
+        if (typeIndex < 0) return 1;
+        app::BeginWaitCursor();
+        const bool made = FileDlgExConnect(typeIndex, folder) != nullptr;
+        app::EndWaitCursor();
+        if (made) MirrorFolderEntered(&record, current);
+        return 1;
+    }
+    std::string base;
+    if (MirrorBaseFolder(&base) && FileDlgExDisconnect(base, folder))
+        SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATH, current.c_str(), nullptr);
+    return 1;
+}
+
+UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) return ExInit(child, reinterpret_cast<const OPENFILENAMEA*>(lParam));
     FileDlgRecord* record = FileDlgRecordOf(GetParent(child));
     if (message == FileDlgShareViolationMessage()) return FileDlgShareViolation(record, true);
     switch (message) {
     case WM_DESTROY: return ExDestroy(record, child);
+    case WM_COMMAND:
+        if (record && HIWORD(wParam) == BN_CLICKED) return ExButton(*record, LOWORD(wParam));
+        return 0;
     case WM_PAINT:
         if (record && GetPropA(child, app::PropName(kPropLayoutPending))) {
             RemovePropA(child, app::PropName(kPropLayoutPending));

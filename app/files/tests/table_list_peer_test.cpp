@@ -390,15 +390,37 @@ TEST_F(TableListPeer, ATableNotFoundIsRefusedWhenOpeningAndTakenWhenSaving) {
     }
 }
 
-// A folder with no live connection behind it has nothing to list: the
-// dialog goes back at once.
-TEST_F(TableListPeer, AFolderWithoutAConnectionGoesBackAtOnce) {
-    const std::string plain = base_ + "/plain";
-    fs::create_directories(plain);
-    EXPECT_EQ(Run(plain), 0);
-    EXPECT_TRUE(MarkedNoTable());
-    EXPECT_EQ(record_.acceptState, files::kTableListWentBack);
-    EXPECT_TRUE(SameRect(RectOf(common_), kCommonRect));
+// A folder with no live connection behind it is connected first. The SQLite
+// data source's connections get folders of their own, so the new one is
+// made inside the folder, which itself still lists nothing: the dialog goes
+// back. When no connection is made it goes back at once too.
+TEST_F(TableListPeer, AFolderWithoutAConnectionIsConnectedAtSetUp) {
+    const files::LocationEngine real = files::LocationEngineCalls();
+    for (bool connects : {true, false}) {
+        SCOPED_TRACE(connects);
+        const std::string plain = base_ + (connects ? "/plain" : "/unreached");
+        fs::create_directories(plain);
+        if (!connects) files::LocationEngineCalls().connect = [](int, EngineConnectionRecord*) -> EngineConnectionRecord* { return nullptr; };
+        RemovePropA(child_, app::PropName(files::kPropTableListOutcome));
+        EXPECT_EQ(Run(plain), 0);
+        files::LocationEngineCalls() = real;
+        EXPECT_TRUE(MarkedNoTable());
+        EXPECT_EQ(record_.acceptState, files::kTableListWentBack);
+        EXPECT_TRUE(SameRect(RectOf(common_), kCommonRect));
+        EXPECT_EQ(files::MirrorGetProp(plain, files::kMirrorLevel), 1u) << "taken as the type's first level";
+        EXPECT_EQ(files::MirrorGetProp(plain, files::kMirrorTypeCode), app::Engine().types[type_].typeCode);
+        Names inside;
+        for (const auto& entry : fs::directory_iterator(plain)) inside.push_back(entry.path().string());
+        ASSERT_EQ(inside.size(), connects ? 1u : 0u);
+        if (!connects) continue;
+        const files::MirrorEntry* entry = files::MirrorFindConnection(inside[0]);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(entry->connection, nullptr);
+        EXPECT_NE(entry->connection->handle, 0u);
+        EXPECT_EQ(entry->typeIndexPlusOne, type_ + 1);
+        Disconnect(entry->connection);
+    }
+    EXPECT_TRUE(shown_.empty()) << ::testing::PrintToString(shown_);
 }
 
 }  // namespace

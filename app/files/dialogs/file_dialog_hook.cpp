@@ -21,6 +21,7 @@
 #include "error_report.h"
 #include "mirror_folders.h"
 #include "mirror_names.h"
+#include "mirror_tree.h"
 #include "view_context.h"
 #include "message_box.h"
 #include "platform/win_commctrl.h"
@@ -369,6 +370,42 @@ UINT_PTR ExButton(FileDlgRecord& record, int id) {
     return 1;
 }
 
+// Navigates the dialog to `folder` the way a typed folder name does: the
+// name field's text is kept.
+void GoToFolder(const FileDlgRecord& record, const std::string& folder) {
+    HWND name = FileDlgFindControl(record.dialog, kNameEdit);
+    if (!name) return;
+    char kept[kPathChars] = {};
+    GetWindowTextA(name, kept, sizeof kept);
+    SetWindowTextA(name, folder.c_str());
+    SendMessageA(record.dialog, WM_COMMAND, kOkControl, 0);
+    SetWindowTextA(name, kept);
+}
+
+// A type whose servers or catalogs are shown as folders: choosing it moves
+// the dialog into the type's mirror folder, made the first time (entering
+// it lists it).
+void ExTypeChanged(const FileDlgRecord& record) {
+    const int typeIndex = SelectedDataSourceType(record);
+    const DataSourceTypeRecord* type = MirrorTypeRecord(typeIndex);
+    if (!type || !(type->kindFlags & (kNamesServer | kNamesCatalog))) return;
+    const std::string current = FrameText(record.dialog, CDM_GETFOLDERPATH);
+    if (MirrorIsFolder(current) && MirrorGetProp(current, kMirrorTypeCode) == type->typeCode) return;
+    std::string base, folder;
+    if (MirrorBaseFolder(&base) && MirrorMakeTypeFolder(base, typeIndex, &folder)) GoToFolder(record, folder);
+}
+
+// Entering a folder that may hold the selected type's connections but holds
+// none yet connects there.
+void ConnectWhenEmpty(FileDlgRecord& record, const std::string& folder) {
+    const int typeIndex = SelectedDataSourceType(record);
+    if (typeIndex < 0 || !MirrorIsFolder(folder) || !MirrorFolderIsEmpty(folder, typeIndex)) return;
+    app::BeginWaitCursor();
+    const bool made = FileDlgExConnect(typeIndex, folder) != nullptr;
+    app::EndWaitCursor();
+    if (made) SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATH, folder.c_str(), nullptr);
+}
+
 UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) return ExInit(child, reinterpret_cast<const OPENFILENAMEA*>(lParam));
     FileDlgRecord* record = FileDlgRecordOf(GetParent(child));
@@ -390,8 +427,12 @@ UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
         if (record && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FOLDERCHANGE)) {
             char folder[4 * MAX_PATH] = {};
             const LRESULT needed = SendMessageA(GetParent(child), CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
-            if (needed > 0 && static_cast<size_t>(needed) <= sizeof folder) MirrorFolderEntered(record, folder);
+            if (needed > 0 && static_cast<size_t>(needed) <= sizeof folder) {
+                MirrorFolderEntered(record, folder);
+                ConnectWhenEmpty(*record, folder);
+            }
         }
+        if (record && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_TYPECHANGE)) ExTypeChanged(*record);
         if (record && (reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_SELCHANGE) ||
                        reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FOLDERCHANGE)))
             FileDlgInfoShow(*record, child);

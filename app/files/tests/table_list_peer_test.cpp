@@ -107,40 +107,6 @@ bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// Every record of an open table, each as "value|value"; numbers as %g,
-// blanks as "-".
-Names ReadRows(TableHandle* h) {
-    Names rows;
-    std::vector<uint8_t> buffer(h->recordSize + 256);
-    std::vector<uint8_t> id(h->recordIdSize);
-    int32_t n = 1;
-    int r = XReadFirst(h, 0, reinterpret_cast<SlotWord>(&n), static_cast<SlotWord>(buffer.size()),
-                       reinterpret_cast<SlotWord>(buffer.data()));
-    while (r == 0 && n == 1) {
-        std::string row;
-        for (uint32_t f = 0; f < h->fieldCount; ++f) {
-            const void* v = DataBuffGetValuePtr(&h->fields[f], reinterpret_cast<RecordBuffer*>(buffer.data()));
-            char text[300] = "-";
-            if (v && h->fields[f].valueType == 0) {
-                double x = 0;
-                std::memcpy(&x, v, sizeof x);
-                std::snprintf(text, sizeof text, "%g", x);
-            } else if (v) {
-                std::snprintf(text, sizeof text, "%s", static_cast<const char*>(v));
-            }
-            row += (f ? "|" : "") + std::string(text);
-        }
-        rows.push_back(row);
-        // The record's id follows the buffer's head and value offsets.
-        std::memcpy(id.data(), buffer.data() + 8 + 4 * h->fieldCount + 1, id.size());
-        n = 1;
-        r = XReadNext(h, 0, 0, reinterpret_cast<SlotWord>(id.data()), reinterpret_cast<SlotWord>(&n),
-                      static_cast<SlotWord>(buffer.size()), reinterpret_cast<SlotWord>(buffer.data()));
-    }
-    if (r != 0) rows.push_back("read failed " + std::to_string(r));
-    return rows;
-}
-
 class TableListPeer : public filestest::OdbcEngineSuite {
 protected:
     void SetUp() override {
@@ -298,7 +264,7 @@ TEST_F(TableListPeer, ListsTheTablesSqliteListsAndADoubleClickOpensOne) {
     for (std::string line; std::getline(sqlite, line);)
         if (!line.empty()) rows.push_back(line);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(ReadRows(spec.table), rows);
+    EXPECT_EQ(filestest::ReadRows(spec.table), rows);
     int32_t count = -1;
     EXPECT_EQ(XRecordCount(spec.table, reinterpret_cast<SlotWord>(&count), 1), 0);
     EXPECT_EQ(count, 4);

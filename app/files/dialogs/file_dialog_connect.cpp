@@ -1,4 +1,4 @@
-// Connect and Disconnect of the Explorer-style file dialogs.
+// Connect, Disconnect and Options of the file dialogs.
 #include "file_dialog_connect.h"
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "mirror_open.h"
 #include "mirror_tree.h"
 #include "msg_args.h"
+#include "neighbours.h"
 #include "platform/win_user.h"
 #include "qengine_conn.h"
 #include "table_location.h"
@@ -34,7 +35,7 @@ EngineConnectionRecord* FileDlgExConnect(int typeIndex, const std::string& folde
     return connection;
 }
 
-bool FileDlgExDisconnect(const std::string& base, const std::string& folder) {
+bool FileDlgExDisconnect(const std::string& base, const std::string& folder, EngineConnectionRecord** closed) {
     auto* entry = reinterpret_cast<MirrorEntry*>(MirrorGetProp(folder, kMirrorEntry));
     EngineConnectionRecord* connection = entry ? entry->connection : nullptr;
     if (!connection || !connection->handle) return false;
@@ -48,7 +49,19 @@ bool FileDlgExDisconnect(const std::string& base, const std::string& folder) {
     MirrorSetProp(folder, kMirrorEntry, 0);
     MirrorSetProp(folder, kMirrorListedAt, 0);
     MirrorClearFolder(base, folder, MirrorTypeProperty(typeIndex, kPkConnectionFolders) != 0);
+    if (closed) *closed = connection;
     return true;
+}
+
+bool FileDlgTypeOptions(const DataSourceTypeRecord* type, int typeIndex) {
+    app::DialogKitServices* kit = app::Neighbour().dialogs;
+    if (!type || !kit) return false;
+    switch (type->typeCode) {
+    case 1:
+    case 7: kit->SaveOptionsRun(typeIndex); return true;
+    case 2: kit->ParadoxSaveOptions(typeIndex); return true;
+    default: return false;
+    }
 }
 
 }  // namespace files

@@ -346,9 +346,15 @@ int SelectedDataSourceType(const FileDlgRecord& record) {
     return entry.kind == kTypeDataSource ? entry.value : -1;
 }
 
-// Connect and Disconnect work on the focused folder, else the current one;
-// the dialog then lists the current folder again.
+// Options asks the selected type's own options. Connect and Disconnect
+// work on the focused folder, else the current one; the dialog then lists
+// the current folder again.
 UINT_PTR ExButton(FileDlgRecord& record, int id) {
+    if (id == kExOptionsButton) {
+        const int typeIndex = SelectedDataSourceType(record);
+        FileDlgTypeOptions(MirrorTypeRecord(typeIndex), typeIndex);
+        return 1;
+    }
     if (id != kExConnectButton && id != kExDisconnectButton) return 0;
     const std::string current = FrameText(record.dialog, CDM_GETFOLDERPATH);
     std::string folder = FrameText(record.dialog, CDM_GETFILEPATH);
@@ -365,8 +371,10 @@ UINT_PTR ExButton(FileDlgRecord& record, int id) {
         return 1;
     }
     std::string base;
-    if (MirrorBaseFolder(&base) && FileDlgExDisconnect(base, folder))
-        SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATH, current.c_str(), nullptr);
+    EngineConnectionRecord* closed = nullptr;
+    if (!MirrorBaseFolder(&base) || !FileDlgExDisconnect(base, folder, &closed)) return 1;
+    if (record.connection == closed) record.connection = nullptr;
+    SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATH, current.c_str(), nullptr);
     return 1;
 }
 

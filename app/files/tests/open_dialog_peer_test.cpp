@@ -16,6 +16,7 @@
 #include "file_type_list.h"
 #include "linked_engine.h"
 #include "message_box.h"
+#include "neighbours.h"
 #include "mirror_folders.h"
 #include "mirror_names.h"
 #include "odbc_engine_suite.h"
@@ -130,6 +131,80 @@ TEST_F(OpenDialogPeer, ChoosingTheTypeConnectsAndAChosenTableOpensWithSqlitesRec
     EXPECT_EQ(filestest::ReadRows(location.spec.table), rows);
     schema::TblCloseSource(&location.spec);
     Disconnect(entry->connection);
+}
+
+// What the Options button asked of the dialog kit.
+struct OptionsKit : app::DialogKitServices {
+    int SaveOptionsRun(int typeIndex) override {
+        asked.push_back("dBASE " + std::to_string(typeIndex));
+        return 1;
+    }
+    int ParadoxSaveOptions(int typeIndex) override {
+        asked.push_back("Paradox " + std::to_string(typeIndex));
+        return 1;
+    }
+    Names asked;
+};
+
+// The child's buttons: Options asks the selected type's own options (the
+// dBASE type has some, the data source none); Disconnect on the focused
+// connection folder closes the connection and removes its folder.
+TEST_F(OpenDialogPeer, OptionsAndDisconnectButtons) {
+    using platform::DialogStep;
+    int dbase = -1;
+    for (uint32_t i = 0; i < app::Engine().typeCount; ++i)
+        if ((app::Engine().types[i].typeCode == 7 || app::Engine().types[i].typeCode == 1) && dbase < 0)
+            dbase = static_cast<int>(i);
+    ASSERT_GE(dbase, 0) << "the engine lists no dBASE type";
+    OptionsKit kit;
+    const app::Neighbours before = app::Neighbour();
+    app::Neighbours with = before;
+    with.dialogs = &kit;
+    app::InstallNeighbours(with);
+    files::FileDlgRecord record;
+    record.typeList = {{files::kTypeDataSource, dbase, 0}, {files::kTypeDataSource, type_, 0}};
+    auto click = [](int id) {
+        return DialogStep::Run([id](HWND dialog) {
+            HWND button = files::FileDlgFindControl(dialog, id);
+            ASSERT_NE(button, nullptr) << id;
+            SendMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        });
+    };
+    Names askedForDbase, askedForSource;
+    std::string connectionFolder;
+    EngineConnectionRecord* connection = nullptr;
+    bool removed = false;
+    platform::AnswerDialog(
+        FILEOPENORD,
+        {click(123), DialogStep::Run([&](HWND) { askedForDbase = kit.asked; }), DialogStep::Select(1136, 1),
+         click(123), DialogStep::Run([&](HWND dialog) {
+             askedForSource = kit.asked;
+             connectionFolder = OnlyFolderIn(FolderOf(dialog));
+             if (const files::MirrorEntry* entry = files::MirrorFindConnection(connectionFolder)) connection = entry->connection;
+             // Focused by name, as a click on the folder's item does.
+             SetDlgItemTextA(dialog, 1152, fs::path(connectionFolder).filename().c_str());
+         }),
+         click(125), DialogStep::Run([&](HWND) { removed = !connectionFolder.empty() && !fs::exists(connectionFolder); }),
+         DialogStep::Press(IDCANCEL)});
+    char file[261] = {};
+    record.ofn.lStructSize = sizeof record.ofn;
+    record.ofn.lpstrFilter = "dBASE\0*.dbf\0SQLite3\0*\0";
+    record.ofn.lpstrFile = file;
+    record.ofn.nMaxFile = sizeof file;
+    record.ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_HIDEREADONLY;
+    record.ofn.lpfnHook = files::FileDlgHookProc;
+    record.ofn.hInstance = app::App().resources;
+    record.ofn.lpTemplateName = MAKEINTRESOURCE(IDD_FDLG_GENERAL);
+    record.ofn.lCustData = reinterpret_cast<LPARAM>(&record);
+    record.ofn.lpstrInitialDir = schema_test::EngineFolder().c_str();
+    EXPECT_FALSE(GetOpenFileNameA(&record.ofn));
+    app::InstallNeighbours(before);
+    EXPECT_EQ(askedForDbase, Names{"dBASE " + std::to_string(dbase)});
+    EXPECT_EQ(askedForSource, askedForDbase) << "the data source's type has no options";
+    ASSERT_NE(connection, nullptr) << "no connection folder in the type's folder";
+    EXPECT_TRUE(removed) << connectionFolder;
+    EXPECT_EQ(connection->handle, 0u);
+    EXPECT_EQ(messages_, Names{});
 }
 
 }  // namespace

@@ -346,6 +346,35 @@ int SelectedDataSourceType(const FileDlgRecord& record) {
     return entry.kind == kTypeDataSource ? entry.value : -1;
 }
 
+// The folder the buttons work on: the focused folder, else the current one.
+std::string ButtonFolder(const FileDlgRecord& record) {
+    const std::string current = FrameText(record.dialog, CDM_GETFOLDERPATH);
+    std::string folder = FrameText(record.dialog, CDM_GETFILEPATH);
+    std::error_code error;
+    return folder.empty() || !std::filesystem::is_directory(folder, error) ? current : folder;
+}
+
+// Connect where the type's connections can be made and placed, Options for
+// a type that has some, Disconnect for a folder standing for a connection;
+// none of them when the caller fixed the type.
+void ExUpdateButtons(const FileDlgRecord& record) {
+    const bool fixed = (record.flags & kFixedType) != 0;
+    const int typeIndex = SelectedDataSourceType(record);
+    const std::string folder = ButtonFolder(record);
+    bool connect = false;
+    const auto connectKind = static_cast<uint32_t>(MirrorTypeProperty(typeIndex, kPkConnectKind));
+    std::string at = folder;
+    if (!fixed && connectKind != 0 && MirrorCutToKind(&at, connectKind)) {
+        std::error_code error;
+        connect = MirrorTypeProperty(typeIndex, kPkConnectionFolders) != 0 || std::filesystem::is_empty(at, error);
+    }
+    const bool options = !fixed && MirrorTypeProperty(typeIndex, kPkHasOptions) != 0;
+    const bool disconnect = !fixed && MirrorGetProp(folder, kMirrorEntry) != 0;
+    Enable(record.childDialog, kExConnectButton, connect);
+    Enable(record.childDialog, kExOptionsButton, options);
+    Enable(record.childDialog, kExDisconnectButton, disconnect);
+}
+
 // Options asks the selected type's own options. Connect and Disconnect
 // work on the focused folder, else the current one; the dialog then lists
 // the current folder again.
@@ -357,9 +386,7 @@ UINT_PTR ExButton(FileDlgRecord& record, int id) {
     }
     if (id != kExConnectButton && id != kExDisconnectButton) return 0;
     const std::string current = FrameText(record.dialog, CDM_GETFOLDERPATH);
-    std::string folder = FrameText(record.dialog, CDM_GETFILEPATH);
-    std::error_code error;
-    if (folder.empty() || !std::filesystem::is_directory(folder, error)) folder = current;
+    const std::string folder = ButtonFolder(record);
     if (folder.empty()) return 1;
     if (id == kExConnectButton) {
         const int typeIndex = SelectedDataSourceType(record);
@@ -368,6 +395,7 @@ UINT_PTR ExButton(FileDlgRecord& record, int id) {
         const bool made = FileDlgExConnect(typeIndex, folder) != nullptr;
         app::EndWaitCursor();
         if (made) MirrorFolderEntered(&record, current);
+        ExUpdateButtons(record);
         return 1;
     }
     std::string base;
@@ -375,6 +403,7 @@ UINT_PTR ExButton(FileDlgRecord& record, int id) {
     if (!MirrorBaseFolder(&base) || !FileDlgExDisconnect(base, folder, &closed)) return 1;
     if (record.connection == closed) record.connection = nullptr;
     SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATH, current.c_str(), nullptr);
+    ExUpdateButtons(record);
     return 1;
 }
 
@@ -427,6 +456,7 @@ UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
         if (record && GetPropA(child, app::PropName(kPropLayoutPending))) {
             RemovePropA(child, app::PropName(kPropLayoutPending));
             ExLayout(*record);
+            ExUpdateButtons(*record);
         }
         return 0;
     case WM_NOTIFY:
@@ -441,6 +471,10 @@ UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
             }
         }
         if (record && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_TYPECHANGE)) ExTypeChanged(*record);
+        if (record && (reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_SELCHANGE) ||
+                       reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FOLDERCHANGE) ||
+                       reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_TYPECHANGE)))
+            ExUpdateButtons(*record);
         if (record && (reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_SELCHANGE) ||
                        reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FOLDERCHANGE)))
             FileDlgInfoShow(*record, child);

@@ -17,6 +17,7 @@ struct FileDlgRecord;
 inline constexpr int kPkConnectKind = 9;       // the folder kind of the type's connections
 inline constexpr int kPkHoldsConnections = 13;  // (a folder kind) 0: such folders hold no connection folders
 inline constexpr int kPkFolderKind = 10;       // the folder kind of a {level, name}
+inline constexpr int kPkHasOptions = 11;       // the type has an Options dialog
 inline constexpr int kPkConnectionFolders = 14;  // connections get folders of their own
 inline constexpr int kPkCategoryLevel = 18;    // how a server's folder is listed
 inline constexpr int kPkKeepBlanks = 20;       // leading blanks of names are significant

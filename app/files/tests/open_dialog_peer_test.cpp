@@ -148,7 +148,8 @@ struct OptionsKit : app::DialogKitServices {
 
 // The child's buttons: Options asks the selected type's own options (the
 // dBASE type has some, the data source none); Disconnect on the focused
-// connection folder closes the connection and removes its folder.
+// connection folder closes the connection and removes its folder; each is
+// enabled only where it can act.
 TEST_F(OpenDialogPeer, OptionsAndDisconnectButtons) {
     using platform::DialogStep;
     int dbase = -1;
@@ -171,20 +172,39 @@ TEST_F(OpenDialogPeer, OptionsAndDisconnectButtons) {
         });
     };
     Names askedForDbase, askedForSource;
+    // Which of Connect, Options and Disconnect are enabled, as "COD" with '-'
+    // for a disabled one.
+    auto buttons = [](HWND dialog) {
+        std::string states;
+        for (int id : {120, 123, 125}) {
+            HWND button = files::FileDlgFindControl(dialog, id);
+            states += button && IsWindowEnabled(button) ? (id == 120 ? 'C' : id == 123 ? 'O' : 'D') : '-';
+        }
+        return states;
+    };
+    std::string withDbase, inTypeFolder, afterDisconnect;
     std::string connectionFolder;
     EngineConnectionRecord* connection = nullptr;
     bool removed = false;
     platform::AnswerDialog(
         FILEOPENORD,
-        {click(123), DialogStep::Run([&](HWND) { askedForDbase = kit.asked; }), DialogStep::Select(1136, 1),
+        {click(123), DialogStep::Run([&](HWND dialog) {
+             askedForDbase = kit.asked;
+             withDbase = buttons(dialog);
+         }),
+         DialogStep::Select(1136, 1),
          click(123), DialogStep::Run([&](HWND dialog) {
              askedForSource = kit.asked;
+             inTypeFolder = buttons(dialog);
              connectionFolder = OnlyFolderIn(FolderOf(dialog));
              if (const files::MirrorEntry* entry = files::MirrorFindConnection(connectionFolder)) connection = entry->connection;
              // Focused by name, as a click on the folder's item does.
              SetDlgItemTextA(dialog, 1152, fs::path(connectionFolder).filename().c_str());
          }),
-         click(125), DialogStep::Run([&](HWND) { removed = !connectionFolder.empty() && !fs::exists(connectionFolder); }),
+         click(125), DialogStep::Run([&](HWND dialog) {
+             removed = !connectionFolder.empty() && !fs::exists(connectionFolder);
+             afterDisconnect = buttons(dialog);
+         }),
          DialogStep::Press(IDCANCEL)});
     char file[261] = {};
     record.ofn.lStructSize = sizeof record.ofn;
@@ -205,6 +225,12 @@ TEST_F(OpenDialogPeer, OptionsAndDisconnectButtons) {
     EXPECT_TRUE(removed) << connectionFolder;
     EXPECT_EQ(connection->handle, 0u);
     EXPECT_EQ(messages_, Names{});
+    // Outside the mirror tree the dBASE type has options only; in its type's
+    // folder the data source can be connected to again (each connection
+    // gets a folder of its own), and has no options.
+    EXPECT_EQ(withDbase, "-O-");
+    EXPECT_EQ(inTypeFolder, "C--");
+    EXPECT_EQ(afterDisconnect, "C--");
 }
 
 }  // namespace

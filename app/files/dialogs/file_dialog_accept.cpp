@@ -10,6 +10,7 @@
 #include "file_create_table.h"
 #include "message_box.h"
 #include "mirror_names.h"
+#include "mirror_open.h"
 #include "msg_args.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_dialogs.h"
@@ -138,6 +139,10 @@ int FileDlgExOpenChosen(FileDlgRecord& record, const char* name, const FileDlgTy
     // folder stands for.
     if (const MirrorEntry* mirror = MirrorFindConnection(name); mirror && mirror->connection)
         connection = mirror->connection;
+    // A table file of a catalog's folder is named by its catalog and table,
+    // never by its place in the tree.
+    const std::string table = MirrorTableName(name);
+    if (!table.empty()) name = table.c_str();
     OpenParameterBlock options = FileDlgOpenOptions(entry, record.flags);
     int result = FileDlgAcceptCalls().makePath(name, selector, &connection, &options, &working.spec, readOnly);
 

@@ -1,5 +1,6 @@
 // The command handler of the classic file dialog and its helpers.
 #include "file_dialog_classic_command.h"
+#include "file_dialog_connect.h"
 
 #include <algorithm>
 #include <cctype>
@@ -350,15 +351,7 @@ UINT_PTR CmdOnCancel(FileDlgRecord& record, int code) {
 UINT_PTR CmdOnOptions(FileDlgRecord& record) {
     const FileDlgTypeEntry* entry = CmdChosenEntry(record);
     if (!entry || entry->kind != kTypeDataSource) return 0;
-    const DataSourceTypeRecord* type = CmdEntryType(record, entry);
-    if (!type) return 0;
-    app::DialogKitServices* kit = app::Neighbour().dialogs;
-    if (!kit) return 0;
-    switch (type->typeCode) {
-    case 1: case 7: kit->SaveOptionsRun(entry->value); return 1;
-    case 2: kit->ParadoxSaveOptions(entry->value); return 1;
-    default: return 0;
-    }
+    return FileDlgTypeOptions(CmdEntryType(record, entry), entry->value) ? 1 : 0;
 }
 
 UINT_PTR CmdOnDisconnect(FileDlgRecord& record) {

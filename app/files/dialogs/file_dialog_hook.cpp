@@ -2,13 +2,16 @@
 // 0, the Explorer-style set-up, texts, first-paint layout and tear-down, the
 // help-context answers of both styles.
 #include "file_dialog_hook.h"
+#include "file_dialog_connect.h"
 #include "file_dialog_info_show.h"
 #include "file_table_list.h"
 #include "mirror_open.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <string>
 
 #include "app_state.h"
 #include "file_dialog_accept.h"
@@ -16,13 +19,16 @@
 #include "doc_info.h"
 #include "file_name_completion.h"
 #include "error_report.h"
+#include "mirror_folders.h"
 #include "mirror_names.h"
+#include "mirror_tree.h"
 #include "view_context.h"
 #include "message_box.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_files.h"
 #include "platform/win_memory.h"
+#include "platform/win_shell.h"
 #include "platform/win_user.h"
 #include "prop_atoms.h"
 #include "util_misc.h"
@@ -324,16 +330,133 @@ UINT_PTR ExFileOk(FileDlgRecord& record, HWND child) {
     return Answer(child, 0);
 }
 
-UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
+// A path the common dialog answers; "" when it has none or it is too long.
+std::string FrameText(HWND frame, UINT message) {
+    char text[4 * MAX_PATH] = {};
+    const LRESULT needed = SendMessageA(frame, message, sizeof text, reinterpret_cast<LPARAM>(text));
+    return needed > 0 && static_cast<size_t>(needed) <= sizeof text ? std::string(text) : std::string();
+}
+
+// The type index of the selected data-source type entry, else -1.
+int SelectedDataSourceType(const FileDlgRecord& record) {
+    HWND types = FileDlgFindControl(record.dialog, kTypeCombo);
+    const LRESULT at = types ? SendMessageA(types, CB_GETCURSEL, 0, 0) : CB_ERR;
+    if (at < 0 || static_cast<size_t>(at) >= record.typeList.size()) return -1;
+    const FileDlgTypeEntry& entry = record.typeList[static_cast<size_t>(at)];
+    return entry.kind == kTypeDataSource ? entry.value : -1;
+}
+
+// The folder the buttons work on: the focused folder, else the current one.
+std::string ButtonFolder(const FileDlgRecord& record) {
+    const std::string current = FrameText(record.dialog, CDM_GETFOLDERPATH);
+    std::string folder = FrameText(record.dialog, CDM_GETFILEPATH);
+    std::error_code error;
+    return folder.empty() || !std::filesystem::is_directory(folder, error) ? current : folder;
+}
+
+// Connect where the type's connections can be made and placed, Options for
+// a type that has some, Disconnect for a folder standing for a connection;
+// none of them when the caller fixed the type.
+void ExUpdateButtons(const FileDlgRecord& record) {
+    const bool fixed = (record.flags & kFixedType) != 0;
+    const int typeIndex = SelectedDataSourceType(record);
+    const std::string folder = ButtonFolder(record);
+    bool connect = false;
+    const auto connectKind = static_cast<uint32_t>(MirrorTypeProperty(typeIndex, kPkConnectKind));
+    std::string at = folder;
+    if (!fixed && connectKind != 0 && MirrorCutToKind(&at, connectKind)) {
+        std::error_code error;
+        connect = MirrorTypeProperty(typeIndex, kPkConnectionFolders) != 0 || std::filesystem::is_empty(at, error);
+    }
+    const bool options = !fixed && MirrorTypeProperty(typeIndex, kPkHasOptions) != 0;
+    const bool disconnect = !fixed && MirrorGetProp(folder, kMirrorEntry) != 0;
+    Enable(record.childDialog, kExConnectButton, connect);
+    Enable(record.childDialog, kExOptionsButton, options);
+    Enable(record.childDialog, kExDisconnectButton, disconnect);
+}
+
+// Options asks the selected type's own options. Connect and Disconnect
+// work on the focused folder, else the current one; the dialog then lists
+// the current folder again.
+UINT_PTR ExButton(FileDlgRecord& record, int id) {
+    if (id == kExOptionsButton) {
+        const int typeIndex = SelectedDataSourceType(record);
+        FileDlgTypeOptions(MirrorTypeRecord(typeIndex), typeIndex);
+        return 1;
+    }
+    if (id != kExConnectButton && id != kExDisconnectButton) return 0;
+    const std::string current = FrameText(record.dialog, CDM_GETFOLDERPATH);
+    const std::string folder = ButtonFolder(record);
+    if (folder.empty()) return 1;
+    if (id == kExConnectButton) {
+        const int typeIndex = SelectedDataSourceType(record);
+        if (typeIndex < 0) return 1;
+        app::BeginWaitCursor();
+        const bool made = FileDlgExConnect(typeIndex, folder) != nullptr;
+        app::EndWaitCursor();
+        if (made) MirrorFolderEntered(&record, current);
+        ExUpdateButtons(record);
+        return 1;
+    }
+    std::string base;
+    EngineConnectionRecord* closed = nullptr;
+    if (!MirrorBaseFolder(&base) || !FileDlgExDisconnect(base, folder, &closed)) return 1;
+    if (record.connection == closed) record.connection = nullptr;
+    SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATH, current.c_str(), nullptr);
+    ExUpdateButtons(record);
+    return 1;
+}
+
+// Navigates the dialog to `folder` the way a typed folder name does: the
+// name field's text is kept.
+void GoToFolder(const FileDlgRecord& record, const std::string& folder) {
+    HWND name = FileDlgFindControl(record.dialog, kNameEdit);
+    if (!name) return;
+    char kept[kPathChars] = {};
+    GetWindowTextA(name, kept, sizeof kept);
+    SetWindowTextA(name, folder.c_str());
+    SendMessageA(record.dialog, WM_COMMAND, kOkControl, 0);
+    SetWindowTextA(name, kept);
+}
+
+// A type whose servers or catalogs are shown as folders: choosing it moves
+// the dialog into the type's mirror folder, made the first time (entering
+// it lists it).
+void ExTypeChanged(const FileDlgRecord& record) {
+    const int typeIndex = SelectedDataSourceType(record);
+    const DataSourceTypeRecord* type = MirrorTypeRecord(typeIndex);
+    if (!type || !(type->kindFlags & (kNamesServer | kNamesCatalog))) return;
+    const std::string current = FrameText(record.dialog, CDM_GETFOLDERPATH);
+    if (MirrorIsFolder(current) && MirrorGetProp(current, kMirrorTypeCode) == type->typeCode) return;
+    std::string base, folder;
+    if (MirrorBaseFolder(&base) && MirrorMakeTypeFolder(base, typeIndex, &folder)) GoToFolder(record, folder);
+}
+
+// Entering a folder that may hold the selected type's connections but holds
+// none yet connects there.
+void ConnectWhenEmpty(FileDlgRecord& record, const std::string& folder) {
+    const int typeIndex = SelectedDataSourceType(record);
+    if (typeIndex < 0 || !MirrorIsFolder(folder) || !MirrorFolderIsEmpty(folder, typeIndex)) return;
+    app::BeginWaitCursor();
+    const bool made = FileDlgExConnect(typeIndex, folder) != nullptr;
+    app::EndWaitCursor();
+    if (made) SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATH, folder.c_str(), nullptr);
+}
+
+UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) return ExInit(child, reinterpret_cast<const OPENFILENAMEA*>(lParam));
     FileDlgRecord* record = FileDlgRecordOf(GetParent(child));
     if (message == FileDlgShareViolationMessage()) return FileDlgShareViolation(record, true);
     switch (message) {
     case WM_DESTROY: return ExDestroy(record, child);
+    case WM_COMMAND:
+        if (record && HIWORD(wParam) == BN_CLICKED) return ExButton(*record, LOWORD(wParam));
+        return 0;
     case WM_PAINT:
         if (record && GetPropA(child, app::PropName(kPropLayoutPending))) {
             RemovePropA(child, app::PropName(kPropLayoutPending));
             ExLayout(*record);
+            ExUpdateButtons(*record);
         }
         return 0;
     case WM_NOTIFY:
@@ -342,8 +465,16 @@ UINT_PTR ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
         if (record && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FOLDERCHANGE)) {
             char folder[4 * MAX_PATH] = {};
             const LRESULT needed = SendMessageA(GetParent(child), CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
-            if (needed > 0 && static_cast<size_t>(needed) <= sizeof folder) MirrorFolderEntered(record, folder);
+            if (needed > 0 && static_cast<size_t>(needed) <= sizeof folder) {
+                MirrorFolderEntered(record, folder);
+                ConnectWhenEmpty(*record, folder);
+            }
         }
+        if (record && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_TYPECHANGE)) ExTypeChanged(*record);
+        if (record && (reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_SELCHANGE) ||
+                       reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FOLDERCHANGE) ||
+                       reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_TYPECHANGE)))
+            ExUpdateButtons(*record);
         if (record && (reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_SELCHANGE) ||
                        reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(CDN_FOLDERCHANGE)))
             FileDlgInfoShow(*record, child);

@@ -7,6 +7,7 @@
 #include "app_state.h"
 #include "error_report.h"
 #include "file_dialog_accept.h"
+#include "file_dialog_connect.h"
 #include "file_dialog_hook.h"
 #include "message_box.h"
 #include "mirror_names.h"
@@ -138,13 +139,45 @@ void AddColumns(HWND list) {
     }
 }
 
+// The type index of the common dialog's selected data-source entry, else -1.
+int CommonTypeIndex(const FileDlgRecord& record) {
+    HWND types = FileDlgFindControl(record.dialog, kTableListTypes);
+    const LRESULT at = types ? SendMessageA(types, CB_GETCURSEL, 0, 0) : CB_ERR;
+    if (at < 0 || static_cast<size_t>(at) >= record.typeList.size()) return -1;
+    const FileDlgTypeEntry& entry = record.typeList[static_cast<size_t>(at)];
+    return entry.kind == kTypeDataSource ? entry.value : -1;
+}
+
+// The folder's connection; without one Connect is run on the folder (one
+// new to the tree is taken as the type's first level).
+const MirrorEntry* ConnectFolder(const FileDlgRecord& record) {
+    const std::string& folder = record.tableListFolder;
+    const MirrorEntry* entry = MirrorFindConnection(folder);
+    if (entry && entry->connection && entry->connection->handle) return entry;
+    const int typeIndex = CommonTypeIndex(record);
+    const DataSourceTypeRecord* type = MirrorTypeRecord(typeIndex);
+    if (!type || folder.empty()) return entry;
+    // A folder already in the tree keeps its place there.
+    if (!MirrorIsFolder(folder)) {
+        if (!MirrorAddFolder(folder)) return entry;
+        MirrorSetProp(folder, kMirrorTypeCode, type->typeCode);
+        MirrorSetProp(folder, kMirrorKind, MirrorFolderKind(typeIndex, 1));
+        MirrorSetProp(folder, kMirrorLevel, 1);
+        MirrorSetProp(folder, kMirrorListedAt, 0);
+    }
+    FileDlgExConnect(typeIndex, folder);
+    return MirrorFindConnection(folder);
+}
+
 BOOL Init(HWND dialog, FileDlgRecord* record) {
     if (!record) {
         EndDialog(dialog, 0);
         return TRUE;
     }
     SetPropA(dialog, app::PropName(kRecordProp), record);
-    const MirrorEntry* entry = MirrorFindConnection(record->tableListFolder);
+    app::BeginWaitCursor();
+    const MirrorEntry* entry = ConnectFolder(*record);
+    app::EndWaitCursor();
     // The dialog takes the common dialog's place, caption and lists.
     RECT r{};
     if (record->dialog && GetWindowRect(record->dialog, &r)) {
@@ -160,7 +193,8 @@ BOOL Init(HWND dialog, FileDlgRecord* record) {
     CheckDlgButton(dialog, kTableListReadOnly, (record->ofn.Flags & OFN_READONLY) ? BST_CHECKED : BST_UNCHECKED);
     AddColumns(GetDlgItem(dialog, kTableListView));
     if (record->dialog) SetWindowPos(record->dialog, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // Without a connection there is nothing to list: back to the common dialog.
+    // Without a connection (none was made) there is nothing to list: back
+    // to the common dialog.
     if (!entry || !entry->connection || !entry->connection->handle) {
         PostMessageA(dialog, WM_COMMAND, kCmdTableListBack, 0);
         return TRUE;

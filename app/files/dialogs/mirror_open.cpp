@@ -344,6 +344,30 @@ void MirrorFolderEntered(FileDlgRecord* owner, const std::string& folder) {
     SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATH, folder.c_str(), nullptr);
 }
 
+std::string MirrorTableName(const std::string& path) {
+    const std::string folder = Parent(path);
+    const auto kind = static_cast<uint32_t>(MirrorGetProp(folder, kMirrorKind));
+    if (kind != kMirrorKindTables && kind != kMirrorKindTables2) return {};
+    const MirrorEntry* entry = MirrorFindConnection(folder);
+    if (!entry || !entry->connection) return {};
+    const std::string table = SourceName(path);
+    if (reinterpret_cast<const MirrorEntry*>(MirrorGetProp(folder, kMirrorEntry)) == entry) return table;
+    return SourceName(folder) + "\\" + table;
+}
+
+bool MirrorFolderIsEmpty(const std::string& folder, int typeIndex) {
+    // The groupware's databases: any item at all is a database connected to.
+    constexpr uint32_t kCodeGroupwareDatabases = 18;
+    const DataSourceTypeRecord* type = TypeAt(typeIndex);
+    if (!type || MirrorGetProp(folder, kMirrorEntry) != 0) return false;
+    const SlotWord kind = static_cast<SlotWord>(MirrorGetProp(folder, kMirrorKind));
+    if (MirrorTypeProperty(typeIndex, kPkHoldsConnections, Word(&kind)) == 0) return false;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(folder, error))
+        if (type->typeCode == kCodeGroupwareDatabases || MirrorGetProp(item.path().string(), kMirrorEntry) != 0) return false;
+    return !error;
+}
+
 std::string MirrorExistingPart(const std::string& path) {
     for (std::string at = path; !at.empty(); at = Parent(at))
         if (IsFolder(at)) return at;

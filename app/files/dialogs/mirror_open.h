@@ -15,7 +15,9 @@ struct FileDlgRecord;
 
 // Engine answers the tree asks of a type's driver.
 inline constexpr int kPkConnectKind = 9;       // the folder kind of the type's connections
+inline constexpr int kPkHoldsConnections = 13;  // (a folder kind) 0: such folders hold no connection folders
 inline constexpr int kPkFolderKind = 10;       // the folder kind of a {level, name}
+inline constexpr int kPkHasOptions = 11;       // the type has an Options dialog
 inline constexpr int kPkConnectionFolders = 14;  // connections get folders of their own
 inline constexpr int kPkCategoryLevel = 18;    // how a server's folder is listed
 inline constexpr int kPkKeepBlanks = 20;       // leading blanks of names are significant
@@ -90,6 +92,18 @@ std::string MirrorCurrentCategory(int typeIndex, SlotWord handle);
 // renewed by its kind (a type folder without content lists its servers or
 // categories) and the dialogs showing it are told to list it again.
 void MirrorFolderEntered(FileDlgRecord* owner, const std::string& folder);
+
+// The name a table file of a table-listing mirror folder is opened by
+// through the folder's connection: the table's source name, after the
+// folder's own source name (its catalog) and "\" unless the folder is the
+// connection's own; "" for any other path.
+std::string MirrorTableName(const std::string& path);
+
+// Whether `folder` may hold connection folders of the type and holds none
+// yet: it stands for no connection itself, the type's driver lets its kind
+// hold them, and no item in it stands for a connection (for the groupware
+// databases, no item at all).
+bool MirrorFolderIsEmpty(const std::string& folder, int typeIndex);
 
 // The longest part of `path` that exists as a folder ("" for none).
 std::string MirrorExistingPart(const std::string& path);

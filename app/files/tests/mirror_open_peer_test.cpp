@@ -5,60 +5,36 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app_state.h"
 #include "error_report.h"
-#include "files_services.h"
-#include "host_services.h"
+#include "file_dialog_connect.h"
 #include "linked_engine.h"
 #include "mirror_folders.h"
 #include "mirror_names.h"
 #include "mirror_open.h"
 #include "mirror_tree.h"
+#include "odbc_engine_suite.h"
 #include "odbc_fixture.h"
-#include "platform/testing/build_bundle.h"
-#include "platform/win_module.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_user.h"
 #include "qengine.h"
 #include "qengine_conn.h"
+#include "VLMRES_ids.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-class MirrorPeer : public ::testing::Test {
+class MirrorPeer : public filestest::OdbcEngineSuite {
 protected:
-    static void SetUpTestSuite() {
-        // The data sources are set up before the engine starts: the ODBC
-        // plug-in reads the driver manager's lists once per process.
-        odbctest::Env();
-        app::App().resources = platform::testing::LoadBuildTreeBundle();
-        files::InstallFilesServices();
-        app::FillInstalledHostServices(host_);
-        DataSourceTypeRecord* types = nullptr;
-        uint32_t count = 0;
-        start_ = XInit(&types, &count, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
-        if (start_ != 0) return;
-        app::Engine().types = types;
-        app::Engine().typeCount = count;
-        for (uint32_t i = 0; i < count; ++i)
-            if (std::string(types[i].displayName) == odbctest::kSqliteDriver) type_ = static_cast<int>(i);
-    }
-    static void TearDownTestSuite() {
-        if (start_ == 0) XExit();
-        app::Engine() = app::EngineLink{};
-        if (app::App().resources) FreeLibrary(app::App().resources);
-        app::App().resources = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
-        ASSERT_EQ(start_, 0);
-        ASSERT_GE(type_, 0) << "the engine lists no SQLite data source type";
+        ExpectEngineStarted();
+        if (HasFatalFailure()) return;
         root_ = schema_test::EngineFolder() + "/mirror";
         fs::remove_all(root_);
         fs::create_directories(root_);
@@ -92,9 +68,6 @@ protected:
         return names;
     }
 
-    static inline HostCallbackTable host_{};
-    static inline int start_ = -1;
-    static inline int type_ = -1;
     std::string root_, base_;
 };
 
@@ -154,6 +127,68 @@ TEST_F(MirrorPeer, TheDataSourcesFolderListsTheTablesSqliteLists) {
     EXPECT_FALSE(fs::exists(connectionFolder));
     EXPECT_TRUE(fs::exists(typeFolder));
     odbctest::SqliteQuery("DROP TABLE IF EXISTS later; DROP TABLE IF EXISTS later2;");
+}
+
+// Connect from a type's folder, or from any folder below it, records the
+// connection in the type's folder; Disconnect closes it and removes its
+// folder, unless a table still uses the connection. No box is shown (a
+// successful connect remembers it among the recent connections, whose
+// seventh preference name the bundle must hold).
+TEST_F(MirrorPeer, ConnectAddsTheConnectionsFolderAndDisconnectRemovesIt) {
+    odbctest::SqliteQuery("DROP TABLE IF EXISTS orders; CREATE TABLE orders (id INTEGER);");
+    // No box may wait for a user here: each is answered, and counted.
+    platform::ClearDialogAnswers();
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    std::string typeFolder;
+    ASSERT_TRUE(files::MirrorMakeTypeFolder(base_, type_, &typeFolder));
+    auto folders = [](const std::string& in) {
+        Names names;
+        for (const auto& entry : fs::directory_iterator(in))
+            if (entry.is_directory()) names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EngineConnectionRecord* first = files::FileDlgExConnect(type_, typeFolder);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->handle, 0u);
+    Names made = folders(typeFolder);
+    ASSERT_EQ(made.size(), 1u);
+    const std::string firstFolder = made[0];
+    ASSERT_NE(files::MirrorFindConnection(firstFolder), nullptr);
+    EXPECT_EQ(files::MirrorFindConnection(firstFolder)->connection, first);
+    EXPECT_EQ(files::MirrorGetProp(firstFolder, files::kMirrorLevel), 2u);
+    // From inside the connection's category: the folder kept for the type's
+    // connections is used, and nothing is added inside the category.
+    ASSERT_TRUE(files::MirrorOpenPath(base_, first, firstFolder));
+    const Names categories = folders(firstFolder);
+    ASSERT_EQ(categories.size(), 1u);
+    EXPECT_EQ(files::FileDlgExConnect(type_, categories[0]), first) << "the same data source's connection";
+    EXPECT_EQ(folders(categories[0]), Names{});
+    EXPECT_EQ(folders(typeFolder), made);
+
+    // A connection a table uses stays open with its folder.
+    UseConnection(first);
+    EXPECT_FALSE(files::FileDlgExDisconnect(base_, firstFolder));
+    EXPECT_TRUE(fs::exists(firstFolder));
+    EXPECT_NE(first->handle, 0u);
+    UnuseConnection(first);
+    ASSERT_TRUE(files::FileDlgExDisconnect(base_, firstFolder));
+    EXPECT_EQ(first->handle, 0u);
+    EXPECT_EQ(first->server[0], '\0') << "the connection string is not kept";
+    EXPECT_FALSE(fs::exists(firstFolder));
+    EXPECT_FALSE(files::FileDlgExDisconnect(base_, firstFolder)) << "closed already";
+    EXPECT_EQ(platform::DialogsShown(), std::vector<std::string>{});
+    platform::ClearDialogAnswers();
+    EXPECT_TRUE(fs::exists(typeFolder));
+    // Neither a folder outside the tree nor a type without a connect kind
+    // (dBASE files) connects.
+    EXPECT_FALSE(files::FileDlgExDisconnect(base_, root_));
+    int files = -1;
+    for (uint32_t i = 0; i < app::Engine().typeCount; ++i)
+        if (app::Engine().types[i].kindFlags == 0 && files < 0) files = static_cast<int>(i);
+    ASSERT_GE(files, 0);
+    EXPECT_EQ(files::FileDlgExConnect(files, typeFolder), nullptr);
+    EXPECT_EQ(folders(typeFolder), Names{});
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // through unixODBC, beside sqlite3 on the same file. The dialog takes the
 // place of a stand-in common dialog, lists the tables sqlite3 lists, and a
 // double click on one names it to the location code through the folder's
-// connection.
+// connection; opened from the location, the table reads sqlite3's records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -18,19 +20,16 @@
 #include "file_dialog_accept.h"
 #include "file_dialog_record.h"
 #include "file_table_list.h"
-#include "files_services.h"
-#include "host_services.h"
 #include "linked_engine.h"
 #include "message_box.h"
 #include "mirror_folders.h"
 #include "mirror_names.h"
 #include "mirror_open.h"
+#include "odbc_engine_suite.h"
 #include "odbc_fixture.h"
-#include "platform/testing/build_bundle.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_listview.h"
-#include "platform/win_module.h"
 #include "platform/win_user.h"
 #include "prop_atoms.h"
 #include "qengine.h"
@@ -108,32 +107,11 @@ bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-class TableListPeer : public ::testing::Test {
+class TableListPeer : public filestest::OdbcEngineSuite {
 protected:
-    static void SetUpTestSuite() {
-        odbctest::Env();
-        app::App().resources = platform::testing::LoadBuildTreeBundle();
-        files::InstallFilesServices();
-        app::FillInstalledHostServices(host_);
-        DataSourceTypeRecord* types = nullptr;
-        uint32_t count = 0;
-        start_ = XInit(&types, &count, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
-        if (start_ != 0) return;
-        app::Engine().types = types;
-        app::Engine().typeCount = count;
-        for (uint32_t i = 0; i < count; ++i)
-            if (std::string(types[i].displayName) == odbctest::kSqliteDriver) type_ = static_cast<int>(i);
-    }
-    static void TearDownTestSuite() {
-        if (start_ == 0) XExit();
-        app::Engine() = app::EngineLink{};
-        if (app::App().resources) FreeLibrary(app::App().resources);
-        app::App().resources = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
-        ASSERT_EQ(start_, 0);
-        ASSERT_GE(type_, 0) << "the engine lists no SQLite data source type";
+        ExpectEngineStarted();
+        if (HasFatalFailure()) return;
         root_ = schema_test::EngineFolder() + "/tablelist";
         fs::remove_all(root_);
         fs::create_directories(root_);
@@ -168,8 +146,9 @@ protected:
         made_.clear();
         answer_ = files::kLocationOpened;
         files::FileDlgAcceptCalls().makePath = [](const char* name, int selector, EngineConnectionRecord** connection,
-                                                  OpenParameterBlock*, schema::ATableSpec* spec, int) {
+                                                  OpenParameterBlock* options, schema::ATableSpec* spec, int readOnly) {
             made_.push_back({name, selector, connection ? *connection : nullptr});
+            if (answer_ == kRealLocation) return files::FileMakeTablePath(name, selector, connection, options, spec, readOnly);
             std::snprintf(spec->name, sizeof spec->name, "%s", name);
             spec->typeIndex = selector - 1;
             return answer_;
@@ -216,10 +195,8 @@ protected:
     };
     static inline std::vector<Made> made_;
     static inline int answer_ = files::kLocationOpened;
+    static constexpr int kRealLocation = 1000;  // answer_: the location code itself runs
     files::AcceptCalls saved_{};
-    static inline HostCallbackTable host_{};
-    static inline int start_ = -1;
-    static inline int type_ = -1;
     std::string root_, base_;
     std::vector<std::string> shown_;
     EngineConnectionRecord* connection_ = nullptr;
@@ -228,10 +205,12 @@ protected:
     files::FileDlgRecord record_;
 };
 
-TEST_F(TableListPeer, ListsTheTablesSqliteListsAndADoubleClickChoosesOne) {
+TEST_F(TableListPeer, ListsTheTablesSqliteListsAndADoubleClickOpensOne) {
     odbctest::SqliteQuery("DROP TABLE IF EXISTS orders; DROP TABLE IF EXISTS \"a<b\";"
-                          "CREATE TABLE orders (id INTEGER); INSERT INTO orders VALUES (1), (2), (3);"
+                          "CREATE TABLE orders (id INTEGER PRIMARY KEY, item VARCHAR(40));"
+                          "INSERT INTO orders VALUES (1, 'pens'), (2, NULL), (3, 'ink, blue'), (40, 'paper');"
                           "CREATE TABLE \"a<b\" (id INTEGER);");
+    answer_ = kRealLocation;
     std::istringstream lines(odbctest::SqliteQuery("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"));
     Names want;
     for (std::string line; std::getline(lines, line);)
@@ -267,7 +246,29 @@ TEST_F(TableListPeer, ListsTheTablesSqliteListsAndADoubleClickChoosesOne) {
     EXPECT_EQ(made_[0].name, "orders");
     EXPECT_EQ(made_[0].selector, type_ + 1);
     EXPECT_EQ(made_[0].connection, connection_);
-    EXPECT_STREQ(location_.spec.name, "orders");
+    // The location names the table, closed again; opened from it through
+    // the folder's connection, it reads the records sqlite3 reads.
+    const std::string stored = location_.spec.name;
+    EXPECT_EQ(stored.substr(stored.find_last_of('\\') + 1), "orders") << stored;
+    EXPECT_EQ(location_.spec.table, nullptr);
+    EXPECT_EQ(location_.spec.typeIndex, type_);
+    EngineConnectionRecord* connection = files::MirrorFindConnection(category)->connection;
+    OpenParameterBlock options{};
+    schema::ATableSpec spec{};
+    ASSERT_EQ(files::FileMakeTablePath(stored.c_str(), location_.spec.typeIndex + 1, &connection, &options, &spec, 1),
+              files::kLocationOpened)
+        << ::testing::PrintToString(shown_);
+    ASSERT_NE(spec.table, nullptr);
+    std::istringstream sqlite(odbctest::SqliteQuery("SELECT id || '|' || ifnull(item, '-') FROM orders ORDER BY id;"));
+    Names rows;
+    for (std::string line; std::getline(sqlite, line);)
+        if (!line.empty()) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(filestest::ReadRows(spec.table), rows);
+    int32_t count = -1;
+    EXPECT_EQ(XRecordCount(spec.table, reinterpret_cast<SlotWord>(&count), 1), 0);
+    EXPECT_EQ(count, 4);
+    schema::TblCloseSource(&spec);
 }
 
 // Leaving the table list without a table: each way restores the common
@@ -355,15 +356,37 @@ TEST_F(TableListPeer, ATableNotFoundIsRefusedWhenOpeningAndTakenWhenSaving) {
     }
 }
 
-// A folder with no live connection behind it has nothing to list: the
-// dialog goes back at once.
-TEST_F(TableListPeer, AFolderWithoutAConnectionGoesBackAtOnce) {
-    const std::string plain = base_ + "/plain";
-    fs::create_directories(plain);
-    EXPECT_EQ(Run(plain), 0);
-    EXPECT_TRUE(MarkedNoTable());
-    EXPECT_EQ(record_.acceptState, files::kTableListWentBack);
-    EXPECT_TRUE(SameRect(RectOf(common_), kCommonRect));
+// A folder with no live connection behind it is connected first. The SQLite
+// data source's connections get folders of their own, so the new one is
+// made inside the folder, which itself still lists nothing: the dialog goes
+// back. When no connection is made it goes back at once too.
+TEST_F(TableListPeer, AFolderWithoutAConnectionIsConnectedAtSetUp) {
+    const files::LocationEngine real = files::LocationEngineCalls();
+    for (bool connects : {true, false}) {
+        SCOPED_TRACE(connects);
+        const std::string plain = base_ + (connects ? "/plain" : "/unreached");
+        fs::create_directories(plain);
+        if (!connects) files::LocationEngineCalls().connect = [](int, EngineConnectionRecord*) -> EngineConnectionRecord* { return nullptr; };
+        RemovePropA(child_, app::PropName(files::kPropTableListOutcome));
+        EXPECT_EQ(Run(plain), 0);
+        files::LocationEngineCalls() = real;
+        EXPECT_TRUE(MarkedNoTable());
+        EXPECT_EQ(record_.acceptState, files::kTableListWentBack);
+        EXPECT_TRUE(SameRect(RectOf(common_), kCommonRect));
+        EXPECT_EQ(files::MirrorGetProp(plain, files::kMirrorLevel), 1u) << "taken as the type's first level";
+        EXPECT_EQ(files::MirrorGetProp(plain, files::kMirrorTypeCode), app::Engine().types[type_].typeCode);
+        Names inside;
+        for (const auto& entry : fs::directory_iterator(plain)) inside.push_back(entry.path().string());
+        ASSERT_EQ(inside.size(), connects ? 1u : 0u);
+        if (!connects) continue;
+        const files::MirrorEntry* entry = files::MirrorFindConnection(inside[0]);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(entry->connection, nullptr);
+        EXPECT_NE(entry->connection->handle, 0u);
+        EXPECT_EQ(entry->typeIndexPlusOne, type_ + 1);
+        Disconnect(entry->connection);
+    }
+    EXPECT_TRUE(shown_.empty()) << ::testing::PrintToString(shown_);
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include "entry_template_window.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "document_records.h"
+#include "edit_text_copy.h"
 #include "expr_types.h"
 #include "field_edit_window.h"
 #include "locale_settings.h"
@@ -38,15 +37,6 @@ void Show(HWND edit, EntryTemplate* t, bool modified) {
     CallOwn(edit, EM_SETSEL, t->Caret(), static_cast<LPARAM>(t->Caret()));
     if (modified) CallOwn(edit, EM_SETMODIFY, TRUE, 0);
     InvalidateRect(edit, nullptr, TRUE);
-}
-
-LRESULT CopyOut(const std::string& text, WPARAM room, LPARAM buffer) {
-    auto* out = reinterpret_cast<char*>(buffer);
-    if (!out || room == 0) return 0;
-    const size_t n = std::min<size_t>(text.size(), room - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = 0;
-    return static_cast<LRESULT>(n);
 }
 
 void Paste(HWND edit, EntryTemplate* t, const std::string& text) {
@@ -111,7 +101,7 @@ LRESULT CALLBACK EntryTemplateProc(HWND edit, UINT message, WPARAM wparam, LPARA
             Show(edit, t, false);
             return 1;
         case WM_GETTEXT:
-            return CopyOut(t->Value(), wparam, lparam);
+            return CopyEditTextOut(t->Value(), wparam, lparam);
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(t->Value().size());
         case WM_PASTE:

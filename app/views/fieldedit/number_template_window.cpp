@@ -6,6 +6,7 @@
 
 #include "display_format.h"
 #include "document_records.h"
+#include "edit_text_copy.h"
 #include "expr_code_walk.h"
 #include "expr_types.h"
 #include "locale_settings.h"
@@ -62,15 +63,6 @@ void DropWholeSelection(HWND edit, NumberTemplate* t) {
     DWORD start = 0, end = 0;
     CallOwn(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     if (start == 0 && end > 0 && end >= t->Shown().size()) t->SetValue("");
-}
-
-LRESULT CopyOut(const std::string& text, WPARAM room, LPARAM buffer) {
-    auto* out = reinterpret_cast<char*>(buffer);
-    if (!out || room == 0) return 0;
-    const size_t n = std::min<size_t>(text.size(), room - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = 0;
-    return static_cast<LRESULT>(n);
 }
 
 // Pasted text: its acceptable characters typed, the others dropped
@@ -151,7 +143,7 @@ LRESULT CALLBACK NumberTemplateProc(HWND edit, UINT message, WPARAM wparam, LPAR
             t->SetValue(lparam ? reinterpret_cast<const char*>(lparam) : "");
             Show(edit, t, false);
             return 1;
-        case WM_GETTEXT: return CopyOut(t->Value(), wparam, lparam);
+        case WM_GETTEXT: return CopyEditTextOut(t->Value(), wparam, lparam);
         case WM_GETTEXTLENGTH: return static_cast<LRESULT>(t->Value().size());
         case WM_PASTE: Paste(edit, t, platform::ClipboardText(edit)); return 0;
         case EM_REPLACESEL: Paste(edit, t, lparam ? reinterpret_cast<const char*>(lparam) : ""); return 0;

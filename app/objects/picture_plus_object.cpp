@@ -23,6 +23,7 @@
 #include "picture_draw.h"
 #include "picture_merge.h"
 #include "picture_object.h"
+#include "picture_plus_export.h"
 #include "picture_types.h"
 #include "picture_value.h"
 #include "rich_text_renderer.h"
@@ -706,6 +707,20 @@ intptr_t PadCommand(ObjSlot* s, HWND pad, WPARAM w, LPARAM l) {
     return 1;
 }
 
+// Message 49: the value goes to a file the user names; an open pad is
+// closed for the while (its drawing stored first) and opened again.
+intptr_t Export(ObjSlot* s) {
+    views::ViewInstance* v = views::ObjCurrentView();
+    const bool padOpen = PadOf(s) != nullptr;
+    if (padOpen) views::ObjSend(s, views::OM_EDIT, 0x04, reinterpret_cast<LPARAM>(v));
+    void* record = CurrentRecord();
+    HGLOBAL value = record ? FieldValue(PictPlusField(s), record) : nullptr;
+    const intptr_t written = value && !IsOleValue(value) ? PictExportValue(s, value) : 0;
+    if (value) GlobalFree(value);
+    if (padOpen && !PadOf(s)) views::ObjSend(s, views::OM_EDIT, 0x01, reinterpret_cast<LPARAM>(v));
+    return written;
+}
+
 }  // namespace
 
 uint32_t PictPlusField(const ObjSlot* s) {
@@ -760,6 +775,7 @@ intptr_t Handle(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case views::OM_HIGHLIGHT: case views::OM_TEXTATTR: case views::OM_FONT: case 68: return 0;
         case views::OM_CMDENABLED: return CommandAvailable(s, w, l);
         case kPictPlusMsgPutFile: return PutFile(s, l);
+        case kPictPlusMsgExport: return Export(s);
         case kPictPlusMsgText: return Text(s, w, l);
         case 70: return RemapField(s, l);
         case kPictPlusMsgPaste: return Paste(s, w);

@@ -52,6 +52,8 @@ constexpr uint16_t kPictPlusNoEntry = 0x0800;   // blocks the drawing commands
 constexpr WPARAM kInvalidateWhole = 272;
 constexpr UINT kMsgPageHidden = 47;
 constexpr char kTiffTag[] = "TIF";
+// Black one-unit frame, white inside, no shadow.
+constexpr views::ObjStyleBlock kPlainFrame{0x000000, 0xFFFFFF, 0x000000, views::kColourNone, 16, 0};
 
 // ---- The field's value ---------------------------------------------------------------------------
 
@@ -186,7 +188,9 @@ intptr_t Create(ObjSlot* s, WPARAM w, LPARAM l) {
     if (w) base.rect = views::LRect{base.rect.left, base.rect.top, base.rect.left + kPictPlusDefaultSize,
                                     base.rect.top + kPictPlusDefaultSize};
     views::ObjDefaultProc(s, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(&base));
-    s->style = views::ObjStyleBlock{};
+    // Without a style of its own the object is framed white: a cleared
+    // style block would paint it as a black box.
+    if (base.styleIndex == -1 && base.styleKind == -1) s->style = kPlainFrame;
     s->flags = p ? p->flags : 0;
     s->flags32 = 0;
     std::memset(s->macros, 0, sizeof s->macros);

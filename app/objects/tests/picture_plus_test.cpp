@@ -175,6 +175,8 @@ TEST_F(PictPlus, TheBlockHoldsFieldAndTextAndCreationTakesTheDefaultSize) {
     EXPECT_EQ(static_cast<uint32_t>(ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field))), kPictureField);
     EXPECT_EQ(field, kPictureField);
     EXPECT_EQ(s->flags, 0x0009);
+    EXPECT_EQ(s->style.fillColour, 0xFFFFFFu) << "without a style of its own the object is no black box";
+    EXPECT_EQ(s->style.shadowColour, kColourNone);
     EXPECT_EQ(ObjSend(s, kPictPlusMsgText), 1) << "an empty text answers its length + 1";
     EXPECT_EQ(ObjSend(s, kPictPlusMsgText, kOmSet, reinterpret_cast<LPARAM>("caption")), 8);
     EXPECT_EQ(TypeDataSize(s->typeData), 7u + 24u);

@@ -23,6 +23,7 @@
 #include "picture_draw.h"
 #include "picture_merge.h"
 #include "picture_object.h"
+#include "picture_plus_export.h"
 #include "picture_types.h"
 #include "picture_value.h"
 #include "rich_text_renderer.h"
@@ -51,6 +52,8 @@ constexpr uint16_t kPictPlusNoEntry = 0x0800;   // blocks the drawing commands
 constexpr WPARAM kInvalidateWhole = 272;
 constexpr UINT kMsgPageHidden = 47;
 constexpr char kTiffTag[] = "TIF";
+// Black one-unit frame, white inside, no shadow.
+constexpr views::ObjStyleBlock kPlainFrame{0x000000, 0xFFFFFF, 0x000000, views::kColourNone, 16, 0};
 
 // ---- The field's value ---------------------------------------------------------------------------
 
@@ -185,7 +188,9 @@ intptr_t Create(ObjSlot* s, WPARAM w, LPARAM l) {
     if (w) base.rect = views::LRect{base.rect.left, base.rect.top, base.rect.left + kPictPlusDefaultSize,
                                     base.rect.top + kPictPlusDefaultSize};
     views::ObjDefaultProc(s, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(&base));
-    s->style = views::ObjStyleBlock{};
+    // Without a style of its own the object is framed white: a cleared
+    // style block would paint it as a black box.
+    if (base.styleIndex == -1 && base.styleKind == -1) s->style = kPlainFrame;
     s->flags = p ? p->flags : 0;
     s->flags32 = 0;
     std::memset(s->macros, 0, sizeof s->macros);
@@ -706,6 +711,20 @@ intptr_t PadCommand(ObjSlot* s, HWND pad, WPARAM w, LPARAM l) {
     return 1;
 }
 
+// Message 49: the value goes to a file the user names; an open pad is
+// closed for the while (its drawing stored first) and opened again.
+intptr_t Export(ObjSlot* s) {
+    views::ViewInstance* v = views::ObjCurrentView();
+    const bool padOpen = PadOf(s) != nullptr;
+    if (padOpen) views::ObjSend(s, views::OM_EDIT, 0x04, reinterpret_cast<LPARAM>(v));
+    void* record = CurrentRecord();
+    HGLOBAL value = record ? FieldValue(PictPlusField(s), record) : nullptr;
+    const intptr_t written = value && !IsOleValue(value) ? PictExportValue(s, value) : 0;
+    if (value) GlobalFree(value);
+    if (padOpen && !PadOf(s)) views::ObjSend(s, views::OM_EDIT, 0x01, reinterpret_cast<LPARAM>(v));
+    return written;
+}
+
 }  // namespace
 
 uint32_t PictPlusField(const ObjSlot* s) {
@@ -760,6 +779,7 @@ intptr_t Handle(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case views::OM_HIGHLIGHT: case views::OM_TEXTATTR: case views::OM_FONT: case 68: return 0;
         case views::OM_CMDENABLED: return CommandAvailable(s, w, l);
         case kPictPlusMsgPutFile: return PutFile(s, l);
+        case kPictPlusMsgExport: return Export(s);
         case kPictPlusMsgText: return Text(s, w, l);
         case 70: return RemapField(s, l);
         case kPictPlusMsgPaste: return Paste(s, w);

@@ -27,6 +27,7 @@ inline constexpr int32_t kPictPlusDefaultSize = 28800;
 
 // Messages beyond the common ones.
 inline constexpr UINT kPictPlusMsgPutFile = 45;
+inline constexpr UINT kPictPlusMsgExport = 49;
 inline constexpr UINT kPictPlusMsgText = 67;
 inline constexpr UINT kPictPlusMsgPaste = 109;
 

@@ -25,6 +25,8 @@
 #include "objects/obj_slots.h"
 #include "picture_draw.h"
 #include "picture_plus_object.h"
+#include "picture_plus_export.h"
+#include "dialog_runners.h"
 #include "picture_value.h"
 #include "rich_text_renderer.h"
 #include "app_state.h"
@@ -173,6 +175,8 @@ TEST_F(PictPlus, TheBlockHoldsFieldAndTextAndCreationTakesTheDefaultSize) {
     EXPECT_EQ(static_cast<uint32_t>(ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field))), kPictureField);
     EXPECT_EQ(field, kPictureField);
     EXPECT_EQ(s->flags, 0x0009);
+    EXPECT_EQ(s->style.fillColour, 0xFFFFFFu) << "without a style of its own the object is no black box";
+    EXPECT_EQ(s->style.shadowColour, kColourNone);
     EXPECT_EQ(ObjSend(s, kPictPlusMsgText), 1) << "an empty text answers its length + 1";
     EXPECT_EQ(ObjSend(s, kPictPlusMsgText, kOmSet, reinterpret_cast<LPARAM>("caption")), 8);
     EXPECT_EQ(TypeDataSize(s->typeData), 7u + 24u);
@@ -747,6 +751,185 @@ TEST_F(PictPlus, TheRendererLibraryIsLookedForOnceAndAMissingOneKeepsTheBuiltInE
     FreeLibrary(library);
     RichTextRendererUsePath("");
     RichTextRendererReset();
+}
+
+
+// ---- Export: the picture save dialog played by a fake ------------------------------------------
+
+struct SaveDialog {
+    int calls = 0;
+    bool choose = true;
+    std::string path;            // what the user types
+    DWORD filterIndex = 1;       // the type the user picks (1-based)
+    std::vector<std::string> filter;
+    DWORD preselected = 0;
+};
+SaveDialog& Saved() {
+    static SaveDialog dialog;
+    return dialog;
+}
+BOOL FakeSave(OPENFILENAMEA* ofn) {
+    SaveDialog& d = Saved();
+    ++d.calls;
+    d.filter.clear();
+    for (const char* p = ofn->lpstrFilter; p && *p; p += std::strlen(p) + 1) d.filter.push_back(p);
+    d.preselected = ofn->nFilterIndex;
+    if (!d.choose) return FALSE;
+    std::snprintf(ofn->lpstrFile, ofn->nMaxFile, "%s", d.path.c_str());
+    ofn->nFilterIndex = d.filterIndex;
+    return TRUE;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// A metafile with a drawing over it, as drawing on it leaves it.
+std::vector<uint8_t> CompositeValue() {
+    const std::vector<uint8_t> base = MetafileValue(RGB(0, 0, 255), 0, 0, 50, 50);
+    const std::vector<uint8_t> drawing = MetafileValue(RGB(255, 0, 0), 50, 50, 100, 100, true);
+    HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE, base.size()), d = GlobalAlloc(GMEM_MOVEABLE, drawing.size());
+    std::memcpy(GlobalLock(b), base.data(), base.size());
+    std::memcpy(GlobalLock(d), drawing.data(), drawing.size());
+    GlobalUnlock(b);
+    GlobalUnlock(d);
+    uint32_t size = 0;
+    HGLOBAL both = PictAppendOverlay(b, d, &size);
+    std::vector<uint8_t> out = Bytes(both);
+    if (both != b) GlobalFree(both);
+    GlobalFree(b);
+    GlobalFree(d);
+    return out;
+}
+
+std::vector<uint8_t> TaggedBytes(const char* tag, const std::string& bytes) {
+    HGLOBAL v = PictFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), tag);
+    std::vector<uint8_t> out = Bytes(v);
+    GlobalFree(v);
+    return out;
+}
+
+class PictPlusExport : public PictPlusConvert {
+protected:
+    void SetUp() override {
+        PictPlusConvert::SetUp();
+        saved_ = DlgCommonDialogs();
+        DlgCommonDialogs().getSaveFileName = &FakeSave;
+        Saved() = SaveDialog{};
+        folder_ = std::filesystem::temp_directory_path() / ("pictplus_export_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        DlgCommonDialogs() = saved_;
+        std::filesystem::remove_all(folder_);
+        PictPlusConvert::TearDown();
+    }
+    // Exports the field's value as the user picks `type` under `name`.
+    intptr_t Export(ObjSlot* s, DWORD type, const std::string& name) {
+        Saved().path = (folder_ / name).string();
+        Saved().filterIndex = type;
+        return ObjSend(s, kPictPlusMsgExport, 16, reinterpret_cast<LPARAM>(&view.recordState));
+    }
+    std::string At(const std::string& name) const { return (folder_ / name).string(); }
+    CommonDialogBinding saved_;
+    std::filesystem::path folder_;
+};
+
+TEST_F(PictPlusExport, TheBitmapTypeAndTheValuesOwnKindAreOffered) {
+    const struct Case {
+        const char* what;
+        std::vector<uint8_t> value;
+        std::vector<std::string> filter;
+        DWORD preselected;
+    } cases[] = {
+        {"metafile", MetafileValue(RGB(0, 0, 255), 0, 0, 50, 50),
+         {"Windows bitmap (*.bmp)", "*.bmp", "Windows metafile (*.wmf)", "*.wmf"}, 2},
+        {"bitmap", BitmapValue(), {"Windows bitmap (*.bmp)", "*.bmp"}, 1},
+        {"jpeg tagged in lower case", TaggedBytes("jpg", "\xFF\xD8 not decoded"),
+         {"Windows bitmap (*.bmp)", "*.bmp", "JPEG picture (*.jpg)", "*.jpg;*.jpeg"}, 2},
+        {"kind no type names", TaggedBytes("XYZ", "bytes"), {"Windows bitmap (*.bmp)", "*.bmp", "XYZ (*.xyz)", "*.xyz"}, 2},
+    };
+    ObjSlot* s = Make(kPictureField);
+    Saved().choose = false;
+    for (const Case& c : cases) {
+        Values()[kPictureField] = c.value;
+        Saved().calls = 0;
+        EXPECT_EQ(ObjSend(s, kPictPlusMsgExport, 16, reinterpret_cast<LPARAM>(&view.recordState)), 0) << c.what;
+        ASSERT_EQ(Saved().calls, 1) << c.what;
+        EXPECT_EQ(Saved().filter, c.filter) << c.what;
+        EXPECT_EQ(Saved().preselected, c.preselected) << c.what << ": the value's own kind comes first";
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder_)) << "a cancelled dialog writes nothing";
+
+    // Nothing to export: an empty field, an OLE item. The dialog is not
+    // shown for either.
+    Saved().calls = 0;
+    Values().erase(kPictureField);
+    EXPECT_EQ(ObjSend(s, kPictPlusMsgExport, 16, 0), 0);
+    Values()[kPictureField] = TaggedBytes("OLE", "storage bytes");
+    EXPECT_EQ(ObjSend(s, kPictPlusMsgExport, 16, 0), 0);
+    EXPECT_EQ(Saved().calls, 0);
+    EXPECT_TRUE(PictExportTypes(nullptr, app::App().resources).empty());
+}
+
+TEST_F(PictPlusExport, TheValueIsWrittenInItsOwnKindOrAsABitmapUnderTheChosenName) {
+    ObjSlot* s = Make(kPictureField, 0, LRect{0, 0, 1440 * 16, 720 * 16});
+    const std::string jpeg = "\xFF\xD8\xFF\xE0 stands for a JPEG's bytes";
+    Values()[kPictureField] = TaggedBytes("JPG", jpeg);
+    ASSERT_EQ(Export(s, 2, "photo"), 1);
+    const std::vector<uint8_t> written = FileBytes(At("photo.jpg"));
+    EXPECT_EQ(std::string(written.begin(), written.end()), jpeg) << "the own kind is the value's bytes, named by its type";
+
+    Values()[kPictureField] = CompositeValue();
+    ASSERT_EQ(Export(s, 2, "drawn.wmf"), 1);
+    const std::vector<uint8_t> wmf = FileBytes(At("drawn.wmf"));
+    ASSERT_GT(wmf.size(), 22u + 18u);
+    EXPECT_EQ(bytes::Get32(wmf.data()), 0x9AC6CDD7u) << "a placeable metafile";
+    // The drawing is merged into one metafile: it holds both rectangles,
+    // where the base alone holds one.
+    int rectangles = 0;
+    for (size_t at = 22 + 18; at + 6 <= wmf.size();) {
+        const uint32_t words = bytes::Get32(wmf.data() + at);
+        if (words < 3) break;
+        if (bytes::Get16(wmf.data() + at + 4) == 0x041B) ++rectangles;
+        at += 2 * static_cast<size_t>(words);
+    }
+    EXPECT_EQ(rectangles, 2);
+
+    ASSERT_EQ(Export(s, 1, "drawn"), 1);
+    const std::vector<uint8_t> bmp = FileBytes(At("drawn.bmp"));
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(bytes::Get32(bmp.data() + 2), bmp.size()) << "the file header's size is the file's";
+    EXPECT_EQ(stores, 0) << "export leaves the field alone";
+}
+
+
+TEST_F(PictPlusDrawing, ExportStoresTheOpenPadsDrawingFirstAndOpensThePadAgain) {
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
+    ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+    const CommonDialogBinding saved = DlgCommonDialogs();
+    DlgCommonDialogs().getSaveFileName = &FakeSave;
+    Saved() = SaveDialog{};
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("pictplus_pad_" + std::to_string(getpid()) + ".wmf")).string();
+    Saved().path = file;
+    Saved().filterIndex = 2;
+    HWND pad = Begin();
+    Stroke(pad, POINT{2, 2}, POINT{40, 30});
+    EXPECT_EQ(ObjSend(s_, kPictPlusMsgExport, 16, reinterpret_cast<LPARAM>(&view.recordState)), 1);
+    ASSERT_EQ(Values().count(kPictureField), 1u) << "the drawing is stored before it is exported";
+    EXPECT_EQ(Magic(Values()[kPictureField]), kPictDrawing);
+    EXPECT_EQ(FileBytes(file).size() - 22, Values()[kPictureField].size() - 23) << "the file holds what was drawn";
+    EXPECT_FALSE(IsWindow(pad));
+    EXPECT_TRUE(view.editWindow && IsWindow(view.editWindow)) << "drawing goes on in a new pad";
+    EXPECT_EQ(End(), 0);
+    std::filesystem::remove(file);
+    DlgCommonDialogs() = saved;
+    FreeLibrary(app::App().resources);
+    app::App().resources = nullptr;
 }
 
 }  // namespace

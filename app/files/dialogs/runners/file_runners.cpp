@@ -154,6 +154,8 @@ BOOL FileRunDialog(const FileRunnerShape& shape, FileRunRequest& request, int ti
         const size_t at = ofn.nFilterIndex >= 1 ? ofn.nFilterIndex - 1 : list.entries.size();
         if (at < list.entries.size() && (list.entries[at].kind == kTypeDataSource || list.entries[at].kind == kTypeQueryFile))
             request.typeIndex = list.entries[at].value;
+        if (at < list.entries.size() && list.entries[at].kind == kTypeFileEntry)
+            request.extraTypeIndex = list.entries[at].value;
         if (request.location && request.location->spec.table) request.typeIndex = request.location->spec.typeIndex;
     }
     return chosen;

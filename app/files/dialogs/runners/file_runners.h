@@ -52,6 +52,7 @@ struct FileRunRequest {
     EngineConnectionRecord* connection = nullptr;  // in and out (save copy, save table)
     std::vector<FileTypeItem> extraTypes;  // the caller's own types, in front
     int typeIndex = -1;                    // out: the chosen data-source type, -1 for none
+    int extraTypeIndex = -1;               // out: the chosen entry of extraTypes, -1 for none
 };
 
 // The type-list facts of the engine's data-source types; the save dialogs

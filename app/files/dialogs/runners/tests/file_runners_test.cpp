@@ -213,6 +213,27 @@ TEST_F(FileRunners, AChosenDataSourceTypeAndConnectionComeBack) {
     EXPECT_STREQ(name, "/tmp/COPY.DBF");
 }
 
+TEST_F(FileRunners, AChosenTypeOfTheCallersOwnComesBackByItsPlace) {
+    Answer() = TRUE;
+    Real() = [](OPENFILENAMEA* ofn) {
+        ofn->nFilterIndex = 2;
+        std::strcpy(ofn->lpstrFile, "/tmp/picture.wmf");
+        return TRUE;
+    };
+    FileRunRequest request;
+    request.name = name;
+    for (const char* tag : {"BMP", "WMF"}) {
+        files::FileTypeItem item;
+        item.extensions = tag;
+        item.description = std::string(tag) + " (*.x)|*.x|";
+        request.extraTypes.push_back(item);
+    }
+    ASSERT_TRUE(files::FileSaveObjectDialog(request));
+    EXPECT_EQ(request.extraTypeIndex, 1);
+    EXPECT_EQ(request.typeIndex, -1);
+    EXPECT_EQ(Recorded().filter.size(), 4u) << "no data-source type is offered beside them";
+}
+
 TEST_F(FileRunners, ACancelledViewFilePickMarksTheAbortOnlyWhileTheShortcutsAtomExists) {
     FileRunRequest request;
     request.name = name;

@@ -1,0 +1,221 @@
+// A picture-plus object's value exported through its save dialog (played
+// by a fake that picks the name and type) and read by other programs:
+// libwmf's wmf2svg reads an exported metafile with its drawing merged in,
+// python3-pil reads exported bitmaps at the right size and a JPEG exported
+// in its own kind byte for byte.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_state.h"
+#include "design_surface.h"
+#include "dialog_runners.h"
+#include "fields/field_objects.h"
+#include "objects/obj_slots.h"
+#include "picture_draw.h"
+#include "picture_plus_object.h"
+#include "picture_value.h"
+#include "platform/testing/build_bundle.h"
+#include "platform/testing/python_session.h"
+#include "platform/win_commdlg.h"
+#include "platform/win_gdi.h"
+#include "platform/win_memory.h"
+#include "platform/win_metafile.h"
+#include "platform/win_module.h"
+#include "platform/win_user.h"
+
+namespace objects {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace views;
+
+constexpr uint32_t kField = 0x00010002;
+std::vector<uint8_t> fieldValue;
+char theRecord = 0;
+
+HGLOBAL FieldBlock(uint32_t, void*) {
+    if (fieldValue.empty()) return nullptr;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, fieldValue.size());
+    std::memcpy(GlobalLock(h), fieldValue.data(), fieldValue.size());
+    GlobalUnlock(h);
+    return h;
+}
+bool Store(uint32_t, void*, const void*, uint32_t) { return false; }
+int PictureType(uint32_t) { return 6; }
+void* Record() { return &theRecord; }
+
+std::string chosenPath;
+DWORD chosenType = 0;
+BOOL PickNameAndType(OPENFILENAMEA* ofn) {
+    std::snprintf(ofn->lpstrFile, ofn->nMaxFile, "%s", chosenPath.c_str());
+    ofn->nFilterIndex = chosenType;
+    return TRUE;
+}
+
+std::vector<uint8_t> Bytes(HGLOBAL h) {
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
+    std::vector<uint8_t> out(p, p + GlobalSize(h));
+    GlobalUnlock(h);
+    return out;
+}
+
+HGLOBAL RectValue(COLORREF colour, int x0, int y0, int x1, int y1, bool drawing) {
+    HDC rec = CreateMetaFileA(nullptr);
+    SetWindowOrgEx(rec, 0, 0, nullptr);
+    SetWindowExtEx(rec, 100, 100, nullptr);
+    HBRUSH brush = CreateSolidBrush(colour);
+    HGDIOBJ old = SelectObject(rec, brush);
+    Rectangle(rec, x0, y0, x1, y1);
+    SelectObject(rec, old);
+    DeleteObject(brush);
+    HMETAFILE mf = CloseMetaFile(rec);
+    HGLOBAL v = PictFromMetafile(METAFILEPICT{MM_ANISOTROPIC, 2540, 1270, mf}, drawing);
+    DeleteMetaFile(mf);
+    return v;
+}
+
+// A blue metafile with a red drawing over its right half.
+std::vector<uint8_t> DrawnMetafile() {
+    HGLOBAL base = RectValue(RGB(0, 0, 255), 0, 0, 100, 100, false);
+    HGLOBAL drawing = RectValue(RGB(255, 0, 0), 50, 0, 100, 100, true);
+    uint32_t size = 0;
+    HGLOBAL both = PictAppendOverlay(base, drawing, &size);
+    std::vector<uint8_t> out = Bytes(both);
+    if (both != base) GlobalFree(both);
+    GlobalFree(base);
+    GlobalFree(drawing);
+    return out;
+}
+
+// Prints "<width> <height> <colours>" of a picture, the colours being the
+// distinct pure reds and blues among its pixels (r, b).
+constexpr char kReader[] = R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+rgb = im.convert('RGB')
+colours = set()
+for r, g, b in rgb.getdata():
+    if r > 200 and g < 60 and b < 60: colours.add('r')
+    if b > 200 and r < 60 and g < 60: colours.add('b')
+print(im.format, im.size[0], im.size[1], ''.join(sorted(colours)))
+)";
+constexpr char kJpegWriter[] = R"(
+import sys
+from PIL import Image
+Image.new('RGB', (40, 24), (255, 0, 0)).save(sys.argv[1], 'JPEG')
+)";
+
+class PictureExportPeer : public DesignSurface {
+protected:
+    void SetUp() override {
+        if (access("/usr/bin/wmf2svg", X_OK) != 0 || !debian_python::PythonModuleAvailable("PIL"))
+            GTEST_SKIP() << "wmf2svg (libwmf-bin) or python3-pil is not installed";
+        DesignSurface::SetUp();
+        view.mode = kViewModeData;
+        app::App().resources = platform::testing::LoadBuildTreeBundle();
+        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+        ObjRegisterProc(kObjPictPlus, PictPlusObjProc);
+        PictPlusFieldAccess access{FieldBlock, Store, PictureType, Record};
+        before_ = InstallPictPlusFieldAccess(access);
+        dialogs_ = DlgCommonDialogs();
+        DlgCommonDialogs().getSaveFileName = &PickNameAndType;
+        char pattern[] = "/tmp/pictplus-export-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        std::ofstream(folder_ + "/reader.py") << kReader;
+        std::ofstream(folder_ + "/jpeg.py") << kJpegWriter;
+        ObjInitSlot(&slot_);
+        ObjGetProc(kObjPictPlus, &slot_);
+        PictPlusCreateParams p;
+        p.base.rect = LRect{0, 0, 1440 * 16, 720 * 16};   // 1 x 0.5 inch
+        p.field = kField;
+        p.flags = kPictDrawingAllowed;   // where drawings are made
+        ASSERT_EQ(ObjSend(&slot_, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+        made_ = true;
+    }
+    void TearDown() override {
+        if (!made_) return;
+        ObjSend(&slot_, OM_DESTROY);
+        DlgCommonDialogs() = dialogs_;
+        InstallPictPlusFieldAccess(before_);
+        ObjRegisterProc(kObjPictPlus, nullptr);
+        FreeLibrary(app::App().resources);
+        app::App().resources = nullptr;
+        fs::remove_all(folder_);
+        fieldValue.clear();
+        DesignSurface::TearDown();
+    }
+    // The user names `name` and picks type `type` (1 the bitmap, 2 the own kind).
+    std::string Export(const std::string& name, DWORD type) {
+        chosenPath = folder_ + "/" + name;
+        chosenType = type;
+        EXPECT_EQ(ObjSend(&slot_, kPictPlusMsgExport, 16, reinterpret_cast<LPARAM>(&view.recordState)), 1) << name;
+        return chosenPath;
+    }
+    std::string Python(const std::vector<std::string>& argv) {
+        int status = -1;
+        const std::string out = python_.Run(argv, &status, true);
+        EXPECT_EQ(status, 0) << out;
+        return out;
+    }
+    static int Dpi(int which) {
+        HDC screen = GetDC(nullptr);
+        const int dpi = GetDeviceCaps(screen, which);
+        ReleaseDC(nullptr, screen);
+        return dpi;
+    }
+    ObjSlot slot_;
+    bool made_ = false;
+    PictPlusFieldAccess before_;
+    CommonDialogBinding dialogs_;
+    std::string folder_;
+    debian_python::PythonSession python_;
+};
+
+TEST_F(PictureExportPeer, AnExportedMetafileCarriesItsDrawingAndItsBitmapHasTheObjectsSize) {
+    fieldValue = DrawnMetafile();
+    const std::string wmf = Export("drawn", 2) + ".wmf";
+    const std::string svg = folder_ + "/drawn.svg";
+    ASSERT_EQ(std::system(("/usr/bin/wmf2svg -o '" + svg + "' '" + wmf + "' 2>/dev/null").c_str()), 0);
+    std::stringstream text;
+    text << std::ifstream(svg).rdbuf();
+    EXPECT_NE(text.str().find("fill:blue"), std::string::npos) << "the base picture\n" << text.str();
+    EXPECT_NE(text.str().find("fill:red"), std::string::npos) << "the drawing merged over it\n" << text.str();
+
+    const std::string bmp = Export("drawn", 1) + ".bmp";
+    std::ostringstream expected;
+    expected << "BMP " << Dpi(LOGPIXELSX) << " " << Dpi(LOGPIXELSY) / 2 << " br\n";
+    EXPECT_EQ(Python({folder_ + "/reader.py", bmp}), expected.str()) << "the object's frame in screen pixels, both colours";
+}
+
+TEST_F(PictureExportPeer, AJpegExportsAsABitmapOfItsOwnSizeOrAsItsOwnBytes) {
+    const std::string jpeg = folder_ + "/red.jpg";
+    Python({folder_ + "/jpeg.py", jpeg});
+    std::ifstream in(jpeg, std::ios::binary);
+    const std::vector<uint8_t> original((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(original.empty());
+    HGLOBAL value = PictFromFile(jpeg.c_str());
+    ASSERT_NE(value, nullptr);
+    fieldValue = Bytes(value);
+    GlobalFree(value);
+
+    const std::string bmp = Export("photo.bmp", 1);
+    EXPECT_EQ(Python({folder_ + "/reader.py", bmp}), "BMP 40 24 r\n");
+    const std::string again = Export("photo", 2) + ".jpg";
+    std::ifstream written(again, std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>((std::istreambuf_iterator<char>(written)), {}), original);
+}
+
+}  // namespace
+}  // namespace objects

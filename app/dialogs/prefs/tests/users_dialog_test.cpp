@@ -11,6 +11,7 @@
 
 #include "VLMRES_ids.h"
 #include "app_state.h"
+#include "dialog_classes.h"
 #include "dialog_kit.h"
 #include "document_records.h"
 #include "platform/afx/afxwin.h"
@@ -222,7 +223,8 @@ TEST_F(UserEditor, ATakenNameOrPasswordOrARefusedConfirmationKeepsTheEditorOpenA
     runs_ = {[&](HWND d) {
         const auto tryOk = [&] {
             Ok(d);
-            openAfter.push_back(::IsWindow(d) && ::IsWindowEnabled(d));
+            const auto* editor = dynamic_cast<ASuperDialog*>(CWnd::FromHandlePermanent(d));
+            openAfter.push_back(editor && !editor->m_bEnded);
             messagesAfter.push_back(shown.empty() ? 0 : shown.back().id);
         };
         Type(d, app::kUserName, "ann");  // names differ only by case

@@ -34,6 +34,11 @@ DlgFieldListRunner& FieldListRunner() {
     return runner;
 }
 
+DlgPrivilegesRunner& PrivilegesRunner() {
+    static DlgPrivilegesRunner runner = nullptr;
+    return runner;
+}
+
 DlgFormatRunner& FormatRunner() {
     static DlgFormatRunner runner = nullptr;
     return runner;
@@ -67,6 +72,10 @@ public:
                              ExpressionList** chosen) override {
         DlgFieldListRunner run = FieldListRunner();
         return run ? run(templateId, mode, table, start, chosen) : -1;
+    }
+    INT_PTR PrivilegesDialog(HWND owner, ::APrivileges* list, LPARAM index) override {
+        DlgPrivilegesRunner run = PrivilegesRunner();
+        return run ? run(owner, list, index) : -1;
     }
     INT_PTR FmtFormatDialog(uint8_t* format, uint16_t* kindMask) override {
         DlgFormatRunner run = FormatRunner();
@@ -165,6 +174,8 @@ bool DlgNewWindowLook() {
 BOOL DlgInitTabBox(ASuperDialog* dialog) { return dialog ? dialog->ASuperDialog::OnInitDialog() : FALSE; }
 
 void DlgInstallFieldListRunner(DlgFieldListRunner runner) { FieldListRunner() = runner; }
+
+void DlgInstallPrivilegesRunner(DlgPrivilegesRunner runner) { PrivilegesRunner() = runner; }
 
 void DlgInstallFormatRunner(DlgFormatRunner runner) { FormatRunner() = runner; }
 

@@ -10,6 +10,7 @@
 
 #include "platform/win_dialogs.h"
 
+class APrivileges;
 class ASuperDialog;
 struct ExpressionList;
 
@@ -58,6 +59,13 @@ void DlgInstallKit();
 using DlgFieldListRunner = INT_PTR (*)(int templateId, int mode, uint16_t table, const ExpressionList* start,
                                        ExpressionList** chosen);
 void DlgInstallFieldListRunner(DlgFieldListRunner runner);
+
+// The user editor over a users-and-privileges working copy (owner, list,
+// entry index) -> its end code; it lives with the preference dialogs, which
+// build on the kit, so the program hands it to the kit. Without one the kit
+// answers -1.
+using DlgPrivilegesRunner = INT_PTR (*)(HWND owner, ::APrivileges* list, LPARAM index);
+void DlgInstallPrivilegesRunner(DlgPrivilegesRunner runner);
 
 // The display-format dialog (format in and out, value kinds in and out) ->
 // IDOK or IDCANCEL; it lives with the property panel, which hands it to the

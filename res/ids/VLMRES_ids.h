@@ -1191,6 +1191,10 @@
 #define IDS_USERS_NAME_EMPTY 33630
 #define IDS_USERS_WITHOUT_PASSWORD 33631
 #define IDS_USERS_NEW_NAME 767
+// The user editor's page labels.
+#define IDS_USER_PAGE_TABLES 760
+#define IDS_USER_PAGE_VIEWS 761
+#define IDS_USER_PAGE_RIGHTS 762
 // The table list dialog in the place of the Explorer-style file dialog, and
 // its column titles.
 #define IDD_FDLG_TABLE_LIST 32465

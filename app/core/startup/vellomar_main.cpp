@@ -41,6 +41,7 @@
 #include "field_list_dialog.h"
 #include "fill_dialog.h"
 #include "prefs_dialog.h"
+#include "user_editor.h"
 #include "join_canvas.h"
 #include "join_dialog.h"
 #include "insert_field_dialog.h"
@@ -198,6 +199,8 @@ int main(int argc, char** argv) {
     DlgInstallKit();
     // View > Display Settings… runs the preferences dialog.
     app::InstallPreferencesCommand();
+    // The users dialog's New, Copy and Edit run the user editor.
+    DlgInstallPrivilegesRunner(&app::PrivRunUserEditor);
     // The sort dialog (command 4408 and the finds' sort orders).
     DlgInstallFieldListRunner(&FldListRunForSort);
     DlgInstallReplaceFieldRunner(&FillDialogRun);

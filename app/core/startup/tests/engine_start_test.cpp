@@ -23,6 +23,7 @@
 #include "platform/win_registry.h"
 #include "platform/display.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "preferences.h"
 #include "startup_state.h"
@@ -295,3 +296,25 @@ TEST_F(EngineStart, IndexBuildFlagSuppressesTheLockQuestion) {
 }
 
 }  // namespace
+
+// The Database page writes the SQL settings and the ODBC driver reads them
+// from the same store, each by the names of its own language bundle: they
+// must agree, or the read-only choice never reaches the driver.
+TEST(EngineSettingNames, TheProgramStoresTheSqlSettingsUnderTheNamesTheEngineReads) {
+    HMODULE program = platform::testing::LoadBuildTreeBundle();
+    HMODULE engine = platform::testing::LoadBuildTreeBundle("QENGRS");
+    ASSERT_NE(program, nullptr) << "run through ctest";
+    ASSERT_NE(engine, nullptr);
+    const auto text = [](HMODULE bundle, int id) {
+        char buffer[128] = {};
+        LoadStringA(bundle, static_cast<UINT>(id), buffer, sizeof buffer);
+        return std::string(buffer);
+    };
+    // Section, read-only and system-tables value names: the same ids in both.
+    for (int id : {39003, 39000, 39001}) {
+        EXPECT_FALSE(text(engine, id).empty()) << id;
+        EXPECT_EQ(text(program, id), text(engine, id)) << id;
+    }
+    FreeLibrary(engine);
+    FreeLibrary(program);
+}

@@ -3,22 +3,47 @@
 // and the checks OK makes before the list is stored.
 #include "core_fixture.h"
 
+#include <cstdio>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "VLMRES_ids.h"
+#include "app_state.h"
+#include "dialog_classes.h"
 #include "dialog_kit.h"
 #include "document_records.h"
 #include "platform/afx/afxwin.h"
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
+#include "neighbours.h"
 #include "privileges.h"
+#include "user_editor.h"
 #include "users_dialog.h"
 #include "view_context.h"
 
 using platform::DialogStep;
 
 namespace {
+
+// The stored form the fixture's lists use; asking again answers `confirm`.
+class FakeFiles : public app::FilesServices {
+public:
+    bool confirm = true;
+    std::vector<std::string> asked;
+    uint8_t* AccessEncodePassword(const char* text) override {
+        auto* out = static_cast<uint8_t*>(app::MemAllocZeroed(kStoredPasswordSize));
+        const std::string t(text);
+        out[0] = static_cast<uint8_t>(t.size());
+        for (size_t i = 0; i < t.size() && i < 16; ++i) out[1 + i] = static_cast<uint8_t>(t[i] ^ 0xA5);
+        return out;
+    }
+    bool PasswordDialogVerify(const char* expected) override {
+        asked.push_back(expected);
+        return confirm;
+    }
+};
 
 struct User {
     const char* name;
@@ -92,6 +117,208 @@ protected:
 
     DocumentRecord doc_{};
 };
+
+// The users dialog's New, Copy and Edit through the real user editor. Each
+// run of the editor takes the next of `runs`, which must end it.
+class UserEditor : public UsersDialog {
+protected:
+    void SetUp() override {
+        UsersDialog::SetUp();
+        DlgInstallKit();
+        DlgInstallPrivilegesRunner(&app::PrivRunUserEditor);
+        app::Neighbours n = app::Neighbour();
+        n.files = &files_;
+        app::InstallNeighbours(n);
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {DialogStep::Press(IDOK)});
+        platform::AnswerDialog(app::kUserEditorTemplate, {DialogStep::Run([this](HWND d) {
+                                   ASSERT_LT(run_, runs_.size());
+                                   runs_[run_++](d);
+                               })});
+    }
+    void TearDown() override {
+        DlgInstallPrivilegesRunner(nullptr);
+        doc_.tables = nullptr;
+        doc_.tableCount = 0;
+        UsersDialog::TearDown();
+    }
+    // A control of the editor or of one of its pages.
+    static HWND Item(HWND editor, int id) {
+        if (HWND own = ::GetDlgItem(editor, id)) return own;
+        for (HWND page = ::GetWindow(editor, GW_CHILD); page; page = ::GetWindow(page, GW_HWNDNEXT))
+            if (HWND inner = ::GetDlgItem(page, id)) return inner;
+        return nullptr;
+    }
+    static void Type(HWND editor, int id, const char* text) { ::SetWindowTextA(Item(editor, id), text); }
+    static void Click(HWND editor, int id) {
+        HWND button = Item(editor, id);
+        ::SendMessageA(button, BM_CLICK, 0, 0);
+    }
+    static void Ok(HWND editor) { ::SendMessageA(editor, WM_COMMAND, IDOK, 0); }
+    static bool Checked(HWND editor, int id) { return ::SendMessageA(Item(editor, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    static std::vector<uint8_t> Form(const char* text) {
+        std::vector<uint8_t> v;
+        for (const char* c = text; *c; ++c) v.push_back(static_cast<uint8_t>(*c ^ 0xA5));
+        return v;
+    }
+    static std::vector<uint8_t> Password(const AUserEntry& e) {
+        return std::vector<uint8_t>(e.password, e.password + e.passwordLength);
+    }
+    const AUserEntry& StoredEntry(size_t i) const { return *DocPrivileges(&doc_)->entries[i]; }
+    void Users(std::vector<DialogStep> steps) { platform::AnswerDialog(app::kUsersTemplate, std::move(steps)); }
+
+    FakeFiles files_;
+    std::vector<std::function<void(HWND)>> runs_;
+    size_t run_ = 0;
+};
+
+TEST_F(UserEditor, NewCopyAndEditAreStoredWithPasswordsInTheirStoredForm) {
+    Store({{"Ann", 0x06, "a1"}, {"Bob", 0x02, "b2"}});
+    std::string newName, newMask, bobMask;
+    runs_ = {
+        [&](HWND d) {  // New: the suggested name, a password and the design right
+            char text[80] = {};
+            ::GetWindowTextA(Item(d, app::kUserName), text, sizeof text);
+            newName = text;
+            ::GetWindowTextA(Item(d, app::kUserPassword), text, sizeof text);
+            newMask = text;
+            Type(d, app::kUserName, "Cid");
+            Type(d, app::kUserPassword, "c3");
+            Click(d, app::kUserDesign);
+            Ok(d);
+        },
+        [&](HWND d) {  // Copy of Ann: its own password
+            Type(d, app::kUserPassword, "x9");
+            Ok(d);
+        },
+        [&](HWND d) {  // Edit Bob: renamed, the shown password left as it is
+            char text[80] = {};
+            ::GetWindowTextA(Item(d, app::kUserPassword), text, sizeof text);
+            bobMask = text;
+            Type(d, app::kUserName, "Robert");
+            Ok(d);
+        },
+    };
+    Users({DialogStep::Press(app::kUsersNew), DialogStep::Run([&](HWND d) { Choose(d, {0}); }),
+           DialogStep::Press(app::kUsersCopy), DialogStep::Run([&](HWND d) { Choose(d, {1}); }),
+           DialogStep::Press(app::kUsersEdit), DialogStep::Press(IDOK)});
+    EXPECT_EQ(app::DlgPrivilegesRun(nullptr), IDOK);
+    EXPECT_EQ(run_, 3u);
+    EXPECT_EQ(newName, "User 3");
+    EXPECT_EQ(newMask, "");
+    EXPECT_EQ(bobMask, "????????");
+    EXPECT_EQ(Stored(doc_), (std::vector<std::string>{"Ann", "Robert", "Cid", "Copy of Ann"}));
+    EXPECT_EQ(files_.asked, (std::vector<std::string>{"c3", "x9"}));
+    EXPECT_EQ(Password(StoredEntry(1)), Form("b2"));
+    EXPECT_EQ(Password(StoredEntry(2)), Form("c3"));
+    EXPECT_EQ(Password(StoredEntry(3)), Form("x9"));
+    EXPECT_EQ(StoredEntry(2).rights, kRightDesign);
+    EXPECT_EQ(StoredEntry(3).rights, 0x06u);
+    EXPECT_NE(doc_.changedFlags & 1, 0);
+}
+
+TEST_F(UserEditor, ATakenNameOrPasswordOrARefusedConfirmationKeepsTheEditorOpenAndCancelUndoesTheNewUser) {
+    Store({{"Ann", 0x06, "a1"}, {"Bob", 0x02, "b2"}});
+    std::vector<bool> openAfter;
+    std::vector<int> messagesAfter;
+    runs_ = {[&](HWND d) {
+        const auto tryOk = [&] {
+            Ok(d);
+            const auto* editor = dynamic_cast<ASuperDialog*>(CWnd::FromHandlePermanent(d));
+            openAfter.push_back(editor && !editor->m_bEnded);
+            messagesAfter.push_back(shown.empty() ? 0 : shown.back().id);
+        };
+        Type(d, app::kUserName, "ann");  // names differ only by case
+        tryOk();
+        Type(d, app::kUserName, "Cid");
+        Type(d, app::kUserPassword, "b2");
+        tryOk();
+        shown.clear();
+        files_.confirm = false;
+        Type(d, app::kUserPassword, "c3");
+        tryOk();
+        ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+    }};
+    Users({DialogStep::Press(app::kUsersNew), DialogStep::Press(IDOK)});
+    EXPECT_EQ(app::DlgPrivilegesRun(nullptr), IDOK);
+    EXPECT_EQ(openAfter, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(messagesAfter, (std::vector<int>{IDS_USERS_NAME_TAKEN, IDS_USERS_PASSWORD_TAKEN, 0}));
+    EXPECT_EQ(files_.asked, (std::vector<std::string>{"c3"}));
+    EXPECT_EQ(Stored(doc_), (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_EQ(doc_.changedFlags, 0);
+}
+
+TEST_F(UserEditor, TheTablesAndRightsPagesWriteTheEntrysRefusedTablesAndRights) {
+    TableRecord first{}, second{};
+    std::snprintf(first.displayName, sizeof first.displayName, "%s", "Orders");
+    std::snprintf(second.displayName, sizeof second.displayName, "%s", "Staff");
+    TableRecord* tables[] = {&first, &second};
+    doc_.tables = tables;
+    doc_.tableCount = 2;
+    APrivileges* list = Store({{"Ann", 0x06, "a1"}, {"Bob", 0x06, "b2"}});
+    list->entries[1]->restrictions = {"Staff"};
+    std::vector<bool> shownChecks;
+    bool firstEnabledAfter = true, firstCheckedAfter = true;
+    runs_ = {[&](HWND d) {
+        HWND tablesList = Item(d, app::kUserTableList);
+        ASSERT_NE(tablesList, nullptr);
+        const auto checked = [&](int i) {
+            return ((::SendMessageA(tablesList, LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_STATEIMAGEMASK) >> 12) ==
+                    2);
+        };
+        shownChecks = {checked(0), checked(1), Checked(d, app::kUserDesign), Checked(d, app::kUserFirst)};
+        // Orders refused, Staff allowed again; rights compared at login.
+        for (int i : {0, 1}) {
+            LVITEMA item{};
+            item.stateMask = LVIS_STATEIMAGEMASK;
+            item.state = INDEXTOSTATEIMAGEMASK(i == 0 ? 1 : 2);
+            ::SendMessageA(tablesList, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        }
+        Click(d, app::kUserCompared);
+        Click(d, app::kUserDesign);  // off: the first-user right goes with it
+        firstEnabledAfter = ::IsWindowEnabled(Item(d, app::kUserFirst));
+        firstCheckedAfter = Checked(d, app::kUserFirst);
+        Ok(d);
+    }};
+    Users({DialogStep::Run([&](HWND d) { Choose(d, {1}); }), DialogStep::Press(app::kUsersEdit),
+           DialogStep::Press(IDOK)});
+    EXPECT_EQ(app::DlgPrivilegesRun(nullptr), IDOK);
+    EXPECT_EQ(shownChecks, (std::vector<bool>{true, false, true, true}));
+    EXPECT_FALSE(firstEnabledAfter);
+    EXPECT_FALSE(firstCheckedAfter);
+    EXPECT_EQ(StoredEntry(1).restrictions, (std::set<std::string>{"Orders"}));
+    EXPECT_EQ(StoredEntry(1).rights, kRightCompared);
+}
+
+TEST_F(UserEditor, ChoosingAnotherUserAfterTypingATakenNameReturnsToTheUserBeingEdited) {
+    Store({{"Ann", 0x06, "a1"}, {"Bob", 0x02, "b2"}, {"Cid", 0x00, "c3"}});
+    std::string nameAfter, nameAfterSwitch;
+    runs_ = {[&](HWND d) {
+        HWND combo = Item(d, app::kUserName);
+        Type(d, app::kUserName, "Cid");
+        ::SendMessageA(combo, CB_SETCURSEL, 2, 0);
+        ::SetWindowTextA(combo, "Cid");  // the edit still holds the typed name
+        ::SendMessageA(d, WM_COMMAND, MAKEWPARAM(app::kUserName, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+        char text[80] = {};
+        ::GetWindowTextA(combo, text, sizeof text);
+        nameAfter = text;
+        // A name of its own: the choice goes through to Ann.
+        Type(d, app::kUserName, "Bert");
+        ::SendMessageA(combo, CB_SETCURSEL, 0, 0);
+        ::SetWindowTextA(combo, "Bert");
+        ::SendMessageA(d, WM_COMMAND, MAKEWPARAM(app::kUserName, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+        ::GetWindowTextA(combo, text, sizeof text);
+        nameAfterSwitch = text;
+        Ok(d);
+    }};
+    Users({DialogStep::Run([&](HWND d) { Choose(d, {1}); }), DialogStep::Press(app::kUsersEdit),
+           DialogStep::Press(IDOK)});
+    EXPECT_EQ(app::DlgPrivilegesRun(nullptr), IDOK);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().id, IDS_USERS_NAME_TAKEN);
+    EXPECT_EQ(nameAfter, "Bob");
+    EXPECT_EQ(nameAfterSwitch, "Ann");
+    EXPECT_EQ(Stored(doc_), (std::vector<std::string>{"Ann", "Bert", "Cid"}));
+}
 
 TEST_F(UsersDialog, WithoutAListTheFourDefaultsAreShownAndAnUnchangedOkStoresNothing) {
     std::vector<std::string> names;

@@ -13,6 +13,7 @@
 #include "field_edit_window.h"
 #include "field_list_edit.h"
 #include "fields/field_object_data.h"
+#include "fields/field_list_source.h"
 #include "fields/field_list_window.h"
 #include "fields/field_objects.h"
 #include "fields/field_scroll_bar.h"
@@ -164,21 +165,18 @@ bool ListSource(ObjSlot* s, uint32_t fieldId, FldListDescriptor* out, bool* lent
     *lent = false;
     FldObjData* d = FldData(s);
     if (!d) return false;
-    if (d->lookup[0] != kNoFieldId) {
-        std::copy(std::begin(d->lookup), std::end(d->lookup), std::begin(out->lookup));
-        return true;
-    }
-    if (!d->valueList) {
-        const schema::ValidationRecord* rule = schema::ValidationGet(FieldOf(fieldId));
-        if (rule && (!rule->members || !rule->members->count) && rule->lookupField != 0 &&
-            rule->lookupField != kNoFieldId) {
-            out->lookup[0] = rule->lookupField;
+    const FldListSource source = FldObjListSource(s, FieldOf(fieldId));
+    switch (source.from) {
+        case FldListFrom::None: return false;
+        case FldListFrom::ObjectLookup:
+        case FldListFrom::DefinitionLookup:
+            std::copy(std::begin(source.lookup), std::end(source.lookup), std::begin(out->lookup));
             return true;
-        }
-        const std::vector<std::string> items = FieldListItems(FieldOf(fieldId));
-        if (items.empty()) return false;
-        d->valueList = FieldListBlock(items);
-        *lent = d->valueList != nullptr;
+        case FldListFrom::DefinitionMembers:
+            d->valueList = FieldListBlock(FldListSourceItems(source, FieldOf(fieldId)));
+            *lent = d->valueList != nullptr;
+            break;
+        case FldListFrom::ObjectBlock: break;
     }
     const void* block = d->valueList ? GlobalLock(d->valueList) : nullptr;
     const bool any = block && !FldCustomListItems(block, GlobalSize(d->valueList)).empty();

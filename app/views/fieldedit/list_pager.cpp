@@ -9,8 +9,6 @@ namespace views {
 
 namespace {
 
-uint16_t Read16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 bool StartsWithNoCase(const std::string& item, const std::string& prefix) {
     if (prefix.size() > item.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
@@ -22,23 +20,6 @@ bool StartsWithNoCase(const std::string& item, const std::string& prefix) {
 bool EqualNoCase(const std::string& a, const std::string& b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
 
 }  // namespace
-
-std::vector<std::string> FldCustomListItems(const void* block, size_t size) {
-    std::vector<std::string> items;
-    if (!block || size < 4) return items;
-    const auto* bytes = static_cast<const unsigned char*>(block);
-    const uint16_t count = Read16(bytes);
-    const uint16_t stride = Read16(bytes + 2);
-    if (stride == 0) return items;
-    for (uint32_t i = 0; i < count; ++i) {
-        const size_t at = 4 + static_cast<size_t>(i) * stride;
-        if (at >= size) break;
-        const size_t room = std::min<size_t>(stride, size - at);
-        const char* text = reinterpret_cast<const char*>(bytes + at);
-        items.emplace_back(text, strnlen(text, room));
-    }
-    return items;
-}
 
 ListPager::ListPager(ListItemSource* source, std::vector<std::string> custom, uint32_t visibleRows)
     : source_(source), custom_(std::move(custom)), visible_(visibleRows ? visibleRows : 1) {}

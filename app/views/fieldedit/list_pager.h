@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fields/field_list_source.h"   // FldCustomListItems
+
 namespace views {
 
 // Flags of a held window.
@@ -37,11 +39,6 @@ class ListItemSource {
     // Whether every value has been read; how many were read.
     virtual bool Complete(uint32_t* count) = 0;
 };
-
-// The items of a custom list block: a 16-bit count, a 16-bit stride, then
-// the items as NUL-terminated texts one stride apart. Items that would
-// reach past the block are left out, and each text ends at its stride.
-std::vector<std::string> FldCustomListItems(const void* block, size_t size);
 
 class ListPager {
   public:

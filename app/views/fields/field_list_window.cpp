@@ -8,6 +8,7 @@
 #include "platform/win_memory.h"
 #include "view_context.h"
 #include "design/drag_tracking.h"
+#include "fields/field_list_source.h"
 #include "fields/field_objects.h"
 #include "layout/view_instance.h"
 #include "objects/obj_slots.h"
@@ -117,19 +118,6 @@ LRESULT CALLBACK ListProc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-std::vector<std::string> FieldListItems(const FieldRecord* field) {
-    std::vector<std::string> items;
-    const schema::ValidationRecord* v = field ? schema::ValidationGet(field) : nullptr;
-    const schema::ValueList* list = v ? v->members : nullptr;
-    for (uint16_t i = 0; list && i < list->count; ++i)
-        if (const char* item = schema::ArrStrideItem(list, i)) items.emplace_back(item, strnlen(item, list->itemSize));
-    // A lookup rule offers the values its field holds, read from its index.
-    if (items.empty() && v && v->lookupField != 0 && v->lookupField != kNoFieldId)
-        if (app::RecordsServices* records = app::Neighbour().records)
-            items = records->ValueListItems(app::CurrentView().document, v->lookupField);
-    return items;
-}
-
 HGLOBAL FieldListBlock(const std::vector<std::string>& items) {
     size_t width = 1;
     for (const std::string& item : items) width = std::max(width, item.size() + 1);
@@ -162,7 +150,7 @@ bool FldObjPaintList(ObjSlot* s, const std::string& current) {
     const ViewInstance* v = ObjCurrentView();
     if (list && v && v->editWindow && v->fieldInEdit == ObjSlotIndex(s)) return true;
     if (!list) {
-        const std::vector<std::string> items = FieldListItems(FldObjField(s));
+        const std::vector<std::string> items = FldObjListItems(s, FldObjField(s));
         HWND pane = app::CurrentView().window;
         const uint16_t index = ObjSlotIndex(s);
         if (items.empty() || !pane || !index) return false;
@@ -234,7 +222,8 @@ std::string FldObjListText(HWND list) {
     if (!index && list && v && v->editWindow == list) index = v->fieldInEdit;
     LayoutRecord* l = ObjCurrentLayout();
     if (!index || !l || !l->current.objects || index >= l->current.capacity) return {};
-    const std::vector<std::string> items = FieldListItems(FldObjField(&l->current.objects[index]));
+    const ObjSlot* s = &l->current.objects[index];
+    const std::vector<std::string> items = FldObjListItems(s, FldObjField(s));
     if (items.empty()) return {};
     std::string text;
     for (const std::string& item : items) text.append(item).push_back('\0');

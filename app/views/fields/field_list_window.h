@@ -36,10 +36,6 @@ inline constexpr UINT kFldListChosenLength = 0x484;
 // text stays and 0 is returned.
 inline constexpr UINT kFldListStoredValue = 0x486;
 
-// The items of a field definition's value list: its validation's member
-// list, else the values its lookup field holds (read from that field's
-// index); empty when it has none.
-std::vector<std::string> FieldListItems(const FieldRecord* field);
 // A list block of items (u16 count, u16 item size, then the items, each
 // zero-padded to the size): what a definition lends a field object for the
 // time of an edit. Null when out of memory.

@@ -8,6 +8,7 @@
 #include "doc_file.h"
 #include "expr_types.h"
 #include "document_records.h"
+#include "fields/field_list_source.h"
 #include "fields/field_list_window.h"
 #include "fields/field_messages.h"
 #include "fields/field_objects.h"
@@ -566,7 +567,7 @@ static intptr_t Create(ObjSlot* s, WPARAM extraWidth, LPARAM l) {
 // plain box.
 static intptr_t InsertText(ObjSlot* s, HWND edit, const char* text) {
     if (!edit || !text) return 0;
-    const uint16_t presentation = FieldListItems(FldObjField(s)).empty() ? 0 : (s->flags & kFldListMask);
+    const uint16_t presentation = !FldObjHasList(s, FldObjField(s)) ? 0 : (s->flags & kFldListMask);
     if (presentation == kFldListInPlace) return 0;
     const ViewInstance* v = ObjCurrentView();
     if (presentation == kFldListCombo && !(v && (v->mode & kViewModeFind))) return 0;

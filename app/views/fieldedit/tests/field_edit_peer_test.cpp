@@ -1048,6 +1048,75 @@ TEST_F(FieldEditPeerTest, ALookupWithADisplayFieldShowsItAndStoresTheValue) {
     EXPECT_EQ(Read()[0], "Ann|Boston|42|1.5");
 }
 
+// A field object's own list, not only its field's, is what its list shown
+// in place while browsing offers, what scripts read of that list and what
+// lets a drop-down take inserted text; lookup words come before a block.
+TEST_F(FieldEditPeerTest, AnObjectsOwnListIsShownInPlaceReadByScriptsAndTakesInsertedText) {
+    InstallFieldObjects();
+    InstallFieldEditing();
+    const uint16_t city = PlaceListField(Layout(), objects_, Id("CITY"), Id("AGE"), false, kFldListInPlace);
+    ASSERT_NE(city, 0);
+    ObjSlot* object = &Layout()->current.objects[city];
+    ASSERT_NE(FldData(object), nullptr);
+    object->rect.bottom = object->rect.top + Px(60);
+    FldObjLayoutLabel(object, true);
+    FldData(object)->valueList = FieldListBlock({"Boston", "Oslo", "Perth"});
+    const auto repaint = [&] {
+        InvalidateRect(pane_, nullptr, TRUE);
+        UpdateWindow(pane_);
+        return FldData(object)->listWindow;
+    };
+    const auto items = [](HWND list) {
+        std::vector<std::string> out;
+        for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+            char text[64] = {};
+            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            out.emplace_back(text);
+        }
+        return out;
+    };
+
+    HWND list = repaint();
+    ASSERT_NE(list, nullptr) << "the field's definition has no list; the object's own is shown";
+    EXPECT_EQ(items(list), (std::vector<std::string>{"Boston", "Oslo", "Perth"}));
+    EXPECT_EQ(FldListChosenText(list), "Boston");
+    EXPECT_EQ(FldObjListText(list), std::string("Boston\0Oslo\0Perth\0\0", 19));
+
+    // Lookup words win over the block: the value field's values are listed.
+    FldObjDropList(object);
+    uint32_t words[4] = {Id("CITY"), kNoFieldId, kNoFieldId, kNoFieldId};
+    ObjSend(object, kFldMsgLookup, kOmSet | 0x40, reinterpret_cast<LPARAM>(words));
+    list = repaint();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(items(list), (std::vector<std::string>{"Austin", "Boston", "Denver"}));
+    EXPECT_EQ(FldObjListText(list), std::string("Austin\0Boston\0Denver\0\0", 22));
+    uint32_t none[4] = {kNoFieldId, kNoFieldId, kNoFieldId, kNoFieldId};
+    ObjSend(object, kFldMsgLookup, kOmSet | 0x40, reinterpret_cast<LPARAM>(none));
+    ASSERT_EQ(FldData(object)->lookup[0], kNoFieldId);
+
+    // A drop-down with the object's own list takes inserted text in its
+    // typing part; an in-place list takes none.
+    FldObjDropList(object);
+    object->flags = static_cast<uint16_t>((object->flags & ~kFldListMask) | kFldListDropDown);
+    ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+    HWND combo = EditOf();
+    ASSERT_TRUE(IsFieldListWindow(combo));
+    ObjSend(object, OM_INSERTTEXT, reinterpret_cast<WPARAM>(combo), reinterpret_cast<LPARAM>("Oslo"));
+    EXPECT_EQ(FieldListText(combo), "Oslo");
+    ViewCancelFieldEdit();
+    object->flags = static_cast<uint16_t>((object->flags & ~kFldListMask) | kFldListInPlace);
+    ASSERT_TRUE(ViewBeginFieldEdit(city, false));
+    list = EditOf();
+    ObjSend(object, OM_INSERTTEXT, reinterpret_cast<WPARAM>(list), reinterpret_cast<LPARAM>("Perth"));
+    EXPECT_EQ(FieldListText(list), "Boston");
+    ViewCancelFieldEdit();
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Boston|31|1.5");
+    FldObjDropList(object);
+    GlobalFree(FldData(object)->valueList);
+    FldData(object)->valueList = nullptr;
+}
+
 // The list window over a value list longer than it shows holds a
 // screenful and one more: arrows, type-ahead and the scroll bar load the
 // rest from the value list; the count answered is the estimate.

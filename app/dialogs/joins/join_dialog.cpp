@@ -32,6 +32,7 @@
 #include "private_set.h"
 #include "print_view.h"
 #include "qengine.h"
+#include "query_items.h"
 #include "rec_pos.h"
 #include "schema.h"
 #include "table_compaction.h"
@@ -531,7 +532,17 @@ uint16_t JoinDialogAddInstance(HWND dialog) {
     // Another instance is opened from the same file; tables reached through
     // a connection are not offered it yet.
     if (!source || !source->fileName[0] || source->connection) return 0;
-    return OpenAndPlace(dialog, source->fileName, source->typeIndex);
+    const uint16_t id = OpenAndPlace(dialog, source->fileName, source->typeIndex);
+    TableRecord* instance = id ? schema::DocGetTable(doc, id) : nullptr;
+    if (!instance) return 0;
+    // The instance opens as its source does: with the same passwords and the
+    // same saved query input. (OpenAndPlace may have moved the table array.)
+    source = schema::DocGetTable(doc, from);
+    std::memcpy(instance->storedPasswordLength, source->storedPasswordLength, sizeof instance->storedPasswordLength);
+    std::memcpy(instance->storedPasswords, source->storedPasswords, sizeof instance->storedPasswords);
+    if (source->queryItem && !instance->queryItem && !(instance->queryItem = AsstQueryItemClone(source->queryItem)))
+        app::FatalMessageBox(3);
+    return id;
 }
 
 bool JoinConfirmRemoveTable(DocumentRecord* doc, uint16_t table) {

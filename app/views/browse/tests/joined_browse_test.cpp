@@ -1,6 +1,7 @@
 // The join dialog over a browsed view of PEOPLE.DBF with a second instance
 // of the same file beside it: after ID is joined to ID and OK, a row of the
 // view reaches the joined instance's NAME of the same person.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "join_canvas.h"
 #include "join_dialog.h"
 #include "platform/win_dialogs.h"
+#include "query_items.h"
 #include "VLMRES_ids.h"
 
 namespace {
@@ -91,6 +93,42 @@ TEST_F(JoinedBrowseTest, AfterOkARowReachesTheJoinedInstancesRecordOfTheSamePers
     // The browsed row too.
     EXPECT_EQ(Text(browse::CurrentRow(), joinedName), Text(browse::CurrentRow(), name));
     EXPECT_FALSE(Text(browse::CurrentRow(), joinedName).empty());
+}
+
+// Another instance of a table opens as its source does: the stored
+// passwords and the saved query input are copied (a copy, not the same
+// item). Cancel takes the instance away again.
+TEST_F(JoinedBrowseTest, AnotherInstanceTakesTheSourcesPasswordsAndSavedQuery) {
+    TableRecord* people = schema::DocGetTable(doc_, kPeople);
+    const char secret[] = "kept-secret";
+    people->storedPasswordLength[1] = sizeof secret - 1;
+    std::memcpy(people->storedPasswords[1], secret, sizeof secret - 1);
+    people->queryItem = new AsstRankingItem();
+    uint16_t made = 0;
+    std::string password;
+    const AsstQueryItem* item = nullptr;
+    uint16_t kind = 0;
+    const auto focusPeople = DialogStep::Run([](HWND dialog) {
+        HWND box = GetDlgItem(GetDlgItem(dialog, kJoinDlgCanvas), kPeople);
+        SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2));
+        SendMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(5, 2));
+    });
+    const auto note = DialogStep::Run([&](HWND) {
+        made = doc_->tableCount;
+        const TableRecord* t = schema::DocGetTable(doc_, made);
+        password.assign(reinterpret_cast<const char*>(t->storedPasswords[1]), t->storedPasswordLength[1]);
+        item = t->queryItem;
+        kind = item ? item->GetKind() : 0;
+    });
+    platform::AnswerDialog(IDD_JOIN_DIALOG, {Pump(), focusPeople, Pump(), DialogStep::Press(kJoinDlgAddInstance),
+                                             Pump(), note, DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(JoinDialogRun(doc_, kPeople), 0);
+    EXPECT_EQ(made, 3) << "the instance came as the third table";
+    EXPECT_EQ(password, std::string(secret));
+    EXPECT_NE(item, nullptr);
+    EXPECT_NE(item, people->queryItem) << "a copy of its own";
+    EXPECT_EQ(kind, kItemRanking);
+    EXPECT_EQ(doc_->tableCount, 2) << "Cancel took it away";
 }
 
 }  // namespace

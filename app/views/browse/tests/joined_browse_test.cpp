@@ -11,6 +11,7 @@
 #include "join_dialog.h"
 #include "platform/win_dialogs.h"
 #include "query_items.h"
+#include "table_helpers.h"
 #include "VLMRES_ids.h"
 
 namespace {

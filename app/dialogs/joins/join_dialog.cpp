@@ -12,6 +12,7 @@
 #include "VLMRES_ids.h"
 #include "app_state.h"
 #include "dispatcher.h"
+#include "field_picker.h"
 #include "file_locate.h"
 #include "forwarding_services.h"
 #include "handle_list.h"
@@ -28,8 +29,10 @@
 #include "platform/win_text.h"
 #include "platform/win_user.h"
 #include "preferences.h"
+#include "private_set.h"
 #include "print_view.h"
 #include "qengine.h"
+#include "query_items.h"
 #include "rec_pos.h"
 #include "schema.h"
 #include "table_compaction.h"
@@ -52,6 +55,8 @@ constexpr int kNewBoxFromRight = 200, kNewBoxFromTop = 50;
 constexpr int kPrintDiagramJob = 0x14;
 // Posted to itself from the start: the layout is traced for outside drivers.
 constexpr UINT kTraceLayoutMessage = WM_APP + 115;
+// Sent to the frame after the dialog: its view controls list the tables again.
+constexpr UINT kCmdViewControlsAgain = 1540;
 constexpr int kDefaultLeft = 50, kDefaultTop = 40, kDefaultWidth = 540, kDefaultHeight = 460, kLargeHeight = 560;
 
 struct JoinDialogContext {
@@ -59,6 +64,7 @@ struct JoinDialogContext {
     uint16_t mainTable = 1;
     bool largeFont = false;
     bool recordFreed = false;  // a table record made in this run could not be attached
+    bool schemaRebuilt = false;  // tables went in this run and the schema was rebuilt
 };
 
 JoinDialogContext& Context() {
@@ -267,6 +273,7 @@ void RebuildSchema(DocumentRecord* doc, bool tablesWent) {
     // Joins left without pairs go first, so that none names a table that went.
     joins::JoinCompact(doc);
     if (tablesWent) tables::DocRebuildAfterSchemaChange(doc);
+    Context().schemaRebuilt = Context().schemaRebuilt || tablesWent;
     // The kept-pair counts meant something only while the dialog ran.
     for (uint16_t j = 1; j <= doc->joinCount; ++j) joins::JoinSetOption(doc, j, 0);
     app::Neighbour().records->DocCheckTablesAndJoins(doc);
@@ -525,7 +532,17 @@ uint16_t JoinDialogAddInstance(HWND dialog) {
     // Another instance is opened from the same file; tables reached through
     // a connection are not offered it yet.
     if (!source || !source->fileName[0] || source->connection) return 0;
-    return OpenAndPlace(dialog, source->fileName, source->typeIndex);
+    const uint16_t id = OpenAndPlace(dialog, source->fileName, source->typeIndex);
+    TableRecord* instance = id ? schema::DocGetTable(doc, id) : nullptr;
+    if (!instance) return 0;
+    // The instance opens as its source does: with the same passwords and the
+    // same saved query input. (OpenAndPlace may have moved the table array.)
+    source = schema::DocGetTable(doc, from);
+    std::memcpy(instance->storedPasswordLength, source->storedPasswordLength, sizeof instance->storedPasswordLength);
+    std::memcpy(instance->storedPasswords, source->storedPasswords, sizeof instance->storedPasswords);
+    if (source->queryItem && !instance->queryItem && !(instance->queryItem = AsstQueryItemClone(source->queryItem)))
+        app::FatalMessageBox(3);
+    return id;
 }
 
 bool JoinConfirmRemoveTable(DocumentRecord* doc, uint16_t table) {
@@ -608,20 +625,49 @@ void JoinSetContext(DocumentRecord* doc, uint16_t mainTable) {
     Context().mainTable = mainTable ? mainTable : 1;
 }
 
+namespace {
+
+// The view comes back on the document as the dialog left it: the first view
+// after tables went (the current one may have started from one of them),
+// else the same view, laid out again over the new joins. The frame's
+// control lists and a shown field picker follow the new tables.
+void AfterJoinDialog(DocumentRecord* doc, HWND window, HGLOBAL layout, bool browsing) {
+    if (window && IsWindow(window)) app::ViewMakeCurrent(window);
+    const bool sameView = window && IsWindow(window) && app::CurrentView().document == doc;
+    const bool activated = sameView && (Context().schemaRebuilt ? app::ViewActivate(1, nullptr, false)
+                                                                 : app::ViewActivate(0, layout, false));
+    if (!activated && browsing) app::ViewPrepareBrowse();
+    if (HWND frame = app::App().mainWindow) {
+        HWND control = GetDlgItem(frame, kCmdViewControlsAgain);
+        PostMessageA(frame, WM_COMMAND, MAKEWPARAM(kCmdViewControlsAgain, 1), reinterpret_cast<LPARAM>(control));
+    }
+    if (sameView && app::ViewHasDropList()) {
+        FldPickerShow(0);
+        FldPickerShow(1);
+    }
+    if (window && IsWindow(window)) InvalidateRect(window, nullptr, TRUE);
+}
+
+}  // namespace
+
 int JoinDialogRun(DocumentRecord* doc, uint16_t mainTable) {
     if (!doc) return 0;
     JoinSetContext(doc, mainTable);
+    Context().schemaRebuilt = false;
     // The record being browsed lets go of its rows while tables may come and go.
-    const app::CurrentViewContext& view = app::CurrentView();
+    const app::CurrentViewContext view = app::CurrentView();
     const bool browsing = view.document == doc && view.view &&
                           (app::Neighbour().views->ViewModeWord(view.view) & app::kModeData);
     // A record that cannot be committed keeps the dialog from opening.
     if (browsing && !app::ViewEndRecordState()) return 0;
+    // A view working on a private copy of its main table gives it up: tables
+    // may come and go in the dialog, which the copy's table set cannot follow;
+    // the view makes it again when it next needs it.
+    if (view.document == doc && view.view) tables::ViewUseTempMainTable(1);
     const INT_PTR result = app::Neighbour().dialogs->DlgBoxParam(app::App().resources, kJoinDialogTemplate,
                                                                  app::AppGetOwnerWindow(), JoinDlgProc, kJoinDialogTemplate);
     JoinTableBoxKeepProc(nullptr);
-    if (browsing) app::ViewPrepareBrowse();
-    if (view.window && IsWindow(view.window)) InvalidateRect(view.window, nullptr, TRUE);
+    AfterJoinDialog(doc, view.window, view.layoutHandle, browsing);
     if (app::TraceEnabled()) {
         std::string pairs;
         for (uint16_t j = 1; j <= doc->joinCount; ++j)
@@ -647,11 +693,16 @@ public:
     void JoinCommand() override {
         DocumentRecord* doc = app::CurrentView().document;
         if (!doc) return;
+        // The joins are part of the design: a locked document, or a user
+        // without the right to change it, is refused (with the reason shown).
+        if (!JoinMayChangeDesign(app::CurrentView().layout)) return;
         JoinDialogRun(doc, app::CurrentMainTable());
     }
 };
 
 }  // namespace
+
+bool JoinMayChangeDesign(const void* layout) { return !layout || app::ViewCheckDesignAccess(layout, 1) != 0; }
 
 void InstallJoinCommand() {
     static JoinCommands* installed = nullptr;

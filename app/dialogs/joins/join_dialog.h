@@ -51,5 +51,9 @@ bool JoinConfirmRemoveTable(DocumentRecord* doc, uint16_t table);
 // Takes the focused box's table off the canvas (command 103); its id or 0.
 uint16_t JoinDialogRemoveTable(HWND dialog);
 
+// Whether the joins of the layout's document may be changed (asks for the
+// design password where there is one; a refusal says why). Without a
+// layout, yes.
+bool JoinMayChangeDesign(const void* layout);
 // Frame command 1008 (File > Joins...) runs the dialog on the current view.
 void InstallJoinCommand();

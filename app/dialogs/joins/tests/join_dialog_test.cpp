@@ -293,4 +293,63 @@ TEST_F(JoinDialog, AddingATableAlreadyThereIsRefusedUnlessItWasTakenOff) {
     EXPECT_EQ(doc->tableCount, 3);
 }
 
+// After the dialog, OK or Cancel, the frame is told to list the view's
+// tables again (command 1540, notification 1).
+TEST_F(JoinDialog, TheFrameListsTheTablesAgainAfterOkAndAfterCancel) {
+    Tables({"ORDERS", "CLIENTS"});
+    Join(1, 1, 2, 1);
+    HWND frame = CreateWindowExA(0, "jchost", "Frame", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    app::App().mainWindow = frame;
+    const auto told = [] {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        int count = 0;
+        for (int c : jctest::HostCommands()) count += c == 1540;
+        jctest::HostCommands().clear();
+        return count;
+    };
+    told();
+    for (int button : {IDOK, IDCANCEL}) {
+        Run({Pump(), DialogStep::Press(button)});
+        EXPECT_EQ(told(), 1) << "button " << button;
+    }
+    app::App().mainWindow = nullptr;
+    DestroyWindow(frame);
+}
+
+// The layout's document behind a made-up layout.
+class ViewsOfDocument : public app::ViewsServices {
+public:
+    explicit ViewsOfDocument(DocumentRecord* doc) : doc_(doc) {}
+    DocumentRecord* LayoutDocument(const void* layout) override { return layout ? doc_ : nullptr; }
+
+private:
+    DocumentRecord* doc_;
+};
+
+// The joins are design: a document whose design is locked (0x200 without
+// 0x1000) refuses them with 55599; its copies (0x1000) and plain documents
+// do not.
+TEST_F(JoinDialog, ALockedDesignRefusesTheJoins) {
+    ViewsOfDocument views(doc);
+    app::ViewsServices* before = app::Neighbour().views;
+    app::Neighbour().views = &views;
+    const int layout = 0;
+    const struct {
+        uint32_t flags;
+        bool allowed;
+    } cases[] = {{0, true}, {0x200, false}, {0x200 | 0x1000, true}, {0x1000, true}};
+    for (const auto& c : cases) {
+        shown.clear();
+        doc->flags = c.flags;
+        EXPECT_EQ(JoinMayChangeDesign(&layout), c.allowed) << std::hex << c.flags;
+        EXPECT_EQ(Shown(IDS_MSG_DESIGN_LOCKED), !c.allowed) << std::hex << c.flags;
+    }
+    doc->flags = 0;
+    EXPECT_TRUE(JoinMayChangeDesign(nullptr)) << "no layout, nothing to protect";
+    app::Neighbour().views = before;
+}
+
 }  // namespace

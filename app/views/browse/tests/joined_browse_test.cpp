@@ -1,0 +1,135 @@
+// The join dialog over a browsed view of PEOPLE.DBF with a second instance
+// of the same file beside it: after ID is joined to ID and OK, a row of the
+// view reaches the joined instance's NAME of the same person.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browse_fixture.h"
+#include "dialog_kit.h"
+#include "join_canvas.h"
+#include "join_dialog.h"
+#include "platform/win_dialogs.h"
+#include "query_items.h"
+#include "table_helpers.h"
+#include "VLMRES_ids.h"
+
+namespace {
+
+using namespace browse_test;
+using platform::DialogStep;
+
+constexpr uint16_t kInstance = 2;
+
+class JoinedBrowseTest : public BrowseTest {
+protected:
+    void CopyTables() override {
+        BrowseTest::CopyTables();
+        fs::copy_file(folder_ + "/PEOPLE.DBF", data_ + "/PEOPLE2.DBF");
+    }
+    void AttachTables() override {
+        const std::string path = data_ + "/PEOPLE2.DBF";
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
+        TableRecord* t = schema::DocAppendTable(doc_);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->tableId, kInstance);
+        ASSERT_EQ(docopen::TblAttach(doc_, kInstance, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr,
+                                     nullptr, nullptr, {}, 0),
+                  1);
+    }
+    void SetUp() override {
+        BrowseTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        DlgInstallJoinCanvasClass(&JoinCanvasRegisterClass);
+        ASSERT_TRUE(DlgRegisterClasses(nullptr));
+    }
+    void TearDown() override {
+        DlgInstallJoinCanvasClass(nullptr);
+        BrowseTest::TearDown();
+    }
+    // The text of a field of the row's records (empty without a value).
+    static std::string Text(app::RecPosBuffer* row, uint32_t field) {
+        const uint8_t* v = row ? editing::RowGetFieldValue(field, row) : nullptr;
+        if (!v || (v[0] & 0x80)) return {};
+        return std::string(reinterpret_cast<const char*>(v + 1));
+    }
+    // The user picks the first field (ID) of a table's box.
+    static DialogStep ChooseId(uint16_t table) {
+        return DialogStep::Run([=](HWND dialog) {
+            HWND canvas = GetDlgItem(dialog, kJoinDlgCanvas);
+            HWND box = GetDlgItem(canvas, table);
+            SendMessageA(box, LB_SETCURSEL, 0, 0);
+            SendMessageA(canvas, WM_COMMAND, MAKEWPARAM(table, LBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+        });
+    }
+    static DialogStep Pump() {
+        return DialogStep::Run([](HWND) {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        });
+    }
+};
+
+TEST_F(JoinedBrowseTest, AfterOkARowReachesTheJoinedInstancesRecordOfTheSamePerson) {
+    platform::AnswerDialog(IDD_JOIN_DIALOG, {Pump(), ChooseId(kPeople), ChooseId(kInstance), Pump(),
+                                             DialogStep::Press(kJoinDlgJoinFields), Pump(), DialogStep::Press(IDOK)});
+    ASSERT_EQ(JoinDialogRun(doc_, kPeople), 1);
+    ASSERT_EQ(doc_->joinCount, 1);
+    uint32_t a = 0, b = 0;
+    ASSERT_EQ(joins::JoinGetFieldPair(doc_, 1, 1, &a, &b), 0);
+    EXPECT_EQ(FieldIdIndex(a), FieldIdIndex(Id("ID"))) << "ID joined to ID";
+    EXPECT_EQ(FieldIdIndex(b), FieldIdIndex(Id("ID")));
+    const uint32_t name = Id("NAME");
+    const uint32_t joinedName = MakeFieldId(kInstance, FieldIdIndex(name));
+    for (int person : {1, 7, 23}) {
+        app::RecPosBuffer* row = RowOf(person);
+        ASSERT_NE(row, nullptr);
+        const std::string own = Text(row, name);
+        EXPECT_FALSE(own.empty()) << person;
+        EXPECT_EQ(Text(row, joinedName), own) << "person " << person;
+        app::RecPosFree(row);
+    }
+    // The browsed row too.
+    EXPECT_EQ(Text(browse::CurrentRow(), joinedName), Text(browse::CurrentRow(), name));
+    EXPECT_FALSE(Text(browse::CurrentRow(), joinedName).empty());
+}
+
+// Another instance of a table opens as its source does: the stored
+// passwords and the saved query input are copied (a copy, not the same
+// item). Cancel takes the instance away again.
+TEST_F(JoinedBrowseTest, AnotherInstanceTakesTheSourcesPasswordsAndSavedQuery) {
+    TableRecord* people = schema::DocGetTable(doc_, kPeople);
+    const char secret[] = "kept-secret";
+    people->storedPasswordLength[1] = sizeof secret - 1;
+    std::memcpy(people->storedPasswords[1], secret, sizeof secret - 1);
+    people->queryItem = new AsstRankingItem();
+    uint16_t made = 0;
+    std::string password;
+    const AsstQueryItem* item = nullptr;
+    uint16_t kind = 0;
+    const auto focusPeople = DialogStep::Run([](HWND dialog) {
+        HWND box = GetDlgItem(GetDlgItem(dialog, kJoinDlgCanvas), kPeople);
+        SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2));
+        SendMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(5, 2));
+    });
+    const auto note = DialogStep::Run([&](HWND) {
+        made = doc_->tableCount;
+        const TableRecord* t = schema::DocGetTable(doc_, made);
+        password.assign(reinterpret_cast<const char*>(t->storedPasswords[1]), t->storedPasswordLength[1]);
+        item = t->queryItem;
+        kind = item ? item->GetKind() : 0;
+    });
+    platform::AnswerDialog(IDD_JOIN_DIALOG, {Pump(), focusPeople, Pump(), DialogStep::Press(kJoinDlgAddInstance),
+                                             Pump(), note, DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(JoinDialogRun(doc_, kPeople), 0);
+    EXPECT_EQ(made, 3) << "the instance came as the third table";
+    EXPECT_EQ(password, std::string(secret));
+    EXPECT_NE(item, nullptr);
+    EXPECT_NE(item, people->queryItem) << "a copy of its own";
+    EXPECT_EQ(kind, kItemRanking);
+    EXPECT_EQ(doc_->tableCount, 2) << "Cancel took it away";
+}
+
+}  // namespace

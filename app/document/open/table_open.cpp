@@ -24,6 +24,7 @@
 #include "platform/win_files.h"
 #include "privileges.h"
 #include "qengine.h"
+#include "query_items.h"
 #include "schema.h"
 #include "table_helpers.h"
 #include "table_open_steps.h"
@@ -153,6 +154,7 @@ bool TakeGroupFields(DocumentRecord* doc, const TableRecord* head, TableRecord* 
     }
     schema::DocHeapFree(scratch.queryText);
     schema::DocHeapFree(scratch.storedText);
+    AsstQueryItemFree(scratch.queryItem);
     dfreeGFixed(scratch.idArrays[0]);
     dfreeGFixed(scratch.idArrays[1]);
     return copied;

@@ -2306,5 +2306,8 @@ TEST_F(PropboxButtonValues, FieldFlagsFollowEverySelectedFieldObject) {
     EXPECT_EQ(Get(111).state, kQruiNoValue);
     for (uint16_t i = 1; i < layout.current.capacity; ++i)
         if (layout.current.objects[i].proc) ObjRemoveFromLayout(&layout, i, false, true);
+    // The no-entry list the objects made belongs to this stack layout.
+    delete layout.fieldList;
+    layout.fieldList = nullptr;
     ObjRegisterProc(kObjField, nullptr);
 }

@@ -471,7 +471,9 @@ LRESULT ListMessage(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
         }
         default: break;
     }
-    if (!d->pager) return Own(d, w, message, wparam, lparam);
+    // Without a pager only the window's end is ours: WM_DESTROY drops the
+    // pager, and WM_NCDESTROY must still free the list's data.
+    if (!d->pager && message != WM_DESTROY && message != WM_NCDESTROY) return Own(d, w, message, wparam, lparam);
     switch (message) {
         case WM_KEYDOWN:
             if (wparam == VK_UP || wparam == VK_DOWN || wparam == VK_F4 || (wparam == VK_SPACE && Multiple(d)))

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -225,6 +226,11 @@ std::vector<std::string> Missing(const std::string& text, const std::vector<std:
     return missing;
 }
 
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 // Where the word `word` stands on its own from `from` on; npos when nowhere.
 size_t FindWord(const std::string& text, const std::string& word, size_t from = 0) {
     const auto apart = [&](size_t i) { return i >= text.size() || !std::isalnum(static_cast<unsigned char>(text[i])); };
@@ -426,7 +432,9 @@ TEST_F(ReportOnXvfb, ADropDownListsTheTablesValuesAndStoresTheOneChosen) {
     EXPECT_TRUE(Await([&] {
         text.clear();
         for (const Word& w : Words(shownCell, "dropdown-chosen")) text += w.text + " ";
-        return FindWord(text, distinct.back()) != std::string::npos;
+        // Unselected, the value stands against the box's edge, and
+        // tesseract may read its capital as a small letter.
+        return FindWord(Lower(text), Lower(distinct.back())) != std::string::npos;
     })) << "the cell shows " << text;
     ASSERT_TRUE(x.AwaitFocus(kProgramTitle));
     ASSERT_EQ(x.Key("ctrl+Down"), 0);

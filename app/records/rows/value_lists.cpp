@@ -81,11 +81,38 @@ uint32_t Loaded(const ValueListRecord* list) { return static_cast<uint32_t>(list
 
 const uint8_t* KeyAt(const ValueListRecord* list, uint32_t i) { return list->values.data() + list->offsets[i]; }
 
-std::string TextOf(const ValueListRecord* list, uint32_t i) {
-    const FieldRecord* field = schema::FldGetById(list->document, list->source);
+// A value of `field` as display text; a null value is blank.
+std::string FormatValue(const void* value, const FieldRecord* field) {
+    if (!value) return std::string();
     char text[kTextMax + 1] = {};
-    const int n = records::FmtFormatValue(text, kTextMax + 1, KeyAt(list, i) + 1, field, 0);
+    const int n = records::FmtFormatValue(text, kTextMax + 1, value, field, 0);
     return std::string(text, static_cast<size_t>(std::clamp(n, 0, kTextMax)));
+}
+
+std::string TextOf(const ValueListRecord* list, uint32_t i) {
+    return FormatValue(KeyAt(list, i) + 1, schema::FldGetById(list->document, list->source));
+}
+
+// Texts compared for a relation end at their last non-blank (stored texts
+// keep their padding).
+std::string Trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// Whether a key read from the index stays in a related list.
+bool Kept(const ValueListRecord* list, const uint8_t* key) {
+    if (key[0] & kKeyBlank) return false;
+    if (!list->related) return true;
+    const FieldRecord* field = schema::FldGetById(list->document, list->source);
+    return list->relatedTexts.count(Trimmed(FormatValue(key + 1, field))) != 0;
+}
+
+// A field's value in a packed record of its table (null: blank).
+const void* RecordValue(TableRecord* table, const FieldRecord* field, const uint8_t* record) {
+    FieldDescriptor scratch{};
+    const FieldDescriptor* d = schema::FldDescriptor(table, field, &scratch);
+    return d ? DataBuffGetValuePtr(d, reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(record))) : nullptr;
 }
 
 // The typed text as a key of the list's index; false when it does not
@@ -132,6 +159,49 @@ void ValueListFree(ValueListRecord* list) {
     delete list;
 }
 
+bool ValueListSetRelation(ValueListRecord* list, uint32_t match, const char* compareText, int* status) {
+    if (status) *status = 0;
+    if (!list) return false;
+    list->related = true;
+    list->relatedTexts.clear();
+    DocumentRecord* doc = list->document;
+    const uint16_t t = FieldIdTable(list->source);
+    TableRecord* table = schema::DocGetTable(doc, t);
+    const FieldRecord* matchField = Real(match) ? schema::FldGetById(doc, match) : nullptr;
+    const FieldRecord* source = schema::FldGetById(doc, list->source);
+    if (!matchField || FieldIdTable(match) != t || !Listable(matchField) || !source || !TableIsOpen(table))
+        return false;
+    // The compare text as the match field shows its values.
+    std::string wanted;
+    if (compareText && *compareText) {
+        uint8_t value[schema::kValueCapacity] = {};
+        if (schema::FldParseInputText(table, matchField, compareText, value) != 0)
+            return false;
+        if (!(value[0] & schema::kValueEmpty)) wanted = Trimmed(FormatValue(value + 1, matchField));
+    }
+    // One pass over the table: the source values of the matching records.
+    std::string lastKey;
+    for (bool first = true;; first = false) {
+        BatchRequest request;
+        request.type = first ? 0 : 1;
+        request.referenceKey = first ? nullptr : &lastKey;
+        BatchResult batch;
+        if (const int s = ReadTableBatch(table, request, &batch); s != 0) {
+            if (status) *status = s;
+            list->relatedTexts.clear();
+            return false;
+        }
+        for (const BatchRecord& record : batch.records) {
+            if (Trimmed(FormatValue(RecordValue(table, matchField, record.bytes), matchField)) != wanted) continue;
+            if (const void* value = RecordValue(table, source, record.bytes))
+                list->relatedTexts.insert(Trimmed(FormatValue(value, source)));
+        }
+        if (batch.records.empty() || batch.atEnd) break;
+        lastKey = RecordKey(table, batch.records.back().bytes, batch.records.back().size);
+    }
+    return true;
+}
+
 uint32_t ValueListReadPage(ValueListRecord* list, uint32_t from, uint32_t wanted, int* status) {
     if (status) *status = 0;
     if (!list || !list->width) return 0;
@@ -157,7 +227,7 @@ uint32_t ValueListReadPage(ValueListRecord* list, uint32_t from, uint32_t wanted
             const uint8_t* key = page.data() + static_cast<size_t>(i) * list->width;
             const uint32_t at = static_cast<uint32_t>(list->values.size());
             list->values.insert(list->values.end(), key, key + list->width);
-            if (!(key[0] & kKeyBlank)) list->offsets.push_back(at);
+            if (Kept(list, key)) list->offsets.push_back(at);
         }
         if (n < static_cast<int32_t>(kValueListPage)) list->endReached = true;
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct ValueListRecord {
     std::vector<uint8_t> values;           // the keys read so far, `width` bytes each
     std::vector<uint32_t> offsets;         // of each non-null key
     std::vector<uint8_t> typed;            // a typed value as a key (empty: none)
+    // A relation (ValueListSetRelation): only the values, as display texts,
+    // of the records whose match field holds the compare value are kept.
+    bool related = false;
+    std::set<std::string> relatedTexts;
 };
 
 // A list of `source`'s values (the field's own when none); a second field of
@@ -43,6 +48,14 @@ struct ValueListRecord {
 ValueListRecord* ValueListCreate(DocumentRecord* doc, uint32_t field, uint32_t source, uint32_t second,
                                  const char* typedText);
 void ValueListFree(ValueListRecord* list);
+
+// Limits the list to the values of the records of the source's table whose
+// `match` field equals `compareText` (the compare field's text, read as a
+// value of the match field; empty: a blank match field). Call before any
+// value is read. False, with nothing listed, when the match field is not
+// of the source's table, the text is no value of it, or the table cannot
+// be read (`*status` then holds the engine's status when given).
+bool ValueListSetRelation(ValueListRecord* list, uint32_t match, const char* compareText, int* status = nullptr);
 
 // Loads pages until `wanted` values from `from` on are loaded or the end is
 // reached; how many of them are available. An engine status other than a

@@ -202,6 +202,12 @@ intptr_t BeginList(ObjSlot* s, WPARAM w, ViewInstance* v, HWND pane, const RECT&
     descriptor.record = v->recordState;
     descriptor.valueText = text;
     descriptor.object = s;
+    // A relation limits the values to the records related to this one (not
+    // in find mode: the row then holds conditions, not values).
+    const uint32_t match = descriptor.lookup[2], compare = descriptor.lookup[3];
+    if (descriptor.lookup[0] != kFldListNoLookup && match != 0 && match != kFldListNoLookup && compare != 0 &&
+        compare != kFldListNoLookup && !(v->mode & kViewModeFind))
+        descriptor.related = FieldValueText(compare, v->recordState, &descriptor.compareText);
     // The list the field shows in place steps aside for the one in edit.
     if (presentation == kFldListInPlace) ObjSend(s, kFldMsgHideAux, 0, 0);
     HWND list = FldCreateFieldList(pane, box, presentation, (v->mode & kViewModeFind) != 0, &descriptor, line);

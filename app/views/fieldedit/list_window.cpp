@@ -140,6 +140,7 @@ void MakeValueList(FldListData* d) {
         }
     }
     if (!d->valueList) d->valueList = rows::ValueListCreate(d->d.document, d->d.field, valueField, kFldListNoLookup, nullptr);
+    if (d->valueList && d->d.related) rows::ValueListSetRelation(d->valueList, lookup[2], d->d.compareText.c_str());
     d->initial = ShownText(d, valueField);
 }
 

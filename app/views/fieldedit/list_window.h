@@ -68,6 +68,11 @@ struct FldListDescriptor {
     HGLOBAL custom = nullptr;        // a fixed list block (count, stride, items); the creator keeps it
     uint16_t visibleRows = 0;        // measured by the list itself
     std::string valueText;           // the field's current text
+    // A relation (match and compare fields in lookup[2] and lookup[3]):
+    // the compare field's text in the current record; only the values of
+    // records whose match field holds it are listed.
+    bool related = false;
+    std::string compareText;
     app::ObjSlotData* object = nullptr;
     // Set by FldCreateListWindow.
     uint16_t flags = 0;

@@ -65,6 +65,7 @@
 #include "schema.h"
 #include "tab_chain.h"
 #include "tab_moves.h"
+#include "table_helpers.h"
 #include "table_open.h"
 #include "view_context.h"
 
@@ -80,6 +81,11 @@ import dbf, sys
 t = dbf.Table(sys.argv[1] + '/PEOPLE.DBF', 'NAME C(20); CITY C(20); AGE N(3,0); PRICE N(5,2); NOTE M; BORN D', dbf_type='db3', codepage='cp1252')
 t.open(dbf.READ_WRITE)
 for row in [('Ann', 'Boston', 31, 1.5, 'Likes tea', None), ('Bob\nLee', 'Denver', 42, 2.25, 'Two\r\nlines', None), ('Cy', 'Austin', 27, 0, '', None)]:
+    t.append(row)
+t.close()
+t = dbf.Table(sys.argv[1] + '/TOWNS.DBF', 'TOWN C(20); OWNER C(20)', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+for row in [('Paris', 'Ann'), ('Austin', 'Cy'), ('Boston', 'Cy'), ('Lima', ''), ('Boston', 'Ann'), ('Oslo', 'Cy'), ('Rome', 'Annie')]:
     t.append(row)
 t.close()
 )";
@@ -121,7 +127,8 @@ protected:
         schema::SetPreferenceReader(&NoPreference);
         data_ = root + "/data";
         fs::create_directories(data_);
-        for (const char* name : {"PEOPLE.DBF", "PEOPLE.DBT"}) fs::copy_file(folder_ + "/" + name, data_ + "/" + name);
+        for (const char* name : {"PEOPLE.DBF", "PEOPLE.DBT", "TOWNS.DBF"})
+            fs::copy_file(folder_ + "/" + name, data_ + "/" + name);
         ASSERT_TRUE(MakeFrame());
         app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown.push_back(id); });
         for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
@@ -137,6 +144,9 @@ protected:
         doc_ = schema::DocCreate("fieldedit", 0);
         ASSERT_NE(doc_, nullptr);
         ASSERT_TRUE(Attach(1, "PEOPLE.DBF"));
+        // The towns people own, for lists limited to related records.
+        ASSERT_NE(schema::DocAppendTable(doc_), nullptr);
+        ASSERT_TRUE(Attach(2, "TOWNS.DBF"));
         ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
         MakeView();
         if (HasFatalFailure()) return;
@@ -1363,4 +1373,54 @@ TEST_F(FieldEditPeerTest, AComboReachesTheWholeValueListWithItsKeys) {
     EXPECT_TRUE(changed);
     FldDestroyListWindow(combo);
     EXPECT_FALSE(IsWindow(list)) << "the drop-down goes with its combo";
+}
+
+// Lookup words with a relation: the list holds only the towns whose OWNER
+// (match field) is the current person's NAME (compare field), each once and
+// in order; a person no town belongs to gets an empty list.
+TEST_F(FieldEditPeerTest, ARelationListsOnlyTheRelatedRecordsValues) {
+    const uint32_t town = MakeFieldId(2, 1), owner = MakeFieldId(2, 2);
+    ASSERT_EQ(std::string(schema::FldGetById(doc_, town)->name), "TOWN");
+    ASSERT_EQ(std::string(schema::FldGetById(doc_, owner)->name), "OWNER");
+    InstallFieldObjects();
+    InstallFieldEditing();
+    const uint16_t city = PlaceListField(Layout(), objects_, Id("CITY"), Id("AGE"), false, kFldListCombo);
+    ASSERT_NE(city, 0);
+    uint32_t words[4] = {town, kNoFieldId, owner, Id("NAME")};
+    ObjSend(&Layout()->current.objects[city], kFldMsgLookup, kOmSet | 0x40, reinterpret_cast<LPARAM>(words));
+    const auto listed = [&] {
+        std::vector<std::string> items;
+        HWND combo = EditOf();
+        for (LRESULT i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
+            char text[64] = {};
+            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            std::string item = text;
+            item.erase(item.find_last_not_of(' ') + 1);
+            items.push_back(item);
+        }
+        return items;
+    };
+
+    ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+    ASSERT_TRUE(IsFieldListWindow(EditOf()));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Boston", "Paris"})) << "Ann's towns, not Annie's";
+    SendMessageA(EditOf(), WM_CHAR, 'p', 0);
+    EXPECT_EQ(FieldListText(EditOf()), "Paris");
+    ASSERT_TRUE(ViewEndFieldEdit());
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Paris|31|1.5");
+
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveNext), 1);
+    ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+    EXPECT_EQ(listed(), std::vector<std::string>{}) << "no town is Bob's";
+    ViewCancelFieldEdit();
+
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveLast), 1);
+    ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Austin", "Boston", "Oslo"}));
+    SendMessageA(EditOf(), WM_CHAR, 'o', 0);
+    EXPECT_EQ(FieldListText(EditOf()), "Oslo");
+    ASSERT_TRUE(ViewEndFieldEdit());
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[2], "Cy|Oslo|27|0.0");
 }

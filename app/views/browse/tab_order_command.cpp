@@ -105,8 +105,7 @@ int ViewToggleButtonInTabOrder() {
         views::TabOrderRemove(l, i);
         if (TabOrderShown() && views::TabLabelWindow(i)) views::ObjSend(s, views::OM_TABLABEL, views::kLabelDestroy, i);
     }
-    // The cached mark follows, so that ending the display does not put a
-    // button taken out back at the end of the chain.
+    // The cached outside-the-chain mark follows the change.
     views::ObjSend(s, views::OM_TABMARK, joins ? kTabMarkClear : kTabMarkSet);
     MarkChanged(l);
     RefreshLabels(l);

@@ -502,6 +502,16 @@ TEST_F(BrowseCommandsTest, AButtonIsTakenOutOfTheTabOrderAndPutBack) {
     EXPECT_EQ(PaneCommand(browse::kCmdButtonInTabOrder), 1) << "put back";
     EXPECT_EQ(StoredChain(layout), f) << "between its old neighbours";
     EXPECT_EQ(app::IsCommandChecked(browse::kCmdButtonInTabOrder), 1);
+
+    // Taken out while the labels show: its label goes, and Done leaves it out.
+    PaneCommand(browse::kCmdShowTabOrder);
+    ASSERT_NE(views::TabLabelWindow(button), nullptr);
+    layout->current.objects[button].selected = 1;
+    EXPECT_EQ(PaneCommand(browse::kCmdButtonInTabOrder), 0);
+    EXPECT_EQ(views::TabLabelWindow(button), nullptr);
+    EXPECT_EQ(views::TabOrderNumber(layout, f[2]), 2) << "the next one moves up";
+    PaneCommand(browse::kCmdTabOrderDone);
+    EXPECT_EQ(StoredChain(layout), (std::vector<uint16_t>{f[0], f[2]}));
     layout->current.objects[button].proc = AsButton::original;
 }
 

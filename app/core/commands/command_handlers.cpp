@@ -41,10 +41,8 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4506, 4508},   // bands, parts
     {4513, 4513},   // new view
     {4520, 4526},   // new views, chart editing
-    {4545, 4546},   // clear and add to the tab order
     {4607, 4608},   // property panel, page number
     {4610, 4610},   // insert field names
-    {4618, 4618},   // first object of the tab order
     {4622, 4622},   // add a form page
     {4627, 4629},   // insert and delete a form page, drill down
     {4650, 4689},   // exchange flows

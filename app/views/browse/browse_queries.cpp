@@ -7,6 +7,7 @@
 #include "design/mouse/format_painter.h"
 #include "design/selection.h"
 #include "expr_types.h"
+#include "fieldedit/tab_chain.h"
 #include "layout/layouts.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
@@ -47,6 +48,17 @@ uint32_t SelectionQuery(uint32_t id, const void* view) {
     return 0;
 }
 
+// The first selected object of the page's object array, 0 when none.
+uint16_t FirstSelected(const void* layout) {
+    const views::LayoutRecord* l = AsLayout(layout);
+    if (!l || !l->current.objects) return 0;
+    for (uint16_t i = 1; i < l->current.capacity; ++i) {
+        const views::ObjSlot& s = l->current.objects[i];
+        if (s.proc && s.selected) return i;
+    }
+    return 0;
+}
+
 class BrowseQueries : public app::CommandQueries {
 public:
     uint32_t ObjQueryCommand(uint32_t id, const void* view) override {
@@ -80,6 +92,22 @@ public:
         return row && !app::RecIsMainEmpty(row);
     }
     bool ObjAnySelectedInBody(const void* layout) override { return views::ObjAnySelectedInBody(AsLayout(layout)); }
+    // The tab-order rows read the current page's objects.
+    bool LayoutHasObjects(const void* layout) override {
+        const views::LayoutRecord* l = AsLayout(layout);
+        if (!l || !l->current.objects) return false;
+        for (uint16_t i = 1; i < l->current.capacity; ++i)
+            if (l->current.objects[i].proc) return true;
+        return false;
+    }
+    int FirstSelectedType(const void* layout) override {
+        const uint16_t i = FirstSelected(layout);
+        return i ? static_cast<int>(views::ObjSend(&AsLayout(layout)->current.objects[i], views::OM_GETTYPE)) : 0;
+    }
+    bool FirstSelectedInTabOrder(const void* layout) override {
+        const uint16_t i = FirstSelected(layout);
+        return i && views::ObjIsInTabOrder(const_cast<views::LayoutRecord*>(AsLayout(layout)), i);
+    }
     bool ObjSelectionHasGroup(const void* layout) override { return views::ObjSelectionHasGroup(AsLayout(layout)); }
     bool ObjSelectionIsFieldsOnly(const void* layout) override {
         return views::SelAllTextOrFields(const_cast<views::LayoutRecord*>(AsLayout(layout)), 0) != 0;

@@ -359,6 +359,162 @@ TEST_F(BrowseCommandsTest, ShowTabOrderShowsAndHidesTheNumberedLabels) {
     EXPECT_EQ(view_->mode & views::kViewModeTabOrder, 0);
 }
 
+// Fields placed on a form as the program places them, in the tab order in
+// that order; their objects in list order.
+std::vector<uint16_t> PlacePeopleFields(views::LayoutRecord* layout, const std::vector<uint32_t>& ids) {
+    layout->kind = views::kKindForm;
+    if (views::LayoutPlaceFields(layout, ids, views::DefaultFormOptions()) != static_cast<int>(ids.size())) return {};
+    std::vector<uint16_t> objects;
+    views::LayoutPageEntry& p = layout->current;
+    for (uint16_t i = p.firstObject; i && i < p.capacity; i = p.objects[i].next)
+        if (views::FldData(&p.objects[i])) objects.push_back(i);
+    // Placing outside a shown view leaves the chain to the caller.
+    for (uint16_t i : objects)
+        if (!views::ObjIsInTabOrder(layout, i)) views::TabOrderAppend(layout, i);
+    return objects;
+}
+
+// The chain as the layout keeps it: from the head along the next links,
+// each object's previous link checked on the way.
+std::vector<uint16_t> StoredChain(views::LayoutRecord* layout) {
+    std::vector<uint16_t> chain;
+    uint16_t previous = 0;
+    for (uint16_t i = static_cast<uint16_t>(layout->current.tabFirst); i && chain.size() < 64; i = layout->current.objects[i].tabNext) {
+        EXPECT_EQ(layout->current.objects[i].tabPrevious, previous) << "object " << i;
+        chain.push_back(i);
+        previous = i;
+    }
+    EXPECT_EQ(static_cast<uint16_t>(layout->current.tabLast), previous);
+    return chain;
+}
+
+// Clear Tab Order and Add to Tab Order work on the shown labels: Clear
+// empties the chain and every label goes blank; clicks on the labels then
+// number their objects; Add puts the selected object back at the end. Done
+// keeps the new order and Tab in browse follows it.
+TEST_F(BrowseCommandsTest, ClearingAndRebuildingTheTabOrderOnItsLabels) {
+    MakeViewWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    views::InstallFieldObjects();
+    views::InstallFieldEditing();
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    const std::vector<uint16_t> f = PlacePeopleFields(layout, {Id("NAME"), Id("CITY"), Id("AGE")});
+    ASSERT_EQ(f.size(), 3u);
+    const uint16_t name = f[0], city = f[1], age = f[2];
+    ASSERT_EQ(StoredChain(layout), f) << "placed fields join in their order";
+    view_->mode = views::kViewModeDesign;
+
+    // Outside the display both are greyed and not taken.
+    EXPECT_EQ(app::IsCommandEnabled(browse::kCmdClearTabOrder), 0);
+    EXPECT_EQ(app::IsCommandEnabled(browse::kCmdAddToTabOrder), 0);
+    LRESULT result = 0;
+    EXPECT_FALSE(browse::ViewTabOrderCommand(browse::kCmdClearTabOrder, &result));
+    EXPECT_FALSE(browse::ViewTabOrderCommand(browse::kCmdAddToTabOrder, &result));
+    EXPECT_EQ(StoredChain(layout), f);
+
+    PaneCommand(browse::kCmdShowTabOrder);
+    ASSERT_NE(view_->mode & views::kViewModeTabOrder, 0);
+    EXPECT_EQ(app::IsCommandEnabled(browse::kCmdClearTabOrder), 1);
+    EXPECT_EQ(app::IsCommandEnabled(browse::kCmdAddToTabOrder), 1);
+    doc_->changedFlags = 0;
+    PaneCommand(browse::kCmdClearTabOrder);
+    EXPECT_TRUE(StoredChain(layout).empty());
+    EXPECT_NE(doc_->changedFlags & 0x01, 0) << "the document is marked changed";
+    for (uint16_t i : f) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(views::TabLabelWindow(i), nullptr) << "labels stay for the clicks";
+        EXPECT_EQ(views::TabOrderNumber(layout, i), 0) << "and show no number";
+    }
+
+    // The user clicks AGE, then NAME; CITY is selected and added.
+    SendMessageA(views::TabLabelWindow(age), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessageA(views::TabLabelWindow(name), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    EXPECT_EQ(StoredChain(layout), (std::vector<uint16_t>{age, name}));
+    EXPECT_EQ(views::TabOrderNumber(layout, name), 2);
+    layout->current.objects[city].selected = 1;
+    EXPECT_EQ(PaneCommand(browse::kCmdAddToTabOrder), 1) << "one object added";
+    EXPECT_EQ(PaneCommand(browse::kCmdAddToTabOrder), 0) << "already in: nothing";
+    layout->current.objects[city].selected = 0;
+    EXPECT_EQ(views::TabOrderNumber(layout, city), 3);
+
+    PaneCommand(browse::kCmdTabOrderDone);
+    EXPECT_EQ(view_->mode & views::kViewModeTabOrder, 0);
+    ASSERT_EQ(StoredChain(layout), (std::vector<uint16_t>{age, name, city})) << "the order the user gave";
+
+    // Browsing follows it: from AGE, Tab goes to NAME, then CITY.
+    view_->mode = views::kViewModeData;
+    ASSERT_TRUE(views::ViewBeginFieldEdit(age, true));
+    views::ViewTabToNextField();
+    EXPECT_EQ(view_->fieldInEdit, name);
+    views::ViewTabToNextField();
+    EXPECT_EQ(view_->fieldInEdit, city);
+    views::ViewTabToPrevField();
+    EXPECT_EQ(view_->fieldInEdit, name);
+}
+
+// The button row of the Tab Order menu: with one button selected it is
+// offered, checked while the button is in the chain, and takes it out or
+// puts it back; a button taken out stays out when the labels are shown and
+// hidden again. Anything else selected leaves the chain alone.
+struct AsButton {
+    static inline views::ObjProc original = nullptr;
+    static intptr_t Proc(views::ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+        if (message == views::OM_GETTYPE) return views::kObjButton;
+        return original(s, message, w, l);
+    }
+};
+
+TEST_F(BrowseCommandsTest, AButtonIsTakenOutOfTheTabOrderAndPutBack) {
+    MakeViewWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    views::InstallFieldObjects();
+    views::InstallFieldEditing();
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    const std::vector<uint16_t> f = PlacePeopleFields(layout, {Id("NAME"), Id("CITY"), Id("AGE")});
+    ASSERT_EQ(f.size(), 3u);
+    const uint16_t button = f[1];
+    AsButton::original = layout->current.objects[button].proc;
+    layout->current.objects[button].proc = &AsButton::Proc;
+    view_->mode = views::kViewModeDesign;
+
+    // A field alone, or the button with another object: greyed, nothing done.
+    layout->current.objects[f[0]].selected = 1;
+    EXPECT_EQ(app::IsCommandEnabled(browse::kCmdButtonInTabOrder), 0);
+    EXPECT_EQ(PaneCommand(browse::kCmdButtonInTabOrder), -1);
+    layout->current.objects[button].selected = 1;
+    EXPECT_EQ(app::IsCommandEnabled(browse::kCmdButtonInTabOrder), 0);
+    EXPECT_EQ(PaneCommand(browse::kCmdButtonInTabOrder), -1);
+    EXPECT_EQ(StoredChain(layout), f);
+    layout->current.objects[f[0]].selected = 0;
+
+    EXPECT_EQ(app::IsCommandEnabled(browse::kCmdButtonInTabOrder), 1);
+    EXPECT_EQ(app::IsCommandChecked(browse::kCmdButtonInTabOrder), 1);
+    EXPECT_EQ(PaneCommand(browse::kCmdButtonInTabOrder), 0) << "taken out";
+    EXPECT_EQ(StoredChain(layout), (std::vector<uint16_t>{f[0], f[2]}));
+    EXPECT_EQ(app::IsCommandChecked(browse::kCmdButtonInTabOrder), 0);
+
+    PaneCommand(browse::kCmdShowTabOrder);
+    EXPECT_EQ(views::TabLabelWindow(button), nullptr) << "no label outside the chain";
+    PaneCommand(browse::kCmdTabOrderDone);
+    EXPECT_EQ(StoredChain(layout), (std::vector<uint16_t>{f[0], f[2]})) << "hiding does not put it back";
+
+    layout->current.objects[button].selected = 1;
+    EXPECT_EQ(PaneCommand(browse::kCmdButtonInTabOrder), 1) << "put back";
+    EXPECT_EQ(StoredChain(layout), f) << "between its old neighbours";
+    EXPECT_EQ(app::IsCommandChecked(browse::kCmdButtonInTabOrder), 1);
+
+    // Taken out while the labels show: its label goes, and Done leaves it out.
+    PaneCommand(browse::kCmdShowTabOrder);
+    ASSERT_NE(views::TabLabelWindow(button), nullptr);
+    layout->current.objects[button].selected = 1;
+    EXPECT_EQ(PaneCommand(browse::kCmdButtonInTabOrder), 0);
+    EXPECT_EQ(views::TabLabelWindow(button), nullptr);
+    EXPECT_EQ(views::TabOrderNumber(layout, f[2]), 2) << "the next one moves up";
+    PaneCommand(browse::kCmdTabOrderDone);
+    EXPECT_EQ(StoredChain(layout), (std::vector<uint16_t>{f[0], f[2]}));
+    layout->current.objects[button].proc = AsButton::original;
+}
+
 TEST_F(BrowseCommandsTest, DefiningFieldsCommitsFirstAndBrowsesAgainAfter) {
     FieldDefinitions dialog;
     std::vector<std::string> fileDuringDialog;

@@ -30,7 +30,9 @@
 #include "memo_value_header.h"
 #include <strings.h>
 #include "platform/win_clipboard.h"
+#include "platform/win_gdi.h"
 #include "platform/win_memory.h"
+#include "platform/win_system.h"
 #include "platform/win_user.h"
 #include "schema.h"
 #include "shapes/object_common.h"
@@ -611,6 +613,20 @@ int32_t ToHimetric(int32_t layoutUnits) {
     return static_cast<int32_t>(static_cast<int64_t>(layoutUnits) / 16 * 2540 / 1440);
 }
 
+// The object's window rectangle (twips of the view's client area, as the
+// pane's clicks are measured) in the view's client pixels, where the pad
+// goes: outside painting the view's DC has no mapping to convert with.
+RECT TwipsToClient(HWND view, const RECT& r) {
+    int dpiX = 96, dpiY = 96;
+    if (HDC dc = GetDC(view)) {
+        dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
+        dpiY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
+        ReleaseDC(view, dc);
+    }
+    return RECT{MulDiv(r.left, dpiX, 1440), MulDiv(r.top, dpiY, 1440), MulDiv(r.right, dpiX, 1440),
+                MulDiv(r.bottom, dpiY, 1440)};
+}
+
 intptr_t BeginDrawing(ObjSlot* s, views::ViewInstance* v) {
     HWND view = app::CurrentView().window;
     void* record = CurrentRecord();
@@ -623,11 +639,7 @@ intptr_t BeginDrawing(ObjSlot* s, views::ViewInstance* v) {
             start = PictToMetafile(value, &picture, true);
         GlobalFree(value);
     }
-    const RECT frame = views::ShapeWindowRect(s);
-    POINT corners[2] = {{frame.left, frame.top}, {frame.right, frame.bottom}};
-    if (HDC dc = app::CurrentView().paintDC) LPtoDP(dc, corners, 2);
-    HWND pad = DrawingPadCreate(view, RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y},
-                                views::ShapeSlotIndex(s), start);
+    HWND pad = DrawingPadCreate(view, TwipsToClient(view, views::ShapeWindowRect(s)), views::ShapeSlotIndex(s), start);
     if (!pad) return 0;
     SetPropA(pad, kPadRecordProp, static_cast<HANDLE>(record));
     v->editWindow = pad;
@@ -785,6 +797,11 @@ intptr_t Handle(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case kPictPlusMsgPaste: return Paste(s, w);
         case 108: case 110: return 0;   // OLE items need the container
         case views::OM_CONVERT: return views::FldObjConvertKind(s, static_cast<uint16_t>(w));
+        case views::OM_INERT:
+            // Like a field, the picture takes clicks in browse mode (else it
+            // is never hit and so never edited) unless it was made inert.
+            if (w & views::kOmQuery) return (s->flags32 & views::kObjInertFlag) ? 0 : 1;
+            return views::FldObjProcCommon(s, message, w, l);
         default: {
             const intptr_t flags = PictureFlagsMessage(s, message, w, l);
             return flags >= 0 ? flags : views::FldObjProcCommon(s, message, w, l);

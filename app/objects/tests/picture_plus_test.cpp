@@ -479,6 +479,32 @@ TEST_F(PictPlus, CommandAvailabilityInDesignAndBrowse) {
     view.editWindow = nullptr;
 }
 
+// A click in browse mode finds the picture (and so puts it in edit, which
+// the drawing pad and Insert File need) unless the picture was made inert;
+// in design it is found either way.
+TEST_F(PictPlus, AClickInBrowseHitsThePictureUnlessItIsInert) {
+    ObjSlot* s = Make(kPictureField, kPictDrawingAllowed);
+    const RECT frame = ShapeWindowRect(s);
+    const LPARAM inside = MAKELONG((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    const LPARAM outside = MAKELONG(frame.right + 20, frame.bottom + 20);
+    const struct Case {
+        uint16_t mode;
+        bool inert;
+        LPARAM point;
+        intptr_t hit;
+    } cases[] = {
+        {kViewModeData, false, inside, 1},
+        {kViewModeData, false, outside, 0},
+        {kViewModeData, true, inside, 0},
+        {kViewModeDesign, true, inside, 1},
+    };
+    for (const Case& c : cases) {
+        view.mode = c.mode;
+        s->flags32 = c.inert ? (s->flags32 | kObjInertFlag) : (s->flags32 & ~kObjInertFlag);
+        EXPECT_EQ(ObjSend(s, OM_INTERSECTS, 0, c.point), c.hit) << "mode " << c.mode << " inert " << c.inert;
+    }
+}
+
 TEST_F(PictPlus, AFileGoesIntoTheFieldAsItsBytesOrIsRefused) {
     ObjSlot* s = Make(kPictureField);
     const std::filesystem::path folder =
@@ -626,6 +652,23 @@ protected:
     DrawingPadEventSink before_ = nullptr;
     ObjSlot* s_ = nullptr;
 };
+
+// The pad covers the object's frame in the view's pixels (the frame is
+// measured in twips of the client area: 15 to a pixel at 96 dpi).
+TEST_F(PictPlusDrawing, ThePadLiesOverTheFrameInTheViewsPixels) {
+    HDC dc = GetDC(window_);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(window_, dc);
+    ASSERT_EQ(dpi, 96);
+    ObjSlot* s = Make(kPictureField, kPictDrawingAllowed, LRect{300 * 16, 600 * 16, 1740 * 16, 1320 * 16});
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x01, reinterpret_cast<LPARAM>(&view)), 1);
+    ASSERT_NE(view.editWindow, nullptr);
+    RECT r{};
+    GetWindowRect(view.editWindow, &r);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(std::vector<LONG>({r.left, r.top, r.right, r.bottom}), std::vector<LONG>({20, 40, 116, 88}));
+    ObjSend(s, OM_EDIT, 0x04 | 0x1000, reinterpret_cast<LPARAM>(&view));
+}
 
 TEST_F(PictPlusDrawing, ThePadRaisesItsEventsAndTurnsTwoQuickPressesIntoOneSpace) {
     HWND pad = Begin();

@@ -287,5 +287,7 @@ enum ObjMessage : UINT {
 inline constexpr WPARAM kOmQuery = 0x4000;
 inline constexpr WPARAM kOmSet = 0x2000;
 inline constexpr WPARAM kOmClear = 0x1000;
+// An object made inert takes no clicks in browse mode (flags32).
+inline constexpr uint32_t kObjInertFlag = 0x00800000;
 
 }  // namespace views

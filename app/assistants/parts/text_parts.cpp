@@ -39,6 +39,26 @@ views::LRect AreaObjectRect(const views::LRect& area, int target, int32_t offset
     return views::LRect{left, area.top + offset, right, area.bottom};
 }
 
+// Where a date, time or page-number object goes: its target part, made
+// ready, and the part's own rectangle scaled into layout units.
+struct AreaPlacement {
+    views::LayoutRecord* layout = nullptr;
+    views::PartRef ref{};
+    int32_t offset = 0;
+    views::LRect area{};
+    views::LRect scaled{};
+};
+
+bool PrepareAreaPlacement(ATargetPartAssistant& part, int32_t xScale, int32_t yScale, AreaPlacement* at) {
+    at->layout = AsstBuildLayout();
+    if (!at->layout) return false;
+    at->ref = AsstTargetRef(at->layout, part.Target());
+    at->offset = AsstPrepareTarget(part, part.Target(), xScale, yScale);
+    at->area = views::LayoutGetPartRefRect(at->layout, at->ref);
+    at->scaled = AsstToLRect(part.ScaledRect(xScale, yScale));
+    return true;
+}
+
 std::string StoredField(uint32_t id, uint16_t format) {
     objects::StoredRef ref;
     ref.id = id;
@@ -151,50 +171,38 @@ void ATitlePartAssistant::ShiftLaterParts(int32_t shift) {
 }
 
 int ADatePartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
-    views::LayoutRecord* layout = AsstBuildLayout();
-    if (!layout) return 0;
-    const views::PartRef ref = AsstTargetRef(layout, Target());
-    const int32_t offset = AsstPrepareTarget(*this, Target(), xScale, yScale);
-    const views::LRect area = views::LayoutGetPartRefRect(layout, ref);
-    const views::LRect scaled = AsstToLRect(ScaledRect(xScale, yScale));
-    POINT left{scaled.left, area.top}, right{scaled.right, area.top};
-    views::PointClampToRect(area, &left);
-    views::PointClampToRect(area, &right);
-    const views::LRect r = AreaObjectRect(area, Target(), offset, left.x, right.x, scaled);
-    return AsstCreateText(layout, ref, r, StoredField(objects::kDateFieldId, AsstLongDateFormat(layout->document)), true,
-                          Style());
+    AreaPlacement at;
+    if (!PrepareAreaPlacement(*this, xScale, yScale, &at)) return 0;
+    POINT left{at.scaled.left, at.area.top}, right{at.scaled.right, at.area.top};
+    views::PointClampToRect(at.area, &left);
+    views::PointClampToRect(at.area, &right);
+    const views::LRect r = AreaObjectRect(at.area, Target(), at.offset, left.x, right.x, at.scaled);
+    return AsstCreateText(at.layout, at.ref, r, StoredField(objects::kDateFieldId, AsstLongDateFormat(at.layout->document)),
+                          true, Style());
 }
 
 int ATimePartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
-    views::LayoutRecord* layout = AsstBuildLayout();
-    if (!layout) return 0;
-    const views::PartRef ref = AsstTargetRef(layout, Target());
-    const int32_t offset = AsstPrepareTarget(*this, Target(), xScale, yScale);
-    const views::LRect area = views::LayoutGetPartRefRect(layout, ref);
-    const views::LRect scaled = AsstToLRect(ScaledRect(xScale, yScale));
-    const views::LRect r = AreaObjectRect(area, Target(), offset, scaled.left, scaled.right, scaled);
-    return AsstCreateText(layout, ref, r, StoredField(objects::kTimeFieldId, AsstTimeFormat(layout->document)), true,
-                          Style());
+    AreaPlacement at;
+    if (!PrepareAreaPlacement(*this, xScale, yScale, &at)) return 0;
+    const views::LRect r = AreaObjectRect(at.area, Target(), at.offset, at.scaled.left, at.scaled.right, at.scaled);
+    return AsstCreateText(at.layout, at.ref, r, StoredField(objects::kTimeFieldId, AsstTimeFormat(at.layout->document)),
+                          true, Style());
 }
 
 int APageNoPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
-    views::LayoutRecord* layout = AsstBuildLayout();
-    if (!layout) return 0;
-    const views::PartRef ref = AsstTargetRef(layout, Target());
-    const int32_t offset = AsstPrepareTarget(*this, Target(), xScale, yScale);
-    const views::LRect area = views::LayoutGetPartRefRect(layout, ref);
-    const views::LRect scaled = AsstToLRect(ScaledRect(xScale, yScale));
-    const views::LRect r = AreaObjectRect(area, Target(), offset, scaled.left, scaled.right, scaled);
+    AreaPlacement at;
+    if (!PrepareAreaPlacement(*this, xScale, yScale, &at)) return 0;
+    const views::LRect r = AreaObjectRect(at.area, Target(), at.offset, at.scaled.left, at.scaled.right, at.scaled);
     char format[64] = {}, text[96] = {};
     if (::LoadStringA(app::App().resources, kStringPageNumberText, format, sizeof format) <= 0)
         std::snprintf(format, sizeof format, "%%s");
     std::snprintf(text, sizeof text, format, "<<#>>");
-    const uint16_t slot = AsstCreateText(layout, ref, r, text, true, Style());
+    const uint16_t slot = AsstCreateText(at.layout, at.ref, r, text, true, Style());
     // The number ends at the part's right edge, however wide its text.
     if (views::ObjSlot* object = slot ? views::ObjCurrentSlot(slot) : nullptr) {
         views::LRect now{};
         views::ObjSend(object, views::OM_GETRECT, 0, reinterpret_cast<LPARAM>(&now));
-        const int32_t dx = scaled.right - now.right;
+        const int32_t dx = at.scaled.right - now.right;
         if (dx != 0) {
             now = Moved(now, dx, 0);
             views::ObjSend(object, views::OM_SETRECT, 80, reinterpret_cast<LPARAM>(&now));

@@ -23,8 +23,10 @@ class XvfbServer {
 public:
     ~XvfbServer() { Stop(); }
 
-    // Starts Xvfb on the first display from `first` whose lock file and
-    // socket are free; false when none could be started. A machine that
+    // Starts Xvfb on the first display from `first` whose lock files and
+    // socket are free; false when none could be started. The server's own
+    // temporary lock (".tX<n>-lock") counts too: one left by a killed server
+    // makes Xvfb wait on it for longer than we wait for the socket. A machine that
     // hands out display numbers names the first one in
     // VLMR_XVFB_FIRST_DISPLAY, which wins over `first`.
     bool Start(int first, const std::string& screen) {
@@ -32,7 +34,8 @@ public:
         for (int n = first; n < first + 60; ++n) {
             std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
             struct stat st;
-            if (stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0 || stat(socket.c_str(), &st) == 0)
+            if (stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0 ||
+                stat(("/tmp/.tX" + std::to_string(n) + "-lock").c_str(), &st) == 0 || stat(socket.c_str(), &st) == 0)
                 continue;
             display_ = ":" + std::to_string(n);
             pid_ = fork();

@@ -1080,18 +1080,21 @@ int CommonChoices(Request& r) {
     if (id >= kMacroFirst && id <= kMacroLast) return MacroChoices(r);
     if (id >= kStyleChoicesFirst && id <= kStyleChoicesLast) return StyleChoices(r);
     if (id == kPropTargetSwitch) {
-        LayoutRecord* l = CurrentLayoutRecord();
         ObjSlot* s = TargetSlot();
         const int objectString = s ? ObjectNameString(static_cast<uint16_t>(ObjSend(s, OM_GETTYPE))) : 0;
-        const std::string object = objectString ? LoadText(objectString) : std::string();
-        char view[300] = {};
-        if (l) std::snprintf(view, sizeof view, LoadText(ViewKindString(l)).c_str(), l->name);
-        const ChoiceItem items[2] = {{object.c_str(), kTargetObject}, {view, kTargetView}};
-        WriteChoices(r, items, 2);
+        PbxTargetChoices(r, objectString ? LoadText(objectString).c_str() : "", kTargetObject);
         return 0;
     }
     WriteChoices(r, nullptr, 0);
     return 0;
+}
+
+void PbxTargetChoices(Request& r, const char* objectText, int32_t objectValue) {
+    LayoutRecord* l = CurrentLayoutRecord();
+    char view[300] = {};
+    if (l) std::snprintf(view, sizeof view, LoadText(ViewKindString(l)).c_str(), l->name);
+    const ChoiceItem items[2] = {{objectText, objectValue}, {view, kTargetView}};
+    WriteChoices(r, items, 2);
 }
 
 int SeveralGet(Request& r) {

@@ -2,10 +2,14 @@
 // selected field objects share, loaded into the hosted format panel.
 #include "pbx_field.h"
 
+#include <cstdio>
+#include <string>
+
 #include "app_state.h"
 #include "field_values.h"
 #include "list_fill.h"
 #include "model/view_records.h"
+#include "names.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pbx_answers.h"
@@ -15,10 +19,13 @@
 #include "pbx_fonts.h"
 #include "pbx_choices.h"
 #include "pbx_format_panel.h"
+#include "pbx_label_colour.h"
 #include "pbx_panel_area.h"
 #include "pbx_text.h"
 #include "platform/win_controls.h"
+#include "platform/win_resources.h"
 #include "platform/win_user.h"
+#include "schema.h"
 #include "style_apply.h"
 
 namespace pbx {
@@ -345,6 +352,26 @@ int SetTableChoice(Request& r) {
     return 0;
 }
 
+// The target switch: the field object named by its field, and the view.
+constexpr int kStringFieldObject = 9806, kStringCalculatedObject = 9807;
+constexpr size_t kShownNameLength = 15;
+
+int TargetChoices(Request& r) {
+    const uint32_t field = TargetField();
+    char name[256] = {};
+    DocumentRecord* doc = TargetDocument();
+    if (doc && field && schema::FldGetById(doc, field))
+        schema::FldGetDisplayName(doc, field, name, sizeof name, schema::kNameNeverPrefix);
+    name[kShownNameLength] = 0;
+    char pattern[256] = {};
+    LoadStringA(app::App().resources, Calculated(field) ? kStringCalculatedObject : kStringFieldObject, pattern,
+                sizeof pattern);
+    char text[300] = {};
+    std::snprintf(text, sizeof text, pattern, name);
+    PbxTargetChoices(r, text, kTargetObject);
+    return 0;
+}
+
 }  // namespace
 
 uint16_t PbxFieldTypeBits(uint32_t type) {
@@ -360,6 +387,7 @@ int PbxGetFieldProperty(Request& r) {
     if (r.record->id == kPropFieldList) return GetFieldList(r);
     if (r.record->id == kPropFieldStyle) return PbxGetFieldStyle(r);
     if (r.record->id == kPropValueList) return PbxGetFieldValueList(r);
+    if (r.record->id == kPropLabelColour) return PbxGetLabelColour(r);
     if (PbxGetFieldFlagProperty(r) >= 0) return 0;
     return PbxGetTextProperty(r);
 }
@@ -369,6 +397,7 @@ int PbxSetFieldProperty(Request& r) {
     if (id == kPropTableChoice) return SetTableChoice(r);
     if (id == kPropFieldStyle) return PbxSetFieldStyle(r);
     if (id == kPropValueList) return PbxSetFieldValueList(r);
+    if (id == kPropLabelColour) return PbxSetLabelColour(r);
     if (const int result = PbxSetFieldFlagProperty(r); result >= 0) return result;
     if (id == kPropFieldList) {
         r.record->state = r.reply = kQruiValue;
@@ -386,6 +415,7 @@ int PbxSetFieldProperty(Request& r) {
 int PbxFieldChoices(Request& r) {
     if (r.record->id == kPropLabelFont) return PbxChoicesFromFonts(r);
     if (r.record->id == kPropTableChoice) return TableChoices(r);
+    if (r.record->id == kPropTargetSwitch) return TargetChoices(r);
     return PbxTextChoices(r);
 }
 

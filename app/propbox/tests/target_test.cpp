@@ -28,6 +28,7 @@
 #include "objects/obj_slots.h"
 #include "pbx_apply_format.h"
 #include "pbx_binding.h"
+#include "pbx_palette.h"
 #include "pbx_panel_area.h"
 #include "pbx_choices.h"
 #include "pbx_fonts.h"
@@ -1546,6 +1547,37 @@ TEST_F(PropboxFormatPanel, DatePartsFollowTheOrderAndTimePartsTheClock) {
     EXPECT_NE(Shown(heldFormats[0] & 0x7FFF, kValueTime, &noon).find(" h"), std::string::npos);
 }
 
+// The panel's labels name only the controls of the chosen kind; the date
+// parts' labels follow the order.
+TEST_F(PropboxFormatPanel, LabelsFollowTheKindAndTheDateOrder) {
+    AddWith(&FormatHoldingProc<2, 0>);  // a text field takes every kind
+    Track();
+    Get(pbx::kPropPanelCode);
+    auto labels = [&] {
+        std::vector<std::string> out;
+        for (uint16_t id = 250; id <= 260; ++id) out.push_back(Text(id));
+        return out;
+    };
+    const std::string _ = " ";
+    EXPECT_EQ(labels(), std::vector<std::string>(11, _)) << "no format kind chosen";
+    struct Case {
+        intptr_t kind, detail;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {102, 120, {"Format:", _, "Order:", "Day:", "Month:", "Year:", _, _, _, _, _}},
+        {102, 121, {"Format:", _, "Order:", "Month:", "Day:", "Year:", _, _, _, _, _}},
+        {102, 122, {"Format:", _, "Order:", "Year:", "Month:", "Day:", _, _, _, _, _}},
+        {102, 0x7B, {"Format:", "Pattern:", _, _, _, _, _, _, _, _, "Date pattern:"}},
+        {103, -1, {"Format:", _, _, _, _, _, "Clock:", _, "Morning:", "Afternoon:", _}},
+        {104, -1, {"Format:", "Pattern:", _, _, _, _, _, _, _, _, _}},
+    };
+    for (const Case& c : cases) {
+        Set(pbx::kPropFormatKind, c.kind);
+        if (c.detail >= 0) Set(pbx::kPropFormatDetail, c.detail);
+        EXPECT_EQ(labels(), c.shown) << c.kind << " " << c.detail;
+    }
+}
+
 TEST_F(PropboxFormatPanel, FormatPropertiesAnswerNothingWithoutAFormat) {
     // A text object, a field whose kind default does not exist, and a
     // reference past the document's list: no format shown.
@@ -2265,9 +2297,23 @@ TEST_F(PropboxButtonValues, AGroupJustDrawnChoosesItsFieldAndTakesTheButtons) {
     EXPECT_EQ(kind, pbx::kButtonsCheck);
 }
 
-TEST_F(PropboxButtonValues, FieldFlagsFollowEverySelectedFieldObject) {
-    ObjRegisterProc(kObjField, FieldObjProc);
-    auto add = [&](uint32_t field, int32_t top) {
+class PropboxFieldObjects : public PropboxButtonValues {
+protected:
+    void SetUp() override {
+        PropboxButtonValues::SetUp();
+        ObjRegisterProc(kObjField, FieldObjProc);
+    }
+    void TearDown() override {
+        for (uint16_t i = 1; i < layout.current.capacity; ++i)
+            if (layout.current.objects[i].proc) ObjRemoveFromLayout(&layout, i, false, true);
+        // The no-entry list the objects made belongs to this stack layout.
+        delete layout.fieldList;
+        layout.fieldList = nullptr;
+        ObjRegisterProc(kObjField, nullptr);
+        PropboxButtonValues::TearDown();
+    }
+    // A program field object bound to `field`, selected.
+    uint16_t AddField(uint32_t field, int32_t top) {
         ObjSlot t;
         ObjInitSlot(&t);
         ObjGetProc(kObjField, &t);
@@ -2278,7 +2324,11 @@ TEST_F(PropboxButtonValues, FieldFlagsFollowEverySelectedFieldObject) {
         const uint16_t i = ObjCreateFromTemplate(&layout, &t, 0, PartRef{kPartPanel, layout.root});
         layout.current.objects[i].selected = 1;
         return i;
-    };
+    }
+};
+
+TEST_F(PropboxFieldObjects, FieldFlagsFollowEverySelectedFieldObject) {
+    auto add = [&](uint32_t field, int32_t top) { return AddField(field, top); };
     const uint16_t a = add(kind_, 0), b = add(owner_, 1000);
     Track();
     for (intptr_t place : {31, 32, 33, 34, 35}) {
@@ -2296,6 +2346,27 @@ TEST_F(PropboxButtonValues, FieldFlagsFollowEverySelectedFieldObject) {
     Track();
     EXPECT_EQ(Get(95).state, kQruiMixed);
 
+    // Ruled lines (91) are flags bit 0x10 beside the border sides; the label
+    // inside the frame (22) is message 96's bit clear.
+    layout.current.objects[a].flags |= 0x5;
+    for (intptr_t on : {1, 0, 1}) {
+        Set(91, on);
+        EXPECT_EQ(Get(91).value, on);
+        EXPECT_EQ(Get(91).state, kQruiValue);
+        for (uint16_t i : {a, b}) EXPECT_EQ((layout.current.objects[i].flags & 0x10) != 0, on == 1) << i;
+    }
+    EXPECT_EQ(layout.current.objects[a].flags & 0xF, 0x5) << "the sides stay";
+    for (intptr_t inside : {0, 1}) {
+        Set(22, inside);
+        EXPECT_EQ(Get(22).value, inside);
+        for (uint16_t i : {a, b}) EXPECT_EQ((layout.current.objects[i].flags32 & 0x2) == 0, inside == 1) << i;
+    }
+    layout.current.objects[b].flags &= static_cast<uint16_t>(~0x10);
+    layout.current.objects[b].flags32 |= 0x2;
+    Track();
+    EXPECT_EQ(Get(91).state, kQruiMixed);
+    EXPECT_EQ(Get(22).state, kQruiMixed);
+
     // A calculated field alone: no entry cannot apply, and it has no macros.
     layout.current.objects[a].selected = layout.current.objects[b].selected = 0;
     add(MakeFieldId(0x7FFF, 1), 2000);
@@ -2304,10 +2375,34 @@ TEST_F(PropboxButtonValues, FieldFlagsFollowEverySelectedFieldObject) {
     EXPECT_EQ(noEntry.state, kQruiNoValue);
     EXPECT_EQ(noEntry.value, 1);
     EXPECT_EQ(Get(111).state, kQruiNoValue);
-    for (uint16_t i = 1; i < layout.current.capacity; ++i)
-        if (layout.current.objects[i].proc) ObjRemoveFromLayout(&layout, i, false, true);
-    // The no-entry list the objects made belongs to this stack layout.
-    delete layout.fieldList;
-    layout.fieldList = nullptr;
-    ObjRegisterProc(kObjField, nullptr);
+}
+
+// The label colour goes to every selected label and reads back from them;
+// the target switch names the field.
+TEST_F(PropboxFieldObjects, LabelColourAndTheObjectEntryFollowTheFields) {
+    const uint16_t a = AddField(kind_, 0), b = AddField(owner_, 1000);
+    Track();
+    const uint32_t valueText = layout.current.objects[a].style.textColour;
+    Set(47, 5);
+    EXPECT_EQ(Get(47).value, 5);
+    EXPECT_EQ(Get(47).state, kQruiValue);
+    for (uint16_t i : {a, b}) EXPECT_EQ(FldData(&layout.current.objects[i])->labelStyle.textColour, pbx::PbxIndexToColor(5));
+    EXPECT_EQ(layout.current.objects[a].style.textColour, valueText) << "the value's text keeps its colour";
+    Set(47, -2);
+    EXPECT_EQ(Get(47).value, 5) << "no colour chosen: nothing changes";
+    FldData(&layout.current.objects[b])->labelStyle.textColour = pbx::PbxIndexToColor(9);
+    Track();
+    EXPECT_EQ(Get(47).state, kQruiMixed);
+
+    layout.current.objects[b].selected = 0;
+    Track();
+    const auto entries = Choices(pbx::kPropTargetSwitch);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], (std::pair<std::string, int32_t>{"Field: Kind", 2}));
+    EXPECT_EQ(entries[1].second, 16);
+    EXPECT_EQ(Get(pbx::kPropTargetSwitch).value, 2);
+    layout.current.objects[a].selected = 0;
+    AddField(MakeFieldId(0x7FFF, 1), 2000);
+    Track();
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch)[0].first.rfind("Calculated field: ", 0), 0u);
 }

@@ -29,6 +29,7 @@
 #include "pbx_target.h"
 #include "pbx_text.h"
 #include "platform/win_resources.h"
+#include "shapes/check_box.h"
 #include "style_classes.h"
 #include "style_dialogs.h"
 #include "style_lists.h"
@@ -1185,7 +1186,9 @@ int SeveralGet(Request& r) {
     // the boxes carry a field.
     const bool withField = (c.flags & 0x1) != 0;
     if (code == 26) code = withField ? (several ? 25 : 26) : (several ? 29 : 30);
-    else if (code == 23) code = withField ? (several ? 24 : 23) : (several ? 28 : 27);
+    // Several buttons: check boxes when they all carry the box bit, else
+    // radio buttons.
+    else if (code == 23) code = (c.flags & c.flagsMask & kCheckIsBox) ? (several ? 24 : 23) : (several ? 28 : 27);
     Answer(r, code);
     if (several) {
         bool first = true;

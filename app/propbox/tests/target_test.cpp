@@ -2178,6 +2178,8 @@ TEST_F(PropboxButtonValues, OneCheckBoxShowsAndTakesItsTexts) {
     CustomValues({"Yes"});
     pbx::PbxConvertToButtons(&layout.current.objects[index], pbx::kButtonsCheck);
     Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 23);
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch)[0], (std::pair<std::string, int32_t>{"Check box", 2}));
     EXPECT_EQ(Get(90).value, 125);
     EXPECT_EQ(Text(25), "Yes");
     SetText(25, "Y");
@@ -2186,6 +2188,39 @@ TEST_F(PropboxButtonValues, OneCheckBoxShowsAndTakesItsTexts) {
     Set(90, 124);
     EXPECT_EQ(Get(90).value, 124);
     EXPECT_EQ(Get(26).state, kQruiNoValue) << "a radio button has no off text";
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 27);
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch)[0], (std::pair<std::string, int32_t>{"Radio button", 2}));
+}
+
+// Several selected buttons: check boxes when every one has the box bit.
+TEST_F(PropboxButtonValues, SeveralButtonsShowTheCheckBoxOrRadioPanel) {
+    const uint16_t index = AddListField(kind_);
+    CustomValues({"Cat", "Dog"});
+    const uint16_t group = PageObjects().front();
+    ASSERT_EQ(group, index);
+    pbx::PbxConvertToButtons(&layout.current.objects[index], pbx::kButtonsCheck);
+    const uint16_t made = PageObjects().front();
+    Track();
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch)[0], (std::pair<std::string, int32_t>{"Check-box group", 4}));
+    layout.current.objects[made].selected = 0;
+    // Two single check boxes, both selected.
+    std::vector<uint16_t> members;
+    for (int i = 0; i < 2; ++i) {
+        GlobalFree(data_.valueList);
+        CustomValues({"Yes"});
+        const uint16_t field = AddListField(kind_);
+        ObjSlot* box = pbx::PbxConvertToButtons(&layout.current.objects[field], pbx::kButtonsCheck);
+        ASSERT_NE(box, nullptr);
+        members.push_back(static_cast<uint16_t>(box - layout.current.objects));
+    }
+    for (uint16_t i = 1; i < layout.current.capacity; ++i) layout.current.objects[i].selected = 0;
+    for (uint16_t m : members) layout.current.objects[m].selected = 1;
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 24);
+    for (uint16_t m : members) layout.current.objects[m].flags &= static_cast<uint16_t>(~kCheckIsBox);
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 28);
 }
 
 TEST_F(PropboxButtonValues, WithoutValuesTheDialogAsksForRowsAndRadioButtonsHaveNoSecondValue) {

@@ -1329,12 +1329,31 @@ TEST_F(PropboxApplyFormat, ChoosingATableBindsItsFirstRealField) {
     EXPECT_EQ(heldText, "Kind");
     EXPECT_EQ(Get(1).value, petsData);
     EXPECT_EQ(static_cast<uint32_t>(Get(2).value), MakeFieldId(pets, 1));
+
+    // Each list property keeps its own container: the column list (7)
+    // fills its own, shows the bound field, or the first entry while the
+    // target flags say no column is chosen; list 2 keeps its place.
+    HWND columns = CreateWindowExA(0, "PbxTargetWindow", "", WS_CHILD, 0, 0, 120, 160, windows_[0], nullptr,
+                                   nullptr, nullptr);
+    EXPECT_EQ(Set(7, reinterpret_cast<intptr_t>(columns)), kQruiValue);
+    HWND columnList = GetDlgItem(columns, pbx::kFieldListControl);
+    ASSERT_NE(columnList, nullptr);
+    heldField = MakeFieldId(pets, 2);
+    EXPECT_EQ(static_cast<uint32_t>(Get(7).value), MakeFieldId(pets, 2));
+    EXPECT_TRUE(IsWindowEnabled(columnList));
+    pbx::Target().flags |= 0x10;
+    const uint32_t firstEntry = static_cast<uint32_t>(SendMessageA(columnList, LB_GETITEMDATA, 0, 0));
+    EXPECT_EQ(static_cast<uint32_t>(Get(7).value), firstEntry);
+    pbx::Target().flags &= ~0x10u;
+    EXPECT_EQ(static_cast<uint32_t>(Get(2).value), MakeFieldId(pets, 2));
+    EXPECT_GT(SendMessageA(GetDlgItem(container, pbx::kFieldListControl), LB_GETCOUNT, 0, 0), 0);
+    DestroyWindow(columns);
     // Several objects: no table is answered and nothing is bound.
     AddWith(&FormatRecordingProc<kObjRect, 0>);
     Track();
     EXPECT_EQ(Get(1).state, kQruiNoValue);
     Set(1, people);
-    EXPECT_EQ(heldField, MakeFieldId(pets, 1));
+    EXPECT_EQ(heldField, MakeFieldId(pets, 2));
     DestroyWindow(container);
 }
 

@@ -11,6 +11,7 @@
 #include "pbx_answers.h"
 #include "pbx_binding.h"
 #include "pbx_button_values.h"
+#include "pbx_new_field.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "shapes/check_box.h"
@@ -107,6 +108,7 @@ int PbxCheckBoxChoices(Request& r) {
 int PbxGetCheckBoxProperty(Request& r) {
     ObjSlot* s = ButtonTarget();
     const uint16_t id = r.record->id;
+    if (s && id == kPropNewField) return PbxGetNewField(r);
     if (!s || (id != kPropStyle && id != kPropValues && id != kPropOnText && id != kPropOffText)) return -1;
     const bool single = TypeOfSlot(s) == views::kObjCheckBox;
     switch (id) {
@@ -126,6 +128,7 @@ int PbxGetCheckBoxProperty(Request& r) {
 int PbxSetCheckBoxProperty(Request& r) {
     ObjSlot* s = ButtonTarget();
     const uint16_t id = r.record->id;
+    if (s && id == kPropNewField) return PbxSetNewField(r);
     if (!s || (id != kPropStyle && id != kPropValues && id != kPropOnText && id != kPropOffText)) return -1;
     r.record->state = r.reply = kQruiValue;
     if (id == kPropStyle) return SetStyle(r, s);

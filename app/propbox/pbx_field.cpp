@@ -21,6 +21,7 @@
 #include "pbx_choices.h"
 #include "pbx_format_panel.h"
 #include "pbx_label_colour.h"
+#include "pbx_new_field.h"
 #include "pbx_panel_area.h"
 #include "pbx_text.h"
 #include "platform/win_controls.h"
@@ -446,6 +447,11 @@ int TargetChoices(Request& r) {
 
 }  // namespace
 
+HWND PbxFieldListArea() {
+    HWND container = Lists().container;
+    return container && IsWindow(container) ? container : nullptr;
+}
+
 uint16_t PbxFieldTypeBits(uint32_t type) {
     if (type > kLastFormattableType) return 0;
     if (type == schema::kTypeText) return 0xF;
@@ -460,6 +466,7 @@ int PbxGetFieldProperty(Request& r) {
     if (r.record->id == kPropFieldStyle) return PbxGetFieldStyle(r);
     if (r.record->id == kPropValueList) return PbxGetFieldValueList(r);
     if (r.record->id == kPropLabelColour) return PbxGetLabelColour(r);
+    if (r.record->id == kPropNewField) return PbxGetNewField(r);
     if (PbxGetFieldFlagProperty(r) >= 0) return 0;
     return PbxGetTextProperty(r);
 }
@@ -470,6 +477,7 @@ int PbxSetFieldProperty(Request& r) {
     if (id == kPropFieldStyle) return PbxSetFieldStyle(r);
     if (id == kPropValueList) return PbxSetFieldValueList(r);
     if (id == kPropLabelColour) return PbxSetLabelColour(r);
+    if (id == kPropNewField) return PbxSetNewField(r);
     if (const int result = PbxSetFieldFlagProperty(r); result >= 0) return result;
     if (IsFieldListProperty(id)) {
         r.record->state = r.reply = kQruiValue;

@@ -28,6 +28,7 @@
 #include "objects/obj_slots.h"
 #include "pbx_apply_format.h"
 #include "pbx_binding.h"
+#include "pbx_new_field.h"
 #include "pbx_palette.h"
 #include "pbx_panel_area.h"
 #include "pbx_choices.h"
@@ -2429,6 +2430,59 @@ TEST_F(PropboxFieldObjects, FieldFlagsFollowEverySelectedFieldObject) {
     EXPECT_EQ(noEntry.state, kQruiNoValue);
     EXPECT_EQ(noEntry.value, 1);
     EXPECT_EQ(Get(111).state, kQruiNoValue);
+}
+
+// A new field defined from the Propbox is bound when it suits the object;
+// an object without a field asks once more after a Cancel.
+TEST_F(PropboxFieldObjects, ANewFieldIsBoundWhenItSuitsTheObject) {
+    const uint16_t photos = fieldtest::AddTable(doc_, "Photos");
+    fieldtest::SetFields(doc_->tables[photos - 1], {{"Photo", 6}});
+    std::vector<std::pair<uint32_t, uint16_t>> asked;
+    std::vector<uint32_t> answers;
+    pbx::SetNewFieldDefiner([&](uint32_t field, uint16_t table) {
+        asked.emplace_back(field, table);
+        const uint32_t answer = answers.empty() ? 0 : answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return answer;
+    });
+    const uint16_t a = AddField(kind_, 0);
+    Track();
+    EXPECT_EQ(Get(6).state, kQruiValue);
+    struct Case {
+        uint32_t before;
+        std::vector<uint32_t> answers;
+        size_t asks;
+        uint32_t after;
+    } cases[] = {
+        {kind_, {age_}, 1, age_},                                    // defined and bound
+        {kind_, {MakeFieldId(photos, 1)}, 1, kind_},                 // a picture does not fit
+        {kind_, {0}, 1, kind_},                                      // cancelled
+        {kNoFieldId, {0, owner_}, 2, owner_},                        // no field: asked again
+        {kNoFieldId, {0, 0}, 2, kNoFieldId},                         // a second Cancel leaves
+    };
+    for (const Case& c : cases) {
+        FldData(&layout.current.objects[a])->field = c.before;
+        asked.clear();
+        answers = c.answers;
+        EXPECT_EQ(Set(6, 0), kQruiValue);
+        EXPECT_EQ(asked.size(), c.asks) << c.before;
+        EXPECT_EQ(FldData(&layout.current.objects[a])->field, c.after) << c.before;
+    }
+    FldData(&layout.current.objects[a])->field = kind_;
+    asked.clear();
+    answers = {age_};
+    Set(6, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::pair<uint32_t, uint16_t>{kind_, FieldIdTable(kind_)})) << "the bound field's table";
+
+    // Several objects: nothing is asked.
+    AddField(owner_, 1000);
+    Track();
+    EXPECT_EQ(Get(6).state, kQruiNoValue);
+    asked.clear();
+    Set(6, 0);
+    EXPECT_TRUE(asked.empty());
+    pbx::SetNewFieldDefiner(nullptr);
 }
 
 // The label colour goes to every selected label and reads back from them;

@@ -319,7 +319,7 @@ void PbxGetValue(Request& r) {
         return;
     }
     case kTargetFieldInEdit:
-        CommonGet(r);
+        PbxGetTextProperty(r);
         return;
     case kTargetPart:
         PartGet(r);
@@ -352,6 +352,9 @@ void PbxGetChoices(Request& r) {
         if (f.choices) f.choices(r);
         return;
     }
+    case kTargetFieldInEdit:
+        PbxTextChoices(r);
+        return;
     default:
         CommonChoices(r);
         return;
@@ -392,7 +395,7 @@ int PbxSetProperty(Request& r) {
         // The view's own setters come with the view family.
         return refuse();
     case kTargetFieldInEdit:
-        return CommonSet(r);
+        return PbxSetTextProperty(r);
     default:
         return refuse();
     }

@@ -993,6 +993,67 @@ namespace {
 
 // Character attributes of text objects: what the selected objects share,
 // mixed where they differ; a change touches only its own part of each font.
+// An object whose text is being edited: it answers the font of its edit
+// selection (74) and takes a new one with the view's record state (57).
+ObjFontRecord editFont;
+std::vector<std::pair<WPARAM, ObjFontRecord>> editFontsSet;
+intptr_t EditedTextProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    switch (m & 0xFFFF) {
+        case OM_GETTYPE: return kObjText;
+        case 74: *reinterpret_cast<ObjFontRecord*>(l) = editFont; return 1;
+        case 57: editFontsSet.emplace_back(w, *reinterpret_cast<const ObjFontRecord*>(l)); return 1;
+        case OM_CMDENABLED: return 1;
+        default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
+TEST_F(PropboxTarget, TextInEditShowsAndChangesTheEditSelectionsFont) {
+    const uint16_t edited = Add<kObjText>(LRect{0, 0, 1600, 400}, false);
+    layout.current.objects[edited].proc = &EditedTextProc;
+    editFont = ObjFontRecord{};
+    editFont.font = ObjFontPart{240, 3, static_cast<uint16_t>(7 << 7)};
+    editFontsSet.clear();
+    int recordState = 0;
+    auto* v = static_cast<ViewInstance*>(GlobalLock(state_));
+    v->fieldInEdit = edited;
+    v->editWindow = windows_[1];
+    v->recordState = &recordState;
+    GlobalUnlock(state_);
+    view.recordState = &recordState;
+    view.fieldInEdit = edited;
+    view.editWindow = windows_[1];
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetFieldInEdit);
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 15) << "design mode, no format";
+    EXPECT_EQ(Get(1281).value, 12);
+    EXPECT_EQ(Get(1284).value, 1);
+    EXPECT_EQ(Get(1280).value, 3 << 16);
+    Set(1285, 1);
+    ASSERT_EQ(editFontsSet.size(), 1u);
+    EXPECT_EQ(editFontsSet[0].first, reinterpret_cast<WPARAM>(&recordState));
+    EXPECT_EQ(editFontsSet[0].second.styleMask, 0x2) << "only italic given";
+    EXPECT_EQ(editFontsSet[0].second.font.style & 0x2, 0x2);
+    EXPECT_EQ(editFontsSet[0].second.sizeGiven, 0u);
+    Set(1281, 14);
+    ASSERT_EQ(editFontsSet.size(), 2u);
+    EXPECT_EQ(editFontsSet[1].second.font.height, 280);
+    EXPECT_EQ(editFontsSet[1].second.sizeGiven, 1u);
+    EXPECT_EQ(layout.current.objects[edited].font.height, 0) << "the object's own font is not the target";
+    Track();
+    EXPECT_EQ(Get(pbx::kPropTargetSwitch).value, 32);
+    auto entries = Choices(pbx::kPropTargetSwitch);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], (std::pair<std::string, int32_t>{"Text being edited", 32}));
+    EXPECT_EQ(entries[1].second, 16);
+
+    // While the view shows data: the browse panel, and no view entry.
+    SetMode(kViewModeData);
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 12);
+    entries = Choices(pbx::kPropTargetSwitch);
+    EXPECT_EQ(entries, (std::vector<std::pair<std::string, int32_t>>{{"Field being edited", 32}}));
+}
+
 TEST_F(PropboxTarget, TextAttributesFollowTheSharedFont) {
     const uint16_t a = Add<kObjText>(LRect{0, 0, 1600, 400});
     const uint16_t b = Add<kObjText>(LRect{0, 800, 1600, 1200});

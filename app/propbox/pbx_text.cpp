@@ -37,9 +37,9 @@ bool QueryFont(ObjSlot& s, bool label, ObjFontPart& font) {
 // font of its edit selection (message 74) and takes a new one for it with
 // the view's record state (message 57).
 constexpr UINT kMsgEditFont = 74, kMsgSetEditFont = 57;
-// Panel codes of text in edit: design mode with and without a format, and
-// a field edited while the view shows data.
-constexpr int kPanelEditFormat = 16, kPanelEditPlain = 15, kPanelEditData = 12;
+// Panel codes of text in edit: design mode without a format, and a field
+// edited while the view shows data.
+constexpr int kPanelEditPlain = 15, kPanelEditData = 12;
 // The target switch's entry for text in edit (design mode, else browse).
 constexpr int kStringEditDesign = 668, kStringEditData = 669, kStringTextObject = 9800;
 

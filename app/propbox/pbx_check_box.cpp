@@ -5,10 +5,14 @@
 #include <string>
 
 #include "fields/field_object_data.h"
+#include "app_state.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pbx_answers.h"
+#include "pbx_binding.h"
 #include "pbx_button_values.h"
+#include "pbx_new_field.h"
+#include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "shapes/check_box.h"
 #include "shapes/check_box_data.h"
@@ -68,13 +72,43 @@ int SetStyle(Request& r, ObjSlot* s) {
     return 1;
 }
 
+// Panel codes of one check box and of one radio button.
+constexpr int kPanelCheckBox = 23, kPanelRadioButton = 27;
+// The target switch's object entry: one check box, a check-box group, one
+// radio button, a radio group.
+constexpr int kStringCheckBox = 9808, kStringCheckGroup = 9809, kStringRadioButton = 9810,
+              kStringRadioGroup = 9811;
+
+std::string EntryText(int id) {
+    char text[256] = {};
+    LoadStringA(app::App().resources, static_cast<UINT>(id), text, sizeof text);
+    return text;
+}
+
 }  // namespace
 
 bool PbxTargetIsButtons() { return ButtonTarget() != nullptr; }
 
+void PbxAnswerCheckBoxPanel(Request& r) {
+    ObjSlot* s = ButtonTarget();
+    if (!s || r.record->state != kQruiValue) return;
+    Answer(r, ShowsCheckBoxes(s) ? kPanelCheckBox : kPanelRadioButton);
+}
+
+int PbxCheckBoxChoices(Request& r) {
+    ObjSlot* s = ButtonTarget();
+    if (!s || r.record->id != kPropTargetSwitch) return -1;
+    const bool group = TypeOfSlot(s) == views::kObjGroup;
+    const int string = ShowsCheckBoxes(s) ? (group ? kStringCheckGroup : kStringCheckBox)
+                                          : (group ? kStringRadioGroup : kStringRadioButton);
+    PbxTargetChoices(r, EntryText(string).c_str(), static_cast<int32_t>(Target().kind));
+    return 0;
+}
+
 int PbxGetCheckBoxProperty(Request& r) {
     ObjSlot* s = ButtonTarget();
     const uint16_t id = r.record->id;
+    if (s && id == kPropNewField) return PbxGetNewField(r);
     if (!s || (id != kPropStyle && id != kPropValues && id != kPropOnText && id != kPropOffText)) return -1;
     const bool single = TypeOfSlot(s) == views::kObjCheckBox;
     switch (id) {
@@ -94,6 +128,7 @@ int PbxGetCheckBoxProperty(Request& r) {
 int PbxSetCheckBoxProperty(Request& r) {
     ObjSlot* s = ButtonTarget();
     const uint16_t id = r.record->id;
+    if (s && id == kPropNewField) return PbxSetNewField(r);
     if (!s || (id != kPropStyle && id != kPropValues && id != kPropOnText && id != kPropOffText)) return -1;
     r.record->state = r.reply = kQruiValue;
     if (id == kPropStyle) return SetStyle(r, s);

@@ -16,5 +16,11 @@ bool PbxTargetIsButtons();
 // already).
 int PbxGetCheckBoxProperty(Request& request);
 int PbxSetCheckBoxProperty(Request& request);
+// After the field panel query: one check box answers panel 23, one radio
+// button 27.
+void PbxAnswerCheckBoxPanel(Request& request);
+// The target switch's entries for a button target (-1 for other ids and
+// targets).
+int PbxCheckBoxChoices(Request& request);
 
 }  // namespace pbx

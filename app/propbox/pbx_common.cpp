@@ -29,6 +29,7 @@
 #include "pbx_target.h"
 #include "pbx_text.h"
 #include "platform/win_resources.h"
+#include "shapes/check_box.h"
 #include "style_classes.h"
 #include "style_dialogs.h"
 #include "style_lists.h"
@@ -1080,18 +1081,21 @@ int CommonChoices(Request& r) {
     if (id >= kMacroFirst && id <= kMacroLast) return MacroChoices(r);
     if (id >= kStyleChoicesFirst && id <= kStyleChoicesLast) return StyleChoices(r);
     if (id == kPropTargetSwitch) {
-        LayoutRecord* l = CurrentLayoutRecord();
         ObjSlot* s = TargetSlot();
         const int objectString = s ? ObjectNameString(static_cast<uint16_t>(ObjSend(s, OM_GETTYPE))) : 0;
-        const std::string object = objectString ? LoadText(objectString) : std::string();
-        char view[300] = {};
-        if (l) std::snprintf(view, sizeof view, LoadText(ViewKindString(l)).c_str(), l->name);
-        const ChoiceItem items[2] = {{object.c_str(), kTargetObject}, {view, kTargetView}};
-        WriteChoices(r, items, 2);
+        PbxTargetChoices(r, objectString ? LoadText(objectString).c_str() : "", kTargetObject);
         return 0;
     }
     WriteChoices(r, nullptr, 0);
     return 0;
+}
+
+void PbxTargetChoices(Request& r, const char* objectText, int32_t objectValue) {
+    LayoutRecord* l = CurrentLayoutRecord();
+    char view[300] = {};
+    if (l) std::snprintf(view, sizeof view, LoadText(ViewKindString(l)).c_str(), l->name);
+    const ChoiceItem items[2] = {{objectText, objectValue}, {view, kTargetView}};
+    WriteChoices(r, items, 2);
 }
 
 int SeveralGet(Request& r) {
@@ -1182,7 +1186,9 @@ int SeveralGet(Request& r) {
     // the boxes carry a field.
     const bool withField = (c.flags & 0x1) != 0;
     if (code == 26) code = withField ? (several ? 25 : 26) : (several ? 29 : 30);
-    else if (code == 23) code = withField ? (several ? 24 : 23) : (several ? 28 : 27);
+    // Several buttons: check boxes when they all carry the box bit, else
+    // radio buttons.
+    else if (code == 23) code = (c.flags & c.flagsMask & kCheckIsBox) ? (several ? 24 : 23) : (several ? 28 : 27);
     Answer(r, code);
     if (several) {
         bool first = true;

@@ -2,23 +2,32 @@
 // selected field objects share, loaded into the hosted format panel.
 #include "pbx_field.h"
 
+#include <cstdio>
+#include <string>
+
 #include "app_state.h"
 #include "field_values.h"
 #include "list_fill.h"
 #include "model/view_records.h"
+#include "names.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pbx_answers.h"
 #include "pbx_apply_format.h"
+#include "pbx_check_box.h"
 #include "pbx_binding.h"
 #include "pbx_field_flags.h"
 #include "pbx_fonts.h"
 #include "pbx_choices.h"
 #include "pbx_format_panel.h"
+#include "pbx_label_colour.h"
+#include "pbx_new_field.h"
 #include "pbx_panel_area.h"
 #include "pbx_text.h"
 #include "platform/win_controls.h"
+#include "platform/win_resources.h"
 #include "platform/win_user.h"
+#include "schema.h"
 #include "style_apply.h"
 
 namespace pbx {
@@ -197,16 +206,26 @@ int SetLabel(Request& r) {
     }
 }
 
-// The table choice and the field list the program places in the panel.
-constexpr uint16_t kPropTableChoice = 1, kPropFieldList = 2;
+// The table choice and the field lists the program places in the panel:
+// 2 a field object's, 3 a picture field's, 4 a check box's or button
+// group's, 5 a band's break field, 7 a table object's column.
+constexpr uint16_t kPropTableChoice = 1, kPropFieldList = 2, kPropPictureFieldList = 3, kPropButtonFieldList = 4,
+                   kPropBreakFieldList = 5, kPropColumnFieldList = 7;
 // The hidden list of the document's tables (item data: table << 16).
 constexpr int kHiddenTableList = 2342;
-constexpr uint32_t kFieldListFlags = 0x40040;
 constexpr DWORD kFieldListStyle = 0x151;
 constexpr char kFieldListClass[] = "Quarn_HListbox32_01";
+// Target flags of a table object whose column is not chosen.
+constexpr uint32_t kTargetNoColumn = 0x10;
+constexpr uint16_t kBandCodeBit = 0x100;
+
+bool IsFieldListProperty(uint16_t id) {
+    return (id >= kPropFieldList && id <= kPropBreakFieldList) || id == kPropColumnFieldList;
+}
 
 struct FieldLists {
-    HWND container = nullptr;
+    HWND containers[kPropColumnFieldList + 1] = {};  // by property
+    HWND container = nullptr;                        // the current one
     bool chooseFirstReal = false;  // the next fill selects the first real field
 };
 FieldLists& Lists() {
@@ -222,6 +241,44 @@ DocumentRecord* TargetDocument() {
 uint32_t TargetField() {
     ObjSlot* s = Target().kind == kTargetObject ? TargetSlot() : nullptr;
     return s ? BoundField(s) : 0;
+}
+
+// One object, or a group of check boxes or radio buttons.
+bool SingleOrButtons() { return Target().kind == kTargetObject || PbxTargetIsButtons(); }
+
+// The break field of the active band (0 when it breaks on no field).
+uint32_t ActiveBreakField() {
+    views::LayoutRecord* l = CurrentLayoutRecord();
+    if (!l || !l->activePart || l->activePart > l->partCount || !l->partTable) return 0;
+    const views::PartTableEntry& entry = l->partTable[l->activePart - 1];
+    if (!(entry.code & kBandCodeBit) || !entry.part) return 0;
+    for (uint16_t i = 0; i < entry.part->bandCount && i < views::kMaxBands; ++i) {
+        const views::BandEntry& band = entry.part->bands[i];
+        if (band.code == entry.code) return (band.flags & views::kBandBreakField) ? band.breakValue : 0;
+    }
+    return 0;
+}
+
+// What list `id` is filled with and which field it shows; false when the
+// target takes no list of that kind.
+bool ListContents(uint16_t id, uint32_t* flags, uint32_t* field) {
+    const uint16_t kind = Target().kind;
+    switch (id) {
+        case kPropFieldList:
+            if (kind == kTargetSeveral || kind == kTargetGroup) return false;
+            *flags = 0x40040, *field = TargetField();
+            return true;
+        case kPropPictureFieldList: *flags = 959, *field = TargetField(); return true;
+        case kPropButtonFieldList:
+            *flags = 0x40040;
+            *field = PbxTargetIsButtons() && TargetSlot() ? BoundField(TargetSlot()) : TargetField();
+            return true;
+        case kPropBreakFieldList: *flags = 848, *field = ActiveBreakField(); return true;
+        default:
+            *flags = 256;
+            *field = (Target().flags & kTargetNoColumn) ? 0 : TargetField();
+            return true;
+    }
 }
 
 int ListSelection(HWND list) { return list ? static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0)) : -1; }
@@ -244,6 +301,7 @@ HWND FieldList() {
 int SetFieldListContainer(Request& r) {
     HWND container = reinterpret_cast<HWND>(r.record->value);
     if (!container || !IsWindow(container)) return 1;
+    Lists().containers[r.record->id] = container;
     Lists().container = container;
     if (!GetDlgItem(container, kFieldListControl)) {
         RECT area{};
@@ -265,6 +323,7 @@ int SetFieldListContainer(Request& r) {
 // table list and selects the target's field (the first real one after a
 // table choice); the selected field id.
 int GetFieldList(Request& r) {
+    if (HWND own = Lists().containers[r.record->id]) Lists().container = own;
     HWND list = FieldList();
     HWND tables = PbxHiddenList(kHiddenTableList);
     const int table = ListSelection(tables);
@@ -275,21 +334,23 @@ int GetFieldList(Request& r) {
         return 0;
     }
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    if (table >= 0 && Target().kind != kTargetSeveral) {
+    uint32_t flags = 0, field = 0;
+    const bool filled = table >= 0 && ListContents(r.record->id, &flags, &field);
+    if (filled) {
         const auto tableId = static_cast<uint16_t>(static_cast<uint32_t>(ListData(tables, table)) >> 16);
-        ListFillFields(TargetDocument(), tableId, Lists().container, kFieldListControl, kFieldListFlags);
+        ListFillFields(TargetDocument(), tableId, Lists().container, kFieldListControl, flags);
         int at = -1;
         if (firstReal) {
             at = SendMessageA(list, LB_GETCOUNT, 0, 0) > 1 && static_cast<uint32_t>(ListData(list, 0)) == kNoFieldEntry
                      ? 1
                      : 0;
         } else {
-            at = FindItem(list, [](LPARAM d, uint32_t f) { return static_cast<uint32_t>(d) == f; }, TargetField());
+            at = FindItem(list, [](LPARAM d, uint32_t f) { return static_cast<uint32_t>(d) == f; }, field);
             if (at < 0) at = 0;
         }
         SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
     }
-    EnableWindow(list, table >= 0);
+    EnableWindow(list, filled);
     const int at = ListSelection(list);
     if (at < 0) NoValue(r);
     else Answer(r, ListData(list, at));
@@ -298,7 +359,7 @@ int GetFieldList(Request& r) {
 }
 
 int GetTableChoice(Request& r) {
-    const int at = Target().kind == kTargetObject ? ListSelection(PbxHiddenList(kHiddenTableList)) : -1;
+    const int at = SingleOrButtons() ? ListSelection(PbxHiddenList(kHiddenTableList)) : -1;
     if (at < 0) NoValue(r);
     else Answer(r, ListData(PbxHiddenList(kHiddenTableList), at));
     return 0;
@@ -321,17 +382,36 @@ int TableChoices(Request& r) {
 
 // A table chosen: its first real field is chosen in the field list and
 // bound at once; without one the table choice is undone.
+// The field list that goes with the target's type (0: none).
+uint16_t FieldListOfTarget() {
+    if (PbxTargetIsButtons()) return kPropButtonFieldList;
+    ObjSlot* s = TargetSlot();
+    switch (s ? views::ObjSend(s, views::OM_GETTYPE) : 0) {
+        case views::kObjField: return kPropFieldList;
+        case views::kObjCheckBox: case views::kObjRadio: return kPropButtonFieldList;
+        case views::kObjPictPlus: return kPropPictureFieldList;
+        case views::kObjTable: return kPropColumnFieldList;
+        default: return 0;
+    }
+}
+
 int SetTableChoice(Request& r) {
     r.record->state = r.reply = kQruiValue;
     HWND tables = PbxHiddenList(kHiddenTableList);
-    if (Target().kind != kTargetObject || !tables) return 0;
+    if (!SingleOrButtons() || !tables) return 0;
     const int before = ListSelection(tables);
     const int at = FindItem(tables, [](LPARAM d, uint32_t v) { return static_cast<uint32_t>(d) == v; },
                             static_cast<uint32_t>(r.record->value));
     if (at < 0 || at == before) return 0;
     SendMessageA(tables, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    const uint16_t listProperty = FieldListOfTarget();
+    if (!listProperty) {
+        SendMessageA(tables, LB_SETCURSEL, static_cast<WPARAM>(before), 0);
+        RaiseRefresh();
+        return 0;
+    }
     QruiValueRecord local{};
-    local.id = kPropFieldList;
+    local.id = listProperty;
     local.state = kQruiValue;
     Request ask{&local, kQruiValue};
     Lists().chooseFirstReal = true;
@@ -345,7 +425,32 @@ int SetTableChoice(Request& r) {
     return 0;
 }
 
+// The target switch: the field object named by its field, and the view.
+constexpr int kStringFieldObject = 9806, kStringCalculatedObject = 9807;
+constexpr size_t kShownNameLength = 15;
+
+int TargetChoices(Request& r) {
+    const uint32_t field = TargetField();
+    char name[256] = {};
+    DocumentRecord* doc = TargetDocument();
+    if (doc && field && schema::FldGetById(doc, field))
+        schema::FldGetDisplayName(doc, field, name, sizeof name, schema::kNameNeverPrefix);
+    name[kShownNameLength] = 0;
+    char pattern[256] = {};
+    LoadStringA(app::App().resources, Calculated(field) ? kStringCalculatedObject : kStringFieldObject, pattern,
+                sizeof pattern);
+    char text[300] = {};
+    std::snprintf(text, sizeof text, pattern, name);
+    PbxTargetChoices(r, text, kTargetObject);
+    return 0;
+}
+
 }  // namespace
+
+HWND PbxFieldListArea() {
+    HWND container = Lists().container;
+    return container && IsWindow(container) ? container : nullptr;
+}
 
 uint16_t PbxFieldTypeBits(uint32_t type) {
     if (type > kLastFormattableType) return 0;
@@ -357,9 +462,11 @@ int PbxGetFieldProperty(Request& r) {
     if (r.record->id == kPropPanelCode) return FieldPanelQuery(r);
     if (IsLabelProperty(r.record->id)) return GetLabel(r);
     if (r.record->id == kPropTableChoice) return GetTableChoice(r);
-    if (r.record->id == kPropFieldList) return GetFieldList(r);
+    if (IsFieldListProperty(r.record->id)) return GetFieldList(r);
     if (r.record->id == kPropFieldStyle) return PbxGetFieldStyle(r);
     if (r.record->id == kPropValueList) return PbxGetFieldValueList(r);
+    if (r.record->id == kPropLabelColour) return PbxGetLabelColour(r);
+    if (r.record->id == kPropNewField) return PbxGetNewField(r);
     if (PbxGetFieldFlagProperty(r) >= 0) return 0;
     return PbxGetTextProperty(r);
 }
@@ -369,8 +476,10 @@ int PbxSetFieldProperty(Request& r) {
     if (id == kPropTableChoice) return SetTableChoice(r);
     if (id == kPropFieldStyle) return PbxSetFieldStyle(r);
     if (id == kPropValueList) return PbxSetFieldValueList(r);
+    if (id == kPropLabelColour) return PbxSetLabelColour(r);
+    if (id == kPropNewField) return PbxSetNewField(r);
     if (const int result = PbxSetFieldFlagProperty(r); result >= 0) return result;
-    if (id == kPropFieldList) {
+    if (IsFieldListProperty(id)) {
         r.record->state = r.reply = kQruiValue;
         return SetFieldListContainer(r);
     }
@@ -386,6 +495,7 @@ int PbxSetFieldProperty(Request& r) {
 int PbxFieldChoices(Request& r) {
     if (r.record->id == kPropLabelFont) return PbxChoicesFromFonts(r);
     if (r.record->id == kPropTableChoice) return TableChoices(r);
+    if (r.record->id == kPropTargetSwitch) return TargetChoices(r);
     return PbxTextChoices(r);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pbx_target.h"
+#include "platform/win_types.h"
 
 namespace pbx {
 
@@ -24,6 +25,10 @@ int PbxGetFieldStyle(Request& request);
 int PbxSetFieldStyle(Request& request);
 int PbxGetFieldValueList(Request& request);
 int PbxSetFieldValueList(Request& request);
+
+// The panel area that holds the field list last asked for (null when
+// none is placed).
+HWND PbxFieldListArea();
 
 int PbxGetFieldProperty(Request& request);
 int PbxSetFieldProperty(Request& request);

@@ -17,13 +17,18 @@ namespace {
 
 using views::ObjSlot;
 
-constexpr uint16_t kPropLabelPlace = 30, kPropLabelShown = 92, kPropNoEntry = 95, kPropFirstMacro = 111,
-                   kPropLastMacro = 113;
+constexpr uint16_t kPropLabelInFrame = 22, kPropLabelPlace = 30, kPropRuledLines = 91, kPropLabelShown = 92,
+                   kPropNoEntry = 95, kPropFirstMacro = 111, kPropLastMacro = 113;
+// Message 96's bit: the label is taken off the framed rectangle too.
+constexpr uint32_t kLabelOffFrame = 0x2;
+// Message 41's ruled lines under the text lines.
+constexpr uint32_t kRuledLines = 0x10;
 constexpr uint32_t kLabelBits = 0xE0, kLabelOn = 0x20, kLabelBelow = 0x40, kLabelRight = 0x80;
 constexpr uint32_t kNoEntryFlag = 0x800, kNoEntryValue = 2048;
 
 bool FlagPropertyId(uint16_t id) {
-    return id == kPropLabelPlace || id == kPropLabelShown || id == kPropNoEntry ||
+    return id == kPropLabelInFrame || id == kPropLabelPlace || id == kPropRuledLines || id == kPropLabelShown ||
+           id == kPropNoEntry ||
            (id >= kPropFirstMacro && id <= kPropLastMacro);
 }
 
@@ -128,6 +133,14 @@ int PbxGetFieldFlagProperty(Request& r) {
             if (!views::SelGetBits42(l, &bits, &mask)) NoValue(r);
             else AnswerAgreedBit(r, bits, mask, kLabelOn, true);
             return 0;
+        case kPropLabelInFrame:
+            if (!views::SelGetOption96(l, &bits, &mask)) NoValue(r);
+            else AnswerAgreedBit(r, bits, mask, kLabelOffFrame, false);
+            return 0;
+        case kPropRuledLines:
+            if (!views::SelGetCommonFlags(l, &bits, &mask)) NoValue(r);
+            else AnswerAgreedBit(r, bits, mask, kRuledLines, true);
+            return 0;
         default: GetNoEntry(r); return 0;
     }
 }
@@ -145,6 +158,11 @@ int PbxSetFieldFlagProperty(Request& r) {
             views::SelSetBits42(l, LabelBitsOf(value), kLabelBits);
             break;
         case kPropLabelShown: views::SelSetBits42(l, value ? kLabelOn : 0, kLabelOn); break;
+        case kPropLabelInFrame: views::SelSetOption96(l, value ? 0 : kLabelOffFrame, kLabelOffFrame); break;
+        case kPropRuledLines:
+            // A field object keeps these bits in its flags word; nothing to ask again.
+            views::SelSetBorderSides(l, value ? kRuledLines : 0, kRuledLines);
+            return 2;
         default:
             views::SelSetValue72(l, value ? kNoEntryValue : 0);
             RaiseRefresh();

@@ -93,6 +93,46 @@ int PartCombo(int component) {
     }
 }
 
+// The panel's labels 250 to 260 (language strings 781 to 791): each one
+// only where it names a control of the chosen kind, else a blank. The date
+// parts' labels (253 to 255) follow the order their combos are in.
+constexpr uint16_t kPropFirstLabel = 250, kPropLastLabel = 260;
+constexpr int kLabelStringOffset = 531;
+constexpr uint16_t kLabelAnyKind = 250, kLabelPattern = 251, kLabelDateOrder = 252, kLabelFirstPart = 253,
+                   kLabelLastPart = 255, kLabelClock = 256, kLabelMorning = 258, kLabelAfternoon = 259,
+                   kLabelFreeDate = 260;
+
+int PartLabelString(int combo) {
+    const int dayLabel = kLabelFirstPart + kLabelStringOffset;
+    if (combo == kCtlDayList) return dayLabel;
+    if (combo == kCtlMonthList) return dayLabel + 1;
+    return dayLabel + 2;
+}
+
+int LabelString(uint16_t id, int kind) {
+    const bool date = kind == kFormatKindDate, freeDate = date && FreeDate();
+    const bool givenDate = date && !freeDate;
+    switch (id) {
+        case kLabelAnyKind: return kind && kind != kFormatKindNone ? id + kLabelStringOffset : 0;
+        case kLabelPattern: return kind == kFormatKindNumber || freeDate ? id + kLabelStringOffset : 0;
+        case kLabelDateOrder: return givenDate ? id + kLabelStringOffset : 0;
+        case kLabelClock: case kLabelMorning: case kLabelAfternoon:
+            return kind == kFormatKindTime ? id + kLabelStringOffset : 0;
+        case kLabelFreeDate: return freeDate ? id + kLabelStringOffset : 0;
+        default:
+            if (id >= kLabelFirstPart && id <= kLabelLastPart && givenDate)
+                return PartLabelString(PartCombo(id - kLabelFirstPart));
+            return 0;
+    }
+}
+
+void AnswerLabel(Request& r, int kind) {
+    char text[kCtlTextRoom] = {};
+    if (const int string = LabelString(r.record->id, kind))
+        LoadStringA(app::App().resources, static_cast<UINT>(string), text, sizeof text);
+    WriteText(r, text[0] ? text : " ");
+}
+
 // A refused value: nothing applied.
 int Refused(Request& r) {
     r.record->state = r.reply = kQruiNoValue;
@@ -496,7 +536,10 @@ int PbxGetFormatProperty(Request& r) {
             return 0;
         case kPropFormatChoice: return GetChoice(r);
         case kPropFormatDecimals: return GetDecimals(r);
-        default: Answer(r, 0); return 0;
+        default:
+            if (id >= kPropFirstLabel && id <= kPropLastLabel) AnswerLabel(r, kind);
+            else Answer(r, 0);
+            return 0;
     }
 }
 

@@ -68,17 +68,24 @@ bool IsShape(uint16_t type) {
 struct Family {
     Handler get, set, choices;
 };
-// Check boxes answer their own properties and hand the others on.
-int CheckBoxGet(Request& r) { return PbxGetCheckBoxProperty(r) < 0 ? CommonGet(r) : 0; }
+// Check boxes answer their own properties and hand the others to the
+// field objects' family.
+int CheckBoxGet(Request& r) {
+    if (PbxGetCheckBoxProperty(r) >= 0) return 0;
+    PbxGetFieldProperty(r);
+    if (r.record->id == kPropPanelCode) PbxAnswerCheckBoxPanel(r);
+    return 0;
+}
 int CheckBoxSet(Request& r) {
     const int result = PbxSetCheckBoxProperty(r);
-    return result < 0 ? CommonSet(r) : result;
+    return result < 0 ? PbxSetFieldProperty(r) : result;
 }
+int CheckBoxChoices(Request& r) { return PbxCheckBoxChoices(r) < 0 ? PbxFieldChoices(r) : 0; }
 Family FamilyOf(uint16_t type) {
     switch (type) {
     case kObjText: return {&PbxGetTextProperty, &PbxSetTextProperty, &PbxTextChoices};
     case kObjField: return {&PbxGetFieldProperty, &PbxSetFieldProperty, &PbxFieldChoices};
-    case kObjCheckBox: return {&CheckBoxGet, &CheckBoxSet, &CommonChoices};
+    case kObjCheckBox: return {&CheckBoxGet, &CheckBoxSet, &CheckBoxChoices};
     case kObjPictPlus: case kObjButton: case kObjTable:
         return {&CommonGet, &CommonSet, &CommonChoices};
     default:
@@ -312,7 +319,7 @@ void PbxGetValue(Request& r) {
         return;
     }
     case kTargetFieldInEdit:
-        CommonGet(r);
+        PbxGetTextProperty(r);
         return;
     case kTargetPart:
         PartGet(r);
@@ -336,6 +343,7 @@ void PbxGetChoices(Request& r) {
     switch (Target().kind) {
     case kTargetSeveral:
     case kTargetGroup:
+        if (PbxCheckBoxChoices(r) >= 0) return;
         if (r.record->id != kPropTargetSwitch && Ctx().leadChoices) Ctx().leadChoices(r);
         else CommonChoices(r);
         return;
@@ -344,6 +352,9 @@ void PbxGetChoices(Request& r) {
         if (f.choices) f.choices(r);
         return;
     }
+    case kTargetFieldInEdit:
+        PbxTextChoices(r);
+        return;
     default:
         CommonChoices(r);
         return;
@@ -384,7 +395,7 @@ int PbxSetProperty(Request& r) {
         // The view's own setters come with the view family.
         return refuse();
     case kTargetFieldInEdit:
-        return CommonSet(r);
+        return PbxSetTextProperty(r);
     default:
         return refuse();
     }

@@ -163,6 +163,9 @@ struct ChoiceItem {
     uint32_t mark = 0;  // the item mark's id (a TrueType face, a format)
 };
 void WriteChoices(Request& request, const ChoiceItem* items, size_t count);
+// The target switch's two entries: the object (its text and value) and the
+// view (the layout kind's text with the layout's name, value 16).
+void PbxTargetChoices(Request& request, const char* objectText, int32_t objectValue);
 // A text value into the request's buffer (state 6 or 7 when it does not fit).
 void WriteText(Request& request, const char* text);
 

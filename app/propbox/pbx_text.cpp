@@ -1,11 +1,15 @@
 #include "pbx_text.h"
 
+#include <string>
+
+#include "app_state.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pbx_answers.h"
 #include "pbx_binding.h"
 #include "pbx_fonts.h"
 #include "pbx_format_panel.h"
+#include "platform/win_resources.h"
 #include "view_objects.h"
 
 namespace pbx {
@@ -29,6 +33,58 @@ bool QueryFont(ObjSlot& s, bool label, ObjFontPart& font) {
     return ObjSend(&s, OM_FONT, kOmQuery | kLabelFont, reinterpret_cast<LPARAM>(&font)) != 0;
 }
 
+// An object whose contents are being edited (target kind 32) answers the
+// font of its edit selection (message 74) and takes a new one for it with
+// the view's record state (message 57).
+constexpr UINT kMsgEditFont = 74, kMsgSetEditFont = 57;
+// Panel codes of text in edit: design mode without a format, and a field
+// edited while the view shows data.
+constexpr int kPanelEditPlain = 15, kPanelEditData = 12;
+// The target switch's entry for text in edit (design mode, else browse).
+constexpr int kStringEditDesign = 668, kStringEditData = 669, kStringTextObject = 9800;
+
+bool InEdit() { return Target().kind == kTargetFieldInEdit; }
+
+bool DesignMode() {
+    const ViewInstance* v = CurrentViewInstance();
+    return v && (v->mode & kViewModeDesign);
+}
+
+bool EditFont(ObjFontRecord* record) {
+    ObjSlot* s = TargetSlot();
+    if (!s) return false;
+    ObjQueryFont(s, &record->font);
+    return ObjSend(s, kMsgEditFont, kOmQuery, reinterpret_cast<LPARAM>(record)) != 0;
+}
+
+void SetEditFont(ObjFontRecord& record) {
+    ObjSlot* s = TargetSlot();
+    const ViewInstance* v = CurrentViewInstance();
+    if (s) ObjSend(s, kMsgSetEditFont, reinterpret_cast<WPARAM>(v ? v->recordState : nullptr),
+                   reinterpret_cast<LPARAM>(&record));
+}
+
+std::string LanguageString(int id) {
+    char text[256] = {};
+    LoadStringA(app::App().resources, static_cast<UINT>(id), text, sizeof text);
+    return text;
+}
+
+int EditPanelQuery(Request& r) {
+    CommonGet(r);
+    Context& c = Ctx();
+    c.format.noFormat = true;
+    if (!DesignMode()) {
+        Answer(r, kPanelEditData);
+        return 0;
+    }
+    // The edit selection's format: none is reported by the edit windows yet.
+    c.format.id = 0;
+    c.format.word = 0;
+    Answer(r, kPanelEditPlain);
+    return 0;
+}
+
 int Weight(uint16_t style) { return (style & kWeightBits) >> kWeightShift; }
 
 void AnswerStyleBit(Request& r, const SharedFont& f, uint16_t bit) {
@@ -47,6 +103,16 @@ int SetStyleBits(Request& r, uint16_t bits, uint16_t mask) {
 
 SharedFont PbxSelectionFont(bool label) {
     SharedFont shared;
+    if (!label && InEdit()) {
+        ObjFontRecord record;
+        if (EditFont(&record)) {
+            shared.font = record.font;
+            shared.any = true;
+        } else {
+            shared.sizeAgreed = shared.faceAgreed = false, shared.styleMask = 0;
+        }
+        return shared;
+    }
     ForSelected([&](uint16_t, ObjSlot& s) {
         ObjFontPart font;
         if (!QueryFont(s, label, font)) return;
@@ -64,6 +130,16 @@ SharedFont PbxSelectionFont(bool label) {
 }
 
 void PbxApplyFont(bool label, const int32_t* height, const uint16_t* face, uint16_t style, uint16_t styleMask) {
+    if (!label && InEdit()) {
+        // Only the named parts: the rest of the edit selection keeps its own.
+        ObjFontRecord record;
+        record.font = ObjFontPart{height ? *height : 0, face ? *face : uint16_t{0}, style};
+        record.sizeGiven = height ? 1 : 0;
+        record.faceGiven = face ? 1 : 0;
+        record.styleMask = styleMask;
+        SetEditFont(record);
+        return;
+    }
     ForSelected([&](uint16_t, ObjSlot& s) {
         ObjFontPart font;
         if (!QueryFont(s, label, font)) return;
@@ -86,6 +162,12 @@ void PbxApplyFont(bool label, const int32_t* height, const uint16_t* face, uint1
 int PbxGetTextProperty(Request& r) {
     const uint16_t id = r.record->id;
     if (PbxIsFormatProperty(id)) return PbxGetFormatProperty(r);
+    if (id == kPropPanelCode && InEdit()) return EditPanelQuery(r);
+    if (id == kPropTargetSwitch) {
+        CommonGet(r);
+        Answer(r, InEdit() ? kTargetFieldInEdit : kTargetObject);
+        return 0;
+    }
     if (id == kPropPanelCode) {
         // A text object shows no display format of its own.
         CommonGet(r);
@@ -169,6 +251,19 @@ int PbxTextChoices(Request& r) {
     const uint16_t id = r.record->id;
     if (PbxIsFormatProperty(id)) return PbxFormatChoices(r);
     if (id == kPropFont) return PbxChoicesFromFonts(r);
+    if (id == kPropTargetSwitch) {
+        if (!InEdit()) {
+            PbxTargetChoices(r, LanguageString(kStringTextObject).c_str(), kTargetObject);
+        } else if (DesignMode()) {
+            PbxTargetChoices(r, LanguageString(kStringEditDesign).c_str(), kTargetFieldInEdit);
+        } else {
+            // Browsing: the view cannot be switched to from here.
+            const std::string text = LanguageString(kStringEditData);
+            const ChoiceItem item{text.c_str(), kTargetFieldInEdit};
+            WriteChoices(r, &item, 1);
+        }
+        return 0;
+    }
     return CommonChoices(r);
 }
 

@@ -8,10 +8,15 @@
 #include <vector>
 
 #include "fields/field_object_data.h"
+#include "fields/field_objects.h"
 #include "group_object.h"
 #include "list_string_table.h"
 #include "objects_install.h"
 #include "pbx_button_values.h"
+#include "pbx_field.h"
+#include "pbx_palette.h"
+#include "pbx_target.h"
+#include "platform/qruin22.h"
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
 #include "shapes/check_box.h"
@@ -100,6 +105,65 @@ TEST_F(ButtonDocument, RadioButtonsMadeFromAFieldComeBackWithTheirValues) {
     }
     app::CurrentView() = app::CurrentViewContext{};
     GlobalUnlock(DocLayoutAt(back, 0));
+}
+
+// Ruled lines (91), the label outside the frame (22) and the label colour
+// (47), set through the field family on a program field object, are saved
+// with the form and read back.
+TEST_F(ButtonDocument, FieldObjectOptionsSetInThePropboxComeBackFromTheFile) {
+    ObjRegisterProc(kObjField, FieldObjProc);
+    DocumentRecord* doc = BuildDocument();
+    HGLOBAL h = LayoutCreate(doc, kKindForm, nullptr);
+    LayoutRecord* l = Lock(h);
+    ViewInstance view;
+    view.mode = kViewModeDesign;
+    app::CurrentView().layout = l;
+    app::CurrentView().layoutHandle = h;
+    app::CurrentView().view = &view;
+    ObjSlot t;
+    ObjInitSlot(&t);
+    ObjGetProc(kObjField, &t);
+    FldCreateParams params;
+    params.base.rect = LRect{3200, 3200, 32000, 6400};
+    params.field = MakeFieldId(1, 1);
+    ASSERT_EQ(ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(&params)), 1);
+    const uint16_t index = ObjCreateFromTemplate(l, &t, 0, PartRef{kPartPanel, l->root});
+    l->current.objects[index].selected = 1;
+    pbx::Target() = pbx::Tracked{};
+    pbx::Target().kind = pbx::kTargetObject;
+    pbx::Target().index = index;
+    auto set = [](uint16_t id, intptr_t value) {
+        QruiValueRecord r;
+        r.id = id;
+        r.state = kQruiValue;
+        r.value = value;
+        pbx::Request request{&r, kQruiValue};
+        pbx::PbxSetFieldProperty(request);
+    };
+    set(91, 1);
+    set(22, 0);
+    set(47, 7);
+    app::CurrentView() = app::CurrentViewContext{};
+    pbx::Target() = pbx::Tracked{};
+    GlobalUnlock(h);
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(DocLayoutCount(back), 1u);
+    LayoutRecord* b = Lock(DocLayoutAt(back, 0));
+    app::CurrentView().layout = b;
+    std::vector<ObjSlot*> objects;
+    for (uint16_t i = b->current.firstObject; i; i = b->current.objects[i].next) objects.push_back(&b->current.objects[i]);
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_EQ(ObjSend(objects[0], OM_GETTYPE), kObjField);
+    EXPECT_NE(objects[0]->flags & 0x10, 0) << "ruled lines";
+    EXPECT_NE(objects[0]->flags32 & 0x2, 0u) << "the label taken off the framed rectangle";
+    ASSERT_NE(FldData(objects[0]), nullptr);
+    EXPECT_EQ(FldData(objects[0])->labelStyle.textColour, pbx::PbxIndexToColor(7));
+    app::CurrentView() = app::CurrentViewContext{};
+    GlobalUnlock(DocLayoutAt(back, 0));
+    ObjRegisterProc(kObjField, nullptr);
 }
 
 }  // namespace

@@ -28,6 +28,8 @@
 #include "objects/obj_slots.h"
 #include "pbx_apply_format.h"
 #include "pbx_binding.h"
+#include "pbx_new_field.h"
+#include "pbx_palette.h"
 #include "pbx_panel_area.h"
 #include "pbx_choices.h"
 #include "pbx_fonts.h"
@@ -991,6 +993,67 @@ namespace {
 
 // Character attributes of text objects: what the selected objects share,
 // mixed where they differ; a change touches only its own part of each font.
+// An object whose text is being edited: it answers the font of its edit
+// selection (74) and takes a new one with the view's record state (57).
+ObjFontRecord editFont;
+std::vector<std::pair<WPARAM, ObjFontRecord>> editFontsSet;
+intptr_t EditedTextProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    switch (m & 0xFFFF) {
+        case OM_GETTYPE: return kObjText;
+        case 74: *reinterpret_cast<ObjFontRecord*>(l) = editFont; return 1;
+        case 57: editFontsSet.emplace_back(w, *reinterpret_cast<const ObjFontRecord*>(l)); return 1;
+        case OM_CMDENABLED: return 1;
+        default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
+TEST_F(PropboxTarget, TextInEditShowsAndChangesTheEditSelectionsFont) {
+    const uint16_t edited = Add<kObjText>(LRect{0, 0, 1600, 400}, false);
+    layout.current.objects[edited].proc = &EditedTextProc;
+    editFont = ObjFontRecord{};
+    editFont.font = ObjFontPart{240, 3, static_cast<uint16_t>(7 << 7)};
+    editFontsSet.clear();
+    int recordState = 0;
+    auto* v = static_cast<ViewInstance*>(GlobalLock(state_));
+    v->fieldInEdit = edited;
+    v->editWindow = windows_[1];
+    v->recordState = &recordState;
+    GlobalUnlock(state_);
+    view.recordState = &recordState;
+    view.fieldInEdit = edited;
+    view.editWindow = windows_[1];
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetFieldInEdit);
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 15) << "design mode, no format";
+    EXPECT_EQ(Get(1281).value, 12);
+    EXPECT_EQ(Get(1284).value, 1);
+    EXPECT_EQ(Get(1280).value, 3 << 16);
+    Set(1285, 1);
+    ASSERT_EQ(editFontsSet.size(), 1u);
+    EXPECT_EQ(editFontsSet[0].first, reinterpret_cast<WPARAM>(&recordState));
+    EXPECT_EQ(editFontsSet[0].second.styleMask, 0x2) << "only italic given";
+    EXPECT_EQ(editFontsSet[0].second.font.style & 0x2, 0x2);
+    EXPECT_EQ(editFontsSet[0].second.sizeGiven, 0u);
+    Set(1281, 14);
+    ASSERT_EQ(editFontsSet.size(), 2u);
+    EXPECT_EQ(editFontsSet[1].second.font.height, 280);
+    EXPECT_EQ(editFontsSet[1].second.sizeGiven, 1u);
+    EXPECT_EQ(layout.current.objects[edited].font.height, 0) << "the object's own font is not the target";
+    Track();
+    EXPECT_EQ(Get(pbx::kPropTargetSwitch).value, 32);
+    auto entries = Choices(pbx::kPropTargetSwitch);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], (std::pair<std::string, int32_t>{"Text being edited", 32}));
+    EXPECT_EQ(entries[1].second, 16);
+
+    // While the view shows data: the browse panel, and no view entry.
+    SetMode(kViewModeData);
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 12);
+    entries = Choices(pbx::kPropTargetSwitch);
+    EXPECT_EQ(entries, (std::vector<std::pair<std::string, int32_t>>{{"Field being edited", 32}}));
+}
+
 TEST_F(PropboxTarget, TextAttributesFollowTheSharedFont) {
     const uint16_t a = Add<kObjText>(LRect{0, 0, 1600, 400});
     const uint16_t b = Add<kObjText>(LRect{0, 800, 1600, 1200});
@@ -1328,12 +1391,31 @@ TEST_F(PropboxApplyFormat, ChoosingATableBindsItsFirstRealField) {
     EXPECT_EQ(heldText, "Kind");
     EXPECT_EQ(Get(1).value, petsData);
     EXPECT_EQ(static_cast<uint32_t>(Get(2).value), MakeFieldId(pets, 1));
+
+    // Each list property keeps its own container: the column list (7)
+    // fills its own, shows the bound field, or the first entry while the
+    // target flags say no column is chosen; list 2 keeps its place.
+    HWND columns = CreateWindowExA(0, "PbxTargetWindow", "", WS_CHILD, 0, 0, 120, 160, windows_[0], nullptr,
+                                   nullptr, nullptr);
+    EXPECT_EQ(Set(7, reinterpret_cast<intptr_t>(columns)), kQruiValue);
+    HWND columnList = GetDlgItem(columns, pbx::kFieldListControl);
+    ASSERT_NE(columnList, nullptr);
+    heldField = MakeFieldId(pets, 2);
+    EXPECT_EQ(static_cast<uint32_t>(Get(7).value), MakeFieldId(pets, 2));
+    EXPECT_TRUE(IsWindowEnabled(columnList));
+    pbx::Target().flags |= 0x10;
+    const uint32_t firstEntry = static_cast<uint32_t>(SendMessageA(columnList, LB_GETITEMDATA, 0, 0));
+    EXPECT_EQ(static_cast<uint32_t>(Get(7).value), firstEntry);
+    pbx::Target().flags &= ~0x10u;
+    EXPECT_EQ(static_cast<uint32_t>(Get(2).value), MakeFieldId(pets, 2));
+    EXPECT_GT(SendMessageA(GetDlgItem(container, pbx::kFieldListControl), LB_GETCOUNT, 0, 0), 0);
+    DestroyWindow(columns);
     // Several objects: no table is answered and nothing is bound.
     AddWith(&FormatRecordingProc<kObjRect, 0>);
     Track();
     EXPECT_EQ(Get(1).state, kQruiNoValue);
     Set(1, people);
-    EXPECT_EQ(heldField, MakeFieldId(pets, 1));
+    EXPECT_EQ(heldField, MakeFieldId(pets, 2));
     DestroyWindow(container);
 }
 
@@ -1544,6 +1626,37 @@ TEST_F(PropboxFormatPanel, DatePartsFollowTheOrderAndTimePartsTheClock) {
     EXPECT_EQ(Text(pbx::kPropFormatSuffix1), " h");
     const uint32_t noon = (12 * 3600 + 30 * 60) * 100;
     EXPECT_NE(Shown(heldFormats[0] & 0x7FFF, kValueTime, &noon).find(" h"), std::string::npos);
+}
+
+// The panel's labels name only the controls of the chosen kind; the date
+// parts' labels follow the order.
+TEST_F(PropboxFormatPanel, LabelsFollowTheKindAndTheDateOrder) {
+    AddWith(&FormatHoldingProc<2, 0>);  // a text field takes every kind
+    Track();
+    Get(pbx::kPropPanelCode);
+    auto labels = [&] {
+        std::vector<std::string> out;
+        for (uint16_t id = 250; id <= 260; ++id) out.push_back(Text(id));
+        return out;
+    };
+    const std::string _ = " ";
+    EXPECT_EQ(labels(), std::vector<std::string>(11, _)) << "no format kind chosen";
+    struct Case {
+        intptr_t kind, detail;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {102, 120, {"Format:", _, "Order:", "Day:", "Month:", "Year:", _, _, _, _, _}},
+        {102, 121, {"Format:", _, "Order:", "Month:", "Day:", "Year:", _, _, _, _, _}},
+        {102, 122, {"Format:", _, "Order:", "Year:", "Month:", "Day:", _, _, _, _, _}},
+        {102, 0x7B, {"Format:", "Pattern:", _, _, _, _, _, _, _, _, "Date pattern:"}},
+        {103, -1, {"Format:", _, _, _, _, _, "Clock:", _, "Morning:", "Afternoon:", _}},
+        {104, -1, {"Format:", "Pattern:", _, _, _, _, _, _, _, _, _}},
+    };
+    for (const Case& c : cases) {
+        Set(pbx::kPropFormatKind, c.kind);
+        if (c.detail >= 0) Set(pbx::kPropFormatDetail, c.detail);
+        EXPECT_EQ(labels(), c.shown) << c.kind << " " << c.detail;
+    }
 }
 
 TEST_F(PropboxFormatPanel, FormatPropertiesAnswerNothingWithoutAFormat) {
@@ -2146,6 +2259,8 @@ TEST_F(PropboxButtonValues, OneCheckBoxShowsAndTakesItsTexts) {
     CustomValues({"Yes"});
     pbx::PbxConvertToButtons(&layout.current.objects[index], pbx::kButtonsCheck);
     Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 23);
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch)[0], (std::pair<std::string, int32_t>{"Check box", 2}));
     EXPECT_EQ(Get(90).value, 125);
     EXPECT_EQ(Text(25), "Yes");
     SetText(25, "Y");
@@ -2154,6 +2269,39 @@ TEST_F(PropboxButtonValues, OneCheckBoxShowsAndTakesItsTexts) {
     Set(90, 124);
     EXPECT_EQ(Get(90).value, 124);
     EXPECT_EQ(Get(26).state, kQruiNoValue) << "a radio button has no off text";
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 27);
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch)[0], (std::pair<std::string, int32_t>{"Radio button", 2}));
+}
+
+// Several selected buttons: check boxes when every one has the box bit.
+TEST_F(PropboxButtonValues, SeveralButtonsShowTheCheckBoxOrRadioPanel) {
+    const uint16_t index = AddListField(kind_);
+    CustomValues({"Cat", "Dog"});
+    const uint16_t group = PageObjects().front();
+    ASSERT_EQ(group, index);
+    pbx::PbxConvertToButtons(&layout.current.objects[index], pbx::kButtonsCheck);
+    const uint16_t made = PageObjects().front();
+    Track();
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch)[0], (std::pair<std::string, int32_t>{"Check-box group", 4}));
+    layout.current.objects[made].selected = 0;
+    // Two single check boxes, both selected.
+    std::vector<uint16_t> members;
+    for (int i = 0; i < 2; ++i) {
+        GlobalFree(data_.valueList);
+        CustomValues({"Yes"});
+        const uint16_t field = AddListField(kind_);
+        ObjSlot* box = pbx::PbxConvertToButtons(&layout.current.objects[field], pbx::kButtonsCheck);
+        ASSERT_NE(box, nullptr);
+        members.push_back(static_cast<uint16_t>(box - layout.current.objects));
+    }
+    for (uint16_t i = 1; i < layout.current.capacity; ++i) layout.current.objects[i].selected = 0;
+    for (uint16_t m : members) layout.current.objects[m].selected = 1;
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 24);
+    for (uint16_t m : members) layout.current.objects[m].flags &= static_cast<uint16_t>(~kCheckIsBox);
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 28);
 }
 
 TEST_F(PropboxButtonValues, WithoutValuesTheDialogAsksForRowsAndRadioButtonsHaveNoSecondValue) {
@@ -2265,9 +2413,23 @@ TEST_F(PropboxButtonValues, AGroupJustDrawnChoosesItsFieldAndTakesTheButtons) {
     EXPECT_EQ(kind, pbx::kButtonsCheck);
 }
 
-TEST_F(PropboxButtonValues, FieldFlagsFollowEverySelectedFieldObject) {
-    ObjRegisterProc(kObjField, FieldObjProc);
-    auto add = [&](uint32_t field, int32_t top) {
+class PropboxFieldObjects : public PropboxButtonValues {
+protected:
+    void SetUp() override {
+        PropboxButtonValues::SetUp();
+        ObjRegisterProc(kObjField, FieldObjProc);
+    }
+    void TearDown() override {
+        for (uint16_t i = 1; i < layout.current.capacity; ++i)
+            if (layout.current.objects[i].proc) ObjRemoveFromLayout(&layout, i, false, true);
+        // The no-entry list the objects made belongs to this stack layout.
+        delete layout.fieldList;
+        layout.fieldList = nullptr;
+        ObjRegisterProc(kObjField, nullptr);
+        PropboxButtonValues::TearDown();
+    }
+    // A program field object bound to `field`, selected.
+    uint16_t AddField(uint32_t field, int32_t top) {
         ObjSlot t;
         ObjInitSlot(&t);
         ObjGetProc(kObjField, &t);
@@ -2278,7 +2440,11 @@ TEST_F(PropboxButtonValues, FieldFlagsFollowEverySelectedFieldObject) {
         const uint16_t i = ObjCreateFromTemplate(&layout, &t, 0, PartRef{kPartPanel, layout.root});
         layout.current.objects[i].selected = 1;
         return i;
-    };
+    }
+};
+
+TEST_F(PropboxFieldObjects, FieldFlagsFollowEverySelectedFieldObject) {
+    auto add = [&](uint32_t field, int32_t top) { return AddField(field, top); };
     const uint16_t a = add(kind_, 0), b = add(owner_, 1000);
     Track();
     for (intptr_t place : {31, 32, 33, 34, 35}) {
@@ -2296,6 +2462,27 @@ TEST_F(PropboxButtonValues, FieldFlagsFollowEverySelectedFieldObject) {
     Track();
     EXPECT_EQ(Get(95).state, kQruiMixed);
 
+    // Ruled lines (91) are flags bit 0x10 beside the border sides; the label
+    // inside the frame (22) is message 96's bit clear.
+    layout.current.objects[a].flags |= 0x5;
+    for (intptr_t on : {1, 0, 1}) {
+        Set(91, on);
+        EXPECT_EQ(Get(91).value, on);
+        EXPECT_EQ(Get(91).state, kQruiValue);
+        for (uint16_t i : {a, b}) EXPECT_EQ((layout.current.objects[i].flags & 0x10) != 0, on == 1) << i;
+    }
+    EXPECT_EQ(layout.current.objects[a].flags & 0xF, 0x5) << "the sides stay";
+    for (intptr_t inside : {0, 1}) {
+        Set(22, inside);
+        EXPECT_EQ(Get(22).value, inside);
+        for (uint16_t i : {a, b}) EXPECT_EQ((layout.current.objects[i].flags32 & 0x2) == 0, inside == 1) << i;
+    }
+    layout.current.objects[b].flags &= static_cast<uint16_t>(~0x10);
+    layout.current.objects[b].flags32 |= 0x2;
+    Track();
+    EXPECT_EQ(Get(91).state, kQruiMixed);
+    EXPECT_EQ(Get(22).state, kQruiMixed);
+
     // A calculated field alone: no entry cannot apply, and it has no macros.
     layout.current.objects[a].selected = layout.current.objects[b].selected = 0;
     add(MakeFieldId(0x7FFF, 1), 2000);
@@ -2304,10 +2491,87 @@ TEST_F(PropboxButtonValues, FieldFlagsFollowEverySelectedFieldObject) {
     EXPECT_EQ(noEntry.state, kQruiNoValue);
     EXPECT_EQ(noEntry.value, 1);
     EXPECT_EQ(Get(111).state, kQruiNoValue);
-    for (uint16_t i = 1; i < layout.current.capacity; ++i)
-        if (layout.current.objects[i].proc) ObjRemoveFromLayout(&layout, i, false, true);
-    // The no-entry list the objects made belongs to this stack layout.
-    delete layout.fieldList;
-    layout.fieldList = nullptr;
-    ObjRegisterProc(kObjField, nullptr);
+}
+
+// A new field defined from the Propbox is bound when it suits the object;
+// an object without a field asks once more after a Cancel.
+TEST_F(PropboxFieldObjects, ANewFieldIsBoundWhenItSuitsTheObject) {
+    const uint16_t photos = fieldtest::AddTable(doc_, "Photos");
+    fieldtest::SetFields(doc_->tables[photos - 1], {{"Photo", 6}});
+    std::vector<std::pair<uint32_t, uint16_t>> asked;
+    std::vector<uint32_t> answers;
+    pbx::SetNewFieldDefiner([&](uint32_t field, uint16_t table) {
+        asked.emplace_back(field, table);
+        const uint32_t answer = answers.empty() ? 0 : answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return answer;
+    });
+    const uint16_t a = AddField(kind_, 0);
+    Track();
+    EXPECT_EQ(Get(6).state, kQruiValue);
+    struct Case {
+        uint32_t before;
+        std::vector<uint32_t> answers;
+        size_t asks;
+        uint32_t after;
+    } cases[] = {
+        {kind_, {age_}, 1, age_},                                    // defined and bound
+        {kind_, {MakeFieldId(photos, 1)}, 1, kind_},                 // a picture does not fit
+        {kind_, {0}, 1, kind_},                                      // cancelled
+        {kNoFieldId, {0, owner_}, 2, owner_},                        // no field: asked again
+        {kNoFieldId, {0, 0}, 2, kNoFieldId},                         // a second Cancel leaves
+    };
+    for (const Case& c : cases) {
+        FldData(&layout.current.objects[a])->field = c.before;
+        asked.clear();
+        answers = c.answers;
+        EXPECT_EQ(Set(6, 0), kQruiValue);
+        EXPECT_EQ(asked.size(), c.asks) << c.before;
+        EXPECT_EQ(FldData(&layout.current.objects[a])->field, c.after) << c.before;
+    }
+    FldData(&layout.current.objects[a])->field = kind_;
+    asked.clear();
+    answers = {age_};
+    Set(6, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::pair<uint32_t, uint16_t>{kind_, FieldIdTable(kind_)})) << "the bound field's table";
+
+    // Several objects: nothing is asked.
+    AddField(owner_, 1000);
+    Track();
+    EXPECT_EQ(Get(6).state, kQruiNoValue);
+    asked.clear();
+    Set(6, 0);
+    EXPECT_TRUE(asked.empty());
+    pbx::SetNewFieldDefiner(nullptr);
+}
+
+// The label colour goes to every selected label and reads back from them;
+// the target switch names the field.
+TEST_F(PropboxFieldObjects, LabelColourAndTheObjectEntryFollowTheFields) {
+    const uint16_t a = AddField(kind_, 0), b = AddField(owner_, 1000);
+    Track();
+    const uint32_t valueText = layout.current.objects[a].style.textColour;
+    Set(47, 5);
+    EXPECT_EQ(Get(47).value, 5);
+    EXPECT_EQ(Get(47).state, kQruiValue);
+    for (uint16_t i : {a, b}) EXPECT_EQ(FldData(&layout.current.objects[i])->labelStyle.textColour, pbx::PbxIndexToColor(5));
+    EXPECT_EQ(layout.current.objects[a].style.textColour, valueText) << "the value's text keeps its colour";
+    Set(47, -2);
+    EXPECT_EQ(Get(47).value, 5) << "no colour chosen: nothing changes";
+    FldData(&layout.current.objects[b])->labelStyle.textColour = pbx::PbxIndexToColor(9);
+    Track();
+    EXPECT_EQ(Get(47).state, kQruiMixed);
+
+    layout.current.objects[b].selected = 0;
+    Track();
+    const auto entries = Choices(pbx::kPropTargetSwitch);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], (std::pair<std::string, int32_t>{"Field: Kind", 2}));
+    EXPECT_EQ(entries[1].second, 16);
+    EXPECT_EQ(Get(pbx::kPropTargetSwitch).value, 2);
+    layout.current.objects[a].selected = 0;
+    AddField(MakeFieldId(0x7FFF, 1), 2000);
+    Track();
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch)[0].first.rfind("Calculated field: ", 0), 0u);
 }

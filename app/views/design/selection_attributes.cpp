@@ -162,8 +162,8 @@ void SelSetBorderSides(LayoutRecord* l, uint32_t bits, uint32_t mask, uint16_t s
     bool any = false;
     const WPARAM set = kOmSet | (static_cast<WPARAM>(mask & 0x1F) << 16);
     ForSelected(l, start, [&](ObjSlot& s) {
-        uint32_t value = bits & 0x1F;
-        ObjSend(&s, kObjMsgBorderSides, set, reinterpret_cast<LPARAM>(&value));
+        // The bits travel in lparam itself, as objects read them.
+        ObjSend(&s, kObjMsgBorderSides, set, static_cast<LPARAM>(bits & 0x1F));
         Changed(l, s);
         any = true;
     });

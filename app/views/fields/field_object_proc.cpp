@@ -816,9 +816,10 @@ intptr_t FieldObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
                 if (l) s->flags32 |= kFld32LabelOffFrame;
                 else s->flags32 &= ~kFld32LabelOffFrame;
             } else if ((w & kOmQuery) && l) {
-                *reinterpret_cast<uint32_t*>(l) = (s->flags32 & kFld32LabelOffFrame) ? 1 : 0;
+                *reinterpret_cast<uint32_t*>(l) = s->flags32 & kFld32LabelOffFrame;
             }
-            return (s->flags32 & kFld32LabelOffFrame) ? 1 : 0;
+            // The answer is the bit itself (2 when on), as styles read it.
+            return s->flags32 & kFld32LabelOffFrame;
         }
         case kFldMsgHeading:
             return FldObjPaintHeading(s, l);

@@ -1153,11 +1153,9 @@ namespace {
 // its flags word, as field objects do.
 intptr_t BorderedProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     if ((m & 0xFFFF) == kObjMsgBorderSides) {
-        auto* bits = reinterpret_cast<uint32_t*>(l);
-        if (!bits) return 0;
         const uint16_t mask = static_cast<uint16_t>((w >> 16) ? (w >> 16) & 0x1F : 0x1F);
-        if (w & kOmSet) s->flags = static_cast<uint16_t>((s->flags & ~mask) | (*bits & mask));
-        else if (w & kOmQuery) *bits = s->flags & 0x1F;
+        if (w & kOmSet) s->flags = static_cast<uint16_t>((s->flags & ~mask) | (static_cast<uint16_t>(l) & mask));
+        else if ((w & kOmQuery) && l) *reinterpret_cast<uint32_t*>(l) = s->flags & 0x1F;
         return 1;
     }
     return ObjDefaultProc(s, m, w, l);

@@ -11,6 +11,7 @@
 
 #include "VLMRES_ids.h"
 #include "app_state.h"
+#include "calc_order.h"
 #include "dispatcher.h"
 #include "field_picker.h"
 #include "file_locate.h"
@@ -47,6 +48,8 @@
 namespace {
 
 constexpr uint32_t kDocChanged = 0x02;
+// Option bit of a document read from (or saved to) its file.
+constexpr uint16_t kDocOptionFromFile = 0x0020;
 // More boxes than this on the canvas are a warning when added and refused at OK.
 constexpr int kMostBoxes = 50;
 // Where a new table's box first stands: left of the canvas's right edge, below its top.
@@ -278,6 +281,10 @@ void RebuildSchema(DocumentRecord* doc, bool tablesWent) {
     for (uint16_t j = 1; j <= doc->joinCount; ++j) joins::JoinSetOption(doc, j, 0);
     app::Neighbour().records->DocCheckTablesAndJoins(doc);
     joins::JoinBuildMatrix(doc);
+    // Calculated fields reach other tables along the joins; and a row must
+    // have room for every table the document now holds.
+    if (doc->calcTable) fields::TblRebuildFieldInfo(doc, kTableCalculated);
+    app::DocLayoutRecPosFor(doc);
 }
 
 void Finish(HWND dialog, INT_PTR result) {
@@ -650,16 +657,50 @@ void AfterJoinDialog(DocumentRecord* doc, HWND window, HGLOBAL layout, bool brow
 
 }  // namespace
 
+namespace {
+
+// The mode a view of the document is in when the dialog opens, when it is
+// design or preview; 0 for browse, find or no view of the document.
+uint32_t ModeToLeave(const app::CurrentViewContext& view, const DocumentRecord* doc) {
+    if (view.document != doc || !view.view || !view.layout) return 0;
+    const uint32_t mode = app::Neighbour().views->ViewModeWord(view.view);
+    if (mode & app::kModeFind) return 0;
+    return mode & (app::kModeDesign | app::kModePreview) ? mode & (app::kModeDesign | app::kModePreview | app::kModeData)
+                                                         : 0;
+}
+
+// Back to the mode the view had, when it is still the document's current view.
+void ReturnToMode(const app::CurrentViewContext& was, const DocumentRecord* doc, uint32_t mode) {
+    const app::CurrentViewContext& now = app::CurrentView();
+    if (!mode || now.viewHandle != was.viewHandle || now.document != doc || !now.view) return;
+    if (was.window && !IsWindow(was.window)) return;
+    app::ViewSwitchMode(mode, false);
+}
+
+}  // namespace
+
 int JoinDialogRun(DocumentRecord* doc, uint16_t mainTable) {
     if (!doc) return 0;
     JoinSetContext(doc, mainTable);
     Context().schemaRebuilt = false;
-    // The record being browsed lets go of its rows while tables may come and go.
+    // The dialog works on a browsed view: one in design or preview is
+    // switched to browse for the run and back afterwards.
     const app::CurrentViewContext view = app::CurrentView();
+    const uint32_t leftMode = ModeToLeave(view, doc);
+    if (leftMode && !app::ViewSwitchMode(app::kModeData, false)) return 0;
+    // The record being browsed lets go of its rows while tables may come and go.
     const bool browsing = view.document == doc && view.view &&
                           (app::Neighbour().views->ViewModeWord(view.view) & app::kModeData);
     // A record that cannot be committed keeps the dialog from opening.
-    if (browsing && !app::ViewEndRecordState()) return 0;
+    if (browsing && !app::ViewEndRecordState()) {
+        ReturnToMode(view, doc, leftMode);
+        return 0;
+    }
+    // A document read from its file counts as changed while the dialog runs
+    // (whatever is asked of it meanwhile treats it so); Cancel takes that
+    // back when the document was unchanged before.
+    const bool changedForRun = (doc->optionBits & kDocOptionFromFile) && !(doc->flags & kDocChanged);
+    if (changedForRun) doc->flags |= kDocChanged;
     // A view working on a private copy of its main table gives it up: tables
     // may come and go in the dialog, which the copy's table set cannot follow;
     // the view makes it again when it next needs it.
@@ -668,6 +709,8 @@ int JoinDialogRun(DocumentRecord* doc, uint16_t mainTable) {
                                                                  app::AppGetOwnerWindow(), JoinDlgProc, kJoinDialogTemplate);
     JoinTableBoxKeepProc(nullptr);
     AfterJoinDialog(doc, view.window, view.layoutHandle, browsing);
+    ReturnToMode(view, doc, leftMode);
+    if (changedForRun && result != 1) doc->flags &= ~kDocChanged;
     if (app::TraceEnabled()) {
         std::string pairs;
         for (uint16_t j = 1; j <= doc->joinCount; ++j)

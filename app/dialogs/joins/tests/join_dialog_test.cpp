@@ -319,6 +319,31 @@ TEST_F(JoinDialog, TheFrameListsTheTablesAgainAfterOkAndAfterCancel) {
     DestroyWindow(frame);
 }
 
+// A document read from its file counts as changed while the dialog runs;
+// Cancel takes that back unless it was changed before, OK keeps it.
+TEST_F(JoinDialog, AFileDocumentIsChangedForTheRunAndCancelTakesItBack) {
+    Tables({"ORDERS", "CLIENTS"});
+    Join(1, 1, 2, 1);
+    const struct {
+        uint16_t options;
+        uint32_t flags;
+        int button;
+        bool during, after;
+    } cases[] = {
+        {0x20, 0, IDCANCEL, true, false},   {0x20, 0, IDOK, true, true},
+        {0x20, 0x02, IDCANCEL, true, true}, {0, 0, IDCANCEL, false, false},
+    };
+    for (const auto& c : cases) {
+        doc->optionBits = c.options;
+        doc->flags = c.flags;
+        bool during = false;
+        Run({Pump(), DialogStep::Run([&](HWND) { during = (doc->flags & 0x02) != 0; }), DialogStep::Press(c.button)});
+        EXPECT_EQ(during, c.during) << std::hex << c.options << " " << c.flags << " " << c.button;
+        EXPECT_EQ((doc->flags & 0x02) != 0, c.after) << std::hex << c.options << " " << c.flags << " " << c.button;
+    }
+    doc->optionBits = 0;
+}
+
 // The layout's document behind a made-up layout.
 class ViewsOfDocument : public app::ViewsServices {
 public:

@@ -1,14 +1,18 @@
 // The join dialog over a browsed view of PEOPLE.DBF with a second instance
 // of the same file beside it: after ID is joined to ID and OK, a row of the
-// view reaches the joined instance's NAME of the same person.
+// view reaches the joined instance's NAME of the same person; instances
+// added in the dialog, the view's mode while it runs, and the assistants'
+// version of it.
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app_state.h"
 #include "browse_fixture.h"
 #include "dialog_kit.h"
 #include "join_canvas.h"
 #include "join_dialog.h"
+#include "neighbours.h"
 #include "platform/win_dialogs.h"
 #include "query_items.h"
 #include "table_helpers.h"
@@ -169,6 +173,29 @@ TEST_F(JoinedBrowseTest, AnInstanceAddedAndJoinedInTheDialogIsReachedAfterOk) {
         app::RecPosFree(row);
     }
     EXPECT_EQ(Text(browse::CurrentRow(), addedName), Text(browse::CurrentRow(), name));
+}
+
+// The assistants' dialog tells its assistant of another instance added;
+// the table stays in the scratch document for the assistant to keep or drop.
+TEST_F(JoinedBrowseTest, TheAssistantsDialogTellsOfAnInstanceAdded) {
+    static std::vector<uint16_t> added;
+    added.clear();
+    JoinSetAssistantContext({nullptr, nullptr, [](void*, uint16_t table) { added.push_back(table); }, false, {}});
+    const auto focusPeople = DialogStep::Run([](HWND dialog) {
+        HWND box = GetDlgItem(GetDlgItem(dialog, kJoinDlgCanvas), kPeople);
+        SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2));
+        SendMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(5, 2));
+    });
+    platform::AnswerDialog(kJoinAssistantTemplate,
+                           {Pump(), focusPeople, Pump(), DialogStep::Press(kJoinDlgAddInstance), Pump(),
+                            DialogStep::Run([](HWND d) { SendMessageA(d, WM_COMMAND, kJoinDlgClose, 0); })});
+    JoinSetContext(doc_, kPeople);
+    EXPECT_EQ(app::Neighbour().dialogs->DlgBoxParam(app::App().resources, kJoinAssistantTemplate, nullptr, JoinDlgProc,
+                                                   kJoinAssistantTemplate),
+              0);
+    JoinSetAssistantContext({});
+    EXPECT_EQ(added, (std::vector<uint16_t>{3}));
+    EXPECT_EQ(doc_->tableCount, 3);
 }
 
 // The dialog runs over a browsed view: a view in design is switched to

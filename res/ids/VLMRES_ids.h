@@ -1119,6 +1119,8 @@
 #define IDS_JOIN_TYPE_LINE 8494
 // The join dialog (its control ids are the dialog's own, join_dialog.h).
 #define IDD_JOIN_DIALOG 32734
+// The assistants' join dialog: Done in place of OK and Cancel.
+#define IDD_ASST_JOIN_DIALOG 32733
 #define IDS_MSG_JOIN_LOOP 32832
 #define IDS_MSG_JOIN_PAIR_EXISTS 32844
 #define IDS_MSG_JOIN_FIELD_USED 8495

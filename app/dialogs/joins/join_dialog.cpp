@@ -11,6 +11,7 @@
 
 #include "VLMRES_ids.h"
 #include "app_state.h"
+#include "calc_order.h"
 #include "dispatcher.h"
 #include "field_picker.h"
 #include "file_locate.h"
@@ -47,6 +48,8 @@
 namespace {
 
 constexpr uint32_t kDocChanged = 0x02;
+// Option bit of a document read from (or saved to) its file.
+constexpr uint16_t kDocOptionFromFile = 0x0020;
 // More boxes than this on the canvas are a warning when added and refused at OK.
 constexpr int kMostBoxes = 50;
 // Where a new table's box first stands: left of the canvas's right edge, below its top.
@@ -65,6 +68,8 @@ struct JoinDialogContext {
     bool largeFont = false;
     bool recordFreed = false;  // a table record made in this run could not be attached
     bool schemaRebuilt = false;  // tables went in this run and the schema was rebuilt
+    int templateId = 0;          // of the dialog running, 0 when none runs
+    JoinAssistantContext assistant;
 };
 
 JoinDialogContext& Context() {
@@ -73,6 +78,10 @@ JoinDialogContext& Context() {
 }
 
 HWND Canvas(HWND dialog) { return GetDlgItem(dialog, kJoinDlgCanvas); }
+
+// The assistants' dialog edits the joins in place: no stored copies are
+// kept, and it has no OK or Cancel.
+bool ForAssistant() { return Context().templateId == kJoinAssistantTemplate; }
 
 void Enable(HWND dialog, int id, bool on) {
     if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, on ? TRUE : FALSE);
@@ -130,25 +139,38 @@ void Place(HWND dialog, int id, int x, int y, int w, int h) {
         SetWindowPos(control, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// A button of the right-hand column: its top is 4 + buttons * h + gaps * g.
+struct ColumnButton {
+    int id, buttons, gaps;
+};
+// Groups of buttons stand apart by one more gap.
+constexpr ColumnButton kDialogColumn[] = {{IDOK, 0, 0},
+                                          {IDCANCEL, 1, 1},
+                                          {kJoinDlgAddTable, 2, 3},
+                                          {kJoinDlgRemoveTable, 3, 4},
+                                          {kJoinDlgAddInstance, 4, 5},
+                                          {kJoinDlgJoinFields, 5, 7},
+                                          {kJoinDlgDeletePair, 6, 8},
+                                          {kJoinDlgOptions, 7, 9},
+                                          {kJoinDlgPrint, 8, 11},
+                                          {kJoinDlgHelp, 9, 12}};
+constexpr ColumnButton kAssistantColumn[] = {{kJoinDlgDone, 0, 0},      {kJoinDlgAddInstance, 1, 2},
+                                             {kJoinDlgRemoveTable, 2, 3}, {kJoinDlgJoinFields, 3, 5},
+                                             {kJoinDlgDeletePair, 4, 6}, {kJoinDlgOptions, 5, 7},
+                                             {kJoinDlgHelp, 6, 9}};
+
 void LayOut(HWND dialog, int width, int height) {
     RECT button{0, 0, 75, 23};
-    if (HWND add = GetDlgItem(dialog, kJoinDlgAddTable)) GetWindowRect(add, &button);
+    if (HWND sized = GetDlgItem(dialog, ForAssistant() ? kJoinDlgAddInstance : kJoinDlgAddTable))
+        GetWindowRect(sized, &button);
     const int w = button.right - button.left, h = button.bottom - button.top;
     const int g = std::max(1, HIWORD(GetDialogBaseUnits()) / 4);
     const int x = width - w - 6;
-    const struct {
-        int id, steps, gaps;
-    } column[] = {{IDOK, 0, 0},
-                  {IDCANCEL, 1, 0},
-                  {kJoinDlgAddTable, 2, 1},
-                  {kJoinDlgRemoveTable, 3, 1},
-                  {kJoinDlgAddInstance, 4, 1},
-                  {kJoinDlgJoinFields, 5, 2},
-                  {kJoinDlgDeletePair, 6, 2},
-                  {kJoinDlgOptions, 7, 2},
-                  {kJoinDlgPrint, 8, 3},
-                  {kJoinDlgHelp, 9, 3}};
-    for (const auto& c : column) Place(dialog, c.id, x, 4 + c.steps * (h + g) + c.gaps * g, w, h);
+    if (ForAssistant()) {
+        for (const ColumnButton& c : kAssistantColumn) Place(dialog, c.id, x, 4 + c.buttons * h + c.gaps * g, w, h);
+    } else {
+        for (const ColumnButton& c : kDialogColumn) Place(dialog, c.id, x, 4 + c.buttons * h + c.gaps * g, w, h);
+    }
     Place(dialog, kJoinDlgCanvas, 6, 4, std::max(1, width - w - 18), std::max(1, height - 2 * h - 16));
     Place(dialog, 115, 6, height - 2 * h - 6, 520, h - 4);
     Place(dialog, kJcHostTableLine, 8, height - 2 * h - 4, 517, h - 8);
@@ -224,24 +246,27 @@ void DropWorkingPairs(DocumentRecord* doc) {
 
 void RebuildSchema(DocumentRecord* doc, bool tablesWent);
 
-bool Init(HWND dialog) {
+bool Init(HWND dialog, int templateId) {
     const JoinDialogContext& c = Context();
     if (!c.doc) return false;
     Context().recordFreed = false;
-    if (!KeepPairs(c.doc)) {
+    Context().templateId = templateId == kJoinAssistantTemplate ? kJoinAssistantTemplate : kJoinDialogTemplate;
+    if (!ForAssistant() && !KeepPairs(c.doc)) {
         DropWorkingPairs(c.doc);
         RebuildSchema(c.doc, false);
         app::FatalMessageBox(3);
         return false;
     }
-    JoinCanvasBind({c.doc, c.mainTable, kJoinDialogTemplate, &JoinTableBoxProc});
+    JoinCanvasBind({c.doc, c.mainTable, c.templateId, &JoinTableBoxProc});
     HWND canvas = CreateWindowExA(0, kJoinCanvasClass, kJoinCanvasClass,
                                   WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER | WS_HSCROLL | WS_VSCROLL, 0, 0,
                                   20, 20, dialog, reinterpret_cast<HMENU>(static_cast<uintptr_t>(kJoinDlgCanvas)),
                                   nullptr, nullptr);
     if (!canvas) {
-        DropWorkingPairs(c.doc);
-        RebuildSchema(c.doc, false);
+        if (!ForAssistant()) {
+            DropWorkingPairs(c.doc);
+            RebuildSchema(c.doc, false);
+        }
         return false;
     }
     Context().largeFont = [&] {
@@ -250,10 +275,13 @@ bool Init(HWND dialog) {
         return lineHeight > 13;
     }();
     const int height = Context().largeFont ? kLargeHeight : kDefaultHeight;
-    MoveWindow(dialog, static_cast<int>(app::GetPreference(kPrefJcLeft, kDefaultLeft)),
-               static_cast<int>(app::GetPreference(kPrefJcTop, kDefaultTop)),
-               std::max<int>(kDefaultWidth, static_cast<int>(app::GetPreference(kPrefJcWidth, kDefaultWidth))),
-               std::max<int>(height, static_cast<int>(app::GetPreference(kPrefJcHeight, height))), FALSE);
+    if (const JoinAssistantContext& a = c.assistant; ForAssistant() && a.rectValid)
+        MoveWindow(dialog, a.rect.left, a.rect.top, a.rect.right - a.rect.left, a.rect.bottom - a.rect.top, FALSE);
+    else
+        MoveWindow(dialog, static_cast<int>(app::GetPreference(kPrefJcLeft, kDefaultLeft)),
+                   static_cast<int>(app::GetPreference(kPrefJcTop, kDefaultTop)),
+                   std::max<int>(kDefaultWidth, static_cast<int>(app::GetPreference(kPrefJcWidth, kDefaultWidth))),
+                   std::max<int>(height, static_cast<int>(app::GetPreference(kPrefJcHeight, height))), FALSE);
     RECT client{};
     GetClientRect(dialog, &client);
     LayOut(dialog, client.right, client.bottom);
@@ -278,6 +306,10 @@ void RebuildSchema(DocumentRecord* doc, bool tablesWent) {
     for (uint16_t j = 1; j <= doc->joinCount; ++j) joins::JoinSetOption(doc, j, 0);
     app::Neighbour().records->DocCheckTablesAndJoins(doc);
     joins::JoinBuildMatrix(doc);
+    // Calculated fields reach other tables along the joins; and a row must
+    // have room for every table the document now holds.
+    if (doc->calcTable) fields::TblRebuildFieldInfo(doc, kTableCalculated);
+    app::DocLayoutRecPosFor(doc);
 }
 
 void Finish(HWND dialog, INT_PTR result) {
@@ -542,6 +574,7 @@ uint16_t JoinDialogAddInstance(HWND dialog) {
     std::memcpy(instance->storedPasswords, source->storedPasswords, sizeof instance->storedPasswords);
     if (source->queryItem && !instance->queryItem && !(instance->queryItem = AsstQueryItemClone(source->queryItem)))
         app::FatalMessageBox(3);
+    if (const JoinAssistantContext& a = Context().assistant; ForAssistant() && a.added) a.added(a.assistant, id);
     return id;
 }
 
@@ -579,14 +612,33 @@ uint16_t JoinDialogRemoveTable(HWND dialog) {
     Relayout(dialog);
     Enable(dialog, kJoinDlgRemoveTable, false);
     Enable(dialog, kJoinDlgAddInstance, false);
+    if (const JoinAssistantContext& a = Context().assistant; ForAssistant() && a.removed) a.removed(a.assistant, table);
     return table;
 }
+
+namespace {
+
+// The assistant's dialog ends: where it stood is kept for the assistant and
+// in the preferences, the boxes' places are stored, and with `keep` the
+// canvas's joins are written.
+void Done(HWND dialog, bool keep) {
+    JoinAssistantContext& a = Context().assistant;
+    if (GetWindowRect(dialog, &a.rect)) a.rectValid = true;
+    JoinCanvasSaveRect(dialog);
+    HWND canvas = Canvas(dialog);
+    JoinCanvasArrange(canvas);
+    if (keep && !JoinCanvasCommit(dialog)) return;
+    Finish(dialog, keep ? 1 : 0);
+}
+
+}  // namespace
 
 INT_PTR CALLBACK JoinDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        if (!Init(dialog)) EndDialog(dialog, 0);
+        if (!Init(dialog, static_cast<int>(lParam))) EndDialog(dialog, 0);
         return TRUE;
+    case WM_DESTROY: Context().templateId = 0; return FALSE;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         info->ptMinTrackSize.x = kDefaultWidth;
@@ -600,8 +652,14 @@ INT_PTR CALLBACK JoinDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_COMMAND: {
         LRESULT result = 0;
         switch (LOWORD(wParam)) {
-        case IDOK: Ok(dialog); break;
-        case IDCANCEL: Cancel(dialog); break;
+        case IDOK:
+            if (ForAssistant()) return FALSE;
+            Ok(dialog);
+            break;
+        // A window without a Cancel button (the assistant's) ends as with Done.
+        case IDCANCEL: GetDlgItem(dialog, IDCANCEL) ? Cancel(dialog) : Done(dialog, true); break;
+        case kJoinDlgDone: Done(dialog, true); break;
+        case kJoinDlgClose: Done(dialog, false); break;
         case kJoinDlgJoinFields: result = JoinDialogJoinChosen(dialog); break;
         case kJoinDlgRemoveTable: result = JoinDialogRemoveTable(dialog); break;
         case kJoinDlgDeletePair: result = JoinDialogDeleteChosenPair(dialog); break;
@@ -618,6 +676,15 @@ INT_PTR CALLBACK JoinDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     }
     default: return FALSE;
     }
+}
+
+void JoinSetAssistantContext(const JoinAssistantContext& context) { Context().assistant = context; }
+
+bool JoinGetAssistantRect(RECT* rect) {
+    const JoinAssistantContext& a = Context().assistant;
+    if (!rect || !a.rectValid) return false;
+    *rect = a.rect;
+    return true;
 }
 
 void JoinSetContext(DocumentRecord* doc, uint16_t mainTable) {
@@ -650,16 +717,50 @@ void AfterJoinDialog(DocumentRecord* doc, HWND window, HGLOBAL layout, bool brow
 
 }  // namespace
 
+namespace {
+
+// The mode a view of the document is in when the dialog opens, when it is
+// design or preview; 0 for browse, find or no view of the document.
+uint32_t ModeToLeave(const app::CurrentViewContext& view, const DocumentRecord* doc) {
+    if (view.document != doc || !view.view || !view.layout) return 0;
+    const uint32_t mode = app::Neighbour().views->ViewModeWord(view.view);
+    if (mode & app::kModeFind) return 0;
+    return mode & (app::kModeDesign | app::kModePreview) ? mode & (app::kModeDesign | app::kModePreview | app::kModeData)
+                                                         : 0;
+}
+
+// Back to the mode the view had, when it is still the document's current view.
+void ReturnToMode(const app::CurrentViewContext& was, const DocumentRecord* doc, uint32_t mode) {
+    const app::CurrentViewContext& now = app::CurrentView();
+    if (!mode || now.viewHandle != was.viewHandle || now.document != doc || !now.view) return;
+    if (was.window && !IsWindow(was.window)) return;
+    app::ViewSwitchMode(mode, false);
+}
+
+}  // namespace
+
 int JoinDialogRun(DocumentRecord* doc, uint16_t mainTable) {
     if (!doc) return 0;
     JoinSetContext(doc, mainTable);
     Context().schemaRebuilt = false;
-    // The record being browsed lets go of its rows while tables may come and go.
+    // The dialog works on a browsed view: one in design or preview is
+    // switched to browse for the run and back afterwards.
     const app::CurrentViewContext view = app::CurrentView();
+    const uint32_t leftMode = ModeToLeave(view, doc);
+    if (leftMode && !app::ViewSwitchMode(app::kModeData, false)) return 0;
+    // The record being browsed lets go of its rows while tables may come and go.
     const bool browsing = view.document == doc && view.view &&
                           (app::Neighbour().views->ViewModeWord(view.view) & app::kModeData);
     // A record that cannot be committed keeps the dialog from opening.
-    if (browsing && !app::ViewEndRecordState()) return 0;
+    if (browsing && !app::ViewEndRecordState()) {
+        ReturnToMode(view, doc, leftMode);
+        return 0;
+    }
+    // A document read from its file counts as changed while the dialog runs
+    // (whatever is asked of it meanwhile treats it so); Cancel takes that
+    // back when the document was unchanged before.
+    const bool changedForRun = (doc->optionBits & kDocOptionFromFile) && !(doc->flags & kDocChanged);
+    if (changedForRun) doc->flags |= kDocChanged;
     // A view working on a private copy of its main table gives it up: tables
     // may come and go in the dialog, which the copy's table set cannot follow;
     // the view makes it again when it next needs it.
@@ -668,6 +769,8 @@ int JoinDialogRun(DocumentRecord* doc, uint16_t mainTable) {
                                                                  app::AppGetOwnerWindow(), JoinDlgProc, kJoinDialogTemplate);
     JoinTableBoxKeepProc(nullptr);
     AfterJoinDialog(doc, view.window, view.layoutHandle, browsing);
+    ReturnToMode(view, doc, leftMode);
+    if (changedForRun && result != 1) doc->flags &= ~kDocChanged;
     if (app::TraceEnabled()) {
         std::string pairs;
         for (uint16_t j = 1; j <= doc->joinCount; ++j)

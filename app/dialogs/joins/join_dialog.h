@@ -27,8 +27,28 @@ inline constexpr int kJoinDlgAllJoined = 125;
 // Answered with the template id.
 inline constexpr UINT kJoinDlgTemplateQuery = 1997;
 
+// The assistants' version of the dialog (template 32733): Done (130) keeps
+// the joins and ends with 1, 131 ends with 0 without keeping them; there is
+// no OK, Cancel or Add Table.
+inline constexpr int kJoinAssistantTemplate = 32733;
+inline constexpr int kJoinDlgDone = 130;
+inline constexpr int kJoinDlgClose = 131;
+
 // The document and the view's main table the next dialog works on.
 void JoinSetContext(DocumentRecord* doc, uint16_t mainTable);
+// What the assistant's dialog tells its assistant: a table taken off or added
+// (its id), and where the dialog stood when it ended.
+using JoinTableCallback = void (*)(void* assistant, uint16_t table);
+struct JoinAssistantContext {
+    void* assistant = nullptr;
+    JoinTableCallback removed = nullptr;
+    JoinTableCallback added = nullptr;
+    bool rectValid = false;  // the dialog opens at `rect` (screen) when set
+    RECT rect{};
+};
+void JoinSetAssistantContext(const JoinAssistantContext& context);
+// The rectangle the last assistant's dialog ended at; false when none.
+bool JoinGetAssistantRect(RECT* rect);
 // Runs the dialog on the document; 1 after OK, 0 otherwise.
 int JoinDialogRun(DocumentRecord* doc, uint16_t mainTable);
 INT_PTR CALLBACK JoinDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -319,6 +319,96 @@ TEST_F(JoinDialog, TheFrameListsTheTablesAgainAfterOkAndAfterCancel) {
     DestroyWindow(frame);
 }
 
+// A document read from its file counts as changed while the dialog runs;
+// Cancel takes that back unless it was changed before, OK keeps it.
+TEST_F(JoinDialog, AFileDocumentIsChangedForTheRunAndCancelTakesItBack) {
+    Tables({"ORDERS", "CLIENTS"});
+    Join(1, 1, 2, 1);
+    const struct {
+        uint16_t options;
+        uint32_t flags;
+        int button;
+        bool during, after;
+    } cases[] = {
+        {0x20, 0, IDCANCEL, true, false},   {0x20, 0, IDOK, true, true},
+        {0x20, 0x02, IDCANCEL, true, true}, {0, 0, IDCANCEL, false, false},
+    };
+    for (const auto& c : cases) {
+        doc->optionBits = c.options;
+        doc->flags = c.flags;
+        bool during = false;
+        Run({Pump(), DialogStep::Run([&](HWND) { during = (doc->flags & 0x02) != 0; }), DialogStep::Press(c.button)});
+        EXPECT_EQ(during, c.during) << std::hex << c.options << " " << c.flags << " " << c.button;
+        EXPECT_EQ((doc->flags & 0x02) != 0, c.after) << std::hex << c.options << " " << c.flags << " " << c.button;
+    }
+    doc->optionBits = 0;
+}
+
+// The assistants' dialog (template 32733) as its panel runs it.
+class AssistantJoinDialog : public JoinDialog {
+protected:
+    static void Removed(void* assistant, uint16_t table) {
+        static_cast<AssistantJoinDialog*>(assistant)->removed.push_back(table);
+    }
+    int RunAssistant(std::vector<DialogStep> steps) {
+        platform::AnswerDialog(kJoinAssistantTemplate, std::move(steps));
+        JoinSetContext(doc, 1);
+        return static_cast<int>(app::Neighbour().dialogs->DlgBoxParam(app::App().resources, kJoinAssistantTemplate,
+                                                                       nullptr, JoinDlgProc, kJoinAssistantTemplate));
+    }
+    void TearDown() override {
+        JoinSetAssistantContext({});
+        JoinDialog::TearDown();
+    }
+    std::vector<uint16_t> removed;
+};
+
+// Done writes the joins made in the run as they are (no stored copies to
+// drop), remembers where the dialog stood, and the next run opens there.
+TEST_F(AssistantJoinDialog, DoneKeepsTheJoinsAndTheNextRunOpensWhereThisOneEnded) {
+    Tables({"ORDERS", "CLIENTS"});
+    JoinSetAssistantContext({this, &Removed, nullptr, false, {}});
+    RECT ended{};
+    EXPECT_EQ(RunAssistant({Choose(1, 0), Choose(2, 0), Pump(), DialogStep::Press(kJoinDlgJoinFields), Pump(),
+                            DialogStep::Run([&](HWND d) {
+                                MoveWindow(d, 70, 60, 600, 500, TRUE);
+                                GetWindowRect(d, &ended);
+                            }),
+                            DialogStep::Press(kJoinDlgDone)}),
+              1);
+    EXPECT_EQ(Pairs(), (std::vector<std::string>{"1:1-2:1"}));
+    RECT kept{};
+    ASSERT_TRUE(JoinGetAssistantRect(&kept));
+    EXPECT_EQ(kept.left, ended.left);
+    EXPECT_EQ(kept.bottom, ended.bottom);
+    RECT opened{};
+    bool noOk = false;
+    EXPECT_EQ(RunAssistant({DialogStep::Run([&](HWND d) {
+                                GetWindowRect(d, &opened);
+                                noOk = GetDlgItem(d, IDOK) == nullptr && GetDlgItem(d, IDCANCEL) == nullptr;
+                            }),
+                            DialogStep::Press(kJoinDlgDone)}),
+              1);
+    EXPECT_EQ(opened.left, ended.left);
+    EXPECT_EQ(opened.right, ended.right);
+    EXPECT_TRUE(noOk);
+}
+
+// A table taken off is told to the assistant at once; Escape ends the
+// dialog as Done does, 131 ends it without writing the joins.
+TEST_F(AssistantJoinDialog, ATableTakenOffIsToldAndEscapeIsDone) {
+    Tables({"ORDERS", "CLIENTS", "NOTES"});
+    Join(1, 1, 2, 1);
+    JoinSetAssistantContext({this, &Removed, nullptr, false, {}});
+    EXPECT_EQ(RunAssistant({Pump(), Focus(3), DialogStep::Press(kJoinDlgRemoveTable), Pump(),
+                            DialogStep::Run([](HWND d) { SendMessageA(d, WM_COMMAND, IDCANCEL, 0); })}),
+              1);
+    EXPECT_EQ(removed, (std::vector<uint16_t>{3}));
+    EXPECT_EQ(Pairs(), (std::vector<std::string>{"1:1-2:1"}));
+    EXPECT_EQ(RunAssistant({Pump(), DialogStep::Run([](HWND d) { SendMessageA(d, WM_COMMAND, kJoinDlgClose, 0); })}),
+              0);
+}
+
 // The layout's document behind a made-up layout.
 class ViewsOfDocument : public app::ViewsServices {
 public:

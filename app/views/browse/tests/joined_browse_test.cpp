@@ -1,17 +1,23 @@
 // The join dialog over a browsed view of PEOPLE.DBF with a second instance
 // of the same file beside it: after ID is joined to ID and OK, a row of the
-// view reaches the joined instance's NAME of the same person.
+// view reaches the joined instance's NAME of the same person; instances
+// added in the dialog, the view's mode while it runs, and the assistants'
+// version of it.
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app_state.h"
 #include "browse_fixture.h"
 #include "dialog_kit.h"
 #include "join_canvas.h"
 #include "join_dialog.h"
+#include "neighbours.h"
 #include "platform/win_dialogs.h"
 #include "query_items.h"
 #include "table_helpers.h"
+#include "view_helpers.h"
+#include "view_modes.h"
 #include "VLMRES_ids.h"
 
 namespace {
@@ -74,7 +80,8 @@ protected:
 
 TEST_F(JoinedBrowseTest, AfterOkARowReachesTheJoinedInstancesRecordOfTheSamePerson) {
     platform::AnswerDialog(IDD_JOIN_DIALOG, {Pump(), ChooseId(kPeople), ChooseId(kInstance), Pump(),
-                                             DialogStep::Press(kJoinDlgJoinFields), Pump(), DialogStep::Press(IDOK)});
+                                             DialogStep::Press(kJoinDlgJoinFields), Pump(),
+                            DialogStep::Press(IDOK)});
     ASSERT_EQ(JoinDialogRun(doc_, kPeople), 1);
     ASSERT_EQ(doc_->joinCount, 1);
     uint32_t a = 0, b = 0;
@@ -130,6 +137,87 @@ TEST_F(JoinedBrowseTest, AnotherInstanceTakesTheSourcesPasswordsAndSavedQuery) {
     EXPECT_NE(item, people->queryItem) << "a copy of its own";
     EXPECT_EQ(kind, kItemRanking);
     EXPECT_EQ(doc_->tableCount, 2) << "Cancel took it away";
+}
+
+// A table added in the dialog and joined: after OK the rows have room for
+// it, and a row reaches its record of the same person.
+TEST_F(JoinedBrowseTest, AnInstanceAddedAndJoinedInTheDialogIsReachedAfterOk) {
+    const auto focusPeople = DialogStep::Run([](HWND dialog) {
+        HWND box = GetDlgItem(GetDlgItem(dialog, kJoinDlgCanvas), kPeople);
+        SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2));
+        SendMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(5, 2));
+    });
+    // The user clicks away from the join just made (no join selected, no
+    // field chosen in the instance) before choosing in the added table.
+    const auto clearSecond = DialogStep::Run([](HWND dialog) {
+        HWND canvas = GetDlgItem(dialog, kJoinDlgCanvas);
+        SendMessageA(canvas, kJcSelectJoin, 0, 0);
+        SendMessageA(GetDlgItem(canvas, kInstance), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    });
+    constexpr uint16_t kAdded = 3;
+    platform::AnswerDialog(IDD_JOIN_DIALOG,
+                           {Pump(), focusPeople, Pump(), DialogStep::Press(kJoinDlgAddInstance), Pump(),
+                            ChooseId(kPeople), ChooseId(kInstance), Pump(), DialogStep::Press(kJoinDlgJoinFields),
+                            Pump(), clearSecond, ChooseId(kAdded), ChooseId(kPeople), Pump(),
+                            DialogStep::Press(kJoinDlgJoinFields), Pump(), DialogStep::Press(IDOK)});
+    ASSERT_EQ(JoinDialogRun(doc_, kPeople), 1);
+    ASSERT_EQ(doc_->tableCount, kAdded);
+    ASSERT_EQ(doc_->joinCount, 2);
+    const uint32_t name = Id("NAME");
+    const uint32_t addedName = MakeFieldId(kAdded, FieldIdIndex(name));
+    for (int person : {1, 23}) {
+        app::RecPosBuffer* row = RowOf(person);
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(Text(row, name).empty()) << person;
+        EXPECT_EQ(Text(row, addedName), Text(row, name)) << "person " << person;
+        app::RecPosFree(row);
+    }
+    EXPECT_EQ(Text(browse::CurrentRow(), addedName), Text(browse::CurrentRow(), name));
+}
+
+// The assistants' dialog tells its assistant of another instance added;
+// the table stays in the scratch document for the assistant to keep or drop.
+TEST_F(JoinedBrowseTest, TheAssistantsDialogTellsOfAnInstanceAdded) {
+    static std::vector<uint16_t> added;
+    added.clear();
+    JoinSetAssistantContext({nullptr, nullptr, [](void*, uint16_t table) { added.push_back(table); }, false, {}});
+    const auto focusPeople = DialogStep::Run([](HWND dialog) {
+        HWND box = GetDlgItem(GetDlgItem(dialog, kJoinDlgCanvas), kPeople);
+        SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2));
+        SendMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(5, 2));
+    });
+    platform::AnswerDialog(kJoinAssistantTemplate,
+                           {Pump(), focusPeople, Pump(), DialogStep::Press(kJoinDlgAddInstance), Pump(),
+                            DialogStep::Run([](HWND d) { SendMessageA(d, WM_COMMAND, kJoinDlgClose, 0); })});
+    JoinSetContext(doc_, kPeople);
+    EXPECT_EQ(app::Neighbour().dialogs->DlgBoxParam(app::App().resources, kJoinAssistantTemplate, nullptr, JoinDlgProc,
+                                                   kJoinAssistantTemplate),
+              0);
+    JoinSetAssistantContext({});
+    EXPECT_EQ(added, (std::vector<uint16_t>{3}));
+    EXPECT_EQ(doc_->tableCount, 3);
+}
+
+// The dialog runs over a browsed view: a view in design is switched to
+// browse for the run and back to design afterwards, after OK as after
+// Cancel; one in browse stays in browse.
+TEST_F(JoinedBrowseTest, AViewInDesignIsBrowsedWhileTheDialogRunsAndReturnsToDesign) {
+    const struct {
+        bool design;
+        int button;
+    } cases[] = {{true, IDCANCEL}, {true, IDOK}, {false, IDCANCEL}};
+    for (const auto& c : cases) {
+        if (c.design) ASSERT_EQ(app::ViewSwitchMode(app::kModeDesign, false), 1);
+        ASSERT_EQ((view_->mode & app::kModeDesign) != 0, c.design);
+        uint32_t during = 0;
+        platform::AnswerDialog(IDD_JOIN_DIALOG, {Pump(), DialogStep::Run([&](HWND) { during = view_->mode; }),
+                                                 DialogStep::Press(c.button)});
+        JoinDialogRun(doc_, kPeople);
+        EXPECT_TRUE(app::ModeIsBrowse(during)) << std::hex << during << " button " << c.button;
+        EXPECT_EQ((view_->mode & app::kModeDesign) != 0, c.design) << std::hex << view_->mode << " button " << c.button;
+        if (c.design) ASSERT_EQ(app::ViewSwitchMode(app::kModeData, false), 1);
+    }
+    EXPECT_NE(browse::CurrentRow(), nullptr) << "browsing works again after the runs";
 }
 
 }  // namespace

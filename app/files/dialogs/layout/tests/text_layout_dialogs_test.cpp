@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "VLMRES_ids.h"
@@ -19,6 +20,7 @@
 #include "field_grid.h"
 #include "host_services.h"
 #include "linked_engine.h"
+#include "platform/testing/command_output.h"
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
@@ -188,16 +190,17 @@ TEST_F(LayoutDialogs, OkTurnsTheGridIntoEntries) {
     files::FileFreeFixedFieldInfo(layout.entries);
 }
 
-// Widening the first field through the grid's notifications moves the later
-// starts when the user leaves the cell.
-TEST_F(LayoutDialogs, WideningAFieldInTheGridMovesTheLaterStarts) {
+// Narrowing the first field through the grid's notifications moves the
+// later starts back when the user leaves the cell (OK alone would keep them,
+// as they do not overlap).
+TEST_F(LayoutDialogs, NarrowingAFieldInTheGridMovesTheLaterStarts) {
     files::FixedLengthLayout layout;
     layout.entries = AllocFixedLengthFieldInfo(2);
     ASSERT_NE(layout.entries, nullptr);
     layout.entries[0] = {"A", kValueText, 1, 5};
     layout.entries[1] = {"B", kValueText, 6, 4};
     layout.count = 2;
-    std::string shownStart, nextFree;
+    std::string shownStart, nextFree, movedStart;
     platform::AnswerDialog(IDD_FIXED_LAYOUT,
                            {DialogStep::Run([&](HWND d) {
                                 FieldGrid grid = Grid(d);
@@ -208,18 +211,20 @@ TEST_F(LayoutDialogs, WideningAFieldInTheGridMovesTheLaterStarts) {
                                 };
                                 grid.Select(0, files::kLayoutColWidth);
                                 SendMessageA(d, kTvgNoteCellChanged, 0, at(0, files::kLayoutColWidth));
-                                grid.SetText(0, files::kLayoutColWidth, "8");
+                                grid.SetText(0, files::kLayoutColWidth, "3");
                                 SendMessageA(d, kTvgNoteEditChange, 0, 0);
                                 SendMessageA(d, kTvgNoteEditDone, 0, 0);
                                 EXPECT_EQ(SendMessageA(d, kTvgNoteCellChanged, 0, at(1, files::kLayoutColName)), 1);
+                                movedStart = grid.Text(1, files::kLayoutColStart);
                             }),
                             DialogStep::Press(IDOK)});
     ASSERT_EQ(files::FileFixedLayoutDialog(&layout, false), 1);
     EXPECT_EQ(shownStart, "6");
     EXPECT_EQ(nextFree, "10");
     ASSERT_EQ(layout.count, 2u);
-    EXPECT_EQ(layout.entries[0].width, 8u);
-    EXPECT_EQ(layout.entries[1].startColumn, 9u);
+    EXPECT_EQ(movedStart, "4");
+    EXPECT_EQ(layout.entries[0].width, 3u);
+    EXPECT_EQ(layout.entries[1].startColumn, 4u);
     files::FileFreeFixedFieldInfo(layout.entries);
 }
 
@@ -356,6 +361,58 @@ TEST_F(LayoutDialogs, ALayoutFromTheDialogReadsTheFileThroughTheEngine) {
     EXPECT_EQ(quantities, (std::vector<double>{12, 7}));
     EXPECT_EQ(cities, (std::vector<std::string>{"Lisbon", "Oslo"}));
     files::FileFreeFixedFieldInfo(layout.entries);
+}
+
+// An export's default layout from the document's fields writes a file
+// through the engine whose columns `cut -c` takes at the layout's places.
+TEST_F(LayoutDialogs, ADefaultLayoutFromFieldsWritesColumnsCutFindsAtTheirPlaces) {
+    auto field = [](const char* name, uint32_t type, uint32_t width, int32_t decimals) {
+        FieldRecord f{};
+        std::snprintf(f.name, sizeof f.name, "%s", name);
+        f.dataType = type;
+        f.width = width;
+        f.decimals = decimals;
+        return f;
+    };
+    const std::vector<FieldRecord> fields = {field("Part", kValueText, 6, 0), field("Qty", kValueNumber, 0, 0),
+                                             field("City", kValueText, 7, 0)};
+    FixedLengthFieldRecord* layout = files::FileFixedLayoutFromFields(3, fields.data());
+    ASSERT_NE(layout, nullptr);
+    std::vector<FieldDescriptor> descriptors(3);
+    for (size_t i = 0; i < 3; ++i) {
+        descriptors[i].valueType = layout[i].valueType;
+        descriptors[i].declaredLength = layout[i].width;
+        std::snprintf(descriptors[i].name, sizeof descriptors[i].name, "%s", layout[i].name);
+        descriptors[i].valueSlot = layout[i].startColumn;
+    }
+    const std::string path = root_ + "/OUT.TXT";
+    OpenParameterBlock block{};
+    TableHandle* table = nullptr;
+    ASSERT_EQ(XCreateTable(fixedType_, 0, path.c_str(), 3, reinterpret_cast<SlotWord>(descriptors.data()), &table, &block),
+              0);
+    ASSERT_NE(table, nullptr);
+    const std::vector<std::tuple<const char*, double, const char*>> rows = {{"BOLT", 12, "Lisbon"}, {"NUT", 7, "Oslo"}};
+    for (const auto& [part, qty, city] : rows) {
+        std::vector<uint8_t> buffer(table->recordSize + 256);
+        auto* record = reinterpret_cast<RecordBuffer*>(buffer.data());
+        DataBuffInit(table->fieldCount, 0, record);
+        const auto size = static_cast<uint32_t>(buffer.size());
+        ASSERT_EQ(DataBuffSetValue(&table->fields[0], record, size, part), 0);
+        ASSERT_EQ(DataBuffSetValue(&table->fields[1], record, size, &qty), 0);
+        ASSERT_EQ(DataBuffSetValue(&table->fields[2], record, size, city), 0);
+        ASSERT_EQ(XInsertRecord(table, reinterpret_cast<SlotWord>(record), static_cast<SlotWord>(buffer.size())), 0);
+    }
+    XCloseTable(table);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(layout[i].name);
+        const uint32_t from = layout[i].startColumn, to = from + layout[i].width - 1;
+        const std::string column = test_pictures::CommandOutput("cut -c " + std::to_string(from) + "-" +
+                                                                std::to_string(to) + " '" + path +
+                                                                "' | tr -d '\\r' | sed 's/^ *//; s/ *$//'");
+        const std::string expected = i == 0 ? "BOLT\nNUT\n" : i == 1 ? "12\n7\n" : "Lisbon\nOslo\n";
+        EXPECT_EQ(column, expected);
+    }
+    files::FileFreeFixedFieldInfo(layout);
 }
 
 }  // namespace

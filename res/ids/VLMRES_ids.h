@@ -189,6 +189,14 @@
 // delimited_open.h) and its refusal of the double quote.
 #define IDD_DELIMITER 32736
 #define IDS_MSG_DELIMITER_REFUSED 32950
+// The layout dialog of fixed-length text files, its column headings and the
+// refusals of its OK button.
+#define IDD_FIXED_LAYOUT 32675
+#define IDS_LAYOUT_HEAD_START 9513
+#define IDS_LAYOUT_HEAD_WIDTH 9514
+#define IDS_MSG_LAYOUT_CELL_MISSING 55649
+#define IDS_MSG_LAYOUT_EMPTY 55650
+#define IDS_MSG_LAYOUT_TOO_FEW 55699
 #define IDS_MSG_HELP_FILE_MISSING 33276
 // Deleting a document with its tables.
 #define IDS_MSG_DELETE_FILE_IN_USE 32940

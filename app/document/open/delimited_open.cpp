@@ -12,19 +12,14 @@
 #include <vector>
 
 #include "app_state.h"
-#include "dialog_kit.h"
-#include "dialog_runners.h"
 #include "error_report.h"
 #include "message_box.h"
-#include "msg_args.h"
-#include "platform/win_controls.h"
-#include "platform/win_dialogs.h"
 #include "platform/win_user.h"
 #include "qengine.h"
 #include "qengine_text.h"
 #include "str_helpers.h"
+#include "text_file_layout_dialogs.h"
 #include "view_context.h"
-#include "VLMRES_ids.h"
 
 namespace docopen {
 namespace {
@@ -49,90 +44,6 @@ char MostUsedSeparator(const std::string& line) {
     for (size_t i = 0; i < 3; ++i)
         if (counts[i] > counts[best]) best = i;
     return candidates[best];
-}
-
-struct DialogState {
-    DelimitedChoice* choice;
-};
-
-int RadioOf(char separator) {
-    switch (separator) {
-        case ',': return kDelimiterComma;
-        case ' ': return kDelimiterSpace;
-        case '\t': return kDelimiterTab;
-        case ';': return kDelimiterSemicolon;
-        default: return kDelimiterOther;
-    }
-}
-
-void InitDialog(HWND dialog, const DelimitedChoice& choice) {
-    SendDlgItemMessageA(dialog, kDelimiterOtherText, EM_LIMITTEXT, 1, 0);
-    const int radio = RadioOf(choice.separator);
-    CheckRadioButton(dialog, kDelimiterComma, kDelimiterSemicolon, radio);
-    if (radio == kDelimiterOther && choice.separator) {
-        const char text[2] = {choice.separator, '\0'};
-        SetDlgItemTextA(dialog, kDelimiterOtherText, text);
-    }
-    CheckRadioButton(dialog, kCharacterSetWindows, kCharacterSetDos, choice.oem ? kCharacterSetDos : kCharacterSetWindows);
-    CheckDlgButton(dialog, kDelimiterNamesLine, choice.namesLine ? BST_CHECKED : BST_UNCHECKED);
-}
-
-char ChosenSeparator(HWND dialog) {
-    if (IsDlgButtonChecked(dialog, kDelimiterComma) == BST_CHECKED) return ',';
-    if (IsDlgButtonChecked(dialog, kDelimiterSpace) == BST_CHECKED) return ' ';
-    if (IsDlgButtonChecked(dialog, kDelimiterTab) == BST_CHECKED) return '\t';
-    if (IsDlgButtonChecked(dialog, kDelimiterSemicolon) == BST_CHECKED) return ';';
-    char text[4] = {};
-    GetDlgItemTextA(dialog, kDelimiterOtherText, text, sizeof text);
-    return text[0];
-}
-
-// OK: the choice is taken unless the separator is the double quote, which
-// encloses fields and cannot also divide them.
-bool TakeChoice(HWND dialog, DelimitedChoice* choice) {
-    const char separator = ChosenSeparator(dialog);
-    if (separator == '"') {
-        app::ShowMessageId(IDS_MSG_DELIMITER_REFUSED, MB_ICONEXCLAMATION, {app::MsgArg::Number('"')});
-        SetFocus(GetDlgItem(dialog, kDelimiterOtherText));
-        return false;
-    }
-    choice->separator = separator;
-    choice->oem = IsDlgButtonChecked(dialog, kCharacterSetDos) == BST_CHECKED;
-    choice->namesLine = IsDlgButtonChecked(dialog, kDelimiterNamesLine) == BST_CHECKED;
-    return true;
-}
-
-constexpr char kStateProp[] = "DelimiterChoice";
-
-INT_PTR CALLBACK DelimiterDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (DlgHandleHelp(dialog, message, wParam, lParam)) return TRUE;
-    auto* choice = static_cast<DelimitedChoice*>(GetPropA(dialog, kStateProp));
-    switch (message) {
-        case WM_INITDIALOG:
-            choice = reinterpret_cast<DelimitedChoice*>(lParam);
-            SetPropA(dialog, kStateProp, choice);
-            InitDialog(dialog, *choice);
-            return TRUE;
-        case WM_COMMAND:
-            switch (LOWORD(wParam)) {
-                case kDelimiterOtherText:
-                    // Typing a character chooses "other".
-                    if (HIWORD(wParam) == EN_CHANGE)
-                        CheckRadioButton(dialog, kDelimiterComma, kDelimiterSemicolon, kDelimiterOther);
-                    return TRUE;
-                case IDOK:
-                    if (choice && TakeChoice(dialog, choice)) EndDialog(dialog, 1);
-                    return TRUE;
-                case IDCANCEL:
-                    EndDialog(dialog, 0);
-                    return TRUE;
-                default: return FALSE;
-            }
-        case WM_DESTROY:
-            RemovePropA(dialog, kStateProp);
-            return FALSE;
-        default: return FALSE;
-    }
 }
 
 // Copies the values of one text record into a scratch record.
@@ -199,11 +110,14 @@ DelimitedChoice ProposedDelimitedChoice(const std::string& path) {
 }
 
 bool FileDelimiterDialog(DelimitedChoice* choice) {
-    DelimitedChoice working = *choice;
-    const INT_PTR r = DlgBoxParam(app::App().resources, MAKEINTRESOURCE(IDD_DELIMITER), app::AppGetOwnerWindow(),
-                                  DelimiterDlgProc, reinterpret_cast<LPARAM>(&working));
-    if (r != 1) return false;
-    *choice = working;
+    files::DelimitedTextOptions options;
+    options.delimiter = choice->separator;
+    options.firstOption = choice->oem ? 1 : 0;
+    options.secondOption = choice->namesLine ? 1 : 0;
+    if (files::FileDelimiterDialog(&options) != 1) return false;
+    choice->separator = options.delimiter;
+    choice->oem = options.firstOption != 0;
+    choice->namesLine = options.secondOption != 0;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "driver_interface.h"
 #include "qengine.h"
 #include "platform/win_types.h"
+#include "text_file_layout.h"
 
 namespace docopen {
 
@@ -23,23 +24,23 @@ struct DelimitedChoice {
 };
 
 // Controls of the delimiter dialog.
-inline constexpr int kDelimiterComma = 101;
-inline constexpr int kDelimiterSpace = 102;
-inline constexpr int kDelimiterTab = 103;
-inline constexpr int kDelimiterOther = 104;
-inline constexpr int kDelimiterSemicolon = 105;
-inline constexpr int kDelimiterOtherText = 106;
-inline constexpr int kCharacterSetWindows = 110;
-inline constexpr int kCharacterSetDos = 111;
-inline constexpr int kDelimiterNamesLine = 113;
+inline constexpr int kDelimiterComma = files::kDelimiterComma;
+inline constexpr int kDelimiterSpace = files::kDelimiterSpace;
+inline constexpr int kDelimiterTab = files::kDelimiterTab;
+inline constexpr int kDelimiterOther = files::kDelimiterOther;
+inline constexpr int kDelimiterSemicolon = files::kDelimiterSemicolon;
+inline constexpr int kDelimiterOtherText = files::kDelimiterOtherText;
+inline constexpr int kCharacterSetWindows = files::kFirstOptionOff;
+inline constexpr int kCharacterSetDos = files::kFirstOptionOn;
+inline constexpr int kDelimiterNamesLine = files::kNamesLineBox;
 
 // The answer the dialog starts from: a .tab file divides by tabs; otherwise
 // the separator the first line uses most, outside quotes, of tab, semicolon
 // and comma (comma when it uses none); the first line names the fields.
 DelimitedChoice ProposedDelimitedChoice(const std::string& path);
 
-// The delimiter dialog on *choice: true on OK (the choice updated), false on
-// Cancel (unchanged).
+// The files subsystem's delimiter dialog on *choice: true on OK (the choice
+// updated), false on Cancel (unchanged).
 bool FileDelimiterDialog(DelimitedChoice* choice);
 
 // Opens the delimited file through the engine's text source (type row

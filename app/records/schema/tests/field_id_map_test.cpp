@@ -123,6 +123,9 @@ TEST_F(FieldIdMapTest, SourcesKnownByPositionPairTheirFieldsByPlace) {
         {"tables still pair by name",
          {{"Orders", {{"Total", 0}}}, {"People", {{"Name", 1}}}}, {{"People", {{"X", 1}}}, {"Orders", {{"Y", 0}}}},
          0, "1.1>2.1 2.1>1.1 "},
+        {"of three source tables the one named like the only target table takes it",
+         {{"Sales", {{"A", 1}}}}, {{"People", {{"X", 1}}}, {"Sales", {{"Y", 1}}}, {"Notes", {{"Z", 1}}}}, -1,
+         "~1.1>- 2.1>1.1 ~3.1>- "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,6 +188,8 @@ TEST_F(FieldIdMapTest, CalculatedAndVariableFieldsAndLinks) {
     EXPECT_EQ(FieldMapAlloc(0), nullptr);
     EXPECT_EQ(FieldMapStoredSize(3), 44u);
     EXPECT_EQ(DbaseShortName("1st name of the customer"), "_ST_NAME_O");
+    EXPECT_EQ(DbaseShortName("1st Quarter-Sales"), "_ST_QUARTE");
+    EXPECT_EQ(DbaseShortName("Name"), "NAME");
 }
 
 // Tables follow the fields that link them: each table of A links to the B

@@ -1,4 +1,5 @@
-// The field grid of the field definition dialog: a worksheet grid window
+// A dialog grid over the "tvGrid" control (the field definition and text
+// layout dialogs use it): a worksheet grid window
 // (class "tvGrid") reached only through its window messages. FieldGrid
 // wraps those messages; every call on a missing grid answers nothing.
 #pragma once

@@ -38,14 +38,23 @@ POINT PointOf(LPARAM l) {
     return POINT{static_cast<int16_t>(l & 0xFFFF), static_cast<int16_t>((l >> 16) & 0xFFFF)};
 }
 
+// Copies each record of a metafile into the recording DC given as `data`.
+int CALLBACK CopyRecord(HDC, HANDLETABLE* table, METARECORD* record, int objects, LPARAM data) {
+    PlayMetaFileRecord(reinterpret_cast<HDC>(data), table, record, static_cast<UINT>(objects));
+    return 1;
+}
+
 // A new recording over the pad's client area, continuing `start` (kept).
+// The earlier records are copied one by one: played whole, the player's
+// save and restore of the DC would be recorded around them, and the
+// restore would drop the mapping the strokes that follow are drawn in.
 HDC StartRecording(HWND pad, HMETAFILE start) {
     HDC recording = CreateMetaFileA(nullptr);
     if (!recording) return nullptr;
     RECT client{};
     GetClientRect(pad, &client);
     if (start) {
-        PlayMetaFile(recording, start);
+        EnumMetaFile(nullptr, start, CopyRecord, reinterpret_cast<LPARAM>(recording));
     } else {
         SetWindowOrgEx(recording, 0, 0, nullptr);
         SetWindowExtEx(recording, client.right, client.bottom, nullptr);

@@ -67,6 +67,12 @@ SIZE LogicalToHimetric(SIZE l) {
     return SIZE{Scale(px, 2540, dx), Scale(py, 2540, dy)};
 }
 
+SIZE PictImagePixelsOn(HDC dc, SIZE pixels) {
+    const int dx = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 0, dy = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
+    if (dx <= 0 || dy <= 0) return pixels;
+    return SIZE{Scale(pixels.cx, dx, ScreenDpi(LOGPIXELSX)), Scale(pixels.cy, dy, ScreenDpi(LOGPIXELSY))};
+}
+
 bool MetafileDisplaySize(SIZE* out, const METAFILEPICT& m, int32_t defaultWidth, int32_t defaultHeight) {
     const bool scalable = m.mm == MM_ISOTROPIC || m.mm == MM_ANISOTROPIC;
     if (scalable && (m.xExt == 0 || m.yExt == 0)) {

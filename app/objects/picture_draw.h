@@ -29,6 +29,10 @@ void PictAlignRect(uint16_t flags, RECT* frame, const RECT& size);
 // through the screen's resolution.
 SIZE HimetricToLogical(SIZE himetric);
 SIZE LogicalToHimetric(SIZE logical);
+// An image's pixel size in device units of `dc`: its pixels are the
+// screen's, so on a device of another resolution (a printer) the image
+// covers as much paper as it covers screen.
+SIZE PictImagePixelsOn(HDC dc, SIZE pixels);
 // The size a metafile is shown at: its extents in twips, the default for
 // none, or its aspect ratio fitted into the default; true for isotropic
 // and anisotropic metafiles.

@@ -242,6 +242,7 @@ intptr_t CreateByTool(ObjSlot* s, WPARAM w, LPARAM l) {
 void DrawFileKind(ObjSlot* s, HDC dc, HGLOBAL value, const RECT& frame) {
     SIZE pixels{};
     if (!PictGetSize(value, &pixels) || pixels.cx <= 0 || pixels.cy <= 0) return;
+    pixels = PictImagePixelsOn(dc, pixels);
     POINT corners[2] = {{frame.left, frame.top}, {frame.right, frame.bottom}};
     LPtoDP(dc, corners, 2);
     const RECT device{0, 0, corners[1].x - corners[0].x - 1, corners[1].y - corners[0].y - 1};

@@ -55,6 +55,11 @@ int FileSaveDocument() {
     DocumentRecord* doc = CurrentDocument();
     if (!doc) return 0;
     if (!Embedded(doc)) {
+        // A field still in edit (typed text, a drawing on a picture's pad)
+        // goes into the record first, or the commit would leave it out.
+        app::ViewsServices* views = app::Neighbour().views;
+        void* view = app::CurrentView().view;
+        if (views && view && views->ViewHasPendingEdit(view) && !views->ViewRefreshRecord(view)) return 0;
         uint16_t committed = 0;
         if (!app::Neighbour().records->RowCommit(&committed)) return 0;  // the records said why
     }

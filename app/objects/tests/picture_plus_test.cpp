@@ -35,6 +35,7 @@
 #include "platform/win_clipboard.h"
 #include "platform/win_files.h"
 #include "platform/win_memory.h"
+#include "platform/win_print.h"
 #include "shapes/object_common.h"
 #include "view_context.h"
 
@@ -366,6 +367,40 @@ TEST_F(PictPlus, PaintShowsTheValueItsOverlayAndNothingForADeletedField) {
         Values()[kPictureField] = lying;
         ObjSend(s, OM_PAINT, 0x10 | 0x40, 0);
         EXPECT_EQ(target.At(20, 20), RGB(255, 255, 255));
+    }
+}
+
+// An image's pixels are the screen's: a 64 x 48 image covers as much of a
+// printer's page as of the screen, whatever the printer's resolution.
+TEST(PictImagePixels, AreScreenPixelsOnEveryDevice) {
+    struct Case {
+        const char* what;
+        short quality;   // 0: the screen's memory DC
+        SIZE expected;
+    };
+    const Case cases[] = {
+        {"a memory DC like the screen", 0, SIZE{64, 48}},
+        {"a 300 dpi printer", 300, SIZE{200, 150}},
+        {"a 600 dpi printer", 600, SIZE{400, 300}},
+    };
+    for (const Case& c : cases) {
+        HDC dc = nullptr;
+        if (c.quality) {
+            DEVMODEA mode{};
+            mode.dmSize = sizeof mode;
+            mode.dmFields = DM_PRINTQUALITY;
+            mode.dmPrintQuality = c.quality;
+            dc = CreateICA("WINSPOOL", platform::kPdfPrinterName, nullptr, &mode);
+        } else {
+            HDC screen = GetDC(nullptr);
+            dc = CreateCompatibleDC(screen);
+            ReleaseDC(nullptr, screen);
+        }
+        ASSERT_NE(dc, nullptr) << c.what;
+        const SIZE got = PictImagePixelsOn(dc, SIZE{64, 48});
+        EXPECT_EQ(got.cx, c.expected.cx) << c.what;
+        EXPECT_EQ(got.cy, c.expected.cy) << c.what;
+        DeleteDC(dc);
     }
 }
 
@@ -732,6 +767,41 @@ TEST_F(PictPlusDrawing, DrawingOverAMetafileKeepsTheBaseAndRemakesOnlyTheOverlay
     EXPECT_EQ(Magic(second), kPictComposite);
     EXPECT_EQ(BaseBytes(second), base) << "the base is never drawn into";
     EXPECT_GT(second.size(), first.size()) << "the overlay holds both strokes";
+}
+
+// What was drawn on the pad shows where it was drawn once stored: a stroke
+// across the lower right of an inch-square object lands there when the
+// stored value is painted again, also after the view was repainted while
+// the pad was open (the pad's pixels are the view's).
+TEST_F(PictPlusDrawing, AStoredStrokeIsPaintedWhereItWasDrawn) {
+    constexpr int32_t kPixel = 15 * 16;   // layout units of a pixel at 96 dpi
+    const std::vector<uint8_t> base = MetafileValue(RGB(255, 0, 0), 0, 0, 50, 50);
+    for (const int at : {0, 20}) {
+        ObjSlot* s = Make(kPictureField, kPictDrawingAllowed, LRect{at * kPixel, at * kPixel, (at + 96) * kPixel, (at + 96) * kPixel});
+        for (const bool onBase : {false, true}) {
+            SCOPED_TRACE(std::string(onBase ? "over a picture" : "on an empty field") + " at " + std::to_string(at));
+            Values().clear();
+            if (onBase) Values()[kPictureField] = base;
+            ASSERT_EQ(ObjSend(s, OM_EDIT, 0x01, reinterpret_cast<LPARAM>(&view)), 1);
+            HWND pad = view.editWindow;
+            ASSERT_NE(pad, nullptr);
+            {
+                // The view repaints while the pad is open: the pad's
+                // recording is shown and goes on.
+                PaintTarget shown;
+                ObjSend(s, OM_PAINT, 0x10 | 0x40, 0);
+            }
+            for (int y = 60; y <= 62; ++y) Stroke(pad, POINT{55, y}, POINT{90, y});
+            ASSERT_EQ(ObjSend(s, OM_EDIT, 0x04, reinterpret_cast<LPARAM>(&view)), 0);
+            PaintTarget target;
+            ObjSend(s, OM_PAINT, 0x10 | 0x40, 0);
+            int dark = 0;
+            for (int x = 55; x < 90; ++x) dark += target.At(at + x, at + 61) == RGB(0, 0, 0);
+            EXPECT_GE(dark, 30) << "the stroke's row";
+            EXPECT_EQ(target.At(at + 10, at + 10), onBase ? RGB(255, 0, 0) : RGB(255, 255, 255));
+            EXPECT_EQ(target.At(at + 70, at + 30), RGB(255, 255, 255)) << "nothing off the stroke";
+        }
+    }
 }
 
 TEST_F(PictPlusDrawing, UndoDropsTheStrokesSinceEditingBeganAndClearWorksOnce) {

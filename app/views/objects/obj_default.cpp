@@ -874,4 +874,22 @@ int ObjAlignSelection(LayoutRecord* layout, uint16_t flags) {
     return moved;
 }
 
+void ObjWindowToDevice(POINT* points, int count, bool farCornerOut) {
+    if (!points || count <= 0) return;
+    HDC dc = app::CurrentView().paintDC;
+    if (dc && GetMapMode(dc) != MM_TEXT) {
+        LPtoDP(dc, points, count);
+        return;
+    }
+    const int64_t twips = std::max(ObjDrawing().pixel, 1);
+    const auto px = [twips](LONG v, bool up) {
+        const int64_t n = v;
+        return static_cast<LONG>(up && n > 0 ? (n + twips - 1) / twips : n / twips);
+    };
+    for (int i = 0; i < count; ++i) {
+        const bool up = farCornerOut && count == 2 && i == 1;
+        points[i] = POINT{px(points[i].x, up), px(points[i].y, up)};
+    }
+}
+
 }  // namespace views

@@ -6,6 +6,13 @@
 namespace views {
 
 intptr_t ObjDefaultProc(ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Points in the current view window's logical units (twips of its client
+// area) converted to its pixels: through the window DC's mapping while it
+// has one (painting), else by the twips of a screen pixel, since outside
+// painting that DC has no mapping. With `farCornerOut` the second of two
+// points (a rectangle's far corner) is rounded outwards.
+void ObjWindowToDevice(POINT* points, int count, bool farCornerOut = false);
 // Copies the parts of a style that a mask of message 7 selects: 1 line
 // colour, 2 fill, 0x2000 text colour, 0x4000 shadow, 4 line width, 0x8000
 // line kind; with 8 the colours lose their "none" bits.

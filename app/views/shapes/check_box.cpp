@@ -13,6 +13,7 @@
 #include "layout/units.h"
 #include "message_box.h"
 #include "neighbours.h"
+#include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/draw_state.h"
 #include "pane/view_paint.h"
@@ -233,7 +234,7 @@ void BeginEdit(ObjSlot* s) {
     const CheckBoxContents c = Contents(s);
     const RECT box = AsRect(ToWindow(BoxRect(s, LineOf(c.labelStyle))));
     POINT corners[2] = {{box.left, box.top}, {box.right, box.bottom}};
-    if (HDC dc = app::CurrentView().paintDC) LPtoDP(dc, corners, 2);
+    ObjWindowToDevice(corners, 2);
     std::string value;
     CheckEditorCreate create;
     create.box = RECT{0, 0, corners[1].x - corners[0].x, corners[1].y - corners[0].y};
@@ -354,7 +355,7 @@ void InvalidateArea(ObjSlot* s, WPARAM w) {
         r.right += d, r.bottom += d;
     }
     POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-    if (HDC dc = app::CurrentView().paintDC) LPtoDP(dc, corners, 2);
+    ObjWindowToDevice(corners, 2, true);
     const RECT device{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
     InvalidateRect(window, &device, TRUE);
 }

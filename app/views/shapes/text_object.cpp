@@ -79,7 +79,7 @@ void Invalidate(ObjSlot* s, WPARAM w) {
     ObjSend(s, OM_GETRECT, ((w & 0x40) ? 2 : 1) | 0x40, reinterpret_cast<LPARAM>(&r));
     const int32_t grow = (w & 0x40) ? 0 : (s->style.lineWidth / static_cast<int32_t>(ShapeScale()) / 2 + 5 * ObjDrawing().pixel);
     POINT corners[2] = {{r.left, r.top}, {r.right + grow, r.bottom + grow}};
-    if (HDC dc = app::CurrentView().paintDC) LPtoDP(dc, corners, 2);
+    ObjWindowToDevice(corners, 2, true);
     const RECT device{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
     InvalidateRect(window, &device, TRUE);
 }
@@ -102,7 +102,7 @@ intptr_t ForwardMouse(LPARAM l) {
     const LRect p = ViewLayoutToWindowRect(LRect{m->point.x, m->point.y, m->point.x, m->point.y},
                                            v ? v->origin : none, ShapeScale());
     POINT at{p.left, p.top};
-    if (HDC dc = app::CurrentView().paintDC) LPtoDP(dc, &at, 1);
+    ObjWindowToDevice(&at, 1);
     if (m->window) MapWindowPoints(m->window, edit, &at, 1);
     return SendMessageA(edit, m->message, m->wparam, MAKELPARAM(at.x, at.y));
 }

@@ -54,7 +54,15 @@ struct SaveDoubles : app::RecordsServices, app::MacroServices {
     std::vector<int> steps;
     bool MacRecorderIsRecording() override { return recording; }
     void MacRecorderAddStep(int kind, const void*, const char*) override { steps.push_back(kind); }
-    int RowCommit(uint16_t*) override { return commitFails ? 0 : 1; }
+    int RowCommit(uint16_t*) override {
+        Order().push_back("commit");
+        return commitFails ? 0 : 1;
+    }
+    // What the save asked of the view and the records, in order.
+    static std::vector<std::string>& Order() {
+        static std::vector<std::string> order;
+        return order;
+    }
 };
 
 class SaveCommands : public OpenThroughEngine {
@@ -158,6 +166,31 @@ TEST_F(SaveCommands, ARecordThatCannotBeCommittedIsNotSaved) {
     Command(app::kCmdSave);
     EXPECT_NE(access(doc->name, F_OK), 0);
     EXPECT_NE(doc->changedFlags, 0);
+}
+
+// A field still in edit is ended (its value put into the record) before
+// the record is committed; an edit that refuses to end stops the save.
+TEST_F(SaveCommands, AFieldInEditEndsBeforeTheRecordIsCommitted) {
+    static bool ends = true;
+    views::BrowseViewHooks hooks;
+    hooks.hasPendingEdit = [](const void*) { return true; };
+    hooks.refreshRecord = [](void*) {
+        SaveDoubles::Order().push_back("edit ended");
+        return ends;
+    };
+    views::InstallBrowseViewHooks(hooks);
+    ASSERT_NE(app::CurrentView().view, nullptr);
+    for (const bool ending : {false, true}) {
+        SCOPED_TRACE(ending ? "the edit ends" : "the edit refuses");
+        ends = ending;
+        SaveDoubles::Order().clear();
+        Command(app::kCmdSave);
+        const std::vector<std::string> expected =
+            ending ? std::vector<std::string>{"edit ended", "commit"} : std::vector<std::string>{"edit ended"};
+        EXPECT_EQ(SaveDoubles::Order(), expected);
+        EXPECT_EQ(access(doc->name, F_OK) == 0, ending) << "saved only after the edit ended";
+    }
+    views::InstallBrowseViewHooks(views::BrowseViewHooks{});
 }
 
 TEST_F(SaveCommands, SaveAsWritesTheChosenPathAndRemembersIt) {

@@ -220,6 +220,32 @@ TEST_F(CheckBoxEditing, TheEditorStandsOverTheBox) {
     Free(&s);
 }
 
+// Outside painting the window's DC has no mapping: the editor is placed by
+// the twips of a screen pixel (15 at 96 dpi), over the box in pixels, not
+// at its twips taken as pixels.
+TEST_F(CheckBoxEditing, OutsidePaintingTheEditorIsPlacedInPixels) {
+    field.value = "1";
+    HDC plain = GetDC(window_);
+    ASSERT_EQ(GetMapMode(plain), MM_TEXT);
+    app::CurrentView().paintDC = plain;
+    ObjDrawing().pixel = 15;
+    ObjSlot s = MakeBox(true, 300, 300, 690, 690);
+    HWND editor = Begin(&s);
+    RECT r{};
+    GetWindowRect(editor, &r);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
+    // The object covers pixels 20 to 46; the box sits at its left.
+    EXPECT_EQ(r.left, 20);
+    EXPECT_GE(r.top, 20);
+    EXPECT_GT(r.right, r.left);
+    EXPECT_LE(r.right, 46);
+    EXPECT_LE(r.bottom, 46);
+    ObjSend(&s, OM_EDIT, 4);
+    Free(&s);
+    app::CurrentView().paintDC = nullptr;
+    ReleaseDC(window_, plain);
+}
+
 TEST_F(CheckBoxEditing, WhatEndingTheEditStores) {
     struct Case {
         bool box;

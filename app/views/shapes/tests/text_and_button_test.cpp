@@ -139,6 +139,48 @@ TEST_F(TextObjects, PaintingFocusAndTheObjectInEdit) {
     ObjSend(&s, OM_DESTROY);
 }
 
+LPARAM& ForwardedPoint() {
+    static LPARAM point = -1;
+    return point;
+}
+LRESULT CALLBACK RecordPress(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_LBUTTONDOWN) ForwardedPoint() = lp;
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+// A press forwarded to the text's edit window arrives in its pixels, also
+// outside painting, when the window's DC has no mapping (15 twips to a
+// pixel at 96 dpi): layout point 4800, 9600 is twips 300, 600.
+TEST_F(TextObjects, AForwardedPressArrivesInTheEditWindowsPixels) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RecordPress;
+    wc.lpszClassName = "TextForwardTestEdit";
+    RegisterClassA(&wc);
+    HWND edit = CreateWindowExA(0, "TextForwardTestEdit", "", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    HDC plain = GetDC(edit);
+    ASSERT_EQ(GetMapMode(plain), MM_TEXT);
+    ViewInstance view;
+    view.mode = kViewModeDesign;
+    view.editWindow = edit;
+    app::CurrentView().view = &view;
+    app::CurrentView().paintDC = plain;
+    ObjDrawing().pixel = 15;
+    ObjSlot s = MakeText("Hi");
+    TextMouseForward press;
+    press.message = WM_LBUTTONDOWN;
+    press.point = POINT{4800, 9600};
+    ForwardedPoint() = -1;
+    ObjSend(&s, 20, 0, reinterpret_cast<LPARAM>(&press));
+    EXPECT_EQ(ForwardedPoint(), MAKELPARAM(20, 40));
+    ObjSend(&s, OM_DESTROY);
+    app::CurrentView().paintDC = nullptr;
+    app::CurrentView().view = nullptr;
+    ReleaseDC(edit, plain);
+    DestroyWindow(edit);
+}
+
 TEST_F(TextObjects, PrintedExtentAndPlacementLabels) {
     ObjSlot s = MakeText("x");
     TextMeasureRecord record;

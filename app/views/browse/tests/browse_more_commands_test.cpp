@@ -648,7 +648,8 @@ struct ReplaceAnswer {
 // A value picked with the mouse in a drop-down: the list puts its text in
 // the typing part (set as a text is set: the caret before it, nothing
 // selected) and tells the view, which ends the edit with the value stored.
-TEST_F(BrowseCommandsTest, AValuePickedWithTheMouseInADropDownEndsTheEditWithIt) {
+// A list shown in place does the same.
+TEST_F(BrowseCommandsTest, AValuePickedWithTheMouseInAListEndsTheEditWithIt) {
     MakeViewWindow();
     ASSERT_FALSE(HasFatalFailure());
     views::InstallFieldObjects();
@@ -695,6 +696,26 @@ TEST_F(BrowseCommandsTest, AValuePickedWithTheMouseInADropDownEndsTheEditWithIt)
     EXPECT_FALSE(IsWindow(combo));
     ASSERT_EQ(browse::ViewNextRecord(), 1);
     EXPECT_EQ(Read().front(), "1|Person 01|Perth|35");
+
+    // A list shown in place: a click on another value in it, in edit,
+    // stores that value and ends the edit the same way.
+    ASSERT_EQ(browse::ViewPrevRecord(), 1);
+    city->flags = static_cast<uint16_t>((city->flags & ~views::kFldListMask) | views::kFldListInPlace);
+    city->rect.bottom = city->rect.top + 60 * 15 * 16;   // room for the three values
+    views::FldObjLayoutLabel(city, true);
+    ASSERT_TRUE(views::ViewBeginFieldEdit(index, false));
+    list = view_->editWindow;
+    ASSERT_TRUE(views::IsFieldListWindow(list));
+    ASSERT_EQ(GetDlgCtrlID(list), views::kFieldInPlaceListId);
+    ASSERT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+    const LPARAM first = MAKELPARAM(5, itemHeight / 2);
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, first);
+    SendMessageA(list, WM_LBUTTONUP, 0, first);
+    for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+    EXPECT_EQ(view_->editWindow, nullptr) << "the pick ended the edit";
+    EXPECT_FALSE(IsWindow(list));
+    ASSERT_EQ(browse::ViewNextRecord(), 1);
+    EXPECT_EQ(Read().front(), "1|Person 01|Boston|35");
     GlobalFree(views::FldData(city)->valueList);
     views::FldData(city)->valueList = nullptr;
 }

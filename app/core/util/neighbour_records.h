@@ -118,6 +118,13 @@ public:
     // The distinct values of a field read from its index, as display texts
     // in the index's order (a field's drop-down list).
     virtual std::vector<std::string> ValueListItems(DocumentRecord*, uint32_t /*sourceField*/) { return {}; }
+    // The same limited to the records of the source field's table whose
+    // match field holds `compareText` (a lookup's relation: the compare
+    // field's text in the row shown).
+    virtual std::vector<std::string> RelatedValueListItems(DocumentRecord*, uint32_t /*sourceField*/,
+                                                           uint32_t /*matchField*/, const std::string& /*compareText*/) {
+        return {};
+    }
     virtual void FoundSetFree(FoundSetData*) {}
     virtual FoundSetData* FoundSetConvert(FoundSetData*, void* /*layout*/) { return nullptr; }
     virtual bool JoinPathContains(uint16_t /*root*/, uint16_t /*a*/, uint16_t /*b*/) { return false; }

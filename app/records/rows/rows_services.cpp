@@ -50,6 +50,10 @@ public:
     std::vector<std::string> ValueListItems(DocumentRecord* doc, uint32_t source) override {
         return rows::ValueListTexts(doc, source);
     }
+    std::vector<std::string> RelatedValueListItems(DocumentRecord* doc, uint32_t source, uint32_t match,
+                                                   const std::string& compareText) override {
+        return rows::ValueListTexts(doc, source, match, compareText.c_str());
+    }
     // The pending edit of the current view.
     int RowCommit(uint16_t* result) override { return editing::RowCommit(nullptr, result); }
     void RowCancelEdit(int, int) override { editing::RowCancelEdit(nullptr, nullptr); }

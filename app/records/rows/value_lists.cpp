@@ -344,9 +344,18 @@ int ValueListPrepareIndex(DocumentRecord* doc, uint32_t field, uint32_t source, 
 }
 
 std::vector<std::string> ValueListTexts(DocumentRecord* doc, uint32_t source, int* status) {
+    return ValueListTexts(doc, source, kValueListNoField, nullptr, status);
+}
+
+std::vector<std::string> ValueListTexts(DocumentRecord* doc, uint32_t source, uint32_t match, const char* compareText,
+                                        int* status) {
     if (status) *status = 0;
     ValueListRecord* list = ValueListCreate(doc, source, source, kValueListNoField, nullptr);
     if (!list) return {};
+    if (Real(match) && !ValueListSetRelation(list, match, compareText, status)) {
+        ValueListFree(list);
+        return {};
+    }
     ValueListText text = ValueListBuildText(list, ValueListTextRequest{});
     ValueListFree(list);
     if (status) *status = text.status;

@@ -101,5 +101,10 @@ int ValueListPrepareIndex(DocumentRecord* doc, uint32_t field, uint32_t source, 
 // Every distinct value of a field as its display text, in the index's
 // order; empty when it has none or cannot list them.
 std::vector<std::string> ValueListTexts(DocumentRecord* doc, uint32_t source, int* status = nullptr);
+// The same limited by a relation (ValueListSetRelation) when `match` is a
+// field: the values of the records whose match field holds `compareText`.
+// Empty when no record is related or the relation cannot be read.
+std::vector<std::string> ValueListTexts(DocumentRecord* doc, uint32_t source, uint32_t match, const char* compareText,
+                                        int* status = nullptr);
 
 }  // namespace rows

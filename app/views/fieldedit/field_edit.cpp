@@ -307,22 +307,28 @@ void DestroyEdit(ObjSlot* s, ViewInstance* v) {
     InvalidateValueBox(s);
 }
 
+// Stores what the editor holds when it changed: 0, or the view's error
+// record when the field refused the text.
+intptr_t StoreEdited(ObjSlot* s, ViewInstance* v) {
+    HWND edit = v->editWindow;
+    std::string listed;
+    const bool changed = IsFieldListWindow(edit) ? FieldListChanged(edit, &listed) : SendMessageA(edit, EM_GETMODIFY, 0, 0) != 0;
+    if (!changed) return 0;
+    const FieldEditTarget target = FieldEditTargetOf(s, 0);
+    const std::string text = IsFieldListWindow(edit) ? listed : FldEditText(edit);
+    auto* row = static_cast<editing::Row*>(v->recordState);
+    // The store converts and checks the text (a memo goes in whole).
+    if (editing::FldSetText(row, target.fieldId, text.c_str(), nullptr)) return 0;
+    if (app::TraceEnabled()) app::Trace("field edit refused %u", v->fieldInEdit);
+    ErrorRecord().fieldId = target.fieldId;
+    return reinterpret_cast<intptr_t>(&ErrorRecord());
+}
+
 intptr_t End(ObjSlot* s, WPARAM w, ViewInstance* v) {
     HWND edit = v->editWindow;
     if (!edit) return 0;
-    std::string listed;
-    const bool changed = IsFieldListWindow(edit) ? FieldListChanged(edit, &listed) : SendMessageA(edit, EM_GETMODIFY, 0, 0) != 0;
-    if (!(w & kEditNoStore) && changed) {
-        const FieldEditTarget target = FieldEditTargetOf(s, 0);
-        const std::string text = IsFieldListWindow(edit) ? listed : FldEditText(edit);
-        auto* row = static_cast<editing::Row*>(v->recordState);
-        // The store converts and checks the text (a memo goes in whole).
-        if (!editing::FldSetText(row, target.fieldId, text.c_str(), nullptr)) {
-            if (app::TraceEnabled()) app::Trace("field edit refused %u", v->fieldInEdit);
-            ErrorRecord().fieldId = target.fieldId;
-            return reinterpret_cast<intptr_t>(&ErrorRecord());
-        }
-    }
+    if (!(w & kEditNoStore))
+        if (const intptr_t refused = StoreEdited(s, v)) return refused;
     if (app::TraceEnabled()) app::Trace("field edit ended %u", v->fieldInEdit);
     DestroyEdit(s, v);
     return 0;
@@ -509,12 +515,21 @@ intptr_t FldObjCmdEnabled(ObjSlot* s, WPARAM command, ViewInstance* v) {
     return -1;
 }
 
-void FldObjEditNotify(WPARAM wparam, LPARAM lparam) {
+bool FldObjEditNotify(ObjSlot* s, WPARAM wparam, LPARAM lparam, ViewInstance* v) {
     auto control = reinterpret_cast<HWND>(lparam);
     const int id = LOWORD(wparam), code = HIWORD(wparam);
+    if (code == kFldListPicked && (id == kFieldListControlId || id == kFieldInPlaceListId)) {
+        // A find-mode list box gathers several values, a click each.
+        const bool several = id == kFieldInPlaceListId && (GetWindowLongA(control, GWL_STYLE) & LBS_MULTIPLESEL) != 0;
+        if (several || !v || !s || control != v->editWindow || !IsFieldListWindow(control)) return false;
+        // The pick is stored here; the view then ends the edit (without
+        // storing again). A refused value keeps the user in the field.
+        return StoreEdited(s, v) == 0;
+    }
     if (code == 4205 && id == kFieldEditControlId) SendMessageA(control, EM_SETSEL, 0, -1);
     else if (code == EN_UPDATE && id == kFieldEditControlId) FldEditAutoGrow(control);
     else if ((code == EN_CHANGE || code == EN_VSCROLL) && id == kFieldEditControlId) FldEditScrollSync(control);
+    return false;
 }
 
 HWND ViewPaneOf(const ViewInstance* v) {

@@ -47,8 +47,11 @@ intptr_t FldObjListChosen(ObjSlot* slot, HWND list, ViewInstance* view);
 // Object message 39 for a field: whether the command applies; -1 when the
 // default procedure decides.
 intptr_t FldObjCmdEnabled(ObjSlot* slot, WPARAM command, ViewInstance* view);
-// Object message 24: notifications of the edit window (control 11111).
-void FldObjEditNotify(WPARAM wparam, LPARAM lparam);
+// Object message 24: notifications of the edit window (control 11111) and
+// of the field's list. True when the view is to end the edit: a value the
+// user picked with the mouse in a drop-down or list (notification 2) is
+// stored at once, except in a list picking several find conditions.
+bool FldObjEditNotify(ObjSlot* slot, WPARAM wparam, LPARAM lparam, ViewInstance* view);
 
 // Messages 87 and 88: the text of a field for the spell checker, the
 // replace command and scripts, and a replacement put back.

@@ -39,8 +39,7 @@ intptr_t FieldEditProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case kFldMsgListChosen:
             return FldObjListChosen(s, reinterpret_cast<HWND>(l), ObjCurrentView());
         case kMsgEditNotify:
-            FldObjEditNotify(w, l);
-            return 0;
+            return FldObjEditNotify(s, w, l, ObjCurrentView()) ? 1 : 0;
         case OM_INERT:
             // A field takes clicks in browse mode (else it is never hit)
             // unless it was made inert.

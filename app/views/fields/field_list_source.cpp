@@ -5,9 +5,13 @@
 #include <iterator>
 
 #include "app_state.h"
+#include "expr_types.h"
 #include "fields/field_object_data.h"
+#include "layout/view_instance.h"
 #include "neighbours.h"
+#include "objects/obj_default.h"
 #include "platform/win_memory.h"
+#include "schema.h"
 #include "validation.h"
 #include "view_context.h"
 
@@ -52,6 +56,27 @@ FldListSource FldObjListSource(const ObjSlot* s, const FieldRecord* field) {
     return source;
 }
 
+void FldListRelate(FldListSource* source, const void* row) {
+    source->related = false;
+    source->compareText.clear();
+    const uint32_t match = source->lookup[2], compare = source->lookup[3];
+    if (source->from != FldListFrom::ObjectLookup || !row || !IsField(match) || !IsField(compare)) return;
+    const ViewInstance* v = ObjCurrentView();
+    app::RecordsServices* records = app::Neighbour().records;
+    if ((v && (v->mode & kViewModeFind)) || !records) return;
+    const FieldRecord* f = schema::FldGetById(app::CurrentView().document, compare);
+    if (!f) return;
+    source->related = true;
+    // The row answers the value with its null-flag byte in front; a null
+    // compares as a blank match field.
+    const auto* flagged = static_cast<const uint8_t*>(records->RowGetFieldValue(compare, const_cast<void*>(row)));
+    if (!flagged || (flagged[0] & kValueBlankFlag)) return;
+    char text[256] = {};
+    const int n = records->FmtFormatValue(text, sizeof text - 1, flagged + 1, f, 0);
+    source->compareText.assign(text, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof text) - 1)));
+    source->compareText.erase(source->compareText.find_last_not_of(' ') + 1);
+}
+
 std::vector<std::string> FldCustomListItems(const void* block, size_t size) {
     std::vector<std::string> items;
     if (!block || size < 4) return items;
@@ -87,15 +112,21 @@ std::vector<std::string> FldListSourceItems(const FldListSource& source, const F
             // The values the value field holds, read from its index: what
             // the field stores when one is chosen.
             if (!IsField(source.lookup[0])) break;
-            if (app::RecordsServices* records = app::Neighbour().records)
-                items = records->ValueListItems(app::CurrentView().document, source.lookup[0]);
+            if (app::RecordsServices* records = app::Neighbour().records) {
+                DocumentRecord* doc = app::CurrentView().document;
+                items = source.related
+                            ? records->RelatedValueListItems(doc, source.lookup[0], source.lookup[2], source.compareText)
+                            : records->ValueListItems(doc, source.lookup[0]);
+            }
             break;
     }
     return items;
 }
 
-std::vector<std::string> FldObjListItems(const ObjSlot* s, const FieldRecord* field) {
-    return FldListSourceItems(FldObjListSource(s, field), field);
+std::vector<std::string> FldObjListItems(const ObjSlot* s, const FieldRecord* field, const void* row) {
+    FldListSource source = FldObjListSource(s, field);
+    FldListRelate(&source, row);
+    return FldListSourceItems(source, field);
 }
 
 bool FldObjHasList(const ObjSlot* s, const FieldRecord* field) {

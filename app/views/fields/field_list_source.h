@@ -34,11 +34,21 @@ struct FldListSource {
     uint32_t lookup[4] = {kNoFieldId, kNoFieldId, kNoFieldId, kNoFieldId};
     // ObjectBlock: the object's block (the object keeps it).
     HGLOBAL block = nullptr;
+    // A lookup with a match and a compare field lists only the values of
+    // the records whose match field holds the compare field's text in the
+    // row shown (FldListRelate).
+    bool related = false;
+    std::string compareText;
 };
 
 // The source of the list of field object `slot` bound to `field` (which
 // may be null: then only the object's own settings count).
 FldListSource FldObjListSource(const ObjSlot* slot, const FieldRecord* field);
+
+// Fills the relation of an object's lookup from `row` (a view row): its
+// compare field's text there. Nothing without a row, in find mode (the row
+// holds conditions then) or when the lookup has no match or compare field.
+void FldListRelate(FldListSource* source, const void* row);
 
 // The items of a custom list block: a 16-bit count, a 16-bit stride, then
 // the items as NUL-terminated texts one stride apart. Items that would
@@ -46,11 +56,13 @@ FldListSource FldObjListSource(const ObjSlot* slot, const FieldRecord* field);
 std::vector<std::string> FldCustomListItems(const void* block, size_t size);
 
 // The whole list a source offers as stored values: a block's items, the
-// definition's members, or the values the (value) lookup field holds.
+// definition's members, or the values the (value) lookup field holds (of
+// the related records only, for a related source).
 std::vector<std::string> FldListSourceItems(const FldListSource& source, const FieldRecord* field);
 
-// FldListSourceItems of the object's own source.
-std::vector<std::string> FldObjListItems(const ObjSlot* slot, const FieldRecord* field);
+// FldListSourceItems of the object's own source, related to `row` when
+// one is given.
+std::vector<std::string> FldObjListItems(const ObjSlot* slot, const FieldRecord* field, const void* row = nullptr);
 
 // Whether the object is edited through a list window: a lookup always
 // gives one (its values are paged, not read here), a block or member list

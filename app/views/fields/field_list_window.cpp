@@ -116,6 +116,18 @@ LRESULT CALLBACK ListProc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
     return result;
 }
 
+HWND MakeList(ObjSlot* s, HWND pane, uint16_t index) {
+    const RECT r = ValueBoxPixels(s);
+    HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VSCROLL | WS_BORDER | LBS_HASSTRINGS, r.left, r.top,
+                                r.right - r.left, r.bottom - r.top, pane,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(kFldInPlaceListId)), nullptr, nullptr);
+    if (!list) return nullptr;
+    SetPropA(list, kFldListObjectProp, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(index)));
+    SetPropA(list, kListBaseProp,
+             reinterpret_cast<HANDLE>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc))));
+    return list;
+}
+
 }  // namespace
 
 HGLOBAL FieldListBlock(const std::vector<std::string>& items) {
@@ -142,28 +154,33 @@ bool FldListShownInView() {
     return v && (v->mode & kModeShownBits) == kViewModeData;
 }
 
-bool FldObjPaintList(ObjSlot* s, const std::string& current) {
+bool FldObjPaintList(ObjSlot* s, const std::string& current, const void* row) {
     FldObjData* d = FldData(s);
     if (!d || (s->flags & kFldListMask) != kFldListInPlace || !ListPlaceable(s)) return false;
     HWND list = LiveList(d);
     // While the field is edited its edit list stands over the box instead.
     const ViewInstance* v = ObjCurrentView();
     if (list && v && v->editWindow && v->fieldInEdit == ObjSlotIndex(s)) return true;
-    if (!list) {
-        const std::vector<std::string> items = FldObjListItems(s, FldObjField(s));
+    FldListSource source = FldObjListSource(s, FldObjField(s));
+    FldListRelate(&source, row);
+    // Another record relates other values: the list is filled again (only
+    // then, as reading the related values reads their table).
+    const bool stale = list && (source.related != d->listRelated || source.compareText != d->listCompare);
+    if (!list || stale) {
+        const std::vector<std::string> items = FldListSourceItems(source, FldObjField(s));
         HWND pane = app::CurrentView().window;
         const uint16_t index = ObjSlotIndex(s);
-        if (items.empty() || !pane || !index) return false;
-        const RECT r = ValueBoxPixels(s);
-        list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VSCROLL | WS_BORDER | LBS_HASSTRINGS, r.left,
-                               r.top, r.right - r.left, r.bottom - r.top, pane,
-                               reinterpret_cast<HMENU>(static_cast<intptr_t>(kFldInPlaceListId)), nullptr, nullptr);
+        if (items.empty() || !pane || !index) {
+            if (list) FldObjDropList(s);
+            return false;
+        }
+        if (!list) list = MakeList(s, pane, index);
         if (!list) return false;
+        SendMessageA(list, LB_RESETCONTENT, 0, 0);
         for (const std::string& item : items) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-        SetPropA(list, kFldListObjectProp, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(index)));
-        SetPropA(list, kListBaseProp,
-                 reinterpret_cast<HANDLE>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc))));
         d->listWindow = list;
+        d->listRelated = source.related;
+        d->listCompare = source.compareText;
     }
     SendMessageA(list, kFldListShowText, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(current.c_str()));
     FldObjPlaceList(s, true);
@@ -223,7 +240,8 @@ std::string FldObjListText(HWND list) {
     LayoutRecord* l = ObjCurrentLayout();
     if (!index || !l || !l->current.objects || index >= l->current.capacity) return {};
     const ObjSlot* s = &l->current.objects[index];
-    const std::vector<std::string> items = FldObjListItems(s, FldObjField(s));
+    // The list of the record shown (a relation narrows it to that record's).
+    const std::vector<std::string> items = FldObjListItems(s, FldObjField(s), v ? v->recordState : nullptr);
     if (items.empty()) return {};
     std::string text;
     for (const std::string& item : items) text.append(item).push_back('\0');

@@ -50,8 +50,10 @@ bool FldListShownInView();
 // Paints a field of presentation 0x200 in data display: its list window is
 // made when missing, placed over the value box, shown and given the current
 // text. False when the field is drawn as text instead (no items, design,
-// printing, another presentation, a repeating panel).
-bool FldObjPaintList(ObjSlot* slot, const std::string& current);
+// printing, another presentation, a repeating panel). A list related to
+// the row (`row`, the record painted) is filled again when the row's
+// compare text differs from the one it was filled for.
+bool FldObjPaintList(ObjSlot* slot, const std::string& current, const void* row);
 // Message 66's placing of a field's list window: over the value box and
 // shown (when asked) in data display, else hidden.
 void FldObjPlaceList(ObjSlot* slot, bool show);

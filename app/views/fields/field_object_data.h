@@ -71,6 +71,8 @@ struct FldObjData {
     HWND scrollBar = nullptr;           // vertical scroll bar of a multi-line field
     uint32_t spare[2] = {};             // carried along, never interpreted
     HWND listWindow = nullptr;          // list window of the in-place list presentation
+    bool listRelated = false;           // its items are those related to...
+    std::string listCompare;            // ...this compare text
     uint32_t field = kNoFieldId;        // bound FieldId
     uint16_t format = 0;                // FieldFormatWord
     ObjStyleBlock labelStyle;           // label line, fill, text, shadow, line width and kind

@@ -208,7 +208,7 @@ intptr_t FldObjPaint(ObjSlot* s, WPARAM w, LPARAM l) {
             GlobalUnlock(held);
             GlobalFree(held);
         }
-        if (FldObjPaintList(s, chosen)) return 1;
+        if (FldObjPaintList(s, chosen, frame->record)) return 1;
     }
     if (d->listWindow && !FldListShownInView()) FldObjDropList(s);   // the view left data display
     if (dropDown || (flags & kFldMemo)) FldObjLayoutLabel(s, false);

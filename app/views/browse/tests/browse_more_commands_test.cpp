@@ -6,6 +6,7 @@
 // back with python3-dbfread once the record is left.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "browse_fixture.h"
 #include "app_state.h"
@@ -22,7 +23,11 @@
 #include "field_edit.h"
 #include "field_edit_window.h"
 #include "find_replace.h"
+#include "fields/field_list_window.h"
+#include "fields/field_object_data.h"
 #include "fields/field_objects.h"
+#include "field_list_edit.h"
+#include "list_window.h"
 #include "fieldedit_install.h"
 #include "insert_file.h"
 #include "menu_services.h"
@@ -639,6 +644,81 @@ struct ReplaceAnswer {
         return chosen;
     }
 };
+
+// A value picked with the mouse in a drop-down: the list puts its text in
+// the typing part (set as a text is set: the caret before it, nothing
+// selected) and tells the view, which ends the edit with the value stored.
+// A list shown in place does the same.
+TEST_F(BrowseCommandsTest, AValuePickedWithTheMouseInAListEndsTheEditWithIt) {
+    MakeViewWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    views::InstallFieldObjects();
+    views::InstallFieldEditing();
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    ASSERT_EQ(views::LayoutPlaceFields(layout, {Id("CITY")}, views::DefaultFormOptions()), 1);
+    views::ObjSlot* city = nullptr;
+    uint16_t index = 0;
+    for (uint16_t i = 1; i < layout->current.capacity && !index; ++i)
+        if (layout->current.objects[i].proc && views::FldData(&layout->current.objects[i])) index = i;
+    ASSERT_NE(index, 0);
+    city = &layout->current.objects[index];
+    city->flags = static_cast<uint16_t>((city->flags & ~views::kFldListMask) | views::kFldListDropDown);
+    views::FldData(city)->valueList = views::FieldListBlock({"Boston", "Denver", "Perth"});
+    const auto selection = [](HWND edit) {
+        DWORD start = 99, end = 99;
+        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return std::make_pair(start, end);
+    };
+
+    ASSERT_TRUE(views::ViewBeginFieldEdit(index, true));
+    HWND combo = view_->editWindow;
+    ASSERT_TRUE(views::IsFieldListWindow(combo));
+    HWND edit = GetWindow(combo, GW_CHILD);
+    ASSERT_NE(edit, nullptr) << "a drop-down types into its edit part";
+    EXPECT_EQ(views::FldEditText(edit), "Denver");
+    EXPECT_EQ(selection(edit), std::make_pair(DWORD{0}, DWORD{6})) << "begun wholly selected";
+
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND list = views::FldGetListData(combo);
+    ASSERT_NE(list, nullptr);
+    const auto itemHeight = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(itemHeight, 0);
+    const LPARAM third = MAKELPARAM(5, 2 * itemHeight + itemHeight / 2);
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, third);
+    SendMessageA(list, WM_LBUTTONUP, 0, third);
+    EXPECT_EQ(views::FldEditText(edit), "Perth");
+    EXPECT_EQ(selection(edit), std::make_pair(DWORD{0}, DWORD{0}));
+    EXPECT_EQ(view_->editWindow, combo) << "in edit until the view hears of the pick";
+
+    for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+    EXPECT_EQ(view_->editWindow, nullptr) << "the pick ended the edit";
+    EXPECT_EQ(view_->fieldInEdit, 0);
+    EXPECT_FALSE(IsWindow(combo));
+    ASSERT_EQ(browse::ViewNextRecord(), 1);
+    EXPECT_EQ(Read().front(), "1|Person 01|Perth|35");
+
+    // A list shown in place: a click on another value in it, in edit,
+    // stores that value and ends the edit the same way.
+    ASSERT_EQ(browse::ViewPrevRecord(), 1);
+    city->flags = static_cast<uint16_t>((city->flags & ~views::kFldListMask) | views::kFldListInPlace);
+    city->rect.bottom = city->rect.top + 60 * 15 * 16;   // room for the three values
+    views::FldObjLayoutLabel(city, true);
+    ASSERT_TRUE(views::ViewBeginFieldEdit(index, false));
+    list = view_->editWindow;
+    ASSERT_TRUE(views::IsFieldListWindow(list));
+    ASSERT_EQ(GetDlgCtrlID(list), views::kFieldInPlaceListId);
+    ASSERT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+    const LPARAM first = MAKELPARAM(5, itemHeight / 2);
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, first);
+    SendMessageA(list, WM_LBUTTONUP, 0, first);
+    for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+    EXPECT_EQ(view_->editWindow, nullptr) << "the pick ended the edit";
+    EXPECT_FALSE(IsWindow(list));
+    ASSERT_EQ(browse::ViewNextRecord(), 1);
+    EXPECT_EQ(Read().front(), "1|Person 01|Boston|35");
+    GlobalFree(views::FldData(city)->valueList);
+    views::FldData(city)->valueList = nullptr;
+}
 
 // Replace Field Contents: the dialog starts from the field in edit and the
 // text it shows; its answer goes into every found record, a formula that

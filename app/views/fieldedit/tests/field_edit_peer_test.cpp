@@ -1424,3 +1424,70 @@ TEST_F(FieldEditPeerTest, ARelationListsOnlyTheRelatedRecordsValues) {
     EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
     EXPECT_EQ(Read()[2], "Cy|Oslo|27|0.0");
 }
+
+// The same relation narrows the list shown in place while browsing and the
+// list text scripts read: each record shows the towns its own name owns,
+// the list filled again when another record is shown; a record owning none
+// shows its value as text.
+TEST_F(FieldEditPeerTest, AnInPlaceListAndItsScriptTextFollowTheRecordsRelation) {
+    const uint32_t town = MakeFieldId(2, 1), owner = MakeFieldId(2, 2);
+    InstallFieldObjects();
+    InstallFieldEditing();
+    const uint16_t city = PlaceListField(Layout(), objects_, Id("CITY"), Id("AGE"), false, kFldListInPlace);
+    ASSERT_NE(city, 0);
+    ObjSlot* object = &Layout()->current.objects[city];
+    object->rect.bottom = object->rect.top + Px(60);
+    FldObjLayoutLabel(object, true);
+    uint32_t words[4] = {town, kNoFieldId, owner, Id("NAME")};
+    ObjSend(object, kFldMsgLookup, kOmSet | 0x40, reinterpret_cast<LPARAM>(words));
+    const auto shown = [&] {
+        InvalidateRect(pane_, nullptr, TRUE);
+        UpdateWindow(pane_);
+        std::vector<std::string> out;
+        HWND list = FldData(object)->listWindow;
+        for (LRESULT i = 0; list && i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+            char text[64] = {};
+            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            out.emplace_back(text);
+        }
+        return out;
+    };
+    const auto script = [&] { return FldObjListText(FldData(object)->listWindow); };
+
+    struct Case {
+        int move;
+        std::vector<std::string> towns;
+        std::string text;
+    };
+    const Case cases[] = {
+        {rows::kMoveFirst, {"Boston", "Paris"}, std::string("Boston\0Paris\0\0", 14)},   // Ann, not Annie
+        {rows::kMoveLast, {"Austin", "Boston", "Oslo"}, std::string("Austin\0Boston\0Oslo\0\0", 20)},   // Cy
+        {rows::kMoveFirst, {"Boston", "Paris"}, std::string("Boston\0Paris\0\0", 14)},   // Ann again
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, c.move), 1);
+        EXPECT_EQ(shown(), c.towns) << c.towns.size();
+        ASSERT_NE(FldData(object)->listWindow, nullptr);
+        EXPECT_EQ(script(), c.text);
+    }
+    // Ann's city, Boston, is the one chosen; Cy's Austin is not among Ann's.
+    EXPECT_EQ(FldListChosenText(FldData(object)->listWindow), "Boston");
+
+    // Bob owns no town: no list stands over his city.
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveNext), 1);
+    EXPECT_EQ(shown(), std::vector<std::string>{});
+    EXPECT_EQ(FldData(object)->listWindow, nullptr);
+
+    // A click in Cy's list stores one of his towns.
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveLast), 1);
+    ASSERT_EQ(shown(), (std::vector<std::string>{"Austin", "Boston", "Oslo"}));
+    HWND list = FldData(object)->listWindow;
+    const auto itemHeight = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    const LPARAM third = MAKELPARAM(5, 2 * itemHeight + itemHeight / 2);
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, third);
+    SendMessageA(list, WM_LBUTTONUP, 0, third);
+    EXPECT_EQ(FldListChosenText(list), "Oslo");
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[2], "Cy|Oslo|27|0.0");
+    FldObjDropList(object);
+}

@@ -1043,6 +1043,12 @@ bool SurfaceCommand(HWND pane, UINT id) {
                 app::AppQueueBarRefresh();
             }
             return true;
+        case kCmdAddBand:
+            if (!Press().busy && LayoutAddBandWithDialog(Layout(), false)) {
+                ViewClearUndo();
+                app::AppQueueBarRefresh();
+            }
+            return true;
         case kCmdGroup:
             if (!Press().busy && ViewGroupSelection(Layout())) app::AppQueueBarRefresh();
             return true;

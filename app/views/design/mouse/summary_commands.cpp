@@ -17,6 +17,7 @@
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
+#include "platform/win_gdi.h"
 #include "platform/win_user.h"
 #include "schema.h"
 #include "view_bind_services.h"
@@ -28,6 +29,10 @@ namespace {
 // A line of text when no reference DC measures one: 12 points.
 constexpr int32_t kDefaultTextHeight = 240 * 16;
 constexpr uint8_t kFormulaOverSummaries = 0x10;
+// An average character when no reference DC measures one: 7 pixels.
+constexpr int32_t kDefaultCharWidth = 7 * 15 * 16;
+// A remainder this narrow (layout units) first takes from the first vertical band.
+constexpr int32_t kNarrowRemainder = 3200;
 
 SummaryFieldMaker& SummaryMaker() {
     static SummaryFieldMaker maker = nullptr;
@@ -92,6 +97,39 @@ uint16_t AddBand(LayoutRecord* l, BandEntry band) {
     LayoutMarkChanged(l);
     if (HWND window = app::CurrentView().window) InvalidateRect(window, nullptr, TRUE);
     return ref.code;
+}
+
+BandDialogRunner& BandDialog() {
+    static BandDialogRunner runner = nullptr;
+    return runner;
+}
+
+// Eight average characters of the reference DC, layout units.
+int32_t EightCharacters() {
+    TEXTMETRICA metrics{};
+    HDC dc = app::CurrentView().referenceDC;
+    const int32_t average = dc && GetTextMetricsA(dc, &metrics) ? metrics.tmAveCharWidth * 16 : kDefaultCharWidth;
+    return 8 * (average > 0 ? average : kDefaultCharWidth);
+}
+
+// The width of a new vertical band of the panel: what it wants, within
+// what the other vertical bands leave; a narrow remainder is first widened
+// by halving the difference with the panel's first vertical band.
+int32_t VerticalBandSize(PartRecord* panel) {
+    const int32_t wanted = panel->rect.bottom == panel->rect.top ? panel->rect.right - panel->rect.left
+                                                                 : EightCharacters();
+    int32_t left = PartVerticalBandsWidth(panel);
+    if (left >= wanted) return wanted;
+    if (left <= kNarrowRemainder) {
+        for (int i = 0; i < panel->bandCount; ++i) {
+            BandEntry& b = panel->bands[i];
+            if (!(b.flags & (kBandLeft | kBandRight))) continue;
+            b.size = (b.size + std::max(left, 0)) / 2;
+            break;
+        }
+        left = PartVerticalBandsWidth(panel);
+    }
+    return std::max(left, 0);
 }
 
 bool HasTrailingGrandSummary(const PartRecord* root) {
@@ -186,11 +224,21 @@ uint16_t LayoutAddSummaryBand(LayoutRecord* l, UINT command) {
     return AddBand(l, band);
 }
 
-uint16_t LayoutAddTrailingBand(LayoutRecord* l) {
-    if (!l || !l->root) return 0;
+void InstallBandDialog(BandDialogRunner runner) { BandDialog() = runner; }
+
+uint16_t LayoutAddBandWithDialog(LayoutRecord* l, bool noDialog) {
+    if (!l || !l->root || l->root->bandCount >= kMaxBands) return 0;
     BandEntry band = NewBand(l, kBandFlagsNewBand);
     band.breakValue = l->root->code;
-    return AddBand(l, band);
+    if (!noDialog && (!BandDialog() || !BandDialog()(&band))) return 0;
+    PartRecord* panel = l->root;
+    if (band.flags & (kBandLeft | kBandRight)) band.size = VerticalBandSize(panel);
+    const uint16_t code = AddBand(l, band);
+    if (code && !noDialog) {
+        const int index = LayoutPartIndexOf(l, PartRef{code, panel});
+        if (index > 0) LayoutSetActivePart(l, index, true);
+    }
+    return code;
 }
 
 int DesignAddSummaryFields(LayoutRecord* l, UINT command) {
@@ -201,7 +249,7 @@ int DesignAddSummaryFields(LayoutRecord* l, UINT command) {
     HGLOBAL handle = app::CurrentView().layoutHandle;
     const std::vector<uint16_t> columns = SelectedBoundInBody(l);
     if (!doc || columns.empty()) return 0;
-    if (!HasTrailingGrandSummary(l->root) && !LayoutAddTrailingBand(l)) return 0;
+    if (!HasTrailingGrandSummary(l->root) && !LayoutAddBandWithDialog(l, true)) return 0;
     ObjDeselectAll(l);
     std::vector<uint16_t> placed;
     for (const uint16_t c : columns) {

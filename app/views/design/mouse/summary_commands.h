@@ -1,7 +1,7 @@
-// Summary bands and summary fields of a report in design: a leading or
-// trailing band that breaks on the selected field (or summarises the whole
-// found set), and summary fields placed under the selected columns in the
-// bands of the body.
+// Bands and summary fields of a report in design: a new band through the
+// band dialog, a leading or trailing band that breaks on the selected field
+// (or summarises the whole found set), and summary fields placed under the
+// selected columns in the bands of the body.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +42,21 @@ uint32_t SummaryFieldInBand(DocumentRecord* doc, HGLOBAL layout, uint32_t field,
 // The new band's code, 0 when none was added (another command, the panel
 // full).
 uint16_t LayoutAddSummaryBand(LayoutRecord* layout, UINT command);
-// A trailing grand-summary band at the bottom of the body panel, one line
-// high, no lines or fill; its code, 0 when the panel is full.
-uint16_t LayoutAddTrailingBand(LayoutRecord* layout);
+// A new band of the body panel (Layout > Add Band, 4506): a trailing
+// grand-summary band at the bottom, no lines or fill, first edited in the
+// band dialog unless `noDialog`. A horizontal band is one line high; a
+// vertical one takes the panel's width when the panel has no height, else
+// eight average characters, but no more than the width the other vertical
+// bands leave (when that is 3200 units or less, the first vertical band
+// gives up half the difference first). Through the dialog the band becomes
+// the active part. Its code; 0 when the dialog was refused, none is
+// installed, or the panel is full.
+inline constexpr UINT kCmdAddBand = 4506;
+uint16_t LayoutAddBandWithDialog(LayoutRecord* layout, bool noDialog);
+// The band dialog: edits the new band's kind and options; false when the
+// user cancels.
+using BandDialogRunner = bool (*)(BandEntry* band);
+void InstallBandDialog(BandDialogRunner runner);
 
 // Summary fields (4425-4432) of the selected columns of a report: for each
 // selected body object bound to a field, the summary field of the command

@@ -57,7 +57,7 @@ protected:
         ObjDeselectAll(Layout());
         for (uint16_t i : objects) ObjSelect(Layout(), i, MK_SHIFT);
     }
-    const BandEntry* Band(uint16_t code) {
+    BandEntry* Band(uint16_t code) {
         PartRecord* root = Layout()->root;
         for (int i = 0; i < root->bandCount; ++i)
             if (root->bands[i].code == code) return &root->bands[i];
@@ -198,6 +198,56 @@ TEST_F(SummaryCommandsTest, NothingIsPlacedWithoutABoundBodySelectionOrOutsideRe
         EXPECT_EQ(DesignAddSummaryFields(Layout(), c.command), 0) << c.what;
         EXPECT_EQ(InPart(kPartPanel).size(), 2u) << c.what;
     }
+}
+
+// The band dialog as the tests answer it: refused, or the band made to
+// stand left of the records.
+struct BandDialogAnswer {
+    static inline bool accept = false;
+    static inline bool vertical = false;
+    static inline int asked = 0;
+    static bool Run(BandEntry* band) {
+        ++asked;
+        EXPECT_EQ(band->flags, kBandFlagsNewBand) << "the dialog starts from a trailing grand summary";
+        if (vertical) band->flags = static_cast<uint16_t>((band->flags & ~kBandBottom) | kBandLeft);
+        return accept;
+    }
+};
+
+TEST_F(SummaryCommandsTest, AddBandGoesThroughTheDialogAndFitsVerticalBandsIntoThePanel) {
+    InstallBandDialog(&BandDialogAnswer::Run);
+    LayoutRecord* l = Layout();
+    BandDialogAnswer::accept = false;
+    EXPECT_EQ(LayoutAddBandWithDialog(l, false), 0) << "refused";
+    EXPECT_EQ(BandDialogAnswer::asked, 1);
+    EXPECT_EQ(l->root->bandCount, 0) << "a refused dialog adds nothing";
+
+    BandDialogAnswer::accept = true;
+    const uint16_t below = LayoutAddBandWithDialog(l, false);
+    ASSERT_NE(below, 0);
+    EXPECT_GT(Band(below)->size, kBandTextPadding * 16) << "a line of text and the padding";
+    EXPECT_EQ(LayoutGetActivePart(l).code, below) << "the new band is the active part";
+    const uint16_t plain = LayoutAddBandWithDialog(l, true);
+    ASSERT_NE(plain, 0);
+    EXPECT_EQ(Band(plain)->flags, kBandFlagsNewBand) << "without the dialog the band is added as it starts";
+    EXPECT_EQ(BandDialogAnswer::asked, 2) << "and the dialog is not asked";
+
+    // Vertical bands: eight characters while they fit, then the rest.
+    BandDialogAnswer::vertical = true;
+    const int32_t width = l->root->rect.right - l->root->rect.left;
+    const uint16_t first = LayoutAddBandWithDialog(l, false);
+    ASSERT_NE(first, 0);
+    const int32_t eight = Band(first)->size;
+    EXPECT_GT(eight, 0);
+    EXPECT_LT(eight, width);
+    Band(first)->size = width - 2000;    // the user widens it: 2000 units are left
+    const uint16_t second = LayoutAddBandWithDialog(l, false);
+    ASSERT_NE(second, 0);
+    EXPECT_EQ(Band(first)->size, (width - 2000 + 2000) / 2) << "the first gives up half the difference";
+    EXPECT_EQ(Band(second)->size, width - Band(first)->size) << "the new one takes what is left";
+    InstallBandDialog(nullptr);
+    BandDialogAnswer::vertical = false;
+    BandDialogAnswer::asked = 0;
 }
 
 TEST_F(SummaryCommandsTest, TheSelectionQueriesOfTheSummaryCommands) {

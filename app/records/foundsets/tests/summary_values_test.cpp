@@ -742,8 +742,8 @@ TEST_F(SummaryValues, AReportsSubSummaryByItemGivesSqlitesGroupBy) {
 }
 
 // A total placed in design under a report's AMOUNT column: the layout
-// gains a grand-summary band holding the summary, and the view shows
-// sqlite's total there.
+// gains a grand-summary band holding the summary, and the view, open
+// before, shows sqlite's total there.
 TEST_F(SummaryValues, ATotalPlacedInDesignShowsSqlitesTotal) {
     views::InstallViewsServices();
     views::InstallFieldObjects();
@@ -759,10 +759,15 @@ TEST_F(SummaryValues, ATotalPlacedInDesignShowsSqlitesTotal) {
     views::ViewInstance view;
     view.document = doc_;
     view.layout = layout;
-    view.mode = views::kViewModeDesign;
     app::CurrentView().view = &view;
-    app::CurrentView().layout = l;
     app::CurrentView().layoutHandle = layout;
+    // The view shows its records before the total is placed: its groups
+    // are those of a report without bands.
+    state_ = foundsets::ViewDataStateCreate(&view, doc_, kOrdersTable, 0);
+    ASSERT_NE(state_, nullptr);
+    ASSERT_EQ(foundsets::ViewOpenFoundSet(), 0);
+    view.mode = views::kViewModeDesign;
+    app::CurrentView().layout = l;
     views::FldCreateParams p;
     p.base.rect = views::LRect{l->root->rect.left + 320, l->root->rect.top, l->root->rect.left + 320,
                                l->root->rect.top};
@@ -787,9 +792,6 @@ TEST_F(SummaryValues, ATotalPlacedInDesignShowsSqlitesTotal) {
 
     view.mode = views::kViewModeData;
     app::CurrentView().layout = nullptr;
-    state_ = foundsets::ViewDataStateCreate(&view, doc_, kOrdersTable, 0);
-    ASSERT_NE(state_, nullptr);
-    ASSERT_EQ(foundsets::ViewOpenFoundSet(), 0);
     ASSERT_EQ(Run(0, {{"ORDNO", true}}), 0);
     ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
     const std::vector<uint32_t> shown = {placed};

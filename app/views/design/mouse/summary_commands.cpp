@@ -95,6 +95,7 @@ uint16_t AddBand(LayoutRecord* l, BandEntry band) {
     const ViewInstance* v = ObjCurrentView();
     LayoutRecalcParts(l, v ? v->mode : kViewModeDesign);
     LayoutMarkChanged(l);
+    app::Neighbour().records->SumLayoutChanged(app::CurrentView().layoutHandle);
     if (HWND window = app::CurrentView().window) InvalidateRect(window, nullptr, TRUE);
     return ref.code;
 }
@@ -274,6 +275,7 @@ int DesignAddSummaryFields(LayoutRecord* l, UINT command) {
     if (!placed.empty()) {
         ViewSetUndo(nullptr, kUndoNoData);
         LayoutMarkChanged(l);
+        app::Neighbour().records->SumLayoutChanged(handle);
         if (HWND window = app::CurrentView().window) InvalidateRect(window, nullptr, TRUE);
     }
     return static_cast<int>(placed.size());

@@ -34,7 +34,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4261, 4271},   // text style and rotation of the selection
     {4331, 4331},   // record display refresh
     {4348, 4348},
-    {4425, 4434},   // summaries and summary bands
     {4439, 4444},   // worksheet columns and heading levels
     {4446, 4447},   // finds of the named find list
     {4502, 4504},   // new views

@@ -1,6 +1,8 @@
 #include "subsystems.h"
 
 #include "archived_classes.h"
+#include "calc_fields.h"
+#include "design/mouse/summary_commands.h"
 #include "document_name.h"
 #include "document_fields.h"
 #include "engine_start.h"
@@ -56,6 +58,12 @@ void InstallSubsystems() {
     grid::GridRegisterArchiveClasses();
     grid::InstallDocumentFieldServices([]() -> const ExpressionSettingsRecord* {
         return static_cast<const ExpressionSettingsRecord*>(EngineStarted().exprSettings);
+    });
+    // Summary fields placed in design are calculated fields of the
+    // document, named after the engine's summary functions.
+    views::InstallSummaryFieldMaker([](DocumentRecord* doc, int command, uint32_t field) {
+        return schemaops::CalcFindOrCreateSummary(
+            doc, static_cast<const ExpressionSettingsRecord*>(EngineStarted().exprSettings), command, field, 0);
     });
 }
 

@@ -173,6 +173,9 @@ public:
     // The calculated values the views of the document keep are stale.
     virtual void ValueCacheDropDocument(const DocumentRecord*) {}
     virtual int ViewOpenFoundSet() { return 0; }
+    // The bands or the summaries placed in a layout changed in design: the
+    // current view's summary groups are taken from it again at the next read.
+    virtual void SumLayoutChanged(HGLOBAL /*layout*/) {}
     virtual void ViewUseTempMainTable(int /*mode*/) {}
     virtual void FrameRefreshFindCombo() {}
     virtual int ViewShowsAllRecords(int /*withSort*/) { return 1; }

@@ -1,8 +1,8 @@
 #include "kld_report_view.h"
 
 #include <algorithm>
-#include <map>
 
+#include "design/mouse/summary_commands.h"
 #include "design/parts.h"
 #include "display_format.h"
 #include "fields/field_object_data.h"
@@ -290,35 +290,6 @@ bool AddField(views::LayoutRecord* l, DocumentRecord* doc, uint32_t field, const
     return false;
 }
 
-// The field a summary shows in a band: a calculated field placed there
-// is its instance of the layout and band, which the summaries of the
-// band's group are counted for (the field itself would show nothing).
-uint32_t PlacedInBand(DocumentRecord* doc, HGLOBAL layout, uint32_t field, uint16_t band) {
-    if (FieldIdTable(field) != kTableCalculated) return field;
-    const uint32_t placed = schema::CalcInstanceFindOrAdd(doc, field, viewbind::LayoutInstanceId(layout), band, 0);
-    return placed && placed != kNoFieldId ? placed : field;
-}
-
-// Inserts a band into the body's panel. The parts it pushes down or aside
-// (the detail line under a new heading, the bands inside it) take their
-// objects with them, so that each object stays in its part.
-bool InsertBand(views::LayoutRecord* l, views::PartRef* ref, views::BandEntry* band) {
-    views::PartRecord* panel = l->root;
-    std::map<uint16_t, LRect> before{{views::kPartPanel, views::LayoutGetPartRefRect(l, {views::kPartPanel, panel})}};
-    for (int i = 0; i < panel->bandCount; ++i)
-        before[panel->bands[i].code] = views::LayoutGetPartRefRect(l, {panel->bands[i].code, panel});
-    if (!views::PartInsertBand(l, ref, band)) return false;
-    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
-        ObjSlot& s = l->current.objects[i];
-        const auto was = before.find(s.part.code);
-        if (s.part.part != panel || was == before.end()) continue;
-        const LRect now = views::LayoutGetPartRefRect(l, {s.part.code, panel});
-        const int32_t dx = now.left - was->second.left, dy = now.top - was->second.top;
-        s.rect.left += dx, s.rect.right += dx, s.rect.top += dy, s.rect.bottom += dy;
-    }
-    return true;
-}
-
 // Break and summary bands of the body: the break's heading and footing
 // lines, the break value moved out of the detail line, and the summaries
 // under their detail fields on the band's summary line.
@@ -339,7 +310,7 @@ std::vector<uint16_t> PlaceBands(HGLOBAL layout, views::LayoutRecord* l, Documen
         band.size = lines * lineStep + 2 * kAreaMargin;
         if (plan.column) band.breakValue = static_cast<uint32_t>(plan.column->fieldId);
         views::PartRef ref{views::kPartPanel, l->root};
-        if (!InsertBand(l, &ref, &band)) {
+        if (!views::LayoutInsertBand(l, &ref, &band)) {
             codes.push_back(0);
             continue;
         }
@@ -373,7 +344,7 @@ std::vector<uint16_t> PlaceBands(HGLOBAL layout, views::LayoutRecord* l, Documen
                 const uint16_t under = i < in.summaryUnder.size() ? DetailObjectOf(l, in.summaryUnder[i]) : 0;
                 const int32_t x = under ? l->current.objects[under].rect.left : r.left + 3200;
                 const kldform::FormColumn* column = i < in.summaryColumns.size() ? in.summaryColumns[i] : nullptr;
-                AddField(l, doc, PlacedInBand(doc, layout, in.summaryFieldIds[i], ref.code), column, LRect{x, y, x, y},
+                AddField(l, doc, views::SummaryFieldInBand(doc, layout, in.summaryFieldIds[i], ref.code), column, LRect{x, y, x, y},
                          ref);
             }
         }

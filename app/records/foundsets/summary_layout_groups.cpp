@@ -147,4 +147,11 @@ void SumFollowViewLayout(ViewDataState* state) {
     SumBuildLayoutGroups(state, layout);
 }
 
+void SumForgetLayout(ViewDataState* state, HGLOBAL layout) {
+    if (!state || !layout || !state->summaryMaps || state->summaryMaps->computing) return;
+    if (state->summaryMaps->layout != layout) return;
+    // A different layout to SumFollowViewLayout: it builds the groups again.
+    state->summaryMaps->layout = nullptr;
+}
+
 }  // namespace foundsets

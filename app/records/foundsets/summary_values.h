@@ -48,6 +48,10 @@ int SumBuildLayoutGroups(ViewDataState* state, HGLOBAL layout);
 // are being computed, or for a view without a layout).
 void SumFollowViewLayout(ViewDataState* state);
 
+// The layout's bands or placed summaries changed: groups taken from it are
+// built again at the next read (nothing for another layout's groups).
+void SumForgetLayout(ViewDataState* state, HGLOBAL layout);
+
 // Whether the maps hold a group of runs (any group but the whole set's).
 bool SumHasRunGroups(const summaries::SummaryMaps* maps);
 

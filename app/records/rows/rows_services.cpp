@@ -17,9 +17,11 @@
 #include "table_transfer.h"
 #include "neighbours.h"
 #include "rows.h"
+#include "summary_values.h"
 #include "table_sharing.h"
 #include "value_lists.h"
 #include "view_context.h"
+#include "view_data_state.h"
 #include "view_rows.h"
 
 namespace rows {
@@ -122,6 +124,7 @@ public:
     }
     int FindPerformCurrent(int find) override { return foundsets::FindPerformCurrent(find); }
     int ViewOpenFoundSet() override { return foundsets::ViewOpenFoundSet(); }
+    void SumLayoutChanged(HGLOBAL layout) override { foundsets::SumForgetLayout(foundsets::CurrentDataState(), layout); }
     int ViewShowsAllRecords(int withSort) override { return foundsets::ViewShowsWholeTable(withSort != 0) ? 1 : 0; }
     void FoundSetFree(app::FoundSetData* set) override {
         foundsets::FoundSetFree(app::CurrentView().document, set);

@@ -5,6 +5,8 @@
 #include "command_queries.h"
 #include "design/columns.h"
 #include "design/mouse/format_painter.h"
+#include "design/mouse/summary_commands.h"
+#include "design/parts.h"
 #include "design/selection.h"
 #include "expr_types.h"
 #include "fieldedit/tab_chain.h"
@@ -107,6 +109,21 @@ public:
     bool FirstSelectedInTabOrder(const void* layout) override {
         const uint16_t i = FirstSelected(layout);
         return i && views::ObjIsInTabOrder(const_cast<views::LayoutRecord*>(AsLayout(layout)), i);
+    }
+    // The summary commands of reports: the body's bands and the selection's fields.
+    int DataPartBands(const void* layout) override {
+        const views::LayoutRecord* l = AsLayout(layout);
+        return l && l->root ? l->root->bandCount : 0;
+    }
+    int ActivePartBands(const void* layout) override {
+        const views::PartRef active = layout ? views::LayoutGetActivePart(AsLayout(layout)) : views::PartRef{};
+        return active.part ? active.part->bandCount : 0;
+    }
+    bool SelectionSummarisable(const void* layout) override {
+        return views::SelectionSummarisable(const_cast<views::LayoutRecord*>(AsLayout(layout)));
+    }
+    bool SelectionBreakable(const void* layout) override {
+        return views::SelectionBreakable(const_cast<views::LayoutRecord*>(AsLayout(layout)));
     }
     bool ObjSelectionHasGroup(const void* layout) override { return views::ObjSelectionHasGroup(AsLayout(layout)); }
     bool ObjSelectionIsFieldsOnly(const void* layout) override {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 
 #include "design/drag_tracking.h"
@@ -259,6 +260,27 @@ int PartInsertBand(const LayoutRecord* layout, PartRef* ref, BandEntry* band) {
     PartComputeExtent(layout, panel, nullptr);
     return 1;
 }
+
+int LayoutInsertBand(LayoutRecord* layout, PartRef* ref, BandEntry* band) {
+    if (!layout || !ref || !ref->part) return 0;
+    PartRecord* panel = ref->part;
+    std::map<uint16_t, LRect> before{{ref->code, LayoutGetPartRefRect(layout, {ref->code, panel})}};
+    for (int i = 0; i < panel->bandCount; ++i)
+        before[panel->bands[i].code] = LayoutGetPartRefRect(layout, {panel->bands[i].code, panel});
+    if (!PartInsertBand(layout, ref, band)) return 0;
+    LayoutPageEntry& page = layout->current;
+    for (uint16_t i = page.firstObject; page.objects && i && i < page.capacity; i = page.objects[i].next) {
+        ObjSlot& s = page.objects[i];
+        const auto was = before.find(s.part.code);
+        if (s.part.part != panel || was == before.end()) continue;
+        const LRect now = LayoutGetPartRefRect(layout, {s.part.code, panel});
+        const int32_t dx = now.left - was->second.left, dy = now.top - was->second.top;
+        s.rect.left += dx, s.rect.right += dx, s.rect.top += dy, s.rect.bottom += dy;
+    }
+    return 1;
+}
+
+int32_t LayoutTextHeight() { return HeadingHeight(); }
 
 int PartRemoveBand(PartRef* ref) {
     if (!ref || !ref->part || !PartCodeIsBand(ref->code)) return 0;

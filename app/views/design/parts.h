@@ -29,6 +29,13 @@ uint16_t PartNewBandCode(PartRecord* panel);
 // written into `band` and `ref`. 0 for a null reference or panel or a full
 // band list.
 int PartInsertBand(const LayoutRecord* layout, PartRef* ref, BandEntry* band);
+// As PartInsertBand, into the layout's body panel (`ref`'s panel), with the
+// objects of the parts the band pushes down or aside moved along, so that
+// each object stays in its part.
+int LayoutInsertBand(LayoutRecord* layout, PartRef* ref, BandEntry* band);
+// The height of a line of text in the reference DC ("T"), layout units; 0
+// without a reference DC.
+int32_t LayoutTextHeight();
 // Removes the band `ref` names (codes with bit 0x100 only); 1 when removed.
 int PartRemoveBand(PartRef* ref);
 // The minimum size the bands need (`out`), or, without `out`, the panel

@@ -123,12 +123,10 @@ uint16_t ObjCreateFromTemplate(LayoutRecord* layout, const ObjSlot* templ, uint3
     if (flags & kCreateCopy) {
         notify = !(s->flags32 & 0x08000000u);
     } else if (!(flags & kCreateUnregistered)) {
-        uint32_t field = 0;
-        if (type == kObjField) {
-            ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field));
-            notify = field > 0x7FFEFFFF || (field >> 16) == 0x7FFD;
-        }
-        notify = notify || type == kObjCheckBox || type == kObjPictPlus || type == kObjButton || type == kObjRadio;
+        // Every field object joins the tab order, bound to a table's field
+        // or to a calculated one (browse skips the calculated ones, finds
+        // visit them); a new form's fields are visited in placing order.
+        notify = type == kObjField || type == kObjCheckBox || type == kObjPictPlus || type == kObjButton || type == kObjRadio;
     }
     if (notify) ObjSend(s, OM_NOTIFY, 1, index);
     if (flags & kCreatePaint) {

@@ -24,7 +24,14 @@
 #include "summary_source_groups.h"
 #include "view_value_tables.h"
 #include "view_bind_services.h"
+#include "calc_fields.h"
+#include "design/mouse/summary_commands.h"
 #include "design/parts.h"
+#include "design/selection.h"
+#include "fields/field_object_data.h"
+#include "fields/field_objects.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
 #include "layout/layouts.h"
 #include "layout/views_services.h"
 
@@ -725,6 +732,73 @@ TEST_F(SummaryValues, AReportsSubSummaryByItemGivesSqlitesGroupBy) {
                   Sqlite("ITEM", "AMOUNT > 500"), "the item's band over the orders found");
     shown_ = nullptr;
     FindRelease(doc_, big);
+
+    EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
+    app::CurrentView().view = &token_;
+    app::CurrentView().layoutHandle = nullptr;
+    state_ = foundsets::ViewDataStateOf(&token_);
+    views::LayoutFree(layout);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// A total placed in design under a report's AMOUNT column: the layout
+// gains a grand-summary band holding the summary, and the view, open
+// before, shows sqlite's total there.
+TEST_F(SummaryValues, ATotalPlacedInDesignShowsSqlitesTotal) {
+    views::InstallViewsServices();
+    views::InstallFieldObjects();
+    static ExpressionSettingsRecord settings{};
+    settings.functionNames[63] = "Sum";
+    views::InstallSummaryFieldMaker([](DocumentRecord* doc, int command, uint32_t field) {
+        return schemaops::CalcFindOrCreateSummary(doc, &settings, command, field, 0);
+    });
+    HGLOBAL layout = views::LayoutCreate(doc_, views::kKindReport, nullptr, true);
+    ASSERT_NE(layout, nullptr);
+    auto* l = static_cast<views::LayoutRecord*>(GlobalLock(layout));
+    l->root->code = kOrdersTable;   // a report of the orders
+    views::ViewInstance view;
+    view.document = doc_;
+    view.layout = layout;
+    app::CurrentView().view = &view;
+    app::CurrentView().layoutHandle = layout;
+    // The view shows its records before the total is placed: its groups
+    // are those of a report without bands.
+    state_ = foundsets::ViewDataStateCreate(&view, doc_, kOrdersTable, 0);
+    ASSERT_NE(state_, nullptr);
+    ASSERT_EQ(foundsets::ViewOpenFoundSet(), 0);
+    view.mode = views::kViewModeDesign;
+    app::CurrentView().layout = l;
+    views::FldCreateParams p;
+    p.base.rect = views::LRect{l->root->rect.left + 320, l->root->rect.top, l->root->rect.left + 320,
+                               l->root->rect.top};
+    p.flags = 0;
+    p.field = Id(kOrdersTable, "AMOUNT");
+    views::ObjSlot t;
+    views::FldInitTemplate(&t);
+    ASSERT_NE(views::ObjSend(&t, views::OM_CREATE, 10, reinterpret_cast<LPARAM>(&p)), 0);
+    const uint16_t amount = views::ObjCreateFromTemplate(l, &t, 0, views::PartRef{views::kPartPanel, l->root});
+    ASSERT_NE(amount, 0);
+    views::ObjSelect(l, amount, 0);
+    ASSERT_EQ(views::DesignAddSummaryFields(l, 4427), 1);
+    ASSERT_EQ(l->root->bandCount, 1);
+    EXPECT_EQ(l->root->bands[0].breakValue, kOrdersTable) << "the whole set of the report's records";
+    const uint16_t band = l->root->bands[0].code;
+    uint32_t placed = kNoFieldId;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+        if (l->current.objects[i].part.code == band) placed = views::FldData(&l->current.objects[i])->field;
+    ASSERT_EQ(FieldIdTable(placed), kTablePlacedCalc);
+    GlobalUnlock(layout);
+    views::InstallSummaryFieldMaker(nullptr);
+
+    view.mode = views::kViewModeData;
+    app::CurrentView().layout = nullptr;
+    ASSERT_EQ(Run(0, {{"ORDNO", true}}), 0);
+    ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+    const std::vector<uint32_t> shown = {placed};
+    shown_ = &shown;
+    const double total = Sqlite("").at("").sum;
+    for (uint32_t n : {1u, 50u, 120u}) EXPECT_NEAR(At(0, 0, n), total, 1e-6) << n;
+    shown_ = nullptr;
 
     EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
     app::CurrentView().view = &token_;

@@ -11,7 +11,11 @@
 #include "browse_fixture.h"
 #include "app_state.h"
 #include "blank_layout.h"
+#include "design/columns.h"
 #include "design/design_undo.h"
+#include "design/mouse/design_mouse.h"
+#include "design/mouse/summary_commands.h"
+#include "design/selection.h"
 #include "fieldedit/tab_labels.h"
 #include "tab_order_command.h"
 #include "browse_more_commands.h"
@@ -364,8 +368,8 @@ TEST_F(BrowseCommandsTest, ShowTabOrderShowsAndHidesTheNumberedLabels) {
     EXPECT_EQ(view_->mode & views::kViewModeTabOrder, 0);
 }
 
-// Fields placed on a form as the program places them, in the tab order in
-// that order; their objects in list order.
+// Fields placed on a form as the program places them (placing puts them
+// in the tab order in that order); their objects in list order.
 std::vector<uint16_t> PlacePeopleFields(views::LayoutRecord* layout, const std::vector<uint32_t>& ids) {
     layout->kind = views::kKindForm;
     if (views::LayoutPlaceFields(layout, ids, views::DefaultFormOptions()) != static_cast<int>(ids.size())) return {};
@@ -373,9 +377,6 @@ std::vector<uint16_t> PlacePeopleFields(views::LayoutRecord* layout, const std::
     views::LayoutPageEntry& p = layout->current;
     for (uint16_t i = p.firstObject; i && i < p.capacity; i = p.objects[i].next)
         if (views::FldData(&p.objects[i])) objects.push_back(i);
-    // Placing outside a shown view leaves the chain to the caller.
-    for (uint16_t i : objects)
-        if (!views::ObjIsInTabOrder(layout, i)) views::TabOrderAppend(layout, i);
     return objects;
 }
 
@@ -391,6 +392,59 @@ std::vector<uint16_t> StoredChain(views::LayoutRecord* layout) {
     }
     EXPECT_EQ(static_cast<uint16_t>(layout->current.tabLast), previous);
     return chain;
+}
+
+// The summary rows of a report in design, through the view: a band
+// below with nothing selected summarises the whole set; a total of the
+// selected AGE column is placed in it under the column, offered only with
+// the columnar option and a summarisable selection; Undo takes it away.
+uint32_t SummaryOfAge(DocumentRecord*, int command, uint32_t) {
+    return command == 4427 ? MakeFieldId(kTableCalculated, 1) : 0;
+}
+
+TEST_F(BrowseCommandsTest, ASummaryBandAndATotalAreAddedToAReportInDesign) {
+    MakeViewWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    views::InstallFieldObjects();
+    views::InstallFieldEditing();
+    views::InstallDesignSurface();
+    views::InstallSummaryFieldMaker(&SummaryOfAge);
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    const std::vector<uint16_t> f = PlacePeopleFields(layout, {Id("AGE")});
+    ASSERT_EQ(f.size(), 1u);
+    layout->kind = views::kKindReport;
+    view_->mode = views::kViewModeDesign;
+    views::ObjDeselectAll(layout);
+
+    EXPECT_EQ(app::IsCommandEnabled(views::kCmdTrailingSummaryBand), 1) << "nothing selected: a grand summary";
+    EXPECT_EQ(app::IsCommandEnabled(4427), 0) << "nothing to total";
+    PaneCommand(views::kCmdTrailingSummaryBand);
+    ASSERT_EQ(layout->root->bandCount, 1);
+    EXPECT_EQ(layout->root->bands[0].flags, views::kBandFlagsNewBand);
+    const uint16_t band = layout->root->bands[0].code;
+
+    views::ObjSelect(layout, f[0], 0);
+    EXPECT_EQ(app::IsCommandEnabled(4427), 0) << "only with the columnar option";
+    view_->options |= views::kViewOptColumnar;
+    EXPECT_EQ(app::IsCommandEnabled(4427), 1);
+    PaneCommand(4427);
+    std::vector<uint16_t> inBand;
+    for (uint16_t i = layout->current.firstObject; i && i < layout->current.capacity;
+         i = layout->current.objects[i].next)
+        if (layout->current.objects[i].part.code == band) inBand.push_back(i);
+    ASSERT_EQ(inBand.size(), 1u);
+    const views::ObjSlot& total = layout->current.objects[inBand[0]];
+    EXPECT_EQ(FieldIdTable(views::FldData(&total)->field), kTablePlacedCalc);
+    EXPECT_EQ(total.rect.left, layout->current.objects[f[0]].rect.left);
+    EXPECT_EQ(total.rect.right, layout->current.objects[f[0]].rect.right);
+    EXPECT_TRUE(total.selected);
+
+    PaneCommand(4201);   // Edit > Undo
+    for (uint16_t i = layout->current.firstObject; i && i < layout->current.capacity;
+         i = layout->current.objects[i].next)
+        EXPECT_NE(layout->current.objects[i].part.code, band) << "the total is gone";
+    EXPECT_EQ(layout->root->bandCount, 1) << "the band stays";
+    views::InstallSummaryFieldMaker(nullptr);
 }
 
 // Clear Tab Order and Add to Tab Order work on the shown labels: Clear

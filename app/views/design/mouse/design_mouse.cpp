@@ -15,6 +15,7 @@
 #include "design/mouse/field_drop.h"
 #include "design/mouse/format_painter.h"
 #include "design/mouse/part_edges.h"
+#include "design/mouse/summary_commands.h"
 #include "design/part_geometry.h"
 #include "design/parts.h"
 #include "design/selection.h"
@@ -1030,6 +1031,23 @@ bool SurfaceCommand(HWND pane, UINT id) {
         case kCmdAlignFirst: case kCmdAlignFirst + 1: case kCmdAlignFirst + 2: case kCmdAlignFirst + 3:
         case kCmdAlignFirst + 4: case kCmdAlignLast:
             if (!Press().busy && ViewAlignCommand(Layout(), id)) app::AppQueueBarRefresh();
+            return true;
+        case kCmdSummaryFirst: case kCmdSummaryFirst + 1: case kCmdSummaryFirst + 2: case kCmdSummaryFirst + 3:
+        case kCmdSummaryFirst + 4: case kCmdSummaryFirst + 5: case kCmdSummaryFirst + 6: case kCmdSummaryLast:
+            if (!Press().busy && DesignAddSummaryFields(Layout(), id)) app::AppQueueBarRefresh();
+            return true;
+        case kCmdLeadingSummaryBand: case kCmdTrailingSummaryBand:
+            if (!Press().busy && LayoutAddSummaryBand(Layout(), id)) {
+                // No undo record covers the parts.
+                ViewClearUndo();
+                app::AppQueueBarRefresh();
+            }
+            return true;
+        case kCmdAddBand:
+            if (!Press().busy && LayoutAddBandWithDialog(Layout(), false)) {
+                ViewClearUndo();
+                app::AppQueueBarRefresh();
+            }
             return true;
         case kCmdGroup:
             if (!Press().busy && ViewGroupSelection(Layout())) app::AppQueueBarRefresh();

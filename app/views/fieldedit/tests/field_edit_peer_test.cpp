@@ -734,7 +734,7 @@ TEST_F(FieldEditPeerTest, TheProgramsFieldObjectsAreEditedInPlace) {
     InstallFieldObjects();
     InstallFieldEditing();
     LayoutRecord* l = Layout();
-    TabOrderClear(l);   // as on a new form: no tab chain yet, the list order serves
+    TabOrderClear(l);   // the placed fields make the whole chain
     const LRect below{0, Px(160), Px(580), Px(380)};
     PlaceOptions options = DefaultFormOptions();
     options.target = &below;
@@ -745,6 +745,9 @@ TEST_F(FieldEditPeerTest, TheProgramsFieldObjectsAreEditedInPlace) {
             std::find(objects_.begin(), objects_.end(), i) == objects_.end())
             placed.push_back(i);
     ASSERT_EQ(placed.size(), 2u);
+    ASSERT_EQ(l->current.tabFirst, placed[0]) << "placed fields join the tab order in placing order";
+    ASSERT_EQ(l->current.objects[placed[0]].tabNext, placed[1]);
+    ASSERT_EQ(l->current.tabLast, placed[1]);
     ASSERT_TRUE(ViewBeginFieldEdit(placed[0], true));
     EXPECT_EQ(FldEditText(EditOf()), "Boston");
     EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(EditOf(), app::PropName(kAtomMaxChars))), 20u);
@@ -753,7 +756,8 @@ TEST_F(FieldEditPeerTest, TheProgramsFieldObjectsAreEditedInPlace) {
     SendMessageA(EditOf(), WM_CHAR, '\t', 0);
     EXPECT_EQ(View()->fieldInEdit, placed[1]);
     EXPECT_EQ(FldEditText(EditOf()), "31");
-    EXPECT_EQ(l->current.tabFirst, 0) << "Tab leaves the stored order alone";
+    EXPECT_EQ(l->current.tabFirst, placed[0]) << "Tab leaves the stored order alone";
+    EXPECT_EQ(l->current.tabLast, placed[1]);
     EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
     EXPECT_EQ(Read()[0], "Ann|Tulsa|31|1.5");
 }

@@ -190,6 +190,12 @@ TEST_F(FieldsTest, TheDefaultFormPlacesEveryFieldDownTheBodyWithLabelsOnTheLeft)
     EXPECT_EQ(fields, (std::vector<uint32_t>{kName, kAge, kBorn, kActive, kNotes}));
     for (size_t i = 1; i < objects.size(); ++i) EXPECT_GT(objects[i]->rect.top, objects[i - 1]->rect.bottom);
     EXPECT_EQ(l->root->rect.bottom, objects.back()->rect.bottom) << "the body ends at the lowest object";
+    // Tab visits the placed fields top to bottom.
+    std::vector<ObjSlot*> chain;
+    for (int16_t i = l->current.tabFirst; i > 0 && chain.size() <= objects.size(); i = l->current.objects[i].tabNext)
+        chain.push_back(&l->current.objects[i]);
+    EXPECT_EQ(chain, objects) << "every placed field joins the tab order in placing order";
+    EXPECT_EQ(&l->current.objects[l->current.tabLast], objects.back());
     // The memo's box shows several lines (Enter breaks its lines there); the
     // other fields one.
     for (ObjSlot* s : objects) {

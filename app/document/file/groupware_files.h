@@ -37,6 +37,12 @@ int VorloShowStatus(uint32_t status);
 void VorloUnloadClient();
 // The loaded table, or null.
 const vorlo::ProcedureTable* VorloTable();
+// Entry `slot` of the loaded table in its call form, or null.
+template <typename Fn>
+Fn VorloSlot(int slot) {
+    const vorlo::ProcedureTable* t = VorloTable();
+    return t ? vorlo::Entry<Fn>(t, slot) : nullptr;
+}
 // The client's version: entry 0 of the table as the thunk library left it
 // when the table was loaded (0 without a table).
 int VorloClientVersion();

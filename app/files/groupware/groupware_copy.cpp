@@ -15,13 +15,6 @@ constexpr uint16_t kCreateClass = 0xFF01;
 constexpr uint16_t kEverything = 2;  // slot 112: the time before every change
 constexpr size_t kEntryTextLimit = 100;
 
-const vorlo::ProcedureTable* Table() { return docfile::VorloTable(); }
-
-template <typename Fn>
-Fn Slot(int slot) {
-    const vorlo::ProcedureTable* t = Table();
-    return t ? vorlo::Entry<Fn>(t, slot) : nullptr;
-}
 
 uint32_t Clean(vorlo::Status s) { return s & 0x3FFFu; }
 
@@ -69,10 +62,10 @@ struct CopyCleanUp {
     std::string targetPath;
     bool deleteTarget = false;
     ~CopyCleanUp() {
-        auto close = Slot<vorlo::DbCloseFn>(vorlo::kSlotDbClose);
+        auto close = docfile::VorloSlot<vorlo::DbCloseFn>(vorlo::kSlotDbClose);
         if (target && close) close(target);
         if (deleteTarget) {
-            if (auto remove = Slot<vorlo::DbDeleteFn>(vorlo::kSlotDbDelete)) remove(targetPath.c_str());
+            if (auto remove = docfile::VorloSlot<vorlo::DbDeleteFn>(vorlo::kSlotDbDelete)) remove(targetPath.c_str());
         }
         if (source && close) close(source);
     }
@@ -105,7 +98,7 @@ vorlo::Status VorloListFolderEntry(void* context, const uint8_t*, const uint8_t*
             const std::string info = TextOf(item);
             const std::string text = name + " - " + info.substr(0, info.find_first_of("\r\n"));
             char converted[kEntryTextLimit + 1] = {};
-            auto convert = Slot<vorlo::ConvertTextFn>(vorlo::kSlotConvertText);
+            auto convert = docfile::VorloSlot<vorlo::ConvertTextFn>(vorlo::kSlotConvertText);
             const uint16_t n = convert ? convert(1, text.data(), static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFE)),
                                                  converted, kEntryTextLimit)
                                        : 0xFFFF;
@@ -118,7 +111,7 @@ vorlo::Status VorloListFolderEntry(void* context, const uint8_t*, const uint8_t*
 
 vorlo::Status VorloFolderPath(const std::string& server, const std::string& relative, std::string& path) {
     if (server == kLocalServer) {
-        auto dataFolder = Slot<vorlo::DataFolderFn>(vorlo::kSlotDataFolder);
+        auto dataFolder = docfile::VorloSlot<vorlo::DataFolderFn>(vorlo::kSlotDataFolder);
         if (!dataFolder) return vorlo::kStatusNotStarted;
         char folder[256] = {};
         dataFolder(folder);
@@ -128,7 +121,7 @@ vorlo::Status VorloFolderPath(const std::string& server, const std::string& rela
         if (!rest.empty()) path += (path.empty() || path.back() == '/' ? "" : "/") + rest;
         return vorlo::kStatusOk;
     }
-    auto netPath = Slot<vorlo::NetPathFn>(vorlo::kSlotNetPath);
+    auto netPath = docfile::VorloSlot<vorlo::NetPathFn>(vorlo::kSlotNetPath);
     if (!netPath) return vorlo::kStatusNotStarted;
     std::string rest = relative;
     while (!rest.empty() && rest.front() == '\\') rest.erase(0, 1);
@@ -141,9 +134,9 @@ vorlo::Status VorloFolderPath(const std::string& server, const std::string& rela
 vorlo::Status VorloListFolder(const std::string& server, const std::string& relative, std::vector<FolderEntry>& entries) {
     std::string path;
     if (vorlo::Status s = VorloFolderPath(server, relative, path)) return s;
-    auto open = Slot<vorlo::DbOpenFn>(vorlo::kSlotDbOpen);
-    auto search = Slot<vorlo::SearchFn>(vorlo::kSlotSearch);
-    auto close = Slot<vorlo::DbCloseFn>(vorlo::kSlotDbClose);
+    auto open = docfile::VorloSlot<vorlo::DbOpenFn>(vorlo::kSlotDbOpen);
+    auto search = docfile::VorloSlot<vorlo::SearchFn>(vorlo::kSlotSearch);
+    auto close = docfile::VorloSlot<vorlo::DbCloseFn>(vorlo::kSlotDbClose);
     if (!open || !search || !close) return vorlo::kStatusNotStarted;
     vorlo::Handle folder = 0;
     if (vorlo::Status s = open(path.c_str(), &folder)) return s;
@@ -161,20 +154,20 @@ void VorloSplitDatabaseEntry(const std::string& text, std::string& source, std::
 
 uint32_t VorloCopyDatabase(const std::string& sourceServer, const std::string& sourcePath,
                            const std::string& targetServer, const std::string& targetFile, int days) {
-    auto open = Slot<vorlo::DbOpenFn>(vorlo::kSlotDbOpen);
-    auto create = Slot<vorlo::DbCreateFn>(vorlo::kSlotDbCreate);
-    auto close = Slot<vorlo::DbCloseFn>(vorlo::kSlotDbClose);
-    auto netPath = Slot<vorlo::NetPathFn>(vorlo::kSlotNetPath);
-    auto titleBlock = Slot<vorlo::DbTitleBlockFn>(vorlo::kSlotDbTitleBlock);
-    auto setTitle = Slot<vorlo::DbSetTitleFn>(vorlo::kSlotDbSetTitle);
-    auto readId = Slot<vorlo::DbIdFn>(vorlo::kSlotDbId);
-    auto setId = Slot<vorlo::DbSetIdFn>(vorlo::kSlotDbSetId);
-    auto copySettings = Slot<vorlo::DbCopySettingsFn>(vorlo::kSlotDbCopySettings);
-    auto copyNotes = Slot<vorlo::DbCopyDesignFn>(vorlo::kSlotDbCopyDesign);
-    auto constant = Slot<vorlo::TimeConstantFn>(vorlo::kSlotTimeConstant);
-    auto now = Slot<vorlo::CurrentTimeFn>(vorlo::kSlotCurrentTime);
-    auto timeOf = Slot<vorlo::TimeOfValueFn>(vorlo::kSlotTimeOfValue);
-    auto adjust = Slot<vorlo::TimeAdjustFn>(vorlo::kSlotTimeAdjust);
+    auto open = docfile::VorloSlot<vorlo::DbOpenFn>(vorlo::kSlotDbOpen);
+    auto create = docfile::VorloSlot<vorlo::DbCreateFn>(vorlo::kSlotDbCreate);
+    auto close = docfile::VorloSlot<vorlo::DbCloseFn>(vorlo::kSlotDbClose);
+    auto netPath = docfile::VorloSlot<vorlo::NetPathFn>(vorlo::kSlotNetPath);
+    auto titleBlock = docfile::VorloSlot<vorlo::DbTitleBlockFn>(vorlo::kSlotDbTitleBlock);
+    auto setTitle = docfile::VorloSlot<vorlo::DbSetTitleFn>(vorlo::kSlotDbSetTitle);
+    auto readId = docfile::VorloSlot<vorlo::DbIdFn>(vorlo::kSlotDbId);
+    auto setId = docfile::VorloSlot<vorlo::DbSetIdFn>(vorlo::kSlotDbSetId);
+    auto copySettings = docfile::VorloSlot<vorlo::DbCopySettingsFn>(vorlo::kSlotDbCopySettings);
+    auto copyNotes = docfile::VorloSlot<vorlo::DbCopyDesignFn>(vorlo::kSlotDbCopyDesign);
+    auto constant = docfile::VorloSlot<vorlo::TimeConstantFn>(vorlo::kSlotTimeConstant);
+    auto now = docfile::VorloSlot<vorlo::CurrentTimeFn>(vorlo::kSlotCurrentTime);
+    auto timeOf = docfile::VorloSlot<vorlo::TimeOfValueFn>(vorlo::kSlotTimeOfValue);
+    auto adjust = docfile::VorloSlot<vorlo::TimeAdjustFn>(vorlo::kSlotTimeAdjust);
     if (!open || !create || !close || !netPath || !titleBlock || !setTitle || !readId || !setId || !copySettings ||
         !copyNotes || !constant || !now || !timeOf || !adjust)
         return vorlo::kStatusNotStarted;
@@ -228,7 +221,7 @@ uint32_t VorloCopyDatabase(const std::string& sourceServer, const std::string& s
 }
 
 uint32_t VorloCreateDatabase(const std::string& server, const std::string& path, uint16_t options) {
-    auto create = Slot<vorlo::DbCreateWithOptionsFn>(vorlo::kSlotDbCreateWithOptions);
+    auto create = docfile::VorloSlot<vorlo::DbCreateWithOptionsFn>(vorlo::kSlotDbCreateWithOptions);
     if (!create) return vorlo::kStatusNotStarted;
     const uint8_t block[78] = {};
     return Clean(create("", server.c_str(), options, 1, path.c_str(), 0, block));

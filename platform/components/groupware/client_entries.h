@@ -55,6 +55,12 @@ Status ClientDbSetTitle(Handle database, const char* title);
 Status ClientDbCopyDesign(Handle source, Handle destination, const uint8_t since[8], uint16_t classMask);
 Status ClientDbFindById(Handle database, const uint8_t id[8], char* path, uint16_t size);
 Status ClientDbId(Handle database, uint8_t id[8]);
+uint16_t ClientTextListCount(Handle document, const char* name, uint16_t nameLength);
+uint16_t ClientTextListEntry(Handle document, const char* name, uint16_t nameLength, uint16_t index, char* buffer,
+                             uint16_t size);
+Status ClientTextListSet(Handle document, const char* name, uint16_t nameLength, const char* text, uint16_t length);
+Status ClientTextListAppend(Handle document, const char* name, uint16_t nameLength, const char* text, uint16_t length,
+                            uint16_t flag);
 Status ClientDbSetId(Handle database, const uint8_t id[8]);
 Status ClientDbTitleBlock(Handle database, char block[128]);
 Status ClientDbCopySettings(Handle source, Handle destination);

@@ -59,6 +59,10 @@ extern "C" PLATFORM_API int VorloFillProcedureTable(ProcedureTable* t) {
     Put(t, kSlotDbCopySettings, &ClientDbCopySettings);
     Put(t, kSlotDbCreateWithOptions, &ClientDbCreateWithOptions);
     Put(t, kSlotTimeAdjust, &ClientTimeAdjust);
+    Put(t, kSlotTextListCount, &ClientTextListCount);
+    Put(t, kSlotTextListEntry, &ClientTextListEntry);
+    Put(t, kSlotTextListSet, &ClientTextListSet);
+    Put(t, kSlotTextListAppend, &ClientTextListAppend);
     Put(t, kSlotTimeOfValue, &ClientTimeOfValue);
     Put(t, kSlotSpecialId, &ClientSpecialId);
     Put(t, kSlotDesignHeader, &ClientDesignHeader);

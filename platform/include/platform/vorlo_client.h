@@ -56,6 +56,10 @@ enum Slot : int {
     kSlotDbSetId = 47,
     kSlotDbTitleBlock = 52,
     kSlotDbCreateWithOptions = 110,
+    kSlotTextListCount = 69,
+    kSlotTextListEntry = 70,
+    kSlotTextListAppend = 72,
+    kSlotTextListSet = 73,
     kSlotTimeAdjust = 114,
     kSlotTimeOfValue = 118,
     kSlotFormulaCompile = 55,
@@ -277,6 +281,18 @@ using ItemTextFn = uint16_t (*)(Handle document, const char* name, uint16_t name
 // is none.
 using ListFirstEntryFn = Status (*)(Handle document, const char* name, uint16_t nameLength, uint16_t index,
                                     char* buffer, uint16_t size, uint16_t* length);
+
+// Text-list items entry by entry: the number of entries (a text counts one,
+// a missing item none); entry `index` into `buffer` (its length, 0 when
+// there is none); a list of one entry (none for length 0) replacing the
+// item; an entry appended (the item made when missing).
+using TextListCountFn = uint16_t (*)(Handle document, const char* name, uint16_t nameLength);
+using TextListEntryFn = uint16_t (*)(Handle document, const char* name, uint16_t nameLength, uint16_t index,
+                                     char* buffer, uint16_t size);
+using TextListSetFn = Status (*)(Handle document, const char* name, uint16_t nameLength, const char* text,
+                                 uint16_t length);
+using TextListAppendFn = Status (*)(Handle document, const char* name, uint16_t nameLength, const char* text,
+                                    uint16_t length, uint16_t flag);
 
 // A text item's text (cut to `size` - 1 bytes and a NUL); 0 for a missing,
 // empty or other item.

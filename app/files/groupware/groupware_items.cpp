@@ -24,6 +24,39 @@ std::string Convert(uint16_t direction, const std::string& text) {
 
 }  // namespace
 
+vorlo::Status VorloSetItemText(vorlo::Handle document, const char* name, const char* text) {
+    auto append = docfile::VorloSlot<vorlo::ItemAppendFn>(vorlo::kSlotItemAppend);
+    if (!append || !name) return vorlo::kStatusNotStarted;
+    const std::string item = Convert(0, name), value = Convert(0, text ? text : "");
+    return append(document, vorlo::kItemSummary, item.c_str(), static_cast<uint16_t>(item.size()),
+                  vorlo::kTypeText, value.data(), static_cast<uint32_t>(value.size()));
+}
+
+vorlo::Status VorloSetItemUInt(vorlo::Handle document, const char* name, uint32_t value) {
+    auto append = docfile::VorloSlot<vorlo::ItemAppendFn>(vorlo::kSlotItemAppend);
+    if (!append || !name) return vorlo::kStatusNotStarted;
+    const std::string item = Convert(0, name);
+    const double number = value;
+    return append(document, vorlo::kItemSummary, item.c_str(), static_cast<uint16_t>(item.size()),
+                  vorlo::kTypeNumber, &number, sizeof number);
+}
+
+int VorloGetItemText(vorlo::Handle document, const char* name, char* buffer, size_t size) {
+    auto read = docfile::VorloSlot<vorlo::ItemGetTextFn>(vorlo::kSlotItemGetText);
+    if (!buffer || size == 0) return 0;
+    buffer[0] = '\0';
+    if (!read || !name) return 0;
+    const std::string item = Convert(0, name);
+    char text[kTextRoom] = {};
+    const uint16_t n = read(document, item.c_str(), static_cast<uint16_t>(item.size()), text, kTextRoom);
+    if (n == 0) return 0;
+    const std::string back = Convert(1, std::string(text, std::min<size_t>(n, kTextRoom - 1)));
+    const size_t placed = std::min(back.size(), size - 1);
+    std::memcpy(buffer, back.data(), placed);
+    buffer[placed] = '\0';
+    return static_cast<int>(placed);
+}
+
 void VorloSetItemTextList(vorlo::Handle document, const char* name, const char* text, uint16_t flag) {
     auto set = docfile::VorloSlot<vorlo::TextListSetFn>(vorlo::kSlotTextListSet);
     auto append = docfile::VorloSlot<vorlo::TextListAppendFn>(vorlo::kSlotTextListAppend);

@@ -85,4 +85,30 @@ TEST_F(GroupwareItems, ASmallBufferTakesWholeEntriesAndTheirCommasOnly) {
     EXPECT_EQ(std::string(text), std::string(254, 'x') + ",");
 }
 
+TEST_F(GroupwareItems, TextsAndNumbersAreWrittenAndTextsReadBack) {
+    ASSERT_EQ(files::VorloSetItemText(doc_, "Subject", "Pr\xFC" "fung"), 0);
+    ASSERT_EQ(files::VorloSetItemUInt(doc_, "NumberOfEdits", 4000000000u), 0);
+    char text[64] = {};
+    EXPECT_EQ(files::VorloGetItemText(doc_, "Subject", text, sizeof text), 7);
+    EXPECT_STREQ(text, "Pr\xFC" "fung");
+    EXPECT_EQ(files::VorloGetItemText(doc_, "Subject", text, 4), 3);  // cut to the caller's buffer
+    EXPECT_STREQ(text, "Pr\xFC");
+    EXPECT_EQ(files::VorloGetItemText(doc_, "Missing", text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
+    // The number is an 8-byte number item holding the whole unsigned value.
+    uint32_t item = 0, length = 0;
+    uint16_t type = 0;
+    vorlo::Handle value = 0;
+    ASSERT_EQ(vorlo::Entry<vorlo::ItemFindFn>(t_, vorlo::kSlotItemFind)(doc_, "NumberOfEdits", 13, &item, &type,
+                                                                       &value, &length),
+              0);
+    EXPECT_EQ(type, vorlo::kTypeNumber);
+    ASSERT_EQ(length, 10u);
+    const auto* bytes = static_cast<const uint8_t*>(vorlo::Entry<vorlo::MemLockFn>(t_, vorlo::kSlotMemLock)(value));
+    double number = 0;
+    std::memcpy(&number, bytes + 2, 8);
+    vorlo::Entry<vorlo::MemUnlockFn>(t_, vorlo::kSlotMemUnlock)(value);
+    EXPECT_EQ(number, 4000000000.0);
+}
+
 }  // namespace

@@ -24,6 +24,9 @@
 #define IDS_USER_TEXT_STANDIN 9959
 #define IDS_PRODUCT_TITLE 30001
 #define IDS_PREF_USER_TEXT 38049
+#define IDS_KEY_GROUPWARE 38050         // settings subkey of the groupware client ("ThunkDllList")
+#define IDS_MSG_GROUPWARE_MADE 33508    // a groupware database was copied or created
+#define IDS_MSG_GROUPWARE_NOT_MADE 33514
 #define IDS_APPKEY_LANGUAGE_VALUE1 38102
 #define IDS_APPKEY_PROGRAM_FOLDER 38103
 #define IDS_APPKEY_INSTALL 38108         // per-user installation key

@@ -20,6 +20,7 @@
 #include "platform/win_text.h"
 #include "str_helpers.h"
 #include "string_holder.h"
+#include "version_text.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
 
@@ -265,14 +266,7 @@ int AppLaunchCompanion(int command) {
     return result;
 }
 
-int CompareVersionText(const char* a, const char* b) {
-    auto value = [](const char* t) {
-        const double v = std::atof(t ? t : "");
-        return v < 50 ? v + 100 : v;
-    };
-    const double va = value(a), vb = value(b);
-    return va > vb ? -1 : va < vb ? 1 : 0;
-}
+int CompareVersionText(const char* a, const char* b) { return CompareVersionNumbers(a, b); }
 
 void RegFindSpreadsheetVersion(char* buffer, size_t size) {
     if (!buffer || size == 0) return;

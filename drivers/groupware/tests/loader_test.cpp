@@ -209,6 +209,13 @@ TEST_F(LoaderTest, VersionSubKeysAreTriedByNumberAndUnreadableOnesPassedOver) {
     EXPECT_EQ(ClientLoads(), (std::vector<std::string>{"/v101/nVorlo.dll"}));
 }
 
+TEST_F(LoaderTest, VersionsBelowFiftyCountAsNewerThanTwoDigitOnes) {
+    SetMachineText("Software\\Quarn\\Vorlo\\99.1", "Path", "/v991");
+    SetMachineText("Software\\Quarn\\Vorlo\\4.6", "Path", "/v46");
+    std::unique_ptr<LoaderSystem> sys = MakeSystemLoader();
+    EXPECT_EQ(VersionSubKeyOrder(*sys), (std::vector<std::string>{"/v46", "/v991"}));
+}
+
 TEST_F(LoaderTest, ALongSubKeyNameEndsTheEnumeration) {
     SetMachineText("Software\\Quarn\\Vorlo\\4.6", "Path", "/v46");
     SetMachineText("Software\\Quarn\\Vorlo\\9999999999", "Path", "/long");  // sorts after 4.6

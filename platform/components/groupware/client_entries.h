@@ -34,6 +34,9 @@ uint32_t ClientTimeDate(const uint8_t stamp[8]);
 uint32_t ClientTimeOfDay(const uint8_t stamp[8]);
 Status ClientTimeFromRecord(uint8_t record[48]);
 void ClientTimeZone(uint8_t block[40]);
+void ClientTimeAdjust(uint8_t stamp[8], int32_t seconds, int32_t minutes, int32_t hours, int32_t days,
+                      int32_t months, int32_t years);
+void ClientTimeOfValue(const uint8_t value[8], uint32_t unused, uint8_t stamp[8]);
 Status ClientCompareText(const char* a, uint16_t lengthA, const char* b, uint16_t lengthB, uint16_t caseless,
                          int* answer);
 Status ClientKnownServers(Handle* list);
@@ -52,6 +55,17 @@ Status ClientDbSetTitle(Handle database, const char* title);
 Status ClientDbCopyDesign(Handle source, Handle destination, const uint8_t since[8], uint16_t classMask);
 Status ClientDbFindById(Handle database, const uint8_t id[8], char* path, uint16_t size);
 Status ClientDbId(Handle database, uint8_t id[8]);
+uint16_t ClientTextListCount(Handle document, const char* name, uint16_t nameLength);
+uint16_t ClientTextListEntry(Handle document, const char* name, uint16_t nameLength, uint16_t index, char* buffer,
+                             uint16_t size);
+Status ClientTextListSet(Handle document, const char* name, uint16_t nameLength, const char* text, uint16_t length);
+Status ClientTextListAppend(Handle document, const char* name, uint16_t nameLength, const char* text, uint16_t length,
+                            uint16_t flag);
+Status ClientDbSetId(Handle database, const uint8_t id[8]);
+Status ClientDbTitleBlock(Handle database, char block[128]);
+Status ClientDbCopySettings(Handle source, Handle destination);
+Status ClientDbCreateWithOptions(const char* unused, const char* server, uint16_t options, uint16_t one,
+                                 const char* path, uint32_t zero, const uint8_t block[78]);
 Status ClientSpecialId(Handle database, uint16_t which, uint32_t* noteId);
 Status ClientDesignHeader(Handle database, uint32_t noteId, uint32_t offset, void* buffer, uint32_t size);
 

@@ -2,6 +2,9 @@
 #include <strings.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "byte_order.h"
 #include "client_entries.h"
@@ -175,6 +178,53 @@ Status ClientListEntry(Handle document, const char* name, uint16_t nameLength, u
     buffer[n] = 0;
     if (length) *length = static_cast<uint16_t>(n);
     return kStatusOk;
+}
+
+// Text-list items entry by entry.
+
+uint16_t ClientTextListCount(Handle document, const char* name, uint16_t nameLength) {
+    std::lock_guard guard(Client().lock);
+    OpenDocument* doc = DocumentOf(document);
+    if (!doc || !name) return 0;
+    const StoredItem* item = FindItem(*doc, name, nameLength);
+    std::vector<std::string_view> texts;
+    if (!item || !ItemTexts(*item, texts)) return 0;
+    return static_cast<uint16_t>(texts.size());
+}
+
+uint16_t ClientTextListEntry(Handle document, const char* name, uint16_t nameLength, uint16_t index, char* buffer,
+                             uint16_t size) {
+    uint16_t length = 0;
+    return ClientListEntry(document, name, nameLength, index, buffer, size, &length) ? 0 : length;
+}
+
+Status ClientTextListSet(Handle document, const char* name, uint16_t nameLength, const char* text, uint16_t length) {
+    if (!text && length) return kStatusBadHandle;
+    std::vector<std::string> entries;
+    if (length) entries.emplace_back(text, length);
+    const std::vector<uint8_t> value = EncodeTextList(entries);
+    ClientItemDelete(document, name, nameLength);
+    return ClientItemAppend(document, 0, name, nameLength, kTypeTextList, value.data(),
+                            static_cast<uint32_t>(value.size()));
+}
+
+Status ClientTextListAppend(Handle document, const char* name, uint16_t nameLength, const char* text, uint16_t length,
+                            uint16_t) {
+    if (!text && length) return kStatusBadHandle;
+    std::vector<std::string> entries;
+    {
+        std::lock_guard guard(Client().lock);
+        OpenDocument* doc = DocumentOf(document);
+        if (!doc || !name) return kStatusBadHandle;
+        std::vector<std::string_view> texts;
+        if (const StoredItem* item = FindItem(*doc, name, nameLength); item && ItemTexts(*item, texts))
+            entries.assign(texts.begin(), texts.end());
+    }
+    entries.emplace_back(text ? text : "", length);
+    const std::vector<uint8_t> value = EncodeTextList(entries);
+    ClientItemDelete(document, name, nameLength);
+    return ClientItemAppend(document, 0, name, nameLength, kTypeTextList, value.data(),
+                            static_cast<uint32_t>(value.size()));
 }
 
 // Text lists in memory.

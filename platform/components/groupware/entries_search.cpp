@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "byte_order.h"
@@ -59,14 +61,6 @@ bool FormulaText(Handle formula, std::string& text) {
     return true;
 }
 
-// An item table of text items.
-std::vector<uint8_t> TextSummary(const std::vector<std::pair<std::string, std::string>>& items) {
-    StoredNote note;
-    for (const auto& [name, text] : items)
-        note.items.push_back({name, kTypeText, 0, std::vector<uint8_t>(text.begin(), text.end())});
-    return NoteSummary(note);
-}
-
 // A folder's databases (by their titles) and its folders ("$Type" "$DIR").
 Status SearchFolder(const std::string& folder, SearchCallback callback, void* context) {
     std::error_code ec;
@@ -90,7 +84,20 @@ Status SearchFolder(const std::string& folder, SearchCallback callback, void* co
         uint8_t match[kMatchRecordSize] = {};
         bytes::Put16(match + 48, kMatchVisited);
         match[50] = kMatchSelected;
-        const std::vector<uint8_t> summary = TextSummary({{"$TITLE", title}, {"$Type", type}, {"$Path", name}});
+        StoredNote entry;
+        for (const auto& [item, text] : {std::pair<std::string, std::string>{"$TITLE", title}, {"$Type", type},
+                                         {"$Path", name}})
+            entry.items.push_back({item, kTypeText, 0, std::vector<uint8_t>(text.begin(), text.end())});
+        if (type.empty()) {
+            // A database also tells its size and its description (its title), in
+            // the order the program reads them.
+            const double size = static_cast<double>(e.file_size(ec));
+            std::vector<uint8_t> number(8);
+            std::memcpy(number.data(), &size, 8);
+            entry.items.push_back({"$Length", kTypeNumber, 0, number});
+            entry.items.push_back({"$Info", kTypeText, 0, std::vector<uint8_t>(title.begin(), title.end())});
+        }
+        const std::vector<uint8_t> summary = NoteSummary(entry);
         if (Status s = callback(context, match, summary.data())) return s;
     }
     return kStatusOk;

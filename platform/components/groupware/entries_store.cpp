@@ -116,6 +116,19 @@ Status ClientDbDelete(const char* path) {
     return ::unlink(file.c_str()) == 0 ? kStatusOk : kStatusIo;
 }
 
+Status ClientDbCreateWithOptions(const char*, const char* server, uint16_t options, uint16_t, const char* path,
+                                 uint32_t, const uint8_t*) {
+    if (!path || !*path) return kStatusBadHandle;
+    const std::string where = server && *server ? std::string(server) + "!!" + path : std::string(path);
+    if (Status s = ClientDbCreate(where.c_str(), kClassDocument, 0)) return s;
+    Status s;
+    const std::string file = ResolveDatabasePath(where, s);
+    if (s) return s;
+    Store store;
+    if ((s = store.Open(file))) return s;
+    return store.SetSetting("options", options);
+}
+
 Status ClientDbNewUnid(Handle database, uint8_t unid[16]) {
     std::lock_guard guard(Client().lock);
     if (!FindDatabase(database) || !unid) return kStatusBadHandle;
@@ -172,6 +185,32 @@ Status ClientDbId(Handle database, uint8_t id[8]) {
     OpenDatabase* db = FindDatabase(database);
     if (!db || !id) return kStatusBadHandle;
     return db->store.DatabaseId(id);
+}
+
+Status ClientDbSetId(Handle database, const uint8_t id[8]) {
+    std::lock_guard guard(Client().lock);
+    OpenDatabase* db = FindDatabase(database);
+    if (!db || !id || !db->folder.empty()) return kStatusBadHandle;
+    return db->store.SetDatabaseId(id);
+}
+
+Status ClientDbTitleBlock(Handle database, char block[128]) {
+    std::lock_guard guard(Client().lock);
+    OpenDatabase* db = FindDatabase(database);
+    if (!db || !block || !db->folder.empty()) return kStatusBadHandle;
+    std::string title;
+    if (Status s = db->store.Title(title)) return s;
+    std::memset(block, 0, 128);
+    std::memcpy(block, title.data(), std::min<size_t>(title.size(), 127));
+    return kStatusOk;
+}
+
+Status ClientDbCopySettings(Handle source, Handle destination) {
+    std::lock_guard guard(Client().lock);
+    OpenDatabase* from = FindDatabase(source);
+    OpenDatabase* to = FindDatabase(destination);
+    if (!from || !to || !from->folder.empty() || !to->folder.empty()) return kStatusBadHandle;
+    return to->store.CopySettingsFrom(from->store);
 }
 
 Status ClientSpecialId(Handle database, uint16_t which, uint32_t* noteId) {

@@ -2,6 +2,7 @@
 // the known servers.
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +173,29 @@ void ClientTimeZone(uint8_t block[40]) {
     localtime_r(&now, &local);
     bytes::Put32(block + 32, local.tm_isdst > 0 ? 1 : 0);
     bytes::Put32(block + 36, static_cast<uint32_t>(static_cast<int32_t>(-local.tm_gmtoff / 3600)));
+}
+
+void ClientTimeAdjust(uint8_t stamp[8], int32_t seconds, int32_t minutes, int32_t hours, int32_t days,
+                      int32_t months, int32_t years) {
+    if (!stamp) return;
+    const uint32_t date = bytes::Get32(stamp + 4);
+    if (date == 0) return;  // the "everything" constant stays as it is
+    year_month_day ymd = DateOf(date);
+    ymd = ymd + std::chrono::years(years) + std::chrono::months(months);
+    if (!ymd.ok()) ymd = ymd.year() / ymd.month() / last;
+    int64_t day = static_cast<int64_t>(DayNumber(static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                                                  static_cast<unsigned>(ymd.day()))) +
+                  days;
+    int64_t time = static_cast<int64_t>(bytes::Get32(stamp)) +
+                   (static_cast<int64_t>(hours) * 3600 + minutes * 60 + seconds) * 100;
+    day += time >= 0 ? time / kDayLength : -((-time + kDayLength - 1) / kDayLength);
+    time -= (time >= 0 ? time / kDayLength : -((-time + kDayLength - 1) / kDayLength)) * kDayLength;
+    day = std::clamp<int64_t>(day, 1, kLastDay);
+    PutStamp(stamp, static_cast<uint32_t>(day), static_cast<uint32_t>(time));
+}
+
+void ClientTimeOfValue(const uint8_t value[8], uint32_t, uint8_t stamp[8]) {
+    if (value && stamp) std::memmove(stamp, value, 8);
 }
 
 Status ClientCompareText(const char* a, uint16_t lengthA, const char* b, uint16_t lengthB, uint16_t caseless,

@@ -54,6 +54,16 @@ extern "C" PLATFORM_API int VorloFillProcedureTable(ProcedureTable* t) {
     Put(t, kSlotDbFindById, &ClientDbFindById);
     Put(t, kSlotDbOpen, &ClientDbOpen);
     Put(t, kSlotDbId, &ClientDbId);
+    Put(t, kSlotDbSetId, &ClientDbSetId);
+    Put(t, kSlotDbTitleBlock, &ClientDbTitleBlock);
+    Put(t, kSlotDbCopySettings, &ClientDbCopySettings);
+    Put(t, kSlotDbCreateWithOptions, &ClientDbCreateWithOptions);
+    Put(t, kSlotTimeAdjust, &ClientTimeAdjust);
+    Put(t, kSlotTextListCount, &ClientTextListCount);
+    Put(t, kSlotTextListEntry, &ClientTextListEntry);
+    Put(t, kSlotTextListSet, &ClientTextListSet);
+    Put(t, kSlotTextListAppend, &ClientTextListAppend);
+    Put(t, kSlotTimeOfValue, &ClientTimeOfValue);
     Put(t, kSlotSpecialId, &ClientSpecialId);
     Put(t, kSlotDesignHeader, &ClientDesignHeader);
     Put(t, kSlotItemAppend, &ClientItemAppend);

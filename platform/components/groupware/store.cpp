@@ -196,6 +196,33 @@ Status Store::DatabaseId(uint8_t id[8]) const {
     return kStatusOk;
 }
 
+Status Store::SetDatabaseId(const uint8_t id[8]) {
+    Statement s(db_, "UPDATE vorlo_database SET value = ? WHERE key = 'dbid'");
+    sqlite3_bind_blob(s.get(), 1, id, 8, SQLITE_TRANSIENT);
+    return FromSqlite(s.Step());
+}
+
+Status Store::CopySettingsFrom(const Store& other) {
+    Statement read(other.db_, "SELECT key, value FROM vorlo_database"
+                              " WHERE key NOT IN ('title', 'dbid', 'schema', 'last_note_id')");
+    if (!read.ok()) return kStatusDamaged;
+    int rc;
+    while ((rc = read.Step()) == SQLITE_ROW) {
+        Statement write(db_, "INSERT OR REPLACE INTO vorlo_database(key, value) VALUES (?, ?)");
+        sqlite3_bind_value(write.get(), 1, sqlite3_column_value(read.get(), 0));
+        sqlite3_bind_value(write.get(), 2, sqlite3_column_value(read.get(), 1));
+        if (Status st = FromSqlite(write.Step())) return st;
+    }
+    return rc == SQLITE_DONE ? kStatusOk : kStatusDamaged;
+}
+
+Status Store::SetSetting(const std::string& key, int64_t value) {
+    Statement s(db_, "INSERT OR REPLACE INTO vorlo_database(key, value) VALUES (?, ?)");
+    sqlite3_bind_text(s.get(), 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(s.get(), 2, value);
+    return FromSqlite(s.Step());
+}
+
 Status Store::Load(uint32_t id, StoredNote& note) const {
     Statement n(db_, "SELECT unid, class, modified FROM notes WHERE id = ?");
     sqlite3_bind_int64(n.get(), 1, id);

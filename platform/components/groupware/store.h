@@ -49,6 +49,12 @@ public:
     Status Title(std::string& title) const;
     Status SetTitle(const std::string& title);
     Status DatabaseId(uint8_t id[8]) const;
+    Status SetDatabaseId(const uint8_t id[8]);
+    // Takes over the other store's own settings (its "vorlo_database" rows)
+    // except its title, identity, schema and note counter.
+    Status CopySettingsFrom(const Store& other);
+    // Keeps a creation setting in "vorlo_database".
+    Status SetSetting(const std::string& key, int64_t value);
     const std::string& path() const { return path_; }
 
     Status Load(uint32_t id, StoredNote& note) const;

@@ -52,6 +52,16 @@ enum Slot : int {
     kSlotCollectionRefresh = 32,
     kSlotDbClose = 37,
     kSlotDbCopyDesign = 38,
+    kSlotDbCopySettings = 39,
+    kSlotDbSetId = 47,
+    kSlotDbTitleBlock = 52,
+    kSlotDbCreateWithOptions = 110,
+    kSlotTextListCount = 69,
+    kSlotTextListEntry = 70,
+    kSlotTextListAppend = 72,
+    kSlotTextListSet = 73,
+    kSlotTimeAdjust = 114,
+    kSlotTimeOfValue = 118,
     kSlotFormulaCompile = 55,
     kSlotFormulaText = 56,
     kSlotFormulaSize = 57,
@@ -213,6 +223,19 @@ using DbCopyDesignFn = Status (*)(Handle source, Handle destination, const uint8
 // path does not fit in `size` bytes.
 using DbFindByIdFn = Status (*)(Handle database, const uint8_t id[8], char* path, uint16_t size);
 using DbIdFn = Status (*)(Handle database, uint8_t id[8]);
+// Gives the database the identity read from another one with entry 46.
+using DbSetIdFn = Status (*)(Handle database, const uint8_t id[8]);
+// The database's title as text in a 128-byte block (entry 43 takes it back).
+using DbTitleBlockFn = Status (*)(Handle database, char block[128]);
+// Creates a database on a server (an empty server: below the data folder)
+// and keeps its creation options with it ("options" in its settings). The
+// first argument is an empty text, the fourth 1, the sixth 0 and the
+// block 78 zeroed bytes.
+using DbCreateWithOptionsFn = Status (*)(const char* unused, const char* server, uint16_t options, uint16_t one,
+                                         const char* path, uint32_t zero, const uint8_t block[78]);
+// The source's own database settings (other than its title and identity)
+// become the destination's.
+using DbCopySettingsFn = Status (*)(Handle source, Handle destination);
 using SpecialIdFn = Status (*)(Handle database, uint16_t which, uint32_t* noteId);
 // Reads `size` bytes of a design note's header record (u16 class, u16 flags,
 // u32 id, 16-byte universal id, 8-byte modification time, 32-byte title
@@ -258,6 +281,18 @@ using ItemTextFn = uint16_t (*)(Handle document, const char* name, uint16_t name
 // is none.
 using ListFirstEntryFn = Status (*)(Handle document, const char* name, uint16_t nameLength, uint16_t index,
                                     char* buffer, uint16_t size, uint16_t* length);
+
+// Text-list items entry by entry: the number of entries (a text counts one,
+// a missing item none); entry `index` into `buffer` (its length, 0 when
+// there is none); a list of one entry (none for length 0) replacing the
+// item; an entry appended (the item made when missing).
+using TextListCountFn = uint16_t (*)(Handle document, const char* name, uint16_t nameLength);
+using TextListEntryFn = uint16_t (*)(Handle document, const char* name, uint16_t nameLength, uint16_t index,
+                                     char* buffer, uint16_t size);
+using TextListSetFn = Status (*)(Handle document, const char* name, uint16_t nameLength, const char* text,
+                                 uint16_t length);
+using TextListAppendFn = Status (*)(Handle document, const char* name, uint16_t nameLength, const char* text,
+                                    uint16_t length, uint16_t flag);
 
 // A text item's text (cut to `size` - 1 bytes and a NUL); 0 for a missing,
 // empty or other item.
@@ -353,6 +388,12 @@ using TextToNumberFn = Status (*)(const char* text, uint16_t length, double* num
 using TextToTimeFn = Status (*)(const char* text, uint16_t length, uint8_t stamp[8]);
 // 0 the earliest stamp, 1 the latest, 2 the initial value of a search time.
 using TimeConstantFn = void (*)(uint16_t which, uint8_t stamp[8]);
+// Moves a stamp by the amounts given (any sign); the constant of entry 112
+// with `which` 2 stays as it is.
+using TimeAdjustFn = void (*)(uint8_t stamp[8], int32_t seconds, int32_t minutes, int32_t hours, int32_t days,
+                              int32_t months, int32_t years);
+// The stamp of the value entry 96 gave.
+using TimeOfValueFn = void (*)(const uint8_t value[8], uint32_t unused, uint8_t stamp[8]);
 using TimeBuildFn = void (*)(uint32_t date, uint32_t time, uint8_t stamp[8]);
 using TimeCompareFn = int (*)(const uint8_t a[8], const uint8_t b[8]);  // -1, 0, 1
 using TimePartFn = uint32_t (*)(const uint8_t stamp[8]);               // entries 117 (date), 119 (time)

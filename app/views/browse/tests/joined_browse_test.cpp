@@ -207,7 +207,9 @@ TEST_F(JoinedBrowseTest, AViewInDesignIsBrowsedWhileTheDialogRunsAndReturnsToDes
         int button;
     } cases[] = {{true, IDCANCEL}, {true, IDOK}, {false, IDCANCEL}};
     for (const auto& c : cases) {
-        if (c.design) ASSERT_EQ(app::ViewSwitchMode(app::kModeDesign, false), 1);
+        if (c.design) {
+            ASSERT_EQ(app::ViewSwitchMode(app::kModeDesign, false), 1);
+        }
         ASSERT_EQ((view_->mode & app::kModeDesign) != 0, c.design);
         uint32_t during = 0;
         platform::AnswerDialog(IDD_JOIN_DIALOG, {Pump(), DialogStep::Run([&](HWND) { during = view_->mode; }),
@@ -215,7 +217,9 @@ TEST_F(JoinedBrowseTest, AViewInDesignIsBrowsedWhileTheDialogRunsAndReturnsToDes
         JoinDialogRun(doc_, kPeople);
         EXPECT_TRUE(app::ModeIsBrowse(during)) << std::hex << during << " button " << c.button;
         EXPECT_EQ((view_->mode & app::kModeDesign) != 0, c.design) << std::hex << view_->mode << " button " << c.button;
-        if (c.design) ASSERT_EQ(app::ViewSwitchMode(app::kModeData, false), 1);
+        if (c.design) {
+            ASSERT_EQ(app::ViewSwitchMode(app::kModeData, false), 1);
+        }
     }
     EXPECT_NE(browse::CurrentRow(), nullptr) << "browsing works again after the runs";
 }

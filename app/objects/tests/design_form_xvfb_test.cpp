@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "document_on_xvfb.h"
+#include "platform/testing/command_output.h"
 #include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
 
@@ -50,16 +51,7 @@ open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').resize((160
 
 int Channel(uint32_t p, int k) { return static_cast<int>((p >> (16 - 8 * k)) & 0xFF); }
 
-std::string CommandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+using test_pictures::CommandOutput;
 
 // A page rendered by pdftoppm: 0x00RRGGBB pixels, row by row.
 struct Page {

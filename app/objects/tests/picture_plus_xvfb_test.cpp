@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "document_on_xvfb.h"
+#include "platform/testing/command_output.h"
 #include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
 
@@ -74,16 +75,7 @@ long CountNear(const std::vector<uint32_t>& pixels, uint32_t colour, int by) {
     return std::count_if(pixels.begin(), pixels.end(), [&](uint32_t p) { return Near(p, colour, by); });
 }
 
-std::string CommandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+using test_pictures::CommandOutput;
 
 class PicturePlusOnXvfb : public views_xvfb::DocumentOnXvfb {
 protected:

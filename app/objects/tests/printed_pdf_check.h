@@ -8,18 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/command_output.h"
+
 namespace printed_pdf {
 
-inline std::string CommandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+using test_pictures::CommandOutput;
 
 // pdftotext (with `options`) finds each of `wanted` after the one before
 // it and no reference left unreplaced; pdffonts names a bold and an italic

@@ -50,15 +50,15 @@ TEST(TextFileLayout, DefaultLayoutFromFieldsWidensDatesTimesAndNumbersAndChainsS
     for (size_t i = 0; i < fields.size(); ++i) {
         SCOPED_TRACE(fields[i].name);
         EXPECT_STREQ(entries[i].name, fields[i].name);
-        EXPECT_EQ(entries[i].valueType, fields[i].dataType);
-        EXPECT_EQ(entries[i].width, widths[i]);
-        EXPECT_EQ(entries[i].startColumn, start);
+        EXPECT_EQ(uint32_t{entries[i].valueType}, fields[i].dataType);
+        EXPECT_EQ(uint32_t{entries[i].width}, widths[i]);
+        EXPECT_EQ(uint32_t{entries[i].startColumn}, start);
         start += widths[i];
     }
     // The same names give false; a renamed entry true; the types follow the fields.
     entries[2].valueType = kValueText;
     EXPECT_FALSE(files::FileFixedLayoutSameNames(static_cast<uint32_t>(fields.size()), fields.data(), entries));
-    EXPECT_EQ(entries[2].valueType, kValueTime);
+    EXPECT_EQ(uint32_t{entries[2].valueType}, kValueTime);
     std::strcpy(entries[0].name, "name");
     EXPECT_TRUE(files::FileFixedLayoutSameNames(1, fields.data(), entries)) << "case counts";
     EXPECT_EQ(files::FileFreeFixedFieldInfo(entries), 0);
@@ -69,13 +69,13 @@ TEST(TextFileLayout, AStoredLayoutIsShownWithPicturesMemosAndBareNumbersNormalis
                                              Entry("M", kValueMemo, 1, 7), Entry("N", kValueNumber, 1, 0),
                                              Entry("Q", kValuePicture, 1, 4)};
     files::FixedLayoutNormalise(e.data(), static_cast<uint32_t>(e.size()));
-    EXPECT_EQ(e[0].startColumn, 3u) << "the first start is kept";
-    EXPECT_EQ(e[1].width, 0u);
-    EXPECT_EQ(e[1].startColumn, 8u);
-    EXPECT_EQ(e[2].width, 1024u);
-    EXPECT_EQ(e[2].startColumn, 8u);
-    EXPECT_EQ(e[3].width, 13u);
-    EXPECT_EQ(e[3].startColumn, 1032u);
+    EXPECT_EQ(uint32_t{e[0].startColumn}, 3u) << "the first start is kept";
+    EXPECT_EQ(uint32_t{e[1].width}, 0u);
+    EXPECT_EQ(uint32_t{e[1].startColumn}, 8u);
+    EXPECT_EQ(uint32_t{e[2].width}, 1024u);
+    EXPECT_EQ(uint32_t{e[2].startColumn}, 8u);
+    EXPECT_EQ(uint32_t{e[3].width}, 13u);
+    EXPECT_EQ(uint32_t{e[3].startColumn}, 1032u);
     EXPECT_EQ(files::FixedLayoutNextFree(e.data(), static_cast<uint32_t>(e.size())), 1045u)
         << "the trailing picture has no row";
     EXPECT_EQ(files::FixedLayoutNextFree(e.data(), 0), 0u);
@@ -111,16 +111,16 @@ TEST(TextFileLayout, OkRaisesOverlappingStartsCapsWidthsAndSkipsUnnamedRows) {
     const files::FixedLayoutAcceptance a = files::FixedLayoutAccept(rows, 2, kTextCaps);
     ASSERT_EQ(a.messageId, 0);
     ASSERT_EQ(a.entries.size(), 4u);
-    EXPECT_EQ(a.entries[0].startColumn, 5u);
-    EXPECT_EQ(a.entries[1].startColumn, 15u);
-    EXPECT_EQ(a.entries[1].valueType, kValueNumber);
-    EXPECT_EQ(a.entries[2].startColumn, 19u);
-    EXPECT_EQ(a.entries[2].width, 255u);
+    EXPECT_EQ(uint32_t{a.entries[0].startColumn}, 5u);
+    EXPECT_EQ(uint32_t{a.entries[1].startColumn}, 15u);
+    EXPECT_EQ(uint32_t{a.entries[1].valueType}, kValueNumber);
+    EXPECT_EQ(uint32_t{a.entries[2].startColumn}, 19u);
+    EXPECT_EQ(uint32_t{a.entries[2].width}, 255u);
     EXPECT_EQ(std::string(a.entries[2].name), std::string(32, 'x'));
-    EXPECT_EQ(a.entries[3].startColumn, 400u);
-    EXPECT_EQ(a.entries[3].valueType, kValueDate);
+    EXPECT_EQ(uint32_t{a.entries[3].startColumn}, 400u);
+    EXPECT_EQ(uint32_t{a.entries[3].valueType}, kValueDate);
     // Without a type record nothing is cut.
-    EXPECT_EQ(files::FixedLayoutAccept(rows, 0, kNoCaps).entries[2].width, 300u);
+    EXPECT_EQ(uint32_t{files::FixedLayoutAccept(rows, 0, kNoCaps).entries[2].width}, 300u);
 }
 
 TEST(TextFileLayout, OkRefusals) {

@@ -117,8 +117,8 @@ TEST_F(LayoutDialogs, TheDelimiterDialogStoresWhatTheRadioButtonsAndBoxesSay) {
         platform::AnswerDialog(IDD_DELIMITER, std::move(c.steps));
         EXPECT_EQ(files::FileDelimiterDialog(&options), 1);
         EXPECT_EQ(options.delimiter, c.delimiter);
-        EXPECT_EQ(options.firstOption, c.first);
-        EXPECT_EQ(options.secondOption, c.second);
+        EXPECT_EQ(uint32_t{options.firstOption}, c.first);
+        EXPECT_EQ(uint32_t{options.secondOption}, c.second);
     }
     // The double quote is refused and the dialog stays; Cancel changes nothing.
     files::DelimitedTextOptions options;
@@ -127,7 +127,7 @@ TEST_F(LayoutDialogs, TheDelimiterDialogStoresWhatTheRadioButtonsAndBoxesSay) {
                                            DialogStep::Press(files::kFirstOptionOn), DialogStep::Press(IDCANCEL)});
     EXPECT_EQ(files::FileDelimiterDialog(&options), 0);
     EXPECT_EQ(options.delimiter, ';');
-    EXPECT_EQ(options.firstOption, 0u);
+    EXPECT_EQ(uint32_t{options.firstOption}, 0u);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].id, IDS_MSG_DELIMITER_REFUSED);
 }
@@ -180,12 +180,12 @@ TEST_F(LayoutDialogs, OkTurnsTheGridIntoEntries) {
     ASSERT_EQ(layout.count, 3u);
     ASSERT_NE(layout.entries, nullptr);
     EXPECT_STREQ(layout.entries[0].name, "Code");
-    EXPECT_EQ(layout.entries[1].startColumn, 7u);
-    EXPECT_EQ(layout.entries[1].valueType, kValueNumber);
-    EXPECT_EQ(layout.entries[2].startColumn, 12u);
+    EXPECT_EQ(uint32_t{layout.entries[1].startColumn}, 7u);
+    EXPECT_EQ(uint32_t{layout.entries[1].valueType}, kValueNumber);
+    EXPECT_EQ(uint32_t{layout.entries[2].startColumn}, 12u);
     const uint32_t textMax = delimited_->capabilities[kValueText].maxLength;
     ASSERT_LT(textMax, 300u);
-    EXPECT_EQ(layout.entries[2].width, textMax);
+    EXPECT_EQ(uint32_t{layout.entries[2].width}, textMax);
     EXPECT_EQ(layout.firstOption, 1u);
     files::FileFreeFixedFieldInfo(layout.entries);
 }
@@ -223,8 +223,8 @@ TEST_F(LayoutDialogs, NarrowingAFieldInTheGridMovesTheLaterStarts) {
     EXPECT_EQ(nextFree, "10");
     ASSERT_EQ(layout.count, 2u);
     EXPECT_EQ(movedStart, "4");
-    EXPECT_EQ(layout.entries[0].width, 3u);
-    EXPECT_EQ(layout.entries[1].startColumn, 4u);
+    EXPECT_EQ(uint32_t{layout.entries[0].width}, 3u);
+    EXPECT_EQ(uint32_t{layout.entries[1].startColumn}, 4u);
     files::FileFreeFixedFieldInfo(layout.entries);
 }
 
@@ -346,10 +346,13 @@ TEST_F(LayoutDialogs, ALayoutFromTheDialogReadsTheFileThroughTheEngine) {
     for (int i = 0; i < count; ++i) {
         auto* record = reinterpret_cast<RecordBuffer*>(at);
         const auto* part = static_cast<const char*>(DataBuffGetValuePtr(&table->fields[0], record));
-        const auto* qty = static_cast<const double*>(DataBuffGetValuePtr(&table->fields[1], record));
+        // Record values sit unaligned in the buffer: copied out, not read in place.
+        const void* qty = DataBuffGetValuePtr(&table->fields[1], record);
         const auto* city = static_cast<const char*>(DataBuffGetValuePtr(&table->fields[2], record));
         parts.push_back(part ? part : "");
-        quantities.push_back(qty ? *qty : -1);
+        double quantity = -1;
+        if (qty) std::memcpy(&quantity, qty, sizeof quantity);
+        quantities.push_back(quantity);
         cities.push_back(city ? city : "");
         uint32_t used = 0;
         std::memcpy(&used, at, sizeof used);

@@ -5,6 +5,7 @@
 #include "dialogs/passwords.h"
 #include "doc_file.h"
 #include "doc_info.h"
+#include "doc_info_dialog.h"
 #include "doc_info_store.h"
 #include "document_records.h"
 #include "error_report.h"
@@ -70,6 +71,9 @@ int FilesSubsystem::DocInfoGetFlowEntry(DocumentRecord* document) {
 }
 
 void* FilesSubsystem::DocInfoNew() { return files::DocInfoNew(); }
+int FilesSubsystem::DocInfoDialog(DocumentRecord* document) {
+    return document ? static_cast<int>(files::DocInfoRunDialog(document)) : 0;
+}
 
 int FilesSubsystem::DocRoutingHasNextStep(DocumentRecord* document) { return DocInfoRoutingPending(document) ? 1 : 0; }
 

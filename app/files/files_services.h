@@ -33,6 +33,7 @@ public:
     int DocInfoGetFlowEntry(DocumentRecord* document) override;
 
     void* DocInfoNew() override;
+    int DocInfoDialog(DocumentRecord* document) override;
     int DocRoutingHasNextStep(DocumentRecord* document) override;
     int DocRoutingNotStarted(DocumentRecord* document) override;
     int ExDocInfoRead(void* rootStorage, DocumentRecord* document) override;

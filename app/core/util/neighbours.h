@@ -366,6 +366,9 @@ public:
     // or the record no flow list.
     virtual HGLOBAL DocInfoFlowListBlock(void* /*serverItem*/) { return nullptr; }
     virtual void* DocInfoNew() { return nullptr; }
+    // The document properties dialog over the document; 0 when it did not
+    // run (a program without the files subsystem).
+    virtual int DocInfoDialog(DocumentRecord*) { return 0; }
     virtual int DocRoutingHasNextStep(DocumentRecord*) { return 0; }
     virtual int DocRoutingNotStarted(DocumentRecord*) { return 0; }
     virtual int ExDocInfoRead(void* /*rootStorage*/, DocumentRecord*) { return 0; }

@@ -800,6 +800,14 @@
 #define IDS_MAIL_SAVE_TYPE_3 711
 #define IDS_MAIL_SAVE_TYPE_2 712
 #define IDS_MAIL_SAVE_TYPE_1 713
+// Mail (33356, a missing entry, is the status bar's): the component's error
+// text, a copy that cannot go with a view over joined tables, the routing
+// question, the status text while sending, an unsaved document's name.
+#define IDS_MSG_MAIL_ERROR 33456
+#define IDS_MSG_MAIL_JOINED_COPY 33474
+#define IDS_MSG_MAIL_ROUTE_TO 8470
+#define IDS_MAIL_SENDING 8471
+#define IDS_MAIL_UNTITLED 883
 // Copying a document with its tables into another folder: the question
 // when copies exist (texts 101, 105, 106; buttons 102 numbered copies, 103
 // replace, 104 cancel), its strings and the copy's messages.

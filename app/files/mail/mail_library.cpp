@@ -233,17 +233,27 @@ bool AttachCopy(DocumentRecord* doc, uint32_t flags, bool routes, MailMessage* l
     return true;
 }
 
+// The text a conversion put into `was` to make `now`: what lies between
+// their common start and common end.
+std::string InsertedText(const std::string& was, const std::string& now) {
+    size_t start = 0;
+    while (start < was.size() && start < now.size() && was[start] == now[start]) ++start;
+    size_t end = 0;
+    while (end < was.size() - start && end < now.size() - start &&
+           was[was.size() - 1 - end] == now[now.size() - 1 - end])
+        ++end;
+    return now.substr(start, now.size() - start - end);
+}
+
 // A value put into an attachment path by the record may name a file, never
-// a folder: the copy must not reach outside what the user chose.
+// a folder: the record's data must not choose which file is mailed out.
 bool AttachmentPathsSafe(const MailMessage& before, const MailMessage& after) {
     for (uint16_t i = 0; after.attachmentPaths && i < after.attachmentCount; ++i) {
-        const char* was = before.attachmentPaths ? before.attachmentPaths[i] : nullptr;
+        const char* was = before.attachmentPaths && i < before.attachmentCount ? before.attachmentPaths[i] : nullptr;
         const char* now = after.attachmentPaths[i];
-        if (!now || (was && std::strcmp(was, now) == 0)) continue;
-        const std::string text = now;
-        if (text.find('/') != std::string::npos || text.find('\\') != std::string::npos ||
-            text.find("..") != std::string::npos || (text.size() > 1 && text[1] == ':'))
-            return false;
+        if (!now || !was || std::strcmp(was, now) == 0) continue;
+        const std::string value = InsertedText(was, now);
+        if (value.find_first_of("/\\:") != std::string::npos || value.find("..") != std::string::npos) return false;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "mail_message.h"
 #include "platform/mail_component.h"
+#include "platform/win_types.h"
 
 struct DocumentRecord;
 

@@ -115,6 +115,17 @@ void* FakeSymbol(void*, const char* name) {
     return it == entries.end() ? nullptr : it->second;
 }
 
+// Field references of the record: "<<1>>" becomes the field's value.
+struct FieldValues : app::MacroServices {
+    std::string value;
+    int MacConvertFieldRefs(DocumentRecord*, std::string* text, const void*, int mode) override {
+        const size_t at = text->find("<<1>>");
+        if (mode != 3 || at == std::string::npos) return 0;
+        text->replace(at, 5, value);
+        return 1;
+    }
+};
+
 struct RecordingScript : app::ScriptHostServices {
     std::vector<int> events;
     void ScrRaiseApplicationEvent(int event) override { events.push_back(event); }
@@ -135,6 +146,7 @@ protected:
         files::MailInstallLibrarySource(source);
         app::Neighbours n{};
         n.script = &script_;
+        n.macros = &values_;
         app::InstallNeighbours(n);
         frame_ = CreateWindowExA(0, "STATIC", "frame", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
         app::App().mainWindow = frame_;
@@ -174,6 +186,7 @@ protected:
 
     Fake fake_;
     RecordingScript script_;
+    FieldValues values_;
     HWND frame_ = nullptr;
     DocumentRecord doc_{};
 };
@@ -314,6 +327,38 @@ TEST_F(MailLibrary, StartingARoutingAttachesACopyForTheNextRecipient) {
     EXPECT_STREQ(fake_.sent.attachmentNames[0], "ORDERS.VLM");
     EXPECT_EQ(path.substr(path.size() - 11), "/ORDERS.VLM");
     EXPECT_FALSE(std::filesystem::exists(path)) << "the copy's folder is gone after the send";
+}
+
+// A record's value may name the attached file but not reach another folder.
+TEST_F(MailLibrary, FieldValuesInAttachmentPathsNameOnlyAFile) {
+    app::CurrentView().document = &doc_;
+    const struct {
+        const char* value;
+        bool sent;
+    } cases[] = {{"report.txt", true}, {"../secret", false}, {"/etc/passwd", false}, {"a\\b", false}, {"c:x", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        values_.value = c.value;
+        fake_.calls.clear();
+        shown.clear();
+        MailMessage defined;
+        defined.attachmentsPresent = 1;
+        defined.attachmentCount = 1;
+        for (char*** array : {&defined.attachmentPaths, &defined.attachmentTexts, &defined.attachmentNames}) {
+            *array = static_cast<char**>(app::MemAllocZeroed(sizeof(char*)));
+            (*array)[0] = files::MailDupText("/home/ann/<<1>>", 255, 0);
+        }
+        uint32_t flags = files::kMailOptionsChosen;
+        files::MailSendView(&flags, &defined, false, files::kMailCmdSend);
+        files::MailFreeMessage(&defined);
+        EXPECT_EQ(Count("mailSendEx"), c.sent ? 1 : 0);
+        if (c.sent) {
+            EXPECT_STREQ(fake_.sent.attachmentPaths[0], "/home/ann/report.txt");
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].id, files::kMsgMailFieldRefs);
+        }
+    }
 }
 
 }  // namespace

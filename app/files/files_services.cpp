@@ -5,6 +5,7 @@
 #include "dialogs/passwords.h"
 #include "doc_file.h"
 #include "doc_info.h"
+#include "doc_info_dialog.h"
 #include "doc_info_store.h"
 #include "document_records.h"
 #include "error_report.h"
@@ -15,6 +16,7 @@
 #include "location/name_rules.h"
 #include "location/table_location.h"
 #include "mail_field_refs.h"
+#include "mail_library.h"
 #include "mail_message.h"
 #include "mail_stored.h"
 #include "message_box.h"
@@ -70,6 +72,13 @@ int FilesSubsystem::DocInfoGetFlowEntry(DocumentRecord* document) {
 }
 
 void* FilesSubsystem::DocInfoNew() { return files::DocInfoNew(); }
+void FilesSubsystem::MailCheckInbox(int messageId) { files::MailCheckInbox(messageId); }
+void FilesSubsystem::MailSendView(int command) { files::MailSendView(nullptr, nullptr, false, command); }
+int FilesSubsystem::MailTimerRestart() { return files::MailTimerRestart(); }
+void FilesSubsystem::MailShutdown() { files::MailShutdown(); }
+int FilesSubsystem::DocInfoDialog(DocumentRecord* document) {
+    return document ? static_cast<int>(files::DocInfoRunDialog(document)) : 0;
+}
 
 int FilesSubsystem::DocRoutingHasNextStep(DocumentRecord* document) { return DocInfoRoutingPending(document) ? 1 : 0; }
 

@@ -33,6 +33,7 @@ public:
     int DocInfoGetFlowEntry(DocumentRecord* document) override;
 
     void* DocInfoNew() override;
+    int DocInfoDialog(DocumentRecord* document) override;
     int DocRoutingHasNextStep(DocumentRecord* document) override;
     int DocRoutingNotStarted(DocumentRecord* document) override;
     int ExDocInfoRead(void* rootStorage, DocumentRecord* document) override;
@@ -52,6 +53,10 @@ public:
     int MailParamsRead(MailMessage** out) override;
     int MailParamsReadOld(MailMessage** out) override;
     int MailParamsRemap(DocumentRecord* source, MailMessage* message) override;
+    void MailCheckInbox(int messageId) override;
+    void MailSendView(int command) override;
+    int MailTimerRestart() override;
+    void MailShutdown() override;
     bool SpellRunCheck(int scope) override;
     bool TextFindReplace(int scope) override;
 };

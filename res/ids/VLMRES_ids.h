@@ -802,6 +802,23 @@
 #define IDC_PASSWORD_EDIT 101
 #define IDC_PASSWORD_OPTION 105
 #define IDS_MSG_PASSWORD_MISMATCH 32943
+// Document properties (template 32401) and the mail send options (template
+// 32459, save types in strings 713 down to 709 for types 1 to 5).
+#define IDD_DOC_INFO 32401
+#define IDD_MAIL_OPTIONS 32459
+#define IDS_MAIL_SAVE_TYPE_5 709
+#define IDS_MAIL_SAVE_TYPE_4 710
+#define IDS_MAIL_SAVE_TYPE_3 711
+#define IDS_MAIL_SAVE_TYPE_2 712
+#define IDS_MAIL_SAVE_TYPE_1 713
+// Mail (33356, a missing entry, is the status bar's): the component's error
+// text, a copy that cannot go with a view over joined tables, the routing
+// question, the status text while sending, an unsaved document's name.
+#define IDS_MSG_MAIL_ERROR 33456
+#define IDS_MSG_MAIL_JOINED_COPY 33474
+#define IDS_MSG_MAIL_ROUTE_TO 8470
+#define IDS_MAIL_SENDING 8471
+#define IDS_MAIL_UNTITLED 883
 // Copying a document with its tables into another folder: the question
 // when copies exist (texts 101, 105, 106; buttons 102 numbered copies, 103
 // replace, 104 cancel), its strings and the copy's messages.

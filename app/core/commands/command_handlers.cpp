@@ -14,7 +14,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {850, 850},     // attach a macro to the selection
     {853, 855},     // selection font, lines, borders
     {1010, 1010},   // layout settings
-    {1015, 1015},   // document properties dialog
     {1036, 1036},   // start routing
     {1040, 1040},   // telephone dialing
     {1061, 1064},   // Internet open, save, publish, options

@@ -34,6 +34,7 @@ inline constexpr UINT kCmdCloseView = 1014;
 inline constexpr UINT kCmdPrintAgain = 1016;
 inline constexpr UINT kCmdPrintQuiet = 1017;
 inline constexpr UINT kCmdMacroRecording = 1020;
+inline constexpr UINT kCmdDocumentProperties = 1015;
 inline constexpr UINT kCmdMailView = 1030;
 inline constexpr UINT kCmdMailInboxFirst = 1032;
 inline constexpr UINT kCmdMailInboxLast = 1033;

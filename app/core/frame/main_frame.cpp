@@ -367,6 +367,8 @@ void CFrame::OnDestroyFrame() {
     captionBar_ = false;
     AppDialogLibrary().TellFrame(nullptr);
     KillTimer(kBroadcastTimer);
+    // The mail component lets go of its handle and timer.
+    Neighbour().files->MailShutdown();
     listener_.reset();
     RemovePropA(m_hWnd, PropName(kAtomFrameSetting));
     RemovePropA(m_hWnd, kMainWindowProp);

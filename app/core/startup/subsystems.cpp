@@ -10,6 +10,7 @@
 #include "files_services.h"
 #include "grid_definition.h"
 #include "kld_import.h"
+#include "mail_library.h"
 #include "name_maps.h"
 #include "layout/views_services.h"
 #include "privileges.h"
@@ -36,6 +37,8 @@ void InstallSubsystems() {
     });
     // The spelling check loads its engine as a shared component.
     files::InstallSpellEngineLoader(&LoadSharedComponent);
+    // Mail goes through the mail component, also a shared component.
+    files::MailInstallComponentLoader(&LoadSharedComponent);
     // Documents named after tables are not put into the application's
     // mirror folders.
     files::FileSetKnownFolderLookup(

@@ -153,6 +153,9 @@ bool StatusViewSource::ExtraIconBarShown() { return app::IconBarIsBarVisible(0);
 
 void StatusViewSource::ShowIconBarSet(const char* name) { app::IconBarShowBar(name); }
 
+// The files subsystem restarts its poll's timer and says whether mail waits.
+bool StatusViewSource::MailWaiting() { return app::Neighbour().files->MailTimerRestart() != 0; }
+
 // The files subsystem polls the inbox; it tells nothing back.
 int StatusViewSource::MailPoll(int messageId) {
     app::Neighbour().files->MailCheckInbox(messageId);

@@ -91,7 +91,7 @@ public:
     virtual void ShowIconBarSet(const char* name);
     // Mail: whether mail waits, and polling the inbox with a message id
     // (non-zero when there was something to poll).
-    virtual bool MailWaiting() { return false; }
+    virtual bool MailWaiting();
     virtual int MailPoll(int messageId);
     // Opens or refreshes the Propbox at the panel of the status bar's font.
     virtual void OpenPropboxFromStatusBar();

@@ -239,6 +239,9 @@ public:
     virtual ~ScriptHostServices() = default;
     virtual void ModalStateSave(ModalState*, int /*templateId*/, HWND /*parent*/) {}
     virtual void ModalStateRestore(ModalState*) {}
+    // An event of the application's script object (mail: 50004 new mail,
+    // 50005 mail read, 50006 mail sent); nothing without the script host.
+    virtual void ScrRaiseApplicationEvent(int /*event*/) {}
     virtual void OleSetBusy(int /*on*/) {}
     // The document's script storage "SCRIPT": handed over from the file's
     // root as the document is read, written into the new file's root as it
@@ -366,6 +369,9 @@ public:
     // or the record no flow list.
     virtual HGLOBAL DocInfoFlowListBlock(void* /*serverItem*/) { return nullptr; }
     virtual void* DocInfoNew() { return nullptr; }
+    // The document properties dialog over the document; 0 when it did not
+    // run (a program without the files subsystem).
+    virtual int DocInfoDialog(DocumentRecord*) { return 0; }
     virtual int DocRoutingHasNextStep(DocumentRecord*) { return 0; }
     virtual int DocRoutingNotStarted(DocumentRecord*) { return 0; }
     virtual int ExDocInfoRead(void* /*rootStorage*/, DocumentRecord*) { return 0; }
@@ -411,6 +417,10 @@ public:
     virtual int MailParamsRemap(DocumentRecord* /*source*/, files::MailMessage*) { return 0; }
     virtual int InternetLibraryBinder() { return 0; }
     virtual void MailSendView(int /*command*/) {}
+    // Restarts the mail poll's timer; whether new mail waits.
+    virtual int MailTimerRestart() { return 0; }
+    // Lets the mail component go (the main frame's destroy).
+    virtual void MailShutdown() {}
     virtual void RemoveEarlierTemporaryFiles() {}
     // The spelling check and find-and-replace over the current view's texts
     // (scope 1 browse, 2 design); false when they did not run (a program

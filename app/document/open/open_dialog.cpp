@@ -17,6 +17,7 @@
 #include "file_type_list.h"
 #include "files_services.h"
 #include "layout/view_instance.h"
+#include "mail_library.h"
 #include "main_frame.h"
 #include "message_box.h"
 #include "neighbours.h"
@@ -248,6 +249,10 @@ void InstallOpenCommands() {
     static OpenCommands services;
     app::InstallCommandServices(&services);
     files::InstallTableRelocation(&FileRelocateTableDialog);
+    // A document mailed as an attached copy is saved through Save As.
+    files::MailInstallDocumentSaver([](DocumentRecord* doc, const char* target, uint32_t saveMode) {
+        return FileSaveAsDialog(app::App().mainWindow, doc, target, saveMode);
+    });
     // The file dialogs refuse a document that is open here as a file.
     files::FileDlgAcceptCalls().documentOpen = [](const char* path) {
         for (const OpenDocument& open : OpenDocuments())

@@ -616,6 +616,9 @@ TEST_F(DispatchTest, MailAndCompanionCommandsReachTheirServices) {
     platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
     Command(1631);
     EXPECT_EQ(shown, std::vector<int>{IDS_MSG_COMPANION_NOT_FOUND});
+    // The frame lets the mail component go when it is destroyed, after
+    // this test's double is gone.
+    app::InstallNeighbours(Doubles());
 }
 
 TEST_F(DispatchTest, AssistantCommandsReachTheAssistants) {

@@ -76,7 +76,7 @@ public:
         TableRecord* t = doc_->tables[0];
         std::snprintf(t->fileName, sizeof t->fileName, "%s", path.c_str());
         t->dataSourceType = kDbase4Code;
-        struct Spec {
+        struct FieldShape {
             const char* name;
             uint32_t type, width;
             int32_t decimals;
@@ -98,7 +98,7 @@ public:
     // Imports the CSV into table 1: the records written.
     uint32_t Import(const std::string& csv) {
         auto p = transfer::ImportParamsCreate(doc_->segment);
-        std::snprintf(p->source.spec.name, sizeof p->source.spec.name, "%s", csv.c_str());
+        std::snprintf(p->source.tableSpec.name, sizeof p->source.tableSpec.name, "%s", csv.c_str());
         p->source.typeCode = kDelimitedCode;
         p->format.separator = ',';
         p->format.textWord2 = 1;
@@ -115,7 +115,7 @@ public:
     // Exports table 1 into a new CSV file: the records written.
     uint32_t Export(const std::string& csv) {
         auto p = transfer::ExportParamsCreate();
-        std::snprintf(p->target->spec.name, sizeof p->target->spec.name, "%s", csv.c_str());
+        std::snprintf(p->target->tableSpec.name, sizeof p->target->tableSpec.name, "%s", csv.c_str());
         p->target->typeCode = kDelimitedCode;
         p->format->separator = ',';
         p->format->textWord2 = 1;

@@ -2,15 +2,15 @@
 
 namespace objects {
 
-void FontSpecInit(FontSpec* spec) {
-    spec->font.height = 0;
-    spec->font.face = 0xFFFF;
-    spec->font.style = 0;
-    spec->sizeGiven = 1;
-    spec->faceGiven = 1;
-    spec->styleMask = kFontSpecAllStyleBits;
-    spec->lineSpacing = 0;
-    spec->rotation = 0;
+void FontSpecInit(FontSpec* fontSpec) {
+    fontSpec->font.height = 0;
+    fontSpec->font.face = 0xFFFF;
+    fontSpec->font.style = 0;
+    fontSpec->sizeGiven = 1;
+    fontSpec->faceGiven = 1;
+    fontSpec->styleMask = kFontSpecAllStyleBits;
+    fontSpec->lineSpacing = 0;
+    fontSpec->rotation = 0;
 }
 
 }  // namespace objects

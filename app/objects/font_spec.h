@@ -14,6 +14,6 @@ inline constexpr uint16_t kFontSpecAllStyleBits = 0xE07F;
 
 // Size 0, no face, no style, size and face given, every style bit given,
 // no spacing or rotation.
-void FontSpecInit(FontSpec* spec);
+void FontSpecInit(FontSpec* fontSpec);
 
 }  // namespace objects

@@ -157,9 +157,9 @@ std::string FileOpenDialogAt(HWND owner, const std::string& start) {
     // said there) and handed to the document built over it.
     files::FileDlgLocation location{};
     const BOOL chosen = RunFilePicker(ofn, IDD_FDLG_GENERAL, kOpenPickerFlags, false, &location, OpenDialogTypeList());
-    if (location.spec.table) {
-        if (chosen) DocOfferOpenedTable(location.spec);
-        else schema::TblCloseSource(&location.spec);
+    if (location.tableSpec.table) {
+        if (chosen) DocOfferOpenedTable(location.tableSpec);
+        else schema::TblCloseSource(&location.tableSpec);
     }
     return chosen ? std::string(file) : std::string();
 }
@@ -220,9 +220,9 @@ int FileRelocateTableDialog(void* record) {
     DWORD preselect = 0;
     for (size_t i = 0; i < typeOfEntry.size(); ++i) {
         entries.push_back({files::kTypeDataSource, typeOfEntry[i], 0});
-        if (!preselect && typeOfEntry[i] == location.spec.typeIndex) preselect = static_cast<DWORD>(i + 1);
+        if (!preselect && typeOfEntry[i] == location.tableSpec.typeIndex) preselect = static_cast<DWORD>(i + 1);
     }
-    const std::string stored = location.spec.name;
+    const std::string stored = location.tableSpec.name;
     const size_t slash = stored.find_last_of("\\/");
     const std::string folder = slash == std::string::npos ? std::string() : stored.substr(0, slash + 1);
     char file[MAX_PATH + 1] = {};
@@ -234,14 +234,14 @@ int FileRelocateTableDialog(void* record) {
     ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     // The picked table is opened before the dialog closes: one that does
     // not open is reported there and the dialog stays.
-    location.spec.typeIndex = schema::kSourceNoType;
-    location.spec.name[0] = '\0';
+    location.tableSpec.typeIndex = schema::kSourceNoType;
+    location.tableSpec.name[0] = '\0';
     const BOOL chosen = RunFilePicker(ofn, IDD_FDLG_GENERAL, 0, false, &location, std::move(entries));
-    if (!chosen || !location.spec.table) {
-        schema::TblCloseSource(&location.spec);
+    if (!chosen || !location.tableSpec.table) {
+        schema::TblCloseSource(&location.tableSpec);
         return 1;
     }
-    asked->connection = location.spec.connection;
+    asked->connection = location.tableSpec.connection;
     return 0;
 }
 

@@ -80,16 +80,16 @@ int RelocateSqlTable(DocumentRecord* doc, uint16_t n, int status, uint32_t* acce
     if (app::ShowMessageId(kMsgRelocateSqlTable, MB_YESNO | MB_ICONQUESTION, {app::MsgArg(shown)}) != IDYES)
         return status;
     files::FileDlgLocation location{};
-    location.spec.typeIndex = static_cast<int32_t>(t->typeIndex);
-    std::snprintf(location.spec.name, sizeof location.spec.name, "%s", t->fileName);
+    location.tableSpec.typeIndex = static_cast<int32_t>(t->typeIndex);
+    std::snprintf(location.tableSpec.name, sizeof location.tableSpec.name, "%s", t->fileName);
     files::FileDlgRecord record;
     record.location = &location;
     record.connection = t->connection;
-    if (filesSide->FileRelocateTableDialog(&record) != 0 || !location.spec.table) {
-        schema::TblCloseSource(&location.spec);
+    if (filesSide->FileRelocateTableDialog(&record) != 0 || !location.tableSpec.table) {
+        schema::TblCloseSource(&location.tableSpec);
         return status;
     }
-    return AdoptPickedTable(doc, n, location.spec, access);
+    return AdoptPickedTable(doc, n, location.tableSpec, access);
 }
 
 }  // namespace docopen

@@ -42,8 +42,8 @@ NewTableCalls& FileNewTableCalls() {
 }
 
 int FileCreateKeyTable(const NewTableRequest& request) {
-    if (!request.spec || !request.name) return -1;
-    request.spec->table = nullptr;
+    if (!request.tableSpec || !request.name) return -1;
+    request.tableSpec->table = nullptr;
     NewTableCalls& calls = FileNewTableCalls();
     // Nothing in this program run can define a table: the name is refused
     // as any other missing table would be.
@@ -57,12 +57,12 @@ int FileCreateKeyTable(const NewTableRequest& request) {
         return -1;
     int32_t count = 0;
     if (calls.recordCount(table, &count) == 0) calls.startSequence(table, count + 1);
-    schema::ATableSpec& spec = *request.spec;
-    spec.table = table;
-    spec.typeIndex = request.typeIndex;
-    spec.readOnly = (request.options & kNewTableReadOnly) ? 1 : 0;
-    if (spec.name != request.name) std::snprintf(spec.name, sizeof spec.name, "%s", request.name);
-    spec.connection = request.connection;
+    schema::ATableSpec& tableSpec = *request.tableSpec;
+    tableSpec.table = table;
+    tableSpec.typeIndex = request.typeIndex;
+    tableSpec.readOnly = (request.options & kNewTableReadOnly) ? 1 : 0;
+    if (tableSpec.name != request.name) std::snprintf(tableSpec.name, sizeof tableSpec.name, "%s", request.name);
+    tableSpec.connection = request.connection;
     if (request.connection) calls.useConnection(request.connection);
     return 0;
 }

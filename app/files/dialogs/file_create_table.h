@@ -40,7 +40,7 @@ struct NewTableRequest {
     int typeIndex = -1;
     EngineConnectionRecord* connection = nullptr;
     uint32_t options = 0;
-    schema::ATableSpec* spec = nullptr;  // filled on success
+    schema::ATableSpec* tableSpec = nullptr;  // filled on success
 };
 
 // Asks question 62533 and creates the table: 0 created and open in the

@@ -63,19 +63,19 @@ void CopyName(FileDlgRecord& record, const char* text) {
 // it, of the chosen type, into the working location.
 int CreateNamedTable(const FileDlgRecord& record, const char* name, int selector, int readOnly,
                      EngineConnectionRecord* connection, FileDlgLocation& working) {
-    const int typeIndex = working.spec.typeIndex >= 0 ? working.spec.typeIndex : selector - 1;
+    const int typeIndex = working.tableSpec.typeIndex >= 0 ? working.tableSpec.typeIndex : selector - 1;
     const DataSourceTypeRecord* type = TypeAt(typeIndex);
     if (!type) return -1;
     uint32_t options = kNewTableCheckNames;
     if (readOnly) options |= kNewTableReadOnly;
     if (record.flags & kDlgOpenOption200) options |= kNewTableOption200;
-    const std::string table = working.spec.name[0] ? std::string(working.spec.name) : std::string(name);
+    const std::string table = working.tableSpec.name[0] ? std::string(working.tableSpec.name) : std::string(name);
     NewTableRequest request;
     request.name = table.c_str();
     request.typeIndex = typeIndex;
     request.connection = type->kindFlags != 0 ? connection : nullptr;
     request.options = options;
-    request.spec = &working.spec;
+    request.tableSpec = &working.tableSpec;
     return FileCreateKeyTable(request);
 }
 
@@ -144,13 +144,13 @@ int FileDlgExOpenChosen(FileDlgRecord& record, const char* name, const FileDlgTy
     const std::string table = MirrorTableName(name);
     if (!table.empty()) name = table.c_str();
     OpenParameterBlock options = FileDlgOpenOptions(entry, record.flags);
-    int result = FileDlgAcceptCalls().makePath(name, selector, &connection, &options, &working.spec, readOnly);
+    int result = FileDlgAcceptCalls().makePath(name, selector, &connection, &options, &working.tableSpec, readOnly);
 
     if (result == kStatusOpenByName) {
         if (!saving && Report(kStatusOpenByName, kMsgOpenByNameInstead, name) == IDNO) return 1;
         working = FileDlgLocation{};
         options = ByNameOptions(entry, record.flags);
-        result = FileDlgAcceptCalls().makePath(name, selector, &connection, &options, &working.spec, readOnly);
+        result = FileDlgAcceptCalls().makePath(name, selector, &connection, &options, &working.tableSpec, readOnly);
         if (result == kStatusOpenByName) {
             app::ShowMessageId(kMsgOpenByNameFailed, MB_OK | MB_ICONEXCLAMATION, {app::MsgArg(name)});
             return 1;
@@ -182,21 +182,21 @@ int FileDlgExOpenChosen(FileDlgRecord& record, const char* name, const FileDlgTy
     default: return 1;
     }
 
-    const DataSourceTypeRecord* type = TypeAt(working.spec.typeIndex);
+    const DataSourceTypeRecord* type = TypeAt(working.tableSpec.typeIndex);
     // Saving over a table that exists on a server asks first.
     if (result == kLocationOpened && saving && entry && entry->kind == kTypeDataSource && type &&
         type->kindFlags != 0 && record.saveKind != kSaveKindKeepPlace &&
         app::ShowMessageId(kMsgReplaceServerTable, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {app::MsgArg(name)}) !=
             IDYES) {
-        schema::TblCloseSource(&working.spec);
+        schema::TblCloseSource(&working.tableSpec);
         return 1;
     }
-    record.connection = type && type->kindFlags != 0 ? working.spec.connection : nullptr;
+    record.connection = type && type->kindFlags != 0 ? working.tableSpec.connection : nullptr;
     if (record.location) {
         std::memcpy(working.text, record.location->text, sizeof working.text);
         *record.location = working;
     } else {
-        schema::TblCloseSource(&working.spec);
+        schema::TblCloseSource(&working.tableSpec);
     }
     return 0;
 }

@@ -34,7 +34,7 @@ inline constexpr char kErrorOpeningFile[] = "!ERROR OPENING FILE!";
 // What the final step opens a name with; tests replace it.
 struct AcceptCalls {
     int (*makePath)(const char* name, int typeSelector, EngineConnectionRecord** connection,
-                    OpenParameterBlock* params, schema::ATableSpec* spec, int readOnly);
+                    OpenParameterBlock* params, schema::ATableSpec* tableSpec, int readOnly);
     // Whether `path` is the file of a document open in the program; the
     // document opener installs it (none: no document is open).
     bool (*documentOpen)(const char* path) = nullptr;

@@ -84,7 +84,7 @@ void FixClassicType(HWND dialog, const FileDlgRecord& record) {
     }
     // The location's connection is the one shown, added when missing.
     HWND drives = ClassicItem(dialog, kClassicDriveCombo);
-    EngineConnectionRecord* connection = record.location ? record.location->spec.connection : nullptr;
+    EngineConnectionRecord* connection = record.location ? record.location->tableSpec.connection : nullptr;
     if (drives && connection) {
         int at = FindConnectionItem(drives, connection);
         if (at < 0) at = FileDlgClassicAddConnection(drives, connection, static_cast<int>(connection->typeIndex));
@@ -133,8 +133,8 @@ void StartInConnection(HWND dialog, FileDlgRecord& record) {
         char full[kClassicPendingChars] = {};
         char* filePart = nullptr;
         std::string name = "*";
-        if (record.location->spec.name[0] &&
-            GetFullPathNameA(record.location->spec.name, sizeof full, full, &filePart) && filePart && *filePart)
+        if (record.location->tableSpec.name[0] &&
+            GetFullPathNameA(record.location->tableSpec.name, sizeof full, full, &filePart) && filePart && *filePart)
             name = filePart;
         SetDlgItemTextA(dialog, kClassicTableEdit, name.c_str());
         SetDlgItemTextA(dialog, kClassicNameEdit, name.c_str());

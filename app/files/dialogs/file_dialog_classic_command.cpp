@@ -369,8 +369,8 @@ UINT_PTR CmdOnDisconnect(FileDlgRecord& record) {
     if (const DataSourceTypeRecord* type = CmdTypeAt(record, typeIndex); type && type->lastConnection == connection)
         const_cast<DataSourceTypeRecord*>(type)->lastConnection = nullptr;  // the engine's own table
     if (record.connection == connection) record.connection = nullptr;
-    if (record.location && record.location->spec.connection == connection && !record.location->spec.table)
-        record.location->spec.connection = nullptr;
+    if (record.location && record.location->tableSpec.connection == connection && !record.location->tableSpec.table)
+        record.location->tableSpec.connection = nullptr;
     char name[kCmdNameChars] = {};
     const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
     SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(name));

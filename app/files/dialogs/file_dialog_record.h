@@ -18,7 +18,7 @@ namespace files {
 // The table location a dialog fills, with the display text of the type to
 // preselect at the start of its text.
 struct FileDlgLocation {
-    schema::ATableSpec spec;
+    schema::ATableSpec tableSpec;
     char text[400];
 };
 

@@ -231,25 +231,25 @@ void OnOk(HWND dialog, FileDlgRecord& record) {
     OpenParameterBlock options{};
     FileDlgLocation working{};
     FileDlgLocation& target = record.location ? *record.location : working;
-    schema::ATableSpec spec{};
+    schema::ATableSpec tableSpec{};
     const int readOnly = (record.ofn.Flags & OFN_READONLY) ? 1 : 0;
     int result = FileDlgAcceptCalls().makePath(name.c_str(), ChosenTypeIndex(dialog, record, *entry) + 1, &connection,
-                                               &options, &spec, readOnly);
+                                               &options, &tableSpec, readOnly);
     if (result == kLocationNotFound) {
         // Saving names a table yet to be made; opening needs one that is there.
         result = kLocationOpened;
         if (!(record.flags & kDlgSaving)) {
             app::ErrorReportRecord report;
             report.status = kStatusNotFound;
-            report.msgArg1 = app::MsgArg(spec.name[0] ? spec.name : name.c_str());
+            report.msgArg1 = app::MsgArg(tableSpec.name[0] ? tableSpec.name : name.c_str());
             app::ReportError(&report);
             result = kLocationFailed;
         }
     }
     // The caller opens the table again from the location.
-    schema::TblCloseSource(&spec);
+    schema::TblCloseSource(&tableSpec);
     if (result != kLocationOpened) return;
-    target.spec = spec;
+    target.tableSpec = tableSpec;
     PostMessageA(dialog, WM_COMMAND, kCmdTableListChosen, 0);
 }
 

@@ -110,35 +110,35 @@ void ReportOpenFailure(int status, int messageId, const char* name, const char* 
     app::ReportError(&record);
 }
 
-int OpenPlainFile(schema::ATableSpec* spec, EngineConnectionRecord** connection, int readOnly) {
+int OpenPlainFile(schema::ATableSpec* tableSpec, EngineConnectionRecord** connection, int readOnly) {
     const UINT mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     int status = 0;
     int messageId = 0;
-    if (AnsStgIsStorageFile(spec->name) == S_OK) {
+    if (AnsStgIsStorageFile(tableSpec->name) == S_OK) {
         IStorage* storage = nullptr;
-        const HRESULT hr = AnsStgOpenStorage(spec->name, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
+        const HRESULT hr = AnsStgOpenStorage(tableSpec->name, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
                                              &storage);
         if (SUCCEEDED(hr) && storage) {
-            spec->storage = storage;
+            tableSpec->storage = storage;
         } else {
             status = static_cast<int>(GetLastError());
             if (status == 0) status = static_cast<int>(hr);
             messageId = kMsgStorageFailed;
         }
     } else {
-        HANDLE file = CreateFileA(spec->name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file != INVALID_HANDLE_VALUE) spec->file = file;
+        HANDLE file = CreateFileA(tableSpec->name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) tableSpec->file = file;
         else status = static_cast<int>(GetLastError());
     }
     SetErrorMode(mode);
     if (status != 0) {
-        spec->file = nullptr;
+        tableSpec->file = nullptr;
         if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) return status;
-        ReportOpenFailure(status, messageId, spec->name, "", 0);
+        ReportOpenFailure(status, messageId, tableSpec->name, "", 0);
         return kLocationFailed;
     }
-    spec->readOnly = readOnly & 1;
-    spec->connection = connection ? *connection : nullptr;
+    tableSpec->readOnly = readOnly & 1;
+    tableSpec->connection = connection ? *connection : nullptr;
     return kLocationOpened;
 }
 
@@ -178,13 +178,13 @@ const char* FileStripCatalogPrefix(const char* name, int typeIndex, const char* 
 }
 
 int FileMakeTablePath(const char* name, int typeSelector, EngineConnectionRecord** connection,
-                      OpenParameterBlock* params, schema::ATableSpec* spec, int readOnly) {
-    if (!name || !spec) return kLocationFailed;
+                      OpenParameterBlock* params, schema::ATableSpec* tableSpec, int readOnly) {
+    if (!name || !tableSpec) return kLocationFailed;
     LocationEngine& engine = Calls();
     // A plain or compound file is marked as such (not as type 0), so that
     // TblCloseSource closes its file handle or storage.
-    spec->typeIndex = typeSelector > 0 ? typeSelector - 1 : schema::kSourceNoType;
-    const DataSourceTypeRecord* type = typeSelector > 0 ? TypeAt(spec->typeIndex) : nullptr;
+    tableSpec->typeIndex = typeSelector > 0 ? typeSelector - 1 : schema::kSourceNoType;
+    const DataSourceTypeRecord* type = typeSelector > 0 ? TypeAt(tableSpec->typeIndex) : nullptr;
     if (typeSelector > 0 && !type) return kLocationFailed;
     const bool connectionBased = type && type->kindFlags != 0;
     const bool haveConnection = connection && *connection;
@@ -194,33 +194,33 @@ int FileMakeTablePath(const char* name, int typeSelector, EngineConnectionRecord
     char object[kLocationNameMax + 1] = {};
     char reserved[kLocationNameMax + 1] = {};
     if (connectionBased && haveConnection) {
-        FileSplitDataSourcePath(spec->typeIndex, name, reserved, server, object);
+        FileSplitDataSourcePath(tableSpec->typeIndex, name, reserved, server, object);
         const SlotWord driver = (*connection)->handle;
         if (server[0]) {
-            if (engine.openCategory(spec->typeIndex, driver, 0, reinterpret_cast<SlotWord>(server)) != 0)
+            if (engine.openCategory(tableSpec->typeIndex, driver, 0, reinterpret_cast<SlotWord>(server)) != 0)
                 return kLocationUnreachable;
         } else {
             // The driver takes the buffer's length by address.
             uint32_t length = kLocationNameMax;
-            engine.currentCategory(spec->typeIndex, driver, reinterpret_cast<SlotWord>(&length),
+            engine.currentCategory(tableSpec->typeIndex, driver, reinterpret_cast<SlotWord>(&length),
                                    reinterpret_cast<SlotWord>(server));
             server[kLocationNameMax] = '\0';
         }
         std::string full = object;
         if (server[0] && !std::strstr(object, server)) full = std::string(server) + "\\" + object;
-        Copy(spec->name, full);
+        Copy(tableSpec->name, full);
     } else if (connectionBased) {
-        Copy(spec->name, name);
+        Copy(tableSpec->name, name);
     } else {
-        const int s = CompleteFileName(name, spec->name);
+        const int s = CompleteFileName(name, tableSpec->name);
         if (s != kLocationOpened) return s;
     }
 
-    if (typeSelector <= 0) return OpenPlainFile(spec, connection, readOnly);
+    if (typeSelector <= 0) return OpenPlainFile(tableSpec, connection, readOnly);
 
     // Typed open.
     if (type->textFileKind != 1 && type->textFileKind != 2 && readOnly) {
-        spec->readOnly = 1;
+        tableSpec->readOnly = 1;
         if (params) params->words[0] |= kOpenReadOnly;
     }
     SlotWord driver = 0;
@@ -230,29 +230,29 @@ int FileMakeTablePath(const char* name, int typeSelector, EngineConnectionRecord
             return kLocationFailed;
         }
         if (!*connection || !(*connection)->handle) {
-            *connection = engine.connect(spec->typeIndex, *connection);
+            *connection = engine.connect(tableSpec->typeIndex, *connection);
             if (!*connection) {
                 app::ShowMessageId(kMsgNoConnection, kExclamation, {});
                 return kLocationFailed;
             }
         }
-        spec->typeIndex = static_cast<int32_t>((*connection)->typeIndex);
+        tableSpec->typeIndex = static_cast<int32_t>((*connection)->typeIndex);
         driver = (*connection)->handle;
     }
-    const char* driverName = spec->name;
-    if (Property(spec->typeIndex, kPropertyCatalogPrefix) != 0) {
-        driverName = FileStripCatalogPrefix(spec->name, spec->typeIndex, server);
+    const char* driverName = tableSpec->name;
+    if (Property(tableSpec->typeIndex, kPropertyCatalogPrefix) != 0) {
+        driverName = FileStripCatalogPrefix(tableSpec->name, tableSpec->typeIndex, server);
     } else if (type->kindFlags & kNamingSplitsServer) {
         char catalog[kLocationNameMax + 1] = {};
-        FileSplitDataSourcePath(spec->typeIndex, name, reserved, catalog, object);
+        FileSplitDataSourcePath(tableSpec->typeIndex, name, reserved, catalog, object);
         driverName = object;
     }
     TableHandle* table = nullptr;
     app::BeginWaitCursor();
-    const int status = engine.openTable(spec->typeIndex, driver, driverName, &table, params);
+    const int status = engine.openTable(tableSpec->typeIndex, driver, driverName, &table, params);
     app::EndWaitCursor();
     if (status != 0) {
-        spec->table = nullptr;
+        tableSpec->table = nullptr;
         switch (status) {
         case kStatusCancelled: return kLocationFailed;
         case -1001:
@@ -263,40 +263,40 @@ int FileMakeTablePath(const char* name, int typeSelector, EngineConnectionRecord
         case -1025: return status;
         default: break;
         }
-        const DataSourceTypeRecord* shown = TypeAt(spec->typeIndex);
-        ReportOpenFailure(status, status == kMsgDriverFailed ? kMsgDriverFailed : kMsgOpenFailed, spec->name,
-                          shown ? shown->displayName : "", spec->typeIndex);
+        const DataSourceTypeRecord* shown = TypeAt(tableSpec->typeIndex);
+        ReportOpenFailure(status, status == kMsgDriverFailed ? kMsgDriverFailed : kMsgOpenFailed, tableSpec->name,
+                          shown ? shown->displayName : "", tableSpec->typeIndex);
         if (status == -6059 && app::App().mainWindow)
             SetPropA(app::App().mainWindow, app::PropName(kAtomOperationCancelled), app::PropValue(1));
         return kLocationFailed;
     }
-    spec->table = table;
-    for (int i = 0; i < 5; ++i) spec->openParams[i] = params ? static_cast<int32_t>(params->words[i]) : 0;
+    tableSpec->table = table;
+    for (int i = 0; i < 5; ++i) tableSpec->openParams[i] = params ? static_cast<int32_t>(params->words[i]) : 0;
     if (connection && *connection) {
-        spec->connection = *connection;
+        tableSpec->connection = *connection;
         engine.useConnection(*connection);
     } else {
-        spec->connection = nullptr;
+        tableSpec->connection = nullptr;
     }
     return kLocationOpened;
 }
 
-int FileDeleteTable(schema::ATableSpec* spec) {
-    if (!spec) return 0;
-    const DataSourceTypeRecord* type = spec->typeIndex >= 0 ? TypeAt(spec->typeIndex) : nullptr;
+int FileDeleteTable(schema::ATableSpec* tableSpec) {
+    if (!tableSpec) return 0;
+    const DataSourceTypeRecord* type = tableSpec->typeIndex >= 0 ? TypeAt(tableSpec->typeIndex) : nullptr;
     if (type && type->typeCode != kTypeCodeQueryFile) {
         int status = 0;
-        if (spec->table) {
-            status = Calls().deleteTable(spec->table);
-            spec->table = nullptr;
+        if (tableSpec->table) {
+            status = Calls().deleteTable(tableSpec->table);
+            tableSpec->table = nullptr;
         }
-        if (spec->connection) Calls().unuseConnection(spec->connection);
-        spec->connection = nullptr;
+        if (tableSpec->connection) Calls().unuseConnection(tableSpec->connection);
+        tableSpec->connection = nullptr;
         return status;
     }
-    schema::TblCloseSource(spec);
+    schema::TblCloseSource(tableSpec);
     const UINT mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    const BOOL deleted = DeleteFileA(spec->name);
+    const BOOL deleted = DeleteFileA(tableSpec->name);
     const DWORD error = deleted ? 0 : GetLastError();
     SetErrorMode(mode);
     return static_cast<int>(error);

@@ -49,14 +49,14 @@ int FileSplitDataSourcePath(int typeIndex, const char* path, char* reserved, cha
 // (property 24), else the name itself.
 const char* FileStripCatalogPrefix(const char* name, int typeIndex, const char* catalog);
 
-// Completes `name` and opens it into `spec`. typeSelector: type index + 1,
+// Completes `name` and opens it into `tableSpec`. typeSelector: type index + 1,
 // 0 or less for a plain or compound file. 0 opened, 2 not found, 3 folder or
 // catalog unreachable, -1 failed (reported) or cancelled, or one of -3003,
 // -5006, -5000, -1025 unreported for the caller.
 int FileMakeTablePath(const char* name, int typeSelector, EngineConnectionRecord** connection,
-                      OpenParameterBlock* params, schema::ATableSpec* spec, int readOnly);
+                      OpenParameterBlock* params, schema::ATableSpec* tableSpec, int readOnly);
 
 // Deletes the table or file the location names: 0 or an error code.
-int FileDeleteTable(schema::ATableSpec* spec);
+int FileDeleteTable(schema::ATableSpec* tableSpec);
 
 }  // namespace files

@@ -82,16 +82,16 @@ TEST_F(FilesEngine, RelativeTableNameOpensInTheCurrentFolder) {
     ASSERT_EQ(std::system((std::string(debian_python::kPython) + " " + folder_ + "/writer.py " + folder_).c_str()), 0);
     ASSERT_EQ(chdir(folder_.c_str()), 0);
     OpenParameterBlock params{};
-    schema::ATableSpec spec{};
-    ASSERT_EQ(files::FileMakeTablePath("orders.dbf", type_ + 1, nullptr, &params, &spec, 1), files::kLocationOpened);
-    EXPECT_EQ(std::string(spec.name), folder_ + "/orders.dbf");
-    ASSERT_NE(spec.table, nullptr);
-    EXPECT_EQ(spec.readOnly, 1);
+    schema::ATableSpec tableSpec{};
+    ASSERT_EQ(files::FileMakeTablePath("orders.dbf", type_ + 1, nullptr, &params, &tableSpec, 1), files::kLocationOpened);
+    EXPECT_EQ(std::string(tableSpec.name), folder_ + "/orders.dbf");
+    ASSERT_NE(tableSpec.table, nullptr);
+    EXPECT_EQ(tableSpec.readOnly, 1);
     uint32_t count = 0;
-    EXPECT_EQ(XRecordCount(spec.table, reinterpret_cast<SlotWord>(&count), 0), 0);
+    EXPECT_EQ(XRecordCount(tableSpec.table, reinterpret_cast<SlotWord>(&count), 0), 0);
     EXPECT_EQ(count, 2u);
-    EXPECT_EQ(schema::TblCloseSource(&spec), 0);
-    EXPECT_EQ(spec.table, nullptr);
+    EXPECT_EQ(schema::TblCloseSource(&tableSpec), 0);
+    EXPECT_EQ(tableSpec.table, nullptr);
 
     schema::ATableSpec missing{};
     EXPECT_EQ(files::FileMakeTablePath("missing.dbf", type_ + 1, nullptr, &params, &missing, 0),
@@ -132,8 +132,8 @@ TEST_F(FilesEngine, AFileThatIsNoTableIsRefusedBeforeTheDialogCloses) {
     record.location = &location;
     const files::FileDlgTypeEntry entry{files::kTypeDataSource, type_, 0};
     EXPECT_EQ(files::FileDlgExOpenChosen(record, name.c_str(), &entry), 1);
-    EXPECT_EQ(location.spec.table, nullptr);
-    EXPECT_STREQ(location.spec.name, "");
+    EXPECT_EQ(location.tableSpec.table, nullptr);
+    EXPECT_STREQ(location.tableSpec.name, "");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1);
     // Reported once, under -9995, which the reporter words by the plug-in's
     // status for a file that is no dBASE table (-18).

@@ -197,7 +197,7 @@ TEST_F(ClassicFileDialog, AFixedTypeShowsItsLocationsConnection) {
     std::snprintf(sales.name, sizeof sales.name, "%s", "Sales on the server");
     sales.typeIndex = 2;
     files::FileDlgLocation location{};
-    location.spec.connection = &sales;
+    location.tableSpec.connection = &sales;
     FileDlgRecord record;
     record.flags = 0x800;
     record.location = &location;
@@ -562,12 +562,12 @@ ClassicOpens& Opens() {
     static ClassicOpens opens;
     return opens;
 }
-int FakeOpen(const char* name, int selector, EngineConnectionRecord**, OpenParameterBlock*, schema::ATableSpec* spec, int) {
+int FakeOpen(const char* name, int selector, EngineConnectionRecord**, OpenParameterBlock*, schema::ATableSpec* tableSpec, int) {
     ClassicOpens& opens = Opens();
     const size_t call = opens.names.size();
     opens.names.push_back(name);
-    std::snprintf(spec->name, sizeof spec->name, "%s", name);
-    spec->typeIndex = selector - 1;
+    std::snprintf(tableSpec->name, sizeof tableSpec->name, "%s", name);
+    tableSpec->typeIndex = selector - 1;
     return call < opens.results.size() ? opens.results[call] : -1;
 }
 
@@ -837,7 +837,7 @@ TEST_F(ClassicCommands, AcceptingANameByItsType) {
         EXPECT_EQ(ShownIds(), c.messages);
         EXPECT_EQ(Opens().names.size(), c.opened);
         EXPECT_EQ(layoutsAsked, c.layoutAnswer >= 0 ? 1 : 0);
-        EXPECT_EQ(std::string(location.spec.name), c.result == 0 && c.opened ? c.name : "");
+        EXPECT_EQ(std::string(location.tableSpec.name), c.result == 0 && c.opened ? c.name : "");
         Close();
     }
 }

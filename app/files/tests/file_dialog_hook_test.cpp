@@ -405,7 +405,7 @@ TEST_F(FileDialogHook, TheChosenTableIsOpenedBeforeTheDialogCloses) {
         EXPECT_EQ(ids, c.messages) << c.what;
         // Only an accepted open fills the location, and its texts: the type
         // chosen, then the Look-in box's folder.
-        EXPECT_EQ(std::string(location.spec.name), c.accepted ? wantedName : std::string()) << c.what;
+        EXPECT_EQ(std::string(location.tableSpec.name), c.accepted ? wantedName : std::string()) << c.what;
         EXPECT_STREQ(location.text, c.accepted ? "Tables" : "dBASE") << c.what;
         if (c.accepted) {
             EXPECT_NE(location.text[files::kChoiceTextChars], '\0') << c.what;
@@ -635,9 +635,9 @@ TEST_F(FileDialogHook, AMissingTableIsCreatedWhenTheUserAgrees) {
         EXPECT_EQ(Creation().options, c.options) << c.what;
         EXPECT_EQ(Creation().sequenceStarts, c.sequenceStarts) << c.what;
         if (!Creation().names.empty()) { EXPECT_EQ(Creation().names[0], name) << c.what; }
-        EXPECT_EQ(location.spec.table, c.accepted ? FakeTable() : nullptr) << c.what;
-        EXPECT_EQ(std::string(location.spec.name), c.accepted ? name : std::string()) << c.what;
-        EXPECT_EQ(location.spec.typeIndex, c.accepted ? 3 : 0) << c.what;
+        EXPECT_EQ(location.tableSpec.table, c.accepted ? FakeTable() : nullptr) << c.what;
+        EXPECT_EQ(std::string(location.tableSpec.name), c.accepted ? name : std::string()) << c.what;
+        EXPECT_EQ(location.tableSpec.typeIndex, c.accepted ? 3 : 0) << c.what;
     }
     platform::ClearDialogAnswers();
     files::FileNewTableCalls() = createBefore;
@@ -850,7 +850,7 @@ TEST_F(FileDialogHook, SavingOverAServerTableAsksFirst) {
             EXPECT_EQ(shown[0].id, 32848) << c.what;
             EXPECT_EQ(shown[0].style & MB_DEFMASK, static_cast<UINT>(MB_DEFBUTTON2)) << c.what;
         }
-        EXPECT_EQ(std::string(location.spec.name), c.accepted ? "SALES" : "") << c.what;
+        EXPECT_EQ(std::string(location.tableSpec.name), c.accepted ? "SALES" : "") << c.what;
     }
     platform::ClearDialogAnswers();
     files::FileDlgAcceptCalls() = acceptBefore;

@@ -162,22 +162,22 @@ TEST_F(LocationTest, StripsTheCatalogPrefixOnlyWhenTheTypeAsks) {
 
 TEST_F(LocationTest, CompletesRelativeNamesAndRefusesWhatDoesNotFit) {
     OpenParameterBlock params{};
-    schema::ATableSpec spec{};
-    ASSERT_EQ(files::FileMakeTablePath("orders.dbf", 3, nullptr, &params, &spec, 1), files::kLocationOpened);
-    EXPECT_EQ(std::string(spec.name), root_ + "/orders.dbf");
+    schema::ATableSpec tableSpec{};
+    ASSERT_EQ(files::FileMakeTablePath("orders.dbf", 3, nullptr, &params, &tableSpec, 1), files::kLocationOpened);
+    EXPECT_EQ(std::string(tableSpec.name), root_ + "/orders.dbf");
     EXPECT_EQ(engine.opened.back(), root_ + "/orders.dbf");
-    EXPECT_EQ(spec.readOnly, 1);
+    EXPECT_EQ(tableSpec.readOnly, 1);
     EXPECT_EQ(params.words[0] & kOpenReadOnly, kOpenReadOnly);
-    EXPECT_EQ(spec.openParams[1], 77);
-    EXPECT_EQ(spec.typeIndex, 2);
-    spec = {};
-    ASSERT_EQ(files::FileMakeTablePath("/abs/t.dbf", 3, nullptr, &params, &spec, 0), files::kLocationOpened);
-    EXPECT_STREQ(spec.name, "/abs/t.dbf");
+    EXPECT_EQ(tableSpec.openParams[1], 77);
+    EXPECT_EQ(tableSpec.typeIndex, 2);
+    tableSpec = {};
+    ASSERT_EQ(files::FileMakeTablePath("/abs/t.dbf", 3, nullptr, &params, &tableSpec, 0), files::kLocationOpened);
+    EXPECT_STREQ(tableSpec.name, "/abs/t.dbf");
     // Folder and name over 260 characters: refused, never cut to another name.
     const std::string longName(260 - root_.size(), 'n');
-    spec = {};
+    tableSpec = {};
     engine.opened.clear();
-    EXPECT_EQ(files::FileMakeTablePath(longName.c_str(), 3, nullptr, &params, &spec, 0), files::kLocationFailed);
+    EXPECT_EQ(files::FileMakeTablePath(longName.c_str(), 3, nullptr, &params, &tableSpec, 0), files::kLocationFailed);
     EXPECT_TRUE(engine.opened.empty());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].id, files::kMsgNameTooLong);
@@ -197,9 +197,9 @@ TEST_F(LocationTest, ResultLadderOfTheOpen) {
         engine.openStatus = c.status;
         shown.clear();
         OpenParameterBlock params{};
-        schema::ATableSpec spec{};
-        EXPECT_EQ(files::FileMakeTablePath("/data/t.dbf", 3, nullptr, &params, &spec, 0), c.result) << c.status;
-        EXPECT_EQ(spec.table, nullptr);
+        schema::ATableSpec tableSpec{};
+        EXPECT_EQ(files::FileMakeTablePath("/data/t.dbf", 3, nullptr, &params, &tableSpec, 0), c.result) << c.status;
+        EXPECT_EQ(tableSpec.table, nullptr);
         ASSERT_EQ(shown.size(), c.reported ? 1u : 0u) << c.status;
         if (c.status == -1234) {
             // Reported once, through the program's reporter: message -9995
@@ -216,8 +216,8 @@ TEST_F(LocationTest, ResultLadderOfTheOpen) {
 
 TEST_F(LocationTest, ServerTypeWithoutConnectionOpensNothing) {
     OpenParameterBlock params{};
-    schema::ATableSpec spec{};
-    EXPECT_EQ(files::FileMakeTablePath("srv\\t", 5, nullptr, &params, &spec, 0), files::kLocationFailed);
+    schema::ATableSpec tableSpec{};
+    EXPECT_EQ(files::FileMakeTablePath("srv\\t", 5, nullptr, &params, &tableSpec, 0), files::kLocationFailed);
     EXPECT_TRUE(engine.opened.empty());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].id, files::kMsgNoConnection);
@@ -231,11 +231,11 @@ TEST_F(LocationTest, ServerTableThroughAConnection) {
     connection.typeIndex = 4;
     EngineConnectionRecord* given = &connection;
     OpenParameterBlock params{};
-    schema::ATableSpec spec{};
-    ASSERT_EQ(files::FileMakeTablePath("orders", 5, &given, &params, &spec, 0), files::kLocationOpened);
-    EXPECT_STREQ(spec.name, "CAT\\orders");
+    schema::ATableSpec tableSpec{};
+    ASSERT_EQ(files::FileMakeTablePath("orders", 5, &given, &params, &tableSpec, 0), files::kLocationOpened);
+    EXPECT_STREQ(tableSpec.name, "CAT\\orders");
     EXPECT_EQ(engine.opened.back(), "orders");  // the driver gets the object part
-    EXPECT_EQ(spec.connection, &connection);
+    EXPECT_EQ(tableSpec.connection, &connection);
     EXPECT_EQ(engine.uses, 1);
     EXPECT_TRUE(shown.empty());
 }
@@ -246,11 +246,11 @@ TEST_F(LocationTest, PlainFileOpensAndMissingOneIsNotFound) {
     ASSERT_NE(f, nullptr);
     std::fputs("x", f);
     std::fclose(f);
-    schema::ATableSpec spec{};
-    ASSERT_EQ(files::FileMakeTablePath("plain.txt", 0, nullptr, nullptr, &spec, 1), files::kLocationOpened);
-    EXPECT_EQ(spec.typeIndex, schema::kSourceNoType);
-    EXPECT_NE(spec.file, nullptr);
-    EXPECT_EQ(files::FileDeleteTable(&spec), 0);
+    schema::ATableSpec tableSpec{};
+    ASSERT_EQ(files::FileMakeTablePath("plain.txt", 0, nullptr, nullptr, &tableSpec, 1), files::kLocationOpened);
+    EXPECT_EQ(tableSpec.typeIndex, schema::kSourceNoType);
+    EXPECT_NE(tableSpec.file, nullptr);
+    EXPECT_EQ(files::FileDeleteTable(&tableSpec), 0);
     EXPECT_NE(access(path.c_str(), F_OK), 0);
     schema::ATableSpec missing{};
     EXPECT_EQ(files::FileMakeTablePath("missing.txt", 0, nullptr, nullptr, &missing, 0), 2);

@@ -121,15 +121,15 @@ TEST_F(OpenDialogPeer, ChoosingTheTypeConnectsAndAChosenTableOpensWithSqlitesRec
     ASSERT_FALSE(category.empty()) << "the connection lists no catalog";
     ASSERT_TRUE(chosen) << ::testing::PrintToString(shown) << ::testing::PrintToString(messages_);
     EXPECT_EQ(shown, Names{"#1536"}) << "no message box";
-    ASSERT_NE(location.spec.table, nullptr);
-    EXPECT_EQ(location.spec.connection, entry->connection);
+    ASSERT_NE(location.tableSpec.table, nullptr);
+    EXPECT_EQ(location.tableSpec.connection, entry->connection);
     std::istringstream sqlite(odbctest::SqliteQuery("SELECT id || '|' || ifnull(item, '-') FROM orders ORDER BY id;"));
     Names rows;
     for (std::string line; std::getline(sqlite, line);)
         if (!line.empty()) rows.push_back(line);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(filestest::ReadRows(location.spec.table), rows);
-    schema::TblCloseSource(&location.spec);
+    EXPECT_EQ(filestest::ReadRows(location.tableSpec.table), rows);
+    schema::TblCloseSource(&location.tableSpec);
     Disconnect(entry->connection);
 }
 

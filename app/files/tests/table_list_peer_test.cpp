@@ -146,11 +146,11 @@ protected:
         made_.clear();
         answer_ = files::kLocationOpened;
         files::FileDlgAcceptCalls().makePath = [](const char* name, int selector, EngineConnectionRecord** connection,
-                                                  OpenParameterBlock* options, schema::ATableSpec* spec, int readOnly) {
+                                                  OpenParameterBlock* options, schema::ATableSpec* tableSpec, int readOnly) {
             made_.push_back({name, selector, connection ? *connection : nullptr});
-            if (answer_ == kRealLocation) return files::FileMakeTablePath(name, selector, connection, options, spec, readOnly);
-            std::snprintf(spec->name, sizeof spec->name, "%s", name);
-            spec->typeIndex = selector - 1;
+            if (answer_ == kRealLocation) return files::FileMakeTablePath(name, selector, connection, options, tableSpec, readOnly);
+            std::snprintf(tableSpec->name, sizeof tableSpec->name, "%s", name);
+            tableSpec->typeIndex = selector - 1;
             return answer_;
         };
     }
@@ -248,27 +248,27 @@ TEST_F(TableListPeer, ListsTheTablesSqliteListsAndADoubleClickOpensOne) {
     EXPECT_EQ(made_[0].connection, connection_);
     // The location names the table, closed again; opened from it through
     // the folder's connection, it reads the records sqlite3 reads.
-    const std::string stored = location_.spec.name;
+    const std::string stored = location_.tableSpec.name;
     EXPECT_EQ(stored.substr(stored.find_last_of('\\') + 1), "orders") << stored;
-    EXPECT_EQ(location_.spec.table, nullptr);
-    EXPECT_EQ(location_.spec.typeIndex, type_);
+    EXPECT_EQ(location_.tableSpec.table, nullptr);
+    EXPECT_EQ(location_.tableSpec.typeIndex, type_);
     EngineConnectionRecord* connection = files::MirrorFindConnection(category)->connection;
     OpenParameterBlock options{};
-    schema::ATableSpec spec{};
-    ASSERT_EQ(files::FileMakeTablePath(stored.c_str(), location_.spec.typeIndex + 1, &connection, &options, &spec, 1),
+    schema::ATableSpec tableSpec{};
+    ASSERT_EQ(files::FileMakeTablePath(stored.c_str(), location_.tableSpec.typeIndex + 1, &connection, &options, &tableSpec, 1),
               files::kLocationOpened)
         << ::testing::PrintToString(shown_);
-    ASSERT_NE(spec.table, nullptr);
+    ASSERT_NE(tableSpec.table, nullptr);
     std::istringstream sqlite(odbctest::SqliteQuery("SELECT id || '|' || ifnull(item, '-') FROM orders ORDER BY id;"));
     Names rows;
     for (std::string line; std::getline(sqlite, line);)
         if (!line.empty()) rows.push_back(line);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(filestest::ReadRows(spec.table), rows);
+    EXPECT_EQ(filestest::ReadRows(tableSpec.table), rows);
     int32_t count = -1;
-    EXPECT_EQ(XRecordCount(spec.table, reinterpret_cast<SlotWord>(&count), 1), 0);
+    EXPECT_EQ(XRecordCount(tableSpec.table, reinterpret_cast<SlotWord>(&count), 1), 0);
     EXPECT_EQ(count, 4);
-    schema::TblCloseSource(&spec);
+    schema::TblCloseSource(&tableSpec);
 }
 
 // Leaving the table list without a table: each way restores the common
@@ -321,7 +321,7 @@ TEST_F(TableListPeer, LeavingWithoutATableGivesTheCommonDialogBack) {
         EXPECT_EQ(Run(category), 0);
         EXPECT_TRUE(SameRect(RectOf(common_), kCommonRect));
         EXPECT_TRUE(MarkedNoTable());
-        EXPECT_EQ(location_.spec.name[0], '\0');
+        EXPECT_EQ(location_.tableSpec.name[0], '\0');
         EXPECT_EQ(Text(name_), c.nameBack);
         MSG posted{};
         EXPECT_EQ(PeekMessageA(&posted, common_, WM_COMMAND, WM_COMMAND, PM_REMOVE) && LOWORD(posted.wParam) == IDCANCEL,

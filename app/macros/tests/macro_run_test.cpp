@@ -574,7 +574,7 @@ TEST_F(MacroRunTest, AStoredImportStepAppendsTheFilesRecords) {
     MacStep step(kStepImport);
     step.imported.reset(transfer::ImportParamsCreate(doc_->segment).release());
     transfer::ImportParams* p = step.imported.get();
-    std::snprintf(p->source.spec.name, sizeof p->source.spec.name, "%s", csv.c_str());
+    std::snprintf(p->source.tableSpec.name, sizeof p->source.tableSpec.name, "%s", csv.c_str());
     p->source.typeCode = 4;  // delimited text
     p->format.separator = ',';
     p->format.textWord2 = 1;

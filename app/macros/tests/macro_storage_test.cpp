@@ -508,14 +508,14 @@ TEST_F(MacroRecords, ExportAndImportSettingsAreReadIntoTheirSteps) {
     m.name = "Out";
     MacStep out(kStepExport);
     out.exported.reset(transfer::ExportParamsCreate().release());
-    std::strcpy(out.exported->target->spec.name, "out.csv");
+    std::strcpy(out.exported->target->tableSpec.name, "out.csv");
     out.exported->target->typeCode = kDelimitedText;
     out.exported->map.count = 1;
     out.exported->map.entries = schemaops::FieldMapAlloc(1);
     out.exported->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 2), MakeFieldId(1, 1)};
     MacStep in(kStepImport);
     in.imported.reset(transfer::ImportParamsCreate(doc_->segment).release());
-    std::strcpy(in.imported->source.spec.name, "in.csv");
+    std::strcpy(in.imported->source.tableSpec.name, "in.csv");
     in.imported->source.typeCode = kDelimitedText;
     m.steps.push_back(std::move(out));
     m.steps.push_back(MacStep(kStepTab));
@@ -947,16 +947,16 @@ TEST_F(MacroDocument, TransferStepsKeepTheirConnectionsThroughSaveAndReopen) {
     for (EngineConnectionRecord* c : {west, east, static_cast<EngineConnectionRecord*>(nullptr), west}) {
         MacStep in(kStepImport);
         in.imported.reset(transfer::ImportParamsCreate(doc->segment).release());
-        std::strcpy(in.imported->source.spec.name, "orders");
+        std::strcpy(in.imported->source.tableSpec.name, "orders");
         in.imported->source.typeCode = kServerType;
-        in.imported->source.spec.connection = c;
+        in.imported->source.tableSpec.connection = c;
         macro->steps.push_back(std::move(in));
     }
     MacStep out(kStepExport);
     out.exported.reset(transfer::ExportParamsCreate().release());
-    std::strcpy(out.exported->target->spec.name, "copy");
+    std::strcpy(out.exported->target->tableSpec.name, "copy");
     out.exported->target->typeCode = kServerType;
-    out.exported->target->spec.connection = west;
+    out.exported->target->tableSpec.connection = west;
     macro->steps.push_back(std::move(out));
     MacArrayEnsure(doc)->Append(std::move(macro));
 
@@ -970,7 +970,7 @@ TEST_F(MacroDocument, TransferStepsKeepTheirConnectionsThroughSaveAndReopen) {
     EXPECT_STREQ(list[2].server, "west");
     EXPECT_STREQ(list[2].user, "bob");
     const std::vector<MacStep>& saved = MacArray(doc)->At(0)->steps;
-    EXPECT_EQ(saved[0].imported->source.spec.connection, west);
+    EXPECT_EQ(saved[0].imported->source.tableSpec.connection, west);
     EXPECT_EQ(saved[0].imported->source.storedConnection, 0u) << "the places are the file's only";
     EXPECT_EQ(saved[4].exported->target->storedConnection, 0u);
 
@@ -983,17 +983,17 @@ TEST_F(MacroDocument, TransferStepsKeepTheirConnectionsThroughSaveAndReopen) {
     const std::vector<EngineConnectionRecord*> wanted = {west, east, nullptr, west};
     for (size_t i = 0; i < wanted.size(); ++i) {
         ASSERT_NE(steps[i].imported, nullptr) << i;
-        EXPECT_EQ(steps[i].imported->source.spec.connection, wanted[i]) << i;
+        EXPECT_EQ(steps[i].imported->source.tableSpec.connection, wanted[i]) << i;
         EXPECT_EQ(steps[i].imported->source.storedConnection, 0u) << i;
     }
     ASSERT_NE(steps[4].exported, nullptr);
-    EXPECT_EQ(steps[4].exported->target->spec.connection, west);
+    EXPECT_EQ(steps[4].exported->target->tableSpec.connection, west);
 
     // A place beyond the document's list names no connection.
     steps[1].imported->source.storedConnection = 4;
-    steps[1].imported->source.spec.connection = east;
+    steps[1].imported->source.tableSpec.connection = east;
     MacMapStepConnections(back, kStepConnectionsRead);
-    EXPECT_EQ(steps[1].imported->source.spec.connection, nullptr);
+    EXPECT_EQ(steps[1].imported->source.tableSpec.connection, nullptr);
 }
 
 // The reader hands the document to every owner's finish once all records

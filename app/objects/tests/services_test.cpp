@@ -14,17 +14,17 @@ namespace {
 TEST(FontSpec, StartsWithTheSlotsFontPartAndInitialisesEveryField) {
     static_assert(offsetof(FontSpec, font) == 0, "message 48's first eight bytes are the slot's font part");
     static_assert(sizeof(views::ObjFontPart) == 8);
-    FontSpec spec;
-    std::memset(static_cast<void*>(&spec), 0x5A, sizeof spec);
-    FontSpecInit(&spec);
-    EXPECT_EQ(spec.font.height, 0);
-    EXPECT_EQ(spec.font.face, 0xFFFF);
-    EXPECT_EQ(spec.font.style, 0);
-    EXPECT_EQ(spec.sizeGiven, 1u);
-    EXPECT_EQ(spec.faceGiven, 1u);
-    EXPECT_EQ(spec.styleMask, 0xE07F);
-    EXPECT_EQ(spec.lineSpacing, 0u);
-    EXPECT_EQ(spec.rotation, 0u);
+    FontSpec fontSpec;
+    std::memset(static_cast<void*>(&fontSpec), 0x5A, sizeof fontSpec);
+    FontSpecInit(&fontSpec);
+    EXPECT_EQ(fontSpec.font.height, 0);
+    EXPECT_EQ(fontSpec.font.face, 0xFFFF);
+    EXPECT_EQ(fontSpec.font.style, 0);
+    EXPECT_EQ(fontSpec.sizeGiven, 1u);
+    EXPECT_EQ(fontSpec.faceGiven, 1u);
+    EXPECT_EQ(fontSpec.styleMask, 0xE07F);
+    EXPECT_EQ(fontSpec.lineSpacing, 0u);
+    EXPECT_EQ(fontSpec.rotation, 0u);
 }
 
 TEST(ObjArrayNextIndex, AdvancesGrowsByWhatItRecordsAndStopsAtThePageLimit) {

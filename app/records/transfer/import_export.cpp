@@ -117,16 +117,16 @@ DocumentRecord* OpenSourceDocument(const TransferLocation& where, const FormatOp
     const int32_t typeIndex = TypeIndexOf(where.typeCode);
     if (typeIndex < 0) {
         *status = kParamsUnknownType;
-        Report(*status, 0, nullptr, 0, where.spec.name);
+        Report(*status, 0, nullptr, 0, where.tableSpec.name);
         return nullptr;
     }
     OpenParameterBlock block{};
     FormatOptionsToOpenBlock(format, where.typeCode, &block);
     TableHandle* handle = nullptr;
-    *status = XOpenTable(typeIndex, reinterpret_cast<SlotWord>(where.spec.connection), where.spec.name, &handle, &block);
+    *status = XOpenTable(typeIndex, reinterpret_cast<SlotWord>(where.tableSpec.connection), where.tableSpec.name, &handle, &block);
     if (*status != 0 || !handle) {
         if (*status == 0) *status = kEngineNotFound;
-        Report(*status, 0, nullptr, 0, where.spec.name);
+        Report(*status, 0, nullptr, 0, where.tableSpec.name);
         return nullptr;
     }
     DocumentRecord* source = schema::DocCreate("import", 0);
@@ -136,7 +136,7 @@ DocumentRecord* OpenSourceDocument(const TransferLocation& where, const FormatOp
         app::FatalMessageBox(3);
         return nullptr;
     }
-    if (!docopen::TblAttach(source, 1, where.spec.name, handle, static_cast<uint32_t>(typeIndex), nullptr, nullptr,
+    if (!docopen::TblAttach(source, 1, where.tableSpec.name, handle, static_cast<uint32_t>(typeIndex), nullptr, nullptr,
                             nullptr, docopen::AttachOptions{}, 0)) {
         schema::DocDestroy(source, 1);
         *status = kEngineOutOfMemory;
@@ -250,7 +250,7 @@ int ImportRecords(DocumentRecord* doc, ImportParams* given, int mode, CopyCounts
     do {
         RecordImportStep(*params);
         if (mode == 0 && ImportMapResolveByName(source, 1, params.get()) != 0) {
-            app::ShowMessageId(kMsgImportFieldsLost, MB_ICONHAND, {app::MsgArg::Text(params->source.spec.name)});
+            app::ShowMessageId(kMsgImportFieldsLost, MB_ICONHAND, {app::MsgArg::Text(params->source.tableSpec.name)});
             result = kImportFieldsLost;
             break;
         }
@@ -284,22 +284,22 @@ namespace {
 // target's type is deleted through its driver (with its memo and index
 // files), anything else as a plain file. 0 when nothing is in the way.
 int RemoveOldTarget(const TransferLocation& target, int32_t typeIndex, DocumentRecord* doc) {
-    const char* path = target.spec.name;
+    const char* path = target.tableSpec.name;
     if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return 0;
-    schema::ATableSpec spec{};
-    std::memcpy(spec.name, path, sizeof spec.name);
-    spec.typeIndex = schema::kSourceNoType;
+    schema::ATableSpec tableSpec{};
+    std::memcpy(tableSpec.name, path, sizeof tableSpec.name);
+    tableSpec.typeIndex = schema::kSourceNoType;
     // The engine's own file sources (text, worksheets) are single files.
     const DataSourceTypeRecord* type = TypeOfCode(target.typeCode);
     const bool singleFile = type && type->libraryKind == kLibraryKindBuiltIn;
     OpenParameterBlock block{};
     TableHandle* handle = nullptr;
     if (!singleFile &&
-        XOpenTable(typeIndex, reinterpret_cast<SlotWord>(target.spec.connection), path, &handle, &block) == 0 && handle) {
-        spec.typeIndex = typeIndex;
-        spec.table = handle;
+        XOpenTable(typeIndex, reinterpret_cast<SlotWord>(target.tableSpec.connection), path, &handle, &block) == 0 && handle) {
+        tableSpec.typeIndex = typeIndex;
+        tableSpec.table = handle;
     }
-    const int status = files::FileDeleteTable(&spec);
+    const int status = files::FileDeleteTable(&tableSpec);
     if (status == kFileInUse) {
         app::ShowMessageId(IDS_MSG_DELETE_FILE_IN_USE, MB_ICONHAND, {app::MsgArg::Text(path)});
     } else if (status != 0) {
@@ -339,7 +339,7 @@ int CopyWholeFile(TableRecord* source, const TransferLocation& target) {
     if (XGetTableProperty(source->engineTable, kPropertyWholeCopy, reinterpret_cast<SlotWord>(&answer)) != 0) answer = 1;
     const bool choice = true;
     if ((answer != 0) != choice) return kEngineNotSupported;
-    return XCopyTable(source->engineTable, reinterpret_cast<SlotWord>(target.spec.name));
+    return XCopyTable(source->engineTable, reinterpret_cast<SlotWord>(target.tableSpec.name));
 }
 
 }  // namespace
@@ -430,7 +430,7 @@ constexpr SlotWord kPropertyBaseTable = 2;
 // and sort. 1, or the engine's status (reported with the file's name).
 int ExportSavedQuery(DocumentRecord* doc, uint16_t sourceTable, const ExportParams& params, bool recordStep) {
     TableRecord* t = schema::DocGetTable(doc, sourceTable);
-    const char* path = params.target->spec.name;
+    const char* path = params.target->tableSpec.name;
     if (!TableIsOpen(t)) return 0;
     // The engine's numbers of the exported fields, in map order; a field of
     // another table cannot be part of the query.
@@ -483,7 +483,7 @@ int ExportSavedQuery(DocumentRecord* doc, uint16_t sourceTable, const ExportPara
 int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* params, CopyCounts* counts, bool recordStep) {
     if (!doc || !params || !params->target) return 0;
     if (params->target->typeCode == kTypeCodeSavedQuery) return ExportSavedQuery(doc, sourceTable, *params, recordStep);
-    const char* path = params->target->spec.name;
+    const char* path = params->target->tableSpec.name;
     const int32_t typeIndex = TypeIndexOf(params->target->typeCode);
     if (typeIndex < 0) {
         Report(kParamsUnknownType, 0, nullptr, 0, path);
@@ -513,7 +513,7 @@ int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* param
         t->fileName[pathLength] = 0;
         t->dataSourceType = params->target->typeCode;
         t->typeIndex = static_cast<uint32_t>(typeIndex);
-        t->connection = params->target->spec.connection;
+        t->connection = params->target->tableSpec.connection;
         if (RemoveOldTarget(*params->target, typeIndex, doc) != 0) break;
         // Nothing to convert: the engine may copy the file itself; a copy it
         // cannot make goes on record by record.
@@ -568,12 +568,12 @@ DocumentRecord* ConvertDataFileRecords(DocumentRecord* doc, const TransferLocati
     }
     TableRecord* t = copy->tables[0];
     for (uint16_t i = 0; i < copy->tableCount; ++i) copy->tables[i]->engineTable = nullptr;
-    const size_t pathLength = strnlen(target.spec.name, sizeof t->fileName - 1);
-    std::memcpy(t->fileName, target.spec.name, pathLength);
+    const size_t pathLength = strnlen(target.tableSpec.name, sizeof t->fileName - 1);
+    std::memcpy(t->fileName, target.tableSpec.name, pathLength);
     t->fileName[pathLength] = 0;
     t->dataSourceType = target.typeCode;
     t->typeIndex = static_cast<uint32_t>(typeIndex);
-    t->connection = target.spec.connection;
+    t->connection = target.tableSpec.connection;
     t->recordCount = 0;
     if ((*status = RemoveOldTarget(target, typeIndex, doc)) != 0 ||
         (*status = tables::TblCreateFromDefinition(copy, 1, nullptr, false)) != 0) {
@@ -606,7 +606,7 @@ int TransferServicesImpl::TblImport(void* importRecord, int mode) {
 
 int TransferServicesImpl::TblExport(void* exportRecord, int withoutDialog) {
     auto* params = static_cast<ExportParams*>(exportRecord);
-    if (!params || !withoutDialog || !params->target || !params->target->spec.name[0]) return 0;
+    if (!params || !withoutDialog || !params->target || !params->target->tableSpec.name[0]) return 0;
     DocumentRecord* doc = app::CurrentView().document;
     // The view's main table; without a data state, the first field's table.
     uint16_t main = FieldIdTable(params->map.count && params->map.entries ? params->map.entries[0].sourceId : 0);

@@ -38,9 +38,9 @@ std::vector<schemaops::FieldIdMapEntry*> UsedEntries(schemaops::FieldIdMap& map)
 }
 
 void SetTarget(ExportParams* params, const char* path) {
-    std::snprintf(params->target->spec.name, sizeof params->target->spec.name, "%s", path);
+    std::snprintf(params->target->tableSpec.name, sizeof params->target->tableSpec.name, "%s", path);
     params->target->typeCode = kDbase4Code;
-    params->target->spec.connection = nullptr;
+    params->target->tableSpec.connection = nullptr;
     params->format.reset();
 }
 
@@ -98,7 +98,7 @@ uint16_t MakeLookupTable(DocumentRecord* doc, ExportParams* params, bool inTemp,
     char base[sizeof(FieldRecord::name) + 1];
     std::snprintf(base, sizeof base, "%s", schema::FldGetById(doc, used[1]->sourceId)->name);
     tables::TblSanitizeName(base);
-    char path[sizeof params->target->spec.name];
+    char path[sizeof params->target->tableSpec.name];
     std::snprintf(path, sizeof path, "%s", folder && !inTemp ? folder : "");
     if (tables::TblTempPath(path, sizeof path, base, inTemp) != 0) {
         app::ShowMessageId(IDS_MSG_GENERIC_ERROR, MB_ICONHAND, {app::MsgArg(-1)});
@@ -179,7 +179,7 @@ int TblRefreshLookupTable(DocumentRecord* doc, uint16_t tableId) {
     // goes once the new one is in place; any other is rebuilt where it is.
     const bool inTemp = (t->tableFlags & kLookupInTemp) != 0;
     const std::string oldPath = t->fileName;
-    char path[sizeof params->target->spec.name] = "";
+    char path[sizeof params->target->tableSpec.name] = "";
     if (inTemp) {
         char base[sizeof t->displayName];
         std::snprintf(base, sizeof base, "%s", t->displayName);

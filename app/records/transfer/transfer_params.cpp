@@ -105,11 +105,11 @@ void FreeMap(FieldIdMap* map) {
 // The table of a location: what is open stays with the record it was opened for.
 void CopyLocation(TransferLocation* destination, const TransferLocation& source) {
     *destination = source;
-    destination->spec.table = nullptr;
-    destination->spec.file = nullptr;
-    destination->spec.storage = nullptr;
-    destination->spec.sqlText = nullptr;
-    destination->spec.valueMap = nullptr;
+    destination->tableSpec.table = nullptr;
+    destination->tableSpec.file = nullptr;
+    destination->tableSpec.storage = nullptr;
+    destination->tableSpec.sqlText = nullptr;
+    destination->tableSpec.valueMap = nullptr;
 }
 
 void FreeSourceTable(ImportParams* params) {
@@ -224,10 +224,10 @@ bool ExportParamsCopy(ExportParams* destination, const ExportParams& source) {
     return ok;
 }
 
-const char* ImportParamsPath(const ImportParams* params) { return params ? params->source.spec.name : nullptr; }
+const char* ImportParamsPath(const ImportParams* params) { return params ? params->source.tableSpec.name : nullptr; }
 
 const char* ExportParamsPath(const ExportParams* params) {
-    return params && params->target ? params->target->spec.name : nullptr;
+    return params && params->target ? params->target->tableSpec.name : nullptr;
 }
 
 // ---- Stored forms -----------------------------------------------------------------
@@ -349,11 +349,11 @@ int FormatOptionsRead(FormatOptions* options, FormatForm form) {
 namespace {
 
 uint32_t LocationStoredSize(const TransferLocation& location) {
-    return CountedSize(location.spec.name, kPathMax) + 12;
+    return CountedSize(location.tableSpec.name, kPathMax) + 12;
 }
 
 int WriteLocation(const TransferLocation& location) {
-    int s = WriteCounted(location.spec.name, kPathMax);
+    int s = WriteCounted(location.tableSpec.name, kPathMax);
     if (s == 0) s = DocWriteU32(location.typeCode);
     if (s == 0) s = DocWriteU32(location.storedConnection);
     if (s == 0) s = DocWriteU32(KindCodeOf(location.typeCode));
@@ -363,14 +363,14 @@ int WriteLocation(const TransferLocation& location) {
 // Path, type code, connection position and (from kVersionKindCode) the kind
 // code, which is recomputed from the type.
 int ReadLocation(TransferLocation* location, uint32_t version) {
-    int s = ReadCounted(location->spec.name, sizeof location->spec.name);
+    int s = ReadCounted(location->tableSpec.name, sizeof location->tableSpec.name);
     if (s == 0) s = DocReadU32(&location->typeCode);
     if (s == 0) s = DocReadU32(&location->storedConnection);
     uint32_t kind = 0;
     if (s == 0 && version >= kVersionKindCode) s = DocReadU32(&kind);
     if (s != 0) return s;
-    location->spec.typeIndex = TypeIndexOfCode(location->typeCode);
-    return location->spec.typeIndex == schema::kSourceNoType ? kParamsUnknownType : 0;
+    location->tableSpec.typeIndex = TypeIndexOfCode(location->typeCode);
+    return location->tableSpec.typeIndex == schema::kSourceNoType ? kParamsUnknownType : 0;
 }
 
 uint16_t StoredFieldCount(const TableRecord& t) { return t.fields ? t.fieldCount : 0; }
@@ -413,16 +413,16 @@ void OldFormatWords(FormatOptions* options, uint32_t typeCode, const uint8_t* wo
 
 void OldPath(TransferLocation* location, const uint8_t* bytes, size_t n) {
     const size_t len = strnlen(reinterpret_cast<const char*>(bytes), std::min(n, kPathMax));
-    std::memcpy(location->spec.name, bytes, len);
-    location->spec.name[len] = 0;
+    std::memcpy(location->tableSpec.name, bytes, len);
+    location->tableSpec.name[len] = 0;
 }
 
 // Type code (converted), connection position and type index of an old block.
 int OldLocation(TransferLocation* location, const uint8_t* typeAndConnection) {
     location->typeCode = ConvertOldTypeCode(GetU32(typeAndConnection));
     location->storedConnection = GetU32(typeAndConnection + 4);
-    location->spec.typeIndex = TypeIndexOfCode(location->typeCode);
-    return location->spec.typeIndex == schema::kSourceNoType ? kParamsUnknownType : 0;
+    location->tableSpec.typeIndex = TypeIndexOfCode(location->typeCode);
+    return location->tableSpec.typeIndex == schema::kSourceNoType ? kParamsUnknownType : 0;
 }
 
 // Fixed-length entries of the old forms: u32 count, then the 45-byte
@@ -636,7 +636,7 @@ void LocationStepConnection(TransferLocation* location, StepConnections* connect
     if (!location) return;
     if (direction == kConnectionsBeforeWrite) {
         location->storedConnection = 0;
-        EngineConnectionRecord* c = location->spec.connection;
+        EngineConnectionRecord* c = location->tableSpec.connection;
         if (!c) return;
         auto& table = connections->table;
         auto found = std::find(table.begin(), table.end(), c);
@@ -649,7 +649,7 @@ void LocationStepConnection(TransferLocation* location, StepConnections* connect
         return;
     }
     const uint32_t n = location->storedConnection;
-    location->spec.connection =
+    location->tableSpec.connection =
         n >= 1 && n <= connections->readCount && connections->read ? connections->read[n - 1] : nullptr;
     location->storedConnection = 0;
 }

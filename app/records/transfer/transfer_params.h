@@ -76,10 +76,10 @@ struct FormatOptions {
 // connection's position in the document's connection list while the step is
 // written or just read (0: none).
 struct TransferLocation {
-    schema::ATableSpec spec{};
+    schema::ATableSpec tableSpec{};
     uint32_t typeCode = kDefaultTypeCode;
     uint32_t storedConnection = 0;
-    TransferLocation() { spec.typeIndex = schema::kSourceNoType; }
+    TransferLocation() { tableSpec.typeIndex = schema::kSourceNoType; }
 };
 
 struct ImportParams {

@@ -97,14 +97,14 @@ bool ScrCreateTable(const ScrTableRequest& request) {
 bool ScrDeleteTable(const ScrTableRequest& request) {
     uint32_t index = 0;
     if (!ResolveType(request, &index)) return false;
-    schema::ATableSpec spec{};
-    std::snprintf(spec.name, sizeof spec.name, "%s", request.name.c_str());
+    schema::ATableSpec tableSpec{};
+    std::snprintf(tableSpec.name, sizeof tableSpec.name, "%s", request.name.c_str());
     OpenParameterBlock block{};
     TableHandle* handle = nullptr;
-    if (XOpenTable(static_cast<int>(index), 0, spec.name, &handle, &block) != 0 || !handle) return false;
-    spec.typeIndex = static_cast<int>(index);
-    spec.table = handle;
-    files::FileDeleteTable(&spec);
+    if (XOpenTable(static_cast<int>(index), 0, tableSpec.name, &handle, &block) != 0 || !handle) return false;
+    tableSpec.typeIndex = static_cast<int>(index);
+    tableSpec.table = handle;
+    files::FileDeleteTable(&tableSpec);
     return true;
 }
 

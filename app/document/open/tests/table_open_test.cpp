@@ -125,13 +125,13 @@ public:
     bool OffersTableRelocation() const override { return offered; }
     int FileRelocateTableDialog(void* record) override {
         auto* asked = static_cast<files::FileDlgRecord*>(record);
-        shownName = asked->location->spec.name;
-        shownType = asked->location->spec.typeIndex;
+        shownName = asked->location->tableSpec.name;
+        shownType = asked->location->tableSpec.typeIndex;
         ++runs;
         if (pick.empty()) return 1;
-        asked->location->spec.table = open(pick);
-        asked->location->spec.typeIndex = type;
-        std::snprintf(asked->location->spec.name, sizeof asked->location->spec.name, "%s", pick.c_str());
+        asked->location->tableSpec.table = open(pick);
+        asked->location->tableSpec.typeIndex = type;
+        std::snprintf(asked->location->tableSpec.name, sizeof asked->location->tableSpec.name, "%s", pick.c_str());
         return 0;
     }
     bool offered = true;

@@ -117,7 +117,7 @@ BOOL FileRunDialog(const FileRunnerShape& shape, FileRunRequest& request, int ti
     record.connection = request.connection;
     record.typeTable = app::Engine().types;
     record.typeTableSize = app::Engine().typeCount;
-    const int preselectType = request.location ? request.location->spec.typeIndex : -1;
+    const int preselectType = request.location ? request.location->tableSpec.typeIndex : -1;
     const FileDlgTypeList list =
         FileDlgBuildFilterList(record.flags, request.extraTypes, FileDlgEngineListContext(shape.saving, preselectType));
     if (list.preselect < 0) return FALSE;
@@ -156,7 +156,7 @@ BOOL FileRunDialog(const FileRunnerShape& shape, FileRunRequest& request, int ti
             request.typeIndex = list.entries[at].value;
         if (at < list.entries.size() && list.entries[at].kind == kTypeFileEntry)
             request.extraTypeIndex = list.entries[at].value;
-        if (request.location && request.location->spec.table) request.typeIndex = request.location->spec.typeIndex;
+        if (request.location && request.location->tableSpec.table) request.typeIndex = request.location->tableSpec.typeIndex;
     }
     return chosen;
 }

@@ -289,9 +289,9 @@ TEST_F(DefineFieldsOnAFile, AMissingTableNamedInAFileDialogIsDefinedAndCreated) 
     const files::AcceptCalls acceptBefore = files::FileDlgAcceptCalls();
     InstallNewTableDefinition();
     files::FileDlgAcceptCalls().makePath = [](const char* name, int selector, EngineConnectionRecord**,
-                                              OpenParameterBlock*, schema::ATableSpec* spec, int) {
-        std::snprintf(spec->name, sizeof spec->name, "%s", name);
-        spec->typeIndex = selector - 1;
+                                              OpenParameterBlock*, schema::ATableSpec* tableSpec, int) {
+        std::snprintf(tableSpec->name, sizeof tableSpec->name, "%s", name);
+        tableSpec->typeIndex = selector - 1;
         return -3003;
     };
     const std::string file = data + "/a/INVOICES.DBF";
@@ -308,20 +308,20 @@ TEST_F(DefineFieldsOnAFile, AMissingTableNamedInAFileDialogIsDefinedAndCreated) 
         const int refused = files::FileDlgExOpenChosen(record, file.c_str(), &entry);
         if (button == IDCANCEL) {
             EXPECT_EQ(refused, 1);
-            EXPECT_EQ(location.spec.table, nullptr);
+            EXPECT_EQ(location.tableSpec.table, nullptr);
             EXPECT_FALSE(std::filesystem::exists(file)) << "nothing is made when the field dialog is cancelled";
             continue;
         }
         ASSERT_EQ(refused, 0);
-        ASSERT_NE(location.spec.table, nullptr);
-        EXPECT_EQ(location.spec.typeIndex, DbaseType());
+        ASSERT_NE(location.tableSpec.table, nullptr);
+        EXPECT_EQ(location.tableSpec.typeIndex, DbaseType());
         int32_t next = 0, upper = 0;
-        EXPECT_EQ(XReadSequence(location.spec.table, 0, reinterpret_cast<SlotWord>(&next),
+        EXPECT_EQ(XReadSequence(location.tableSpec.table, 0, reinterpret_cast<SlotWord>(&next),
                                 reinterpret_cast<SlotWord>(&upper), 0, 0, 0, 0),
                   0);
         EXPECT_EQ(next, 1) << "after the new table's 0 records";
         EXPECT_EQ(upper, 0x7FFFFFFF);
-        schema::TblCloseSource(&location.spec);
+        schema::TblCloseSource(&location.tableSpec);
         EXPECT_EQ(schema_ops_test::DbfRead(file, "print(len(t), '|'.join(t.field_names[:3]))"),
                   "0 INVOICE_NU|CUSTOMER|INVOICE_DA\n");
     }

@@ -130,7 +130,7 @@ protected:
     // with the file's schema as it was recorded.
     std::unique_ptr<ImportParams> CsvImport(const std::string& path, std::initializer_list<const char*> names) {
         auto p = ImportParamsCreate(doc->segment);
-        std::snprintf(p->source.spec.name, sizeof p->source.spec.name, "%s", path.c_str());
+        std::snprintf(p->source.tableSpec.name, sizeof p->source.tableSpec.name, "%s", path.c_str());
         p->source.typeCode = kDelimitedCode;
         p->format.separator = ',';
         p->format.textWord1 = 0;
@@ -254,7 +254,7 @@ TEST_F(ImportExport, OnlyAnUnchangedWholeTableMayBeCopiedAsAFile) {
     ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
     auto exported = ExportParamsCreate();
     const std::string out = data + "/SAME.DBF";
-    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+    std::snprintf(exported->target->tableSpec.name, sizeof exported->target->tableSpec.name, "%s", out.c_str());
     exported->target->typeCode = kDbase4Code;
     exported->map.count = 3;
     exported->map.entries = schemaops::FieldMapAlloc(3);
@@ -295,7 +295,7 @@ TEST_F(ImportExport, AnExportedDbaseTableReadsInBothPeers) {
     const std::string out = data + "/OUT.DBF";
     std::ofstream(out) << "an older file";
     auto exported = ExportParamsCreate();
-    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+    std::snprintf(exported->target->tableSpec.name, sizeof exported->target->tableSpec.name, "%s", out.c_str());
     exported->target->typeCode = kDbase4Code;
     exported->map.options = 0;
     exported->map.count = 3;
@@ -332,7 +332,7 @@ TEST_F(ImportExport, AnExportedWorkbookReadsInGnumeric) {
 
     const std::string out = data + "/people.xls";
     auto exported = ExportParamsCreate();
-    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+    std::snprintf(exported->target->tableSpec.name, sizeof exported->target->tableSpec.name, "%s", out.c_str());
     exported->target->typeCode = kTypeCodeWorkbook;
     exported->map.count = 3;
     exported->map.entries = schemaops::FieldMapAlloc(3);
@@ -392,7 +392,7 @@ TEST_F(ImportExport, ADiskThatFillsDuringAnExportLeavesNoPartOfTheFile) {
         SCOPED_TRACE(c.what);
         const std::string out = data + "/FULL" + std::to_string(++round) + ".DBF";
         auto exported = ExportParamsCreate();
-        std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+        std::snprintf(exported->target->tableSpec.name, sizeof exported->target->tableSpec.name, "%s", out.c_str());
         exported->target->typeCode = kDbase4Code;
         exported->map.count = 2;
         exported->map.entries = schemaops::FieldMapAlloc(2);
@@ -420,7 +420,7 @@ TEST_F(ImportExport, AnExportedCsvImportsIntoSqliteInOrder) {
 
     const std::string out = data + "/out.csv";
     auto exported = ExportParamsCreate();
-    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+    std::snprintf(exported->target->tableSpec.name, sizeof exported->target->tableSpec.name, "%s", out.c_str());
     exported->target->typeCode = kDelimitedCode;
     exported->format->separator = ',';
     exported->format->textWord2 = 1;
@@ -465,7 +465,7 @@ TEST_F(ImportExport, AnExportedFoundSetKeepsTheSetsOrder) {
 
     const std::string out = data + "/found.csv";
     auto exported = ExportParamsCreate();
-    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", out.c_str());
+    std::snprintf(exported->target->tableSpec.name, sizeof exported->target->tableSpec.name, "%s", out.c_str());
     exported->target->typeCode = kDelimitedCode;
     exported->options = kExportFoundSet;
     exported->format->separator = ',';
@@ -600,7 +600,7 @@ TEST_F(ImportExport, ADataFileConvertsIntoANewFile) {
     const std::string out = data + "/NEWPEOP.DBF";
     std::ofstream(out) << "an older file";
     TransferLocation where;
-    std::snprintf(where.spec.name, sizeof where.spec.name, "%s", out.c_str());
+    std::snprintf(where.tableSpec.name, sizeof where.tableSpec.name, "%s", out.c_str());
     where.typeCode = kDbase4Code;
     int status = -1;
     DocumentRecord* copy = ConvertDataFileRecords(doc, where, &status);
@@ -663,7 +663,7 @@ TEST_F(ImportExport, ASourceTableCutMidRecordImportsItsWholeRecords) {
     const auto size = std::filesystem::file_size(source);
     std::filesystem::resize_file(source, size - 20);
     auto params = ImportParamsCreate(doc->segment);
-    std::snprintf(params->source.spec.name, sizeof params->source.spec.name, "%s", source.c_str());
+    std::snprintf(params->source.tableSpec.name, sizeof params->source.tableSpec.name, "%s", source.c_str());
     params->source.typeCode = kTypeCodeDbase3;
     params->map.count = 2;
     params->map.entries = schemaops::FieldMapAlloc(2);
@@ -719,7 +719,7 @@ TEST_F(ImportExport, RecordedStepsGetACopyOfTheirRecord) {
     auto params = CsvImport(WriteCsv(), {"NAME", "CITY"});
     EXPECT_EQ(ImportRecords(doc, params.get(), 0), 1);
     auto exported = ExportParamsCreate();
-    std::snprintf(exported->target->spec.name, sizeof exported->target->spec.name, "%s", (data + "/rec.csv").c_str());
+    std::snprintf(exported->target->tableSpec.name, sizeof exported->target->tableSpec.name, "%s", (data + "/rec.csv").c_str());
     exported->target->typeCode = kDelimitedCode;
     exported->map.count = 1;
     exported->map.entries = schemaops::FieldMapAlloc(1);

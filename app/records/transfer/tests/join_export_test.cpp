@@ -25,7 +25,7 @@ protected:
     // as table and name.
     int Export(const std::string& out, const std::vector<std::pair<uint16_t, const char*>>& fields) {
         auto params = transfer::ExportParamsCreate();
-        std::snprintf(params->target->spec.name, sizeof params->target->spec.name, "%s", out.c_str());
+        std::snprintf(params->target->tableSpec.name, sizeof params->target->tableSpec.name, "%s", out.c_str());
         params->target->typeCode = kDelimitedCode;
         params->format->separator = ',';
         params->format->textWord2 = 1;

@@ -92,7 +92,7 @@ protected:
         const std::string path = data + "/add.csv";
         std::ofstream(path, std::ios::binary) << csv;
         auto p = ImportParamsCreate(doc->segment);
-        std::snprintf(p->source.spec.name, sizeof p->source.spec.name, "%s", path.c_str());
+        std::snprintf(p->source.tableSpec.name, sizeof p->source.tableSpec.name, "%s", path.c_str());
         p->source.typeCode = kDelimitedCode;
         p->format.separator = ',';
         p->format.textWord2 = 1;

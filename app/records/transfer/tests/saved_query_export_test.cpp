@@ -35,7 +35,7 @@ protected:
     // Exports the fields to a query file; the engine's answer.
     int Export(const std::string& path, uint32_t options) {
         auto params = transfer::ExportParamsCreate();
-        std::snprintf(params->target->spec.name, sizeof params->target->spec.name, "%s", path.c_str());
+        std::snprintf(params->target->tableSpec.name, sizeof params->target->tableSpec.name, "%s", path.c_str());
         params->target->typeCode = kTypeCodeSavedQuery;
         params->options = options;
         params->map.count = 2;

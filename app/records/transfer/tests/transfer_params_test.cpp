@@ -115,7 +115,7 @@ protected:
         p->map.entries = schemaops::FieldMapAlloc(2);
         p->map.entries[0] = {kEntryUsed | kEntryKey, MakeFieldId(1, 1), MakeFieldId(1, 2)};
         p->map.entries[1] = {kEntryUsed, MakeFieldId(1, 2), MakeFieldId(1, 1)};
-        std::strcpy(p->source.spec.name, "/data/in.csv");
+        std::strcpy(p->source.tableSpec.name, "/data/in.csv");
         p->source.typeCode = kDelimited;
         p->source.storedConnection = 0;
         p->format.separator = ';';
@@ -157,7 +157,7 @@ TEST_F(TransferParamsTest, AnExportToDelimitedTextIsStoredByteForByte) {
     auto p = ExportParamsCreate();
     p->storedWord = 0x0102;
     p->options = kExportFoundSet;
-    std::strcpy(p->target->spec.name, "out.csv");
+    std::strcpy(p->target->tableSpec.name, "out.csv");
     p->target->typeCode = kDelimited;
     p->target->storedConnection = 3;
     p->format->separator = ',';  // never changed by the user: form 1 all the same
@@ -194,9 +194,9 @@ TEST_F(TransferParamsTest, AnExportToDelimitedTextIsStoredByteForByte) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->storedWord, 0x0102);
     EXPECT_EQ(back->options, kExportFoundSet);
-    EXPECT_STREQ(back->target->spec.name, "out.csv");
+    EXPECT_STREQ(back->target->tableSpec.name, "out.csv");
     EXPECT_EQ(back->target->typeCode, kDelimited);
-    EXPECT_EQ(back->target->spec.typeIndex, 0);
+    EXPECT_EQ(back->target->tableSpec.typeIndex, 0);
     EXPECT_EQ(back->target->storedConnection, 3u);
     EXPECT_EQ(back->format->separator, ',');
     EXPECT_EQ(back->format->textWord2, 1u);
@@ -241,7 +241,7 @@ TEST_F(TransferParamsTest, AnImportIsStoredWithItsSourceSchemaAndReadBackWhole) 
     EXPECT_EQ(back->map.keyCount, 1);
     ASSERT_EQ(back->map.count, 2);
     EXPECT_EQ(back->map.entries[0].targetId, MakeFieldId(1, 2));
-    EXPECT_STREQ(back->source.spec.name, "/data/in.csv");
+    EXPECT_STREQ(back->source.tableSpec.name, "/data/in.csv");
     EXPECT_EQ(back->format.separator, ';');
     ASSERT_EQ(back->sourceTable.fieldCount, 2);
     EXPECT_STREQ(back->sourceTable.fields[0].name, "NAME");
@@ -256,7 +256,7 @@ TEST_F(TransferParamsTest, AnImportIsStoredWithItsSourceSchemaAndReadBackWhole) 
 
 TEST_F(TransferParamsTest, FixedLengthEntriesAreStoredOneByOneAndReadIntoAFreshArray) {
     auto p = ExportParamsCreate();
-    std::strcpy(p->target->spec.name, "fixed.txt");
+    std::strcpy(p->target->tableSpec.name, "fixed.txt");
     p->target->typeCode = kFixed;
     p->format->fixedCount = 2;
     p->format->fixedFields = AllocFixedLengthFieldInfo(2);
@@ -313,7 +313,7 @@ TEST_F(TransferParamsTest, RecordsCutShortFailAtEveryLength) {
     ImportParamsFree(std::move(import));
 
     auto p = ExportParamsCreate();
-    std::strcpy(p->target->spec.name, "out.csv");
+    std::strcpy(p->target->tableSpec.name, "out.csv");
     p->target->typeCode = kDelimited;
     p->map.count = 2;
     p->map.entries = schemaops::FieldMapAlloc(2);
@@ -373,7 +373,7 @@ TEST_F(TransferParamsTest, CountsThatLieAndSizesThatDoNotFitAreRefused) {
 
 TEST_F(TransferParamsTest, ATypeCodeNoInstalledTypeHasGivesMinus9985) {
     auto p = ExportParamsCreate();
-    std::strcpy(p->target->spec.name, "x.zz");
+    std::strcpy(p->target->tableSpec.name, "x.zz");
     p->target->typeCode = 9999;
     const std::vector<uint8_t> bytes = Written(ExportParamsStoredSize(p.get()), [&] { return ExportParamsWrite(p.get()); });
     std::unique_ptr<ExportParams> back;
@@ -403,7 +403,7 @@ TEST_F(TransferParamsTest, OldPackedFormsConvertTheirTypeCodes) {
     ASSERT_EQ(ReadExport(payload, &back, 0x80000060u), 0);
     EXPECT_EQ(back->target->typeCode, kGroupware) << "old 200 is 17";
     EXPECT_EQ(back->target->storedConnection, 2u);
-    EXPECT_STREQ(back->target->spec.name, "C:\\OLD\\PEOPLE.DB");
+    EXPECT_STREQ(back->target->tableSpec.name, "C:\\OLD\\PEOPLE.DB");
     EXPECT_EQ(back->storedWord, 9);
     EXPECT_EQ(back->options, 3u);
     ASSERT_EQ(back->map.count, 1);
@@ -435,7 +435,7 @@ TEST_F(TransferParamsTest, OldPackedFormsConvertTheirTypeCodes) {
         << "the packed form only before 0x80000100";
     ImportParamsFree(std::move(import));
     ASSERT_EQ(ReadImport(importPayload.b, &import, 0x80000060u), 0);
-    EXPECT_STREQ(import->source.spec.name, "C:\\OLD\\IN.DBF");
+    EXPECT_STREQ(import->source.tableSpec.name, "C:\\OLD\\IN.DBF");
     EXPECT_EQ(import->map.options, 1u);
     ASSERT_EQ(import->sourceTable.fieldCount, 1);
     EXPECT_STREQ(import->sourceTable.fields[0].name, "CITY");
@@ -449,12 +449,12 @@ TEST_F(TransferParamsTest, StepsPast128ConnectionsComeBackWithoutOne) {
     StepRecords all;
     for (size_t i = 0; i < 130; ++i) {
         steps.push_back(ImportParamsCreate(0));
-        steps.back()->source.spec.connection = records(i);
+        steps.back()->source.tableSpec.connection = records(i);
         all.imports.push_back(steps.back().get());
     }
     // A step sharing the first connection shares its position.
     auto shared = ExportParamsCreate();
-    shared->target->spec.connection = records(0);
+    shared->target->tableSpec.connection = records(0);
     all.exports.push_back(shared.get());
     StepConnections before;
     DocMapStepConnections(all, &before, kConnectionsBeforeWrite);
@@ -471,12 +471,12 @@ TEST_F(TransferParamsTest, StepsPast128ConnectionsComeBackWithoutOne) {
     after.readCount = static_cast<uint16_t>(kept.size());
     steps[5]->source.storedConnection = 200;  // beyond the count
     DocMapStepConnections(all, &after, kConnectionsAfterRead);
-    EXPECT_EQ(steps[0]->source.spec.connection, records(0));
-    EXPECT_EQ(steps[127]->source.spec.connection, records(127));
-    EXPECT_EQ(steps[5]->source.spec.connection, nullptr);
-    EXPECT_EQ(steps[128]->source.spec.connection, nullptr);
-    EXPECT_EQ(steps[129]->source.spec.connection, nullptr);
-    EXPECT_EQ(shared->target->spec.connection, records(0));
+    EXPECT_EQ(steps[0]->source.tableSpec.connection, records(0));
+    EXPECT_EQ(steps[127]->source.tableSpec.connection, records(127));
+    EXPECT_EQ(steps[5]->source.tableSpec.connection, nullptr);
+    EXPECT_EQ(steps[128]->source.tableSpec.connection, nullptr);
+    EXPECT_EQ(steps[129]->source.tableSpec.connection, nullptr);
+    EXPECT_EQ(shared->target->tableSpec.connection, records(0));
 }
 
 }  // namespace

@@ -271,6 +271,12 @@ int FormGotoPage(HWND pane, uint16_t page) {
     v->currentPage = page;
     if (!LayoutSelectPage(l, page)) return 0;
     if (pane) InvalidateRect(pane, nullptr, TRUE);
+    if (app::TraceEnabled()) {
+        int objects = 0;
+        for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) ++objects;
+        app::Trace("form page %u of %u objects %d", static_cast<unsigned>(page), static_cast<unsigned>(l->pageCount),
+                   objects);
+    }
     return 1;
 }
 

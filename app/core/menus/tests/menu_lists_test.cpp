@@ -755,7 +755,7 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
         app::FrameRestoreLayoutMenu(app::CurrentView().layout);
         HMENU bar = app::MenuCurrentBar();
         ASSERT_NE(bar, nullptr);
-        int greyed = 0, offered = 0;
+        int greyed = 0, offered = 0, reached = 0;
         std::function<void(HMENU)> walk = [&](HMENU popup) {
             SendMessageA(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
             for (int i = 0; i < GetMenuItemCount(popup); ++i) {
@@ -765,6 +765,7 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
                 }
                 const UINT id = GetMenuItemID(popup, i);
                 if (id == 0 || id == static_cast<UINT>(-1)) continue;
+                ++reached;
                 const bool grey = (GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) != 0;
                 if (!app::CommandHasHandler(id) || (mode == app::kModeDesign && !app::CommandHasDesignHandler(id))) {
                     EXPECT_TRUE(grey) << id << " is offered but nothing runs it (mode " << mode << ")";
@@ -777,8 +778,9 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
         for (int i = 0; i < GetMenuItemCount(bar); ++i)
             if (HMENU popup = GetSubMenu(bar, i)) walk(popup);
         // The walk reached the menus' items (fewer are greyed as commands
-        // gain handlers).
-        EXPECT_GT(greyed + offered, 150) << "mode " << mode;
+        // gain handlers; a handled command its availability greys is in
+        // neither count).
+        EXPECT_GT(reached, 150) << "mode " << mode;
         EXPECT_GT(greyed, 60) << "mode " << mode;
         EXPECT_GT(offered, 10) << "mode " << mode << ": the commands that run are offered";
     }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app_services.h"
 #include "app_state.h"
 #include "design/design_undo.h"
 #include "design/parts.h"
@@ -13,6 +14,7 @@
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "pane/view_pane.h"
+#include "trace.h"
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
 #include "view_context.h"
@@ -133,6 +135,9 @@ intptr_t PageButtonPaint(ObjSlot* s) {
     Triangle(dc, RECT{middle, r.top, r.right, r.bottom}, false);
     RestoreDC(dc, saved);
     DeleteObject(face);
+    if (app::TraceEnabled() && WindowFromDC(dc))
+        app::Trace("page button painted %ld %ld %ld %ld", static_cast<long>(r.left), static_cast<long>(r.top),
+                   static_cast<long>(r.right), static_cast<long>(r.bottom));
     return 1;
 }
 

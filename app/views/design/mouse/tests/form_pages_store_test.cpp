@@ -7,6 +7,7 @@
 
 #include "design/mouse/form_pages.h"
 #include "layout/view_instance.h"
+#include "pane/view_pane.h"
 
 namespace sections_test {
 namespace {

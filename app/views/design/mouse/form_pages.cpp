@@ -1,5 +1,6 @@
 #include "design/mouse/form_pages.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -135,9 +136,12 @@ intptr_t PageButtonPaint(ObjSlot* s) {
     Triangle(dc, RECT{middle, r.top, r.right, r.bottom}, false);
     RestoreDC(dc, saved);
     DeleteObject(face);
-    if (app::TraceEnabled() && WindowFromDC(dc))
-        app::Trace("page button painted %ld %ld %ld %ld", static_cast<long>(r.left), static_cast<long>(r.top),
-                   static_cast<long>(r.right), static_cast<long>(r.bottom));
+    if (app::TraceEnabled() && WindowFromDC(dc)) {
+        POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+        LPtoDP(dc, corners, 2);
+        app::Trace("page button painted %ld %ld %ld %ld", static_cast<long>(corners[0].x),
+                   static_cast<long>(corners[0].y), static_cast<long>(corners[1].x), static_cast<long>(corners[1].y));
+    }
     return 1;
 }
 
@@ -172,6 +176,18 @@ uint16_t FormAddPageButton(LayoutRecord* l) {
     ObjCreateParams p;
     p.rect = kPageButtonRect;
     if (!ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p))) return 0;
+    // Inside a body narrower than its place: at the body's right edge, so
+    // that browse shows it.
+    const LRect body = LayoutGetPartRefRect(l, PartRef{kPartPanel, l->root});
+    const int32_t width = t.rect.right - t.rect.left, height = t.rect.bottom - t.rect.top;
+    if (body.right > body.left && t.rect.right > body.right) {
+        t.rect.left = std::max(body.left, body.right - width);
+        t.rect.right = t.rect.left + width;
+    }
+    if (body.bottom > body.top && (t.rect.top < body.top || t.rect.bottom > body.bottom)) {
+        t.rect.top = body.top + kPageButtonRect.top;
+        t.rect.bottom = t.rect.top + height;
+    }
     const uint16_t made = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, l->root});
     if (!made) {
         ObjSend(&t, OM_DESTROY, 0, 0);

@@ -20,8 +20,9 @@ inline constexpr int kMsgDeletePage = IDS_MSG_DELETE_PAGE;
 // Object message 112: the object now lives on page lparam (wparam 8192).
 inline constexpr UINT kObjMsgPageNumber = 112;
 inline constexpr WPARAM kPageNumberSet = 8192;
-// The page button's rectangle on a new page, layout units.
-inline constexpr LRect kPageButtonRect{10680, 120, 11280, 615};
+// The page button's rectangle on a new page, layout units (1/16 twip): at
+// the top, 7.4 inches from the left, 40 by 33 pixels at 100 %.
+inline constexpr LRect kPageButtonRect{10680 * 16, 120 * 16, 11280 * 16, 615 * 16};
 
 // An empty page after the current page of the current view's form, which
 // then shows it. Each page of a form of several pages carries a page button

@@ -1,6 +1,6 @@
 // The program on a private Xvfb server over python3-dbf's PEOPLE.DBF: a
-// page added to its default form in design, and the page button clicked in
-// browse, each half once.
+// page added to its default form in design, and browse turning the pages
+// through View > Previous Page and Next Page, each once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -41,7 +41,7 @@ protected:
     }
 };
 
-TEST_F(FormPagesOnXvfb, APageAddedInDesignIsTurnedByItsButtonInBrowse) {
+TEST_F(FormPagesOnXvfb, APageAddedInDesignIsTurnedToInBrowse) {
     DrivenProgram program;
     const ScreenRect pane = StartOnPeople(program);
     ASSERT_GT(pane.width(), 0);
@@ -53,30 +53,20 @@ TEST_F(FormPagesOnXvfb, APageAddedInDesignIsTurnedByItsButtonInBrowse) {
     ASSERT_TRUE(added) << "no page was shown";
     EXPECT_EQ(added->page, 2u);
     EXPECT_EQ(added->count, 2u);
-    EXPECT_EQ(added->objects, 1) << "the new page holds its page button";
+    EXPECT_EQ(added->objects, 0) << "a new page is empty when it is first shown";
 
-    program.Drain();
     Menu("alt+v", {"b"});
-    const auto painted = program.WaitLine("page button painted");
-    ASSERT_TRUE(painted) << "browse painted no page button";
-    std::istringstream in(painted->substr(std::string("page button painted").size()));
-    const ScreenRect button = ParseRect(in);
-    ASSERT_GT(button.width(), 4);
-    const long middleY = pane.top + (button.top + button.bottom) / 2;
-
-    // The left half goes back to the first page, with its four fields.
-    ASSERT_EQ(x.Click(pane.left + button.left + 3, middleY), 0);
+    program.WaitQuiet(std::chrono::milliseconds(700), std::chrono::seconds(10));
+    Menu("alt+v", {"u"});
     const auto back = AwaitPage(program);
-    ASSERT_TRUE(back) << "the left half turned no page";
+    ASSERT_TRUE(back) << "Previous Page turned no page";
     EXPECT_EQ(back->page, 1u);
-    EXPECT_EQ(back->objects, 5) << "the four fields and the page button";
-    // The right half goes forward again.
-    ASSERT_TRUE(program.WaitLine("page button painted"));
-    ASSERT_EQ(x.Click(pane.left + button.right - 3, middleY), 0);
+    EXPECT_EQ(back->objects, 5) << "the four fields and the page button the first page got";
+    Menu("alt+v", {"x"});
     const auto forward = AwaitPage(program);
-    ASSERT_TRUE(forward) << "the right half turned no page";
+    ASSERT_TRUE(forward) << "Next Page turned no page";
     EXPECT_EQ(forward->page, 2u);
-    EXPECT_EQ(forward->objects, 1);
+    EXPECT_EQ(forward->objects, 1) << "the new page's page button";
 
     ASSERT_TRUE(x.AwaitFocus(people_program::kProgramTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);

@@ -232,6 +232,8 @@ int FormDeletePage(HWND pane) {
     // page is shown again.
     l->current = LayoutPageEntry{};
     l->currentPage = 0;
+    // The part table may name a panel of the page: it is rebuilt below.
+    l->activePart = 0;
     FreePanelsOfPage(l->root, at);
     RenumberPanels(l->root, static_cast<uint16_t>(at + 1), -1);
     if (--l->pageCount == 0) l->pageCount = 1;   // the empty page the form keeps

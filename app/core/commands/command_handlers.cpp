@@ -41,8 +41,7 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4520, 4526},   // new views, chart editing
     {4607, 4608},   // property panel, page number
     {4610, 4610},   // insert field names
-    {4622, 4622},   // add a form page
-    {4627, 4629},   // insert and delete a form page, drill down
+    {4629, 4629},   // drill down
     {4650, 4689},   // exchange flows
     {5538, 5544},   // selection properties, formats, styles
     {5546, 5546},

@@ -77,6 +77,14 @@ public:
     bool HasCurrentFieldObject(const void* view) override { return FieldObject(view) != nullptr; }
     int FieldInEdit(const void* view) override { return view ? AsView(view)->fieldInEdit : 0; }
     int UndoKind(const void* view) override { return view ? AsView(view)->undoKind : 0; }
+    // The page a multi-page form shows and how many it has (Next, Previous,
+    // Add and Delete Page).
+    int CurrentPage(const void* view) override {
+        return view && AsView(view)->currentPage ? AsView(view)->currentPage : 1;
+    }
+    int PageCount(const void* layout) override {
+        return layout && AsLayout(layout)->pageCount ? AsLayout(layout)->pageCount : 1;
+    }
     bool EditWindowOpen(const void* view) override { return view && AsView(view)->editWindow; }
     bool CurrentFieldSortable(const void* view) override {
         const uint32_t field = FieldObject(view) ? FieldInEditBoundField() : 0;

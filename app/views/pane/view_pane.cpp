@@ -79,6 +79,8 @@ bool Pressable(uint16_t i) {
     if (!s) return false;
     if (ObjSend(s, OM_INERT, kOmQuery) == 0 && (s->flags32 & 0x00800000)) return false;
     if (s->macros[0] || s->macros[1] || s->macros[2]) return true;
+    // The page button turns the form's pages.
+    if (ObjSend(s, OM_GETTYPE) == kObjPageButton) return true;
     if (!Services().objectHasEvent) return false;
     for (int e : {100, 101, 102, 103, 105, 106})
         if (Services().objectHasEvent(i, e)) return true;
@@ -258,15 +260,24 @@ void HidePaneScrollBars(HWND pane) {
 
 }  // namespace
 
-void FormGotoPage(HWND pane, uint16_t page) {
+int FormGotoPage(HWND pane, uint16_t page) {
     ViewInstance* v = ObjCurrentView();
     LayoutRecord* l = ObjCurrentLayout();
-    if (!v || !l || page < 1 || page > l->pageCount || page == v->currentPage) return;
-    // The undo record names slots of the page being left.
+    if (!v || !l || page < 1 || page > l->pageCount) return 0;
+    if (page == v->currentPage && page == l->currentPage) return 1;
+    // The undo record and the selection name slots of the page being left.
     ViewClearUndo();
+    ObjDeselectAll(l);
     v->currentPage = page;
-    LayoutSelectPage(l, page);
+    if (!LayoutSelectPage(l, page)) return 0;
     if (pane) InvalidateRect(pane, nullptr, TRUE);
+    if (app::TraceEnabled()) {
+        int objects = 0;
+        for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) ++objects;
+        app::Trace("form page %u of %u objects %d", static_cast<unsigned>(page), static_cast<unsigned>(l->pageCount),
+                   objects);
+    }
+    return 1;
 }
 
 static PanePagePrinter& PagePrinter() {
@@ -479,6 +490,7 @@ void ViewOnLButtonUp(HWND pane, int x, int y, uint32_t keys) {
     ptr.inside = false;
     if (!inside) return;   // a release outside the pressed object fires nothing
     ObjSlot* s = ObjCurrentSlot(pressed);
+    ptr.released = p;
     ObjSend(s, OM_HIGHLIGHT, 0);
     uint32_t field = 0xAAAAAAAA;
     ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field));

@@ -159,8 +159,9 @@ void ViewScrollPane(HWND pane, bool vertical, int code, int thumb);
 // The scroll limits (the page's far edge less the window) kept in the
 // view, and the bars' ranges and thumbs in points.
 void ViewUpdateScrollBars(HWND pane);
-// Shows page n (1 to the page count) of a multi-page form.
-void FormGotoPage(HWND pane, uint16_t page);
+// Shows page n (1 to the page count) of a multi-page form, the selection
+// and the undo record of the page left dropped; 0 when there is no page n.
+int FormGotoPage(HWND pane, uint16_t page);
 // Redraw off and on (message 1032): switching it on paints what was gathered.
 void ViewSetRedraw(HWND pane, bool on);
 
@@ -180,6 +181,9 @@ struct PanePointerState {
     bool handled = false;
     uint32_t keys = 0;
     HitRecord hit;
+    // Where the last press ended (layout units): objects that act by the
+    // part of them pressed read it.
+    POINT released{0, 0};
 };
 PanePointerState& PanePointer();
 

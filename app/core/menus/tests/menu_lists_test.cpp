@@ -721,7 +721,7 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
         bool handled;
     } table[] = {
         {4601, true},  {4605, true},  {4607, false}, {1540, true},  {1504, true},  {4208, true},  {4209, true},  {1529, true},  {1531, false},
-        {1008, true},  {4342, true},  {5545, true},  {4622, false}, {10000, false}, {4650, false}, {1010, false},
+        {1008, true},  {4342, true},  {5545, true},  {4622, true}, {10000, false}, {4650, false}, {1010, false},
         {4401, true},  {4403, true},  {1011, true},  {1003, true},  {4321, true},  {4322, true},  {4609, true},
         {4326, true},  {1330, true},  {1543, true},  {3800, true},  {4625, true},  {5700, true},  {1999, true},
         {5548, false}, {5549, true},  {5550, true},  {1029, true},
@@ -755,7 +755,7 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
         app::FrameRestoreLayoutMenu(app::CurrentView().layout);
         HMENU bar = app::MenuCurrentBar();
         ASSERT_NE(bar, nullptr);
-        int greyed = 0, offered = 0;
+        int greyed = 0, offered = 0, reached = 0;
         std::function<void(HMENU)> walk = [&](HMENU popup) {
             SendMessageA(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
             for (int i = 0; i < GetMenuItemCount(popup); ++i) {
@@ -765,6 +765,7 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
                 }
                 const UINT id = GetMenuItemID(popup, i);
                 if (id == 0 || id == static_cast<UINT>(-1)) continue;
+                ++reached;
                 const bool grey = (GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) != 0;
                 if (!app::CommandHasHandler(id) || (mode == app::kModeDesign && !app::CommandHasDesignHandler(id))) {
                     EXPECT_TRUE(grey) << id << " is offered but nothing runs it (mode " << mode << ")";
@@ -777,8 +778,9 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
         for (int i = 0; i < GetMenuItemCount(bar); ++i)
             if (HMENU popup = GetSubMenu(bar, i)) walk(popup);
         // The walk reached the menus' items (fewer are greyed as commands
-        // gain handlers).
-        EXPECT_GT(greyed + offered, 150) << "mode " << mode;
+        // gain handlers; a handled command its availability greys is in
+        // neither count).
+        EXPECT_GT(reached, 150) << "mode " << mode;
         EXPECT_GT(greyed, 60) << "mode " << mode;
         EXPECT_GT(offered, 10) << "mode " << mode << ": the commands that run are offered";
     }

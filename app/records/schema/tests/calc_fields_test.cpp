@@ -489,6 +489,12 @@ TEST_F(CalcFields, SummariesAndPercentagesAreReused) {
     const uint32_t average = CalcFindOrCreateSummary(doc, &settings, 4425, price, 0);
     EXPECT_NE(average, total);
     EXPECT_EQ(CalcFindOrCreateSummary(doc, &settings, 4426, price, 0), 0u) << "no name for the function";
+    // The last summary command names the net present value (entry 68),
+    // which wants a rate besides the field: nothing is made.
+    settings.functionNames[68] = "NPV";
+    const uint16_t calculated = doc->calcTable ? doc->calcTable->fieldCount : 0;
+    EXPECT_EQ(CalcFindOrCreateSummary(doc, &settings, 4432, price, 0), 0u);
+    EXPECT_EQ(doc->calcTable ? doc->calcTable->fieldCount : 0, calculated);
     uint8_t* sum = nullptr;
     ASSERT_EQ(schema::FormulaCompile("Sum(Price)", doc, 1, 0, &sum), 0);
     EXPECT_TRUE(CalcFormulasSame(schema::FldGetById(doc, total)->formula, sum));

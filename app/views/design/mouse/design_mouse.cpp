@@ -14,6 +14,7 @@
 #include "design/mouse/design_paint.h"
 #include "design/mouse/field_drop.h"
 #include "design/mouse/format_painter.h"
+#include "design/mouse/form_pages.h"
 #include "design/mouse/part_edges.h"
 #include "design/mouse/summary_commands.h"
 #include "design/part_geometry.h"
@@ -22,6 +23,8 @@
 #include "design/selection_attributes.h"
 #include "layout/units.h"
 #include "layout/view_instance.h"
+#include "neighbour_records.h"
+#include "neighbours.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
@@ -956,6 +959,9 @@ int DesignDeletePart(LayoutRecord* l, const PartRef& ref) {
     l->activePart = 0;
     LayoutRecalcParts(l, v ? v->mode : 0);
     LayoutMarkChanged(l);
+    // The summary groups of a view showing records were counted over the
+    // bands as they were.
+    app::Neighbour().records->SumLayoutChanged(app::CurrentView().layoutHandle);
     if (window) InvalidateRect(window, nullptr, TRUE);
     return 1;
 }
@@ -1063,6 +1069,9 @@ bool SurfaceCommand(HWND pane, UINT id) {
                 if (frame && active.code == kPartPanel && active.part && active.part != l->root)
                     PostMessageA(frame, WM_COMMAND, kCmdPropboxNotify, 0);
             }
+            return true;
+        case kCmdAddPage: case kCmdInsertPage: case kCmdDeletePage:
+            if (!Press().busy) FormPageCommand(pane, id);
             return true;
         case kCmdInsertPicture:
             if (LayoutRecord* l = Layout(); l && !Press().busy) {
@@ -1227,6 +1236,7 @@ void InstallDesignSurface() {
     s.designPaint = &DesignPaint;
     s.designGrid = &DesignDrawGrid;
     InstallPaneServices(s);
+    InstallFormPages();
 }
 
 }  // namespace views

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "design/columns.h"
@@ -250,12 +251,19 @@ int DesignAddSummaryFields(LayoutRecord* l, UINT command) {
     HGLOBAL handle = app::CurrentView().layoutHandle;
     const std::vector<uint16_t> columns = SelectedBoundInBody(l);
     if (!doc || columns.empty()) return 0;
+    // The summary fields first: a function whose formula cannot be made
+    // over a lone field (the net present value wants a rate too) leaves
+    // the layout as it was.
+    std::vector<std::pair<uint16_t, uint32_t>> summaries;
+    for (const uint16_t c : columns) {
+        const uint32_t summary = SummaryMaker()(doc, static_cast<int>(command), BoundField(&l->current.objects[c]));
+        if (summary && summary != kNoFieldId) summaries.emplace_back(c, summary);
+    }
+    if (summaries.empty()) return 0;
     if (!HasTrailingGrandSummary(l->root) && !LayoutAddBandWithDialog(l, true)) return 0;
     ObjDeselectAll(l);
     std::vector<uint16_t> placed;
-    for (const uint16_t c : columns) {
-        const uint32_t summary = SummaryMaker()(doc, static_cast<int>(command), BoundField(&l->current.objects[c]));
-        if (!summary || summary == kNoFieldId) continue;
+    for (const auto& [c, summary] : summaries) {
         // The bands by code: growing one moves the others.
         std::vector<uint16_t> bands;
         for (int b = 0; b < l->root->bandCount; ++b)

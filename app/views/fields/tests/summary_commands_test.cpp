@@ -5,6 +5,7 @@
 
 #include "design/design_undo.h"
 #include "design/columns.h"
+#include "design/mouse/design_mouse.h"
 #include "design/mouse/summary_commands.h"
 #include "design/parts.h"
 #include "design/selection.h"
@@ -189,6 +190,7 @@ TEST_F(SummaryCommandsTest, NothingIsPlacedWithoutABoundBodySelectionOrOutsideRe
         {"a form", true, kKindForm, 4427, true},
         {"a band command", true, kKindReport, kCmdLeadingSummaryBand, true},
         {"no summary function of that name", true, kKindReport, 4426, true},
+        {"the net present value, whose rate a lone field lacks", true, kKindReport, 4432, true},
         {"no maker installed", true, kKindReport, 4427, false},
     };
     for (const Case& c : cases) {
@@ -197,7 +199,30 @@ TEST_F(SummaryCommandsTest, NothingIsPlacedWithoutABoundBodySelectionOrOutsideRe
         InstallSummaryFieldMaker(c.maker ? &MakeSummary : nullptr);
         EXPECT_EQ(DesignAddSummaryFields(Layout(), c.command), 0) << c.what;
         EXPECT_EQ(InPart(kPartPanel).size(), 2u) << c.what;
+        EXPECT_EQ(Layout()->root->bandCount, 0) << c.what << ": no band is added for nothing";
     }
+}
+
+// A view showing records counts its summaries over the bands: adding or
+// deleting one tells the records that the layout's groups are stale.
+TEST_F(SummaryCommandsTest, AddingOrDeletingABandTellsTheRecords) {
+    struct Watching : TextRecords {
+        std::vector<HGLOBAL> changed;
+        void SumLayoutChanged(HGLOBAL layout) override { changed.push_back(layout); }
+    } watching;
+    app::Neighbours n = app::Neighbour();
+    n.records = &watching;
+    app::InstallNeighbours(n);
+    ASSERT_EQ(app::CurrentView().layoutHandle, layout_);
+    const uint16_t band = LayoutAddSummaryBand(Layout(), kCmdTrailingSummaryBand);
+    ASSERT_NE(band, 0);
+    EXPECT_EQ(watching.changed, std::vector<HGLOBAL>{layout_}) << "added";
+    watching.changed.clear();
+    ASSERT_EQ(DesignDeletePart(Layout(), PartRef{band, Layout()->root}), 1);
+    EXPECT_EQ(Layout()->root->bandCount, 0);
+    EXPECT_EQ(watching.changed, std::vector<HGLOBAL>{layout_}) << "deleted";
+    n.records = &records_;
+    app::InstallNeighbours(n);
 }
 
 // The band dialog as the tests answer it: refused, or the band made to

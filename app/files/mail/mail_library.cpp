@@ -280,7 +280,8 @@ uint16_t SendLoop(MailMessage* local) {
     }
     app::EndWaitCursor();
     RaiseEvent(kEventMailSent);
-    if (status != 0 && status != mailcomp::kStatusResolved) ShowComponentError();
+    if (status != 0 && status != mailcomp::kStatusResolved && status != mailcomp::kStatusCancelled)
+        ShowComponentError();
     return status;
 }
 

@@ -278,6 +278,12 @@ TEST_F(MailLibrary, CancelsEndTheSendSilently) {
     EXPECT_EQ(Count("mailLogin"), 2);
     EXPECT_EQ(Count("mailSendDlg"), 1);
     EXPECT_EQ(Count("mailSendEx"), 0);
+    // The component may ask its password only when sending; a cancel there
+    // is just as silent.
+    fake_.dialogStatus = 0;
+    fake_.sendStatuses = {mailcomp::kStatusCancelled};
+    EXPECT_EQ(files::MailSendView(&flags, nullptr, false, files::kMailCmdSend), mailcomp::kStatusCancelled);
+    EXPECT_EQ(Count("mailSendEx"), 1);
     EXPECT_TRUE(shown.empty());
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -199,7 +200,7 @@ std::string AttachmentsText(const MailMessage& m) {
     std::string names;
     for (uint16_t i = 0; m.attachmentPaths && i < m.attachmentCount; ++i) {
         const char* name = m.attachmentNames && m.attachmentNames[i] ? m.attachmentNames[i] : m.attachmentPaths[i];
-        if (name) names += (names.empty() ? "" : ", ") + std::string(name);
+        if (name) names += (names.empty() ? "" : ", ") + std::filesystem::path(name).filename().string();
     }
     return names;
 }

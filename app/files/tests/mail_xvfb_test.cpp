@@ -1,9 +1,10 @@
 // Sending a document by mail on a private Xvfb server with real X input:
-// File > Send, the mail options (a copy of the document attached), the mail
+// File > Send, the mail options (a copy of the document attached, the view
+// put into the message), the mail
 // component's send dialog with an address, a subject and a text typed, and
 // Enter. An SMTP sink of python3-aiosmtpd on 127.0.0.1 takes the message;
-// Python's email module finds its recipient, subject and text, and
-// python3-olefile opens the attached copy.
+// Python's email module finds its recipient, subject and text, unrtf reads
+// the view's rich text, and python3-olefile opens the attached copy.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,14 +35,18 @@ t.close()
 // Recipient, subject, the text part's lines, then the attachment's name
 // and whether olefile takes it for a compound file with streams.
 constexpr char kReader[] = R"(
-import email, email.policy, io, olefile, sys
+import email, email.policy, io, olefile, subprocess, sys
 m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
 print(m['X-RcptTo'], '|', m['To'], '|', m['Subject'])
 for p in m.walk():
     if p.is_multipart():
         continue
     data = p.get_payload(decode=True)
-    if p.get_filename():
+    if p.get_content_type() == 'text/rtf':
+        open(sys.argv[2], 'wb').write(data)
+        shown = subprocess.run(['unrtf', '--text', sys.argv[2]], capture_output=True, text=True).stdout
+        print('view', p.get_filename(), 'Customer 1' in shown)
+    elif p.get_filename():
         ole = olefile.OleFileIO(io.BytesIO(data)) if olefile.isOleFile(io.BytesIO(data)) else None
         print('attached', p.get_filename(), 'ole' if ole and ole.listdir() else 'not ole')
     else:
@@ -89,6 +94,7 @@ TEST_F(MailOnXvfb, SendMailTakesTheTypedAddressAndAttachesTheDocument) {
 
     ASSERT_TRUE(x.AwaitFocus("Mail Options")) << "no mail options: " << Titles();
     ASSERT_EQ(x.Key("alt+a"), 0);  // attach a copy of the document
+    ASSERT_EQ(x.Key("alt+v"), 0);  // put the view into the message
     Shot("mail-options");
     ASSERT_EQ(x.Key("Return"), 0);
 
@@ -107,10 +113,12 @@ TEST_F(MailOnXvfb, SendMailTakesTheTypedAddressAndAttachesTheDocument) {
     const std::vector<fs::path> got = mail_testing::Received(sinkDir);
     ASSERT_EQ(got.size(), 1u);
     std::ofstream(home / "reader.py") << kReader;
-    const std::string read = Run("/usr/bin/python3 " + (home / "reader.py").string() + " " + got[0].string());
+    const std::string read = Run("/usr/bin/python3 " + (home / "reader.py").string() + " " + got[0].string() + " " +
+                                  (home / "view.rtf").string());
     EXPECT_EQ(read,
               "bob@example.org | bob@example.org | Orders of May\n"
-              "text/plain Three|customers|ordered.\n"
+              "text/plain Three|customers|ordered.|ID|1|CUSTOMER|Customer|1\n"
+              "view view.rtf True\n"
               "attached orders.VLM ole\n")
         << read;
     ASSERT_TRUE(x.AwaitFocus(kTitle)) << "a message stood after the send: " << Titles();

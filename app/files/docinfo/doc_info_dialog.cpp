@@ -195,7 +195,7 @@ void Accept(HWND dialog, DialogData* data) {
 
 // The dialog printed through the print job; the document's changed marks
 // and the current view stay as they were.
-void Print(HWND dialog, DialogData* data) {
+void PrintProperties(HWND dialog, DialogData* data) {
     const DocInfoPrinter printer = DocInfoGetPrinter();
     if (!printer) return;
     const auto changed = data->doc ? data->doc->changedFlags : 0;
@@ -224,7 +224,7 @@ INT_PTR CALLBACK DocInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
                 return TRUE;
             }
             if (LOWORD(wParam) == kPrintButton) {
-                Print(dialog, data);
+                PrintProperties(dialog, data);
                 return TRUE;
             }
             return FALSE;

@@ -4,6 +4,7 @@
 
 #include "doc_info_controls.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_print.h"
 #include "platform/win_user.h"
 
 namespace files {

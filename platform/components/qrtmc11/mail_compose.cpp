@@ -90,7 +90,7 @@ bool ReadFile(const char* path, std::string* data) {
     return static_cast<bool>(in) || in.eof();
 }
 
-std::string BodyText(const files::MailMessage& m, const std::string& viewText) {
+std::string MessageText(const files::MailMessage& m, const std::string& viewText) {
     std::string body;
     for (uint16_t i = 0; m.strings.strings && i < m.strings.count; ++i)
         if (m.strings.strings[i]) body += std::string(m.strings.strings[i]) + "\n";
@@ -178,7 +178,7 @@ uint16_t ComposeMail(const files::MailMessage& m, const ComposeExtras& extras, C
                        "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"" + boundary +
                        "\"\r\n\r\n";
     text += "--" + boundary + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
-            BodyText(m, extras.viewText) + "\r\n";
+            MessageText(m, extras.viewText) + "\r\n";
     if (!extras.viewRtf.empty())
         text += "--" + boundary +
                 "\r\nContent-Type: text/rtf; name=\"view.rtf\"\r\nContent-Transfer-Encoding: base64\r\n"

@@ -3,13 +3,18 @@
 // and an attachment read back by Python's email module, the login asked
 // once a run, header injection and unusable servers refused, the send
 // dialog and the reader over the sink's own Maildir.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/files/mail/mail_message.h"
@@ -245,6 +250,85 @@ TEST_F(MailComponent, HeaderInjectionAndUnusableServersFailWithTheirReason) {
     Settings("Server=smtp://mail.example.org/?x\n");
     EXPECT_EQ(sendEx_(handle_, &fine.m, &result), mailcomp::kStatusFailed);
     EXPECT_EQ(ErrorText(), "The mail server's name is not usable.");
+}
+
+// A server of one connection on 127.0.0.1 that answers each line it reads
+// with the next of its replies (the first is its greeting), then closes.
+class ScriptedServer {
+public:
+    explicit ScriptedServer(std::vector<std::string> replies) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener_, 1) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, replies = std::move(replies)] {
+            const int peer = accept(listener_, nullptr, nullptr);
+            if (peer < 0) return;
+            std::string pending;
+            for (size_t i = 0; i < replies.size(); ++i) {
+                const std::string line = replies[i] + "\r\n";
+                if (write(peer, line.data(), line.size()) < 0) break;
+                if (i + 1 == replies.size()) break;
+                char c = 0;
+                while (read(peer, &c, 1) == 1 && c != '\n') {}
+            }
+            close(peer);
+        });
+    }
+    ~ScriptedServer() {
+        shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        close(listener_);
+    }
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// Servers that refuse or answer garbage end the send at once, with the
+// server's reason in the component's text.
+TEST_F(MailComponent, AServerThatRefusesOrAnswersGarbageFailsTheSend) {
+    const std::vector<std::vector<std::string>> servers = {
+        {"554 5.3.2 no service here"},
+        {"garbage"},
+        {"220 sink.test", "250 sink.test", "250 ok", "550 5.1.1 no such user", "221 bye"},
+    };
+    for (const auto& replies : servers) {
+        ScriptedServer server(replies);
+        ASSERT_NE(server.Port(), 0);
+        ServerSettings(server.Port());
+        Message message("Hi", nullptr);
+        mailcomp::SendExResult* result = nullptr;
+        EXPECT_EQ(sendEx_(handle_, &message.m, &result), mailcomp::kStatusFailed) << replies[0];
+        EXPECT_EQ(ErrorText().rfind("The mail server: ", 0), 0u) << ErrorText();
+    }
+}
+
+// A message larger than the reader shows is shown by its first part.
+TEST_F(MailComponent, TheReaderShowsTheStartOfAHugeMessage) {
+    Settings("Maildir=" + (root_ / "inbox").string() + "\n");
+    fs::create_directories(root_ / "inbox" / "new");
+    std::ofstream(root_ / "inbox" / "new" / "1.host") << "Subject: big\r\n\r\n" << std::string(2u << 20, 'x');
+    size_t shown = 0;
+    platform::AnswerDialog(mailcomp::kReaderDialogKey, {DialogStep::Run([&](HWND d) {
+                                                            shown = static_cast<size_t>(GetWindowTextLengthA(
+                                                                GetDlgItem(d, mailcomp::kReaderText)));
+                                                        }),
+                                                        DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(read_(handle_), 0);
+    EXPECT_GT(shown, 200u << 10);
+    EXPECT_LT(shown, 300u << 10);
+    EXPECT_EQ(check_(handle_), 0);
 }
 
 // Credentials cross the network only over TLS; a server of this machine

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,7 +124,7 @@ TEST_F(MailOnXvfb, SendMailTakesTheTypedAddressAndAttachesTheDocument) {
         << read;
     ASSERT_TRUE(x.AwaitFocus(kTitle)) << "a message stood after the send: " << Titles();
     ASSERT_EQ(x.Key("alt+F4"), 0);
-    program.Exit(std::chrono::seconds(20));
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "the program did not end well";
 }
 
 }  // namespace

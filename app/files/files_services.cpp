@@ -74,6 +74,9 @@ int FilesSubsystem::DocInfoGetFlowEntry(DocumentRecord* document) {
 void* FilesSubsystem::DocInfoNew() { return files::DocInfoNew(); }
 void FilesSubsystem::MailCheckInbox(int messageId) { files::MailCheckInbox(messageId); }
 void FilesSubsystem::MailSendView(int command) { files::MailSendView(nullptr, nullptr, false, command); }
+int FilesSubsystem::MailSendMessage(uint32_t* flags, MailMessage* message) {
+    return files::MailSendView(flags, message, false, kMailCmdSend);
+}
 int FilesSubsystem::MailTimerRestart() { return files::MailTimerRestart(); }
 void FilesSubsystem::MailShutdown() { files::MailShutdown(); }
 int FilesSubsystem::DocInfoDialog(DocumentRecord* document) {

@@ -55,6 +55,7 @@ public:
     int MailParamsRemap(DocumentRecord* source, MailMessage* message) override;
     void MailCheckInbox(int messageId) override;
     void MailSendView(int command) override;
+    int MailSendMessage(uint32_t* flags, MailMessage* message) override;
     int MailTimerRestart() override;
     void MailShutdown() override;
     bool SpellRunCheck(int scope) override;

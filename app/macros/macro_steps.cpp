@@ -614,6 +614,18 @@ void MenuSwitchStep(MacRunState& run, const MacStep& s) {
     app::AppQueueMenuRefresh(View() ? View()->mode : 0, reinterpret_cast<intptr_t>(layout));
 }
 
+// Mail: the view and document go out with the step's options and message;
+// a step with neither asks through the mail dialogs, with the stop dialog
+// out of their way. The step itself stays as stored.
+void MailStep(MacRunState& run, const MacStep& s) {
+    constexpr uint32_t kOptionsChosen = 0x4;
+    uint32_t flags = s.option;
+    const bool asks = !(flags & kOptionsChosen) && !s.mail;
+    if (asks) MacCloseStopDialog(run);
+    app::Neighbour().files->MailSendMessage(&flags, s.mail.get());
+    if (asks) MacReopenStopDialog(run);
+}
+
 void PrintStep(MacRunState& run, const MacStep& s) {
     MacCloseStopDialog(run);
     MacSendCommand((s.Option1() & 1) && s.print ? kCmdPrintQuiet : kCmdPrint);
@@ -665,11 +677,14 @@ void MacExecuteStep(MacRunState& run) {
         // does nothing more.
         return;
     case kStepReplicate:
-    case kStepMail:
-        // Replication and mail are not in the program yet: the step ends the
-        // run as a refused one.
+        // Replication is not in the program yet: the step ends the run as a
+        // refused one.
         if (!MacTrustGate(run)) return;
         run.result = kRunNotFound;
+        return;
+    case kStepMail:
+        if (!MacTrustGate(run)) return;
+        MailStep(run, s);
         return;
     case kStepExport:
     case kStepImport:

@@ -84,6 +84,7 @@
 #include "print_commands.h"
 #include "page_printing.h"
 #include "dock_wnd.h"
+#include "doc_info_print.h"
 #include "print_view.h"
 #include "win_main.h"
 #include "main_frame.h"
@@ -186,6 +187,8 @@ int main(int argc, char** argv) {
     // The dialog's Print button and print mode print its field list through
     // the print job (the job hands the dialog its DC with message 1224).
     FieldDefSetPrinter([](HWND dialog, int flags) { app::PrintView(dialog, flags, nullptr); });
+    // So does the document properties dialog's Print button.
+    files::DocInfoSetPrinter([](HWND dialog, int flags) { app::PrintView(dialog, flags, nullptr); });
     // Commands 1550 and 1001 show the start-up dialog; its recent-files
     // panel gets its previews.
     startdlg::InstallStartupDialog();

@@ -417,6 +417,9 @@ public:
     virtual int MailParamsRemap(DocumentRecord* /*source*/, files::MailMessage*) { return 0; }
     virtual int InternetLibraryBinder() { return 0; }
     virtual void MailSendView(int /*command*/) {}
+    // A Mail step's send: its options word and message (null: the dialogs
+    // ask); the mail status, or 0 without the files subsystem.
+    virtual int MailSendMessage(uint32_t* /*flags*/, files::MailMessage* /*message*/) { return 0; }
     // Restarts the mail poll's timer; whether new mail waits.
     virtual int MailTimerRestart() { return 0; }
     // Lets the mail component go (the main frame's destroy).

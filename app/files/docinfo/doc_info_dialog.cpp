@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app_state.h"
+#include "doc_info_controls.h"
+#include "doc_info_print.h"
 #include "doc_minutes.h"
 #include "document_records.h"
 #include "field_info.h"
@@ -21,15 +23,12 @@
 namespace files {
 namespace {
 
+using namespace docinfo_controls;
+
 constexpr const char* kStateProperty = "VlmDocInfoDialog";
-constexpr int kName = 10;
-constexpr int kEdits[4] = {23, 20, 4, 5};  // author, second text, subject, categories
-constexpr int kSubjectEdit = 4;
+constexpr int kEdits[4] = {kAuthor, kSecondText, kSubject, kCategories};
+constexpr int kSubjectEdit = kSubject;
 constexpr int kSubjectLimit = 255;
-constexpr int kCreatedDate = 15, kCreatedTime = 16, kModifiedDate = 17, kModifiedTime = 18, kSaves = 19;
-constexpr int kTables = 29, kViews = 30, kMacros = 31;
-constexpr int kTableCount = 32, kViewCount = 33, kMacroCount = 34;
-constexpr int kFields = 35, kRecipients = 36, kRoutingLabel = 38;
 constexpr int kMacroTabStop = 80, kFieldTabStop = 50;
 constexpr int kTimeWithSeconds = 3;
 constexpr uint8_t kDocModifiedInfo = 0x02;
@@ -194,6 +193,18 @@ void Accept(HWND dialog, DialogData* data) {
     EndDialog(dialog, IDOK);
 }
 
+// The dialog printed through the print job; the document's changed marks
+// and the current view stay as they were.
+void PrintProperties(HWND dialog, DialogData* data) {
+    const DocInfoPrinter printer = DocInfoGetPrinter();
+    if (!printer) return;
+    const auto changed = data->doc ? data->doc->changedFlags : 0;
+    HWND view = app::CurrentView().window;
+    printer(dialog, kDocInfoPrintJob);
+    if (data->doc) data->doc->changedFlags = changed;
+    if (view && IsWindow(view)) app::ViewMakeCurrent(view);
+}
+
 INT_PTR CALLBACK DocInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: return InitDialog(dialog, reinterpret_cast<DialogData*>(lParam));
@@ -212,8 +223,16 @@ INT_PTR CALLBACK DocInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
                 EndDialog(dialog, IDCANCEL);
                 return TRUE;
             }
+            if (LOWORD(wParam) == kPrintButton) {
+                PrintProperties(dialog, data);
+                return TRUE;
+            }
             return FALSE;
         }
+        case kDocInfoPrintPages:
+            DocInfoPrintPages(dialog, reinterpret_cast<HDC>(wParam));
+            SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1);
+            return TRUE;
         case WM_DESTROY: RemovePropA(dialog, kStateProperty); return FALSE;
         default: return FALSE;
     }

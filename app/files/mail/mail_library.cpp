@@ -73,6 +73,11 @@ MailDocumentSaver& Saver() {
     return saver;
 }
 
+MailViewRenderer& Renderer() {
+    static MailViewRenderer renderer = nullptr;
+    return renderer;
+}
+
 struct Busy {
     Busy() { ++State().busy; }
     ~Busy() { --State().busy; }
@@ -245,6 +250,19 @@ std::string InsertedText(const std::string& was, const std::string& now) {
     return now.substr(start, now.size() - start - end);
 }
 
+// The view goes on the clipboard, where the component takes the message's
+// body from; the view window is marked while it renders for the message.
+void PutViewOnClipboard() {
+    if (!Renderer()) return;
+    static const char kRenderingForMail[] = "TrnSmartRender";
+    HWND view = app::CurrentView().window;
+    if (view) SetPropA(view, kRenderingForMail, reinterpret_cast<HANDLE>(1));
+    State().viewInBody = true;
+    Renderer()();
+    State().viewInBody = false;
+    if (view) RemovePropA(view, kRenderingForMail);
+}
+
 // A value put into an attachment path by the record may name a file, never
 // a folder: the record's data must not choose which file is mailed out.
 bool AttachmentPathsSafe(const MailMessage& before, const MailMessage& after) {
@@ -280,7 +298,8 @@ uint16_t SendLoop(MailMessage* local) {
     }
     app::EndWaitCursor();
     RaiseEvent(kEventMailSent);
-    if (status != 0 && status != mailcomp::kStatusResolved) ShowComponentError();
+    if (status != 0 && status != mailcomp::kStatusResolved && status != mailcomp::kStatusCancelled)
+        ShowComponentError();
     return status;
 }
 
@@ -300,6 +319,8 @@ void MailInstallComponentLoader(HMODULE (*loadComponent)(int index)) {
 }
 
 void MailInstallDocumentSaver(MailDocumentSaver saver) { Saver() = saver; }
+
+void MailInstallViewRenderer(MailViewRenderer renderer) { Renderer() = renderer; }
 
 bool MailBindLibrary() {
     MailState& s = State();
@@ -457,6 +478,7 @@ int MailSendView(uint32_t* flagsIo, MailMessage* passed, bool defineOnly, int co
         return 1;
     }
 
+    if (flags & kMailViewInBody) PutViewOnClipboard();
     std::string folder;
     if ((flags & kMailAttachCopy) && doc && !AttachCopy(doc, flags, MessageRoutes(local), &local, &folder)) {
         if (!folder.empty()) std::filesystem::remove_all(folder);

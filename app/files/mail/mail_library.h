@@ -78,6 +78,12 @@ void MailInstallComponentLoader(HMODULE (*loadComponent)(int index));
 using MailDocumentSaver = int (*)(DocumentRecord* doc, const char* target, uint32_t saveMode);
 void MailInstallDocumentSaver(MailDocumentSaver saver);
 
+// Puts the current view on the clipboard for a message's body (its rich
+// text as "Rich Text Format" and its text); false when nothing could be put
+// there. The publishing code installs it.
+using MailViewRenderer = bool (*)();
+void MailInstallViewRenderer(MailViewRenderer renderer);
+
 // Binds and registers on first use; afterwards whether the component is
 // loaded, registered and bound.
 bool MailBindLibrary();

@@ -3,11 +3,16 @@
 #include <strings.h>
 
 #include <cstring>
+#include <utility>
 
 #include "VLMRES_ids.h"
+#include "app_state.h"
 #include "forwarding_services.h"
 #include "html_publish.h"
+#include "mail_library.h"
 #include "message_box.h"
+#include "platform/win_clipboard.h"
+#include "platform/win_memory.h"
 #include "print/render_pages.h"
 #include "trace.h"
 #include "view_context.h"
@@ -98,9 +103,39 @@ bool ViewSaveAsCommand(HWND frame) {
     return saved;
 }
 
+namespace {
+
+// A moveable block holding `text` and its terminator.
+HGLOBAL TextBlock(const std::string& text) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (void* bytes = block ? GlobalLock(block) : nullptr) {
+        std::memcpy(bytes, text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+    }
+    return block;
+}
+
+// A mailed view's body: every page of the view as rich text and as text.
+bool MailViewToClipboard() {
+    std::string rtf, text;
+    if (!views::ViewRenderAllPages(&rtf, &text, 0)) return false;
+    if (!OpenClipboard(app::App().mainWindow)) return false;
+    EmptyClipboard();
+    for (const auto& [format, data] : {std::pair<UINT, const std::string*>{RegisterClipboardFormatA("Rich Text Format"), &rtf},
+                                       std::pair<UINT, const std::string*>{CF_TEXT, &text}}) {
+        HGLOBAL block = TextBlock(*data);
+        if (block && !SetClipboardData(format, block)) GlobalFree(block);
+    }
+    CloseClipboard();
+    return true;
+}
+
+}  // namespace
+
 void InstallViewSaveAsCommand() {
     static ViewSaveAsService service;
     service.InstallInFront();
+    files::MailInstallViewRenderer(&MailViewToClipboard);
 }
 
 }  // namespace publish

@@ -1,5 +1,9 @@
 // The document properties dialog run headless over a built document: what
 // it shows, what OK writes back, and the result through a save and reopen.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "load_fixture.h"
@@ -8,13 +12,16 @@
 #include "app_state.h"
 #include "doc_info.h"
 #include "doc_info_dialog.h"
+#include "doc_info_print.h"
 #include "doc_info_store.h"
 #include "field_info.h"
 #include "mail_text.h"
 #include "platform/display.h"
+#include "platform/testing/command_output.h"
 #include "platform/testing/build_bundle.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_module.h"
+#include "platform/win_print.h"
 #include "platform/win_user.h"
 
 using namespace load_test;
@@ -191,6 +198,69 @@ TEST_F(DocInfoDialog, RoutingRecipientsAndPosition) {
     files::DocInfoRunDialog(doc);
     EXPECT_EQ(count, 0);
     EXPECT_FALSE(enabled);
+}
+
+// The Print button's job, as the print job runs it: the "PDF file"
+// printer's DC handed to the dialog with message 1224. It marks the
+// document changed, as a job may; the dialog puts the marks back.
+std::string printedPdf;
+DocumentRecord* printedDoc = nullptr;
+void PrintToPdf(HWND dialog, int flags) {
+    EXPECT_EQ(flags, files::kDocInfoPrintJob);
+    HDC printer = CreateDCA("WINSPOOL", platform::kPdfPrinterName, nullptr, nullptr);
+    ASSERT_NE(printer, nullptr);
+    DOCINFOA job{sizeof job, "Properties", printedPdf.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocA(printer, &job), 0);
+    EXPECT_EQ(SendMessageA(dialog, files::kDocInfoPrintPages, reinterpret_cast<WPARAM>(printer), 0), 1);
+    EXPECT_EQ(EndDoc(printer), 1);
+    DeleteDC(printer);
+    printedDoc->changedFlags |= 0x40;
+}
+
+// A page as pdftotext lays it out, runs of spaces as one.
+std::string PdfPage(const std::string& pdf, int page) {
+    const std::string n = std::to_string(page);
+    const std::string text = test_pictures::CommandOutput("pdftotext -layout -f " + n + " -l " + n + " " + pdf + " -");
+    std::string words;
+    for (const char c : text)
+        if (c != ' ' || (!words.empty() && words.back() != ' ')) words += c;
+    return words;
+}
+
+// Printed, the head shows the texts beside their labels and the views of a
+// long list go on on the second page; the document stays unchanged.
+TEST_F(DocInfoDialog, PrintedPropertiesContinueOnTheNextPage) {
+    if (access("/usr/bin/pdftotext", X_OK) != 0) GTEST_SKIP() << "poppler-utils is not installed";
+    DocumentRecord* doc = Built();
+    files::DocInfoEnsure(doc)->author.Assign("Ann Lee");
+    files::DocInfoOf(doc)->subject.Assign("Quarterly figures");
+    doc->changedFlags = 0;
+    char folder[] = "/tmp/docinfo-print-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    printedPdf = std::string(folder) + "/properties.pdf";
+    printedDoc = doc;
+    files::DocInfoSetPrinter(&PrintToPdf);
+    // Views with names of 50 characters, more than a page holds.
+    auto view = [](int i) { return "View " + std::to_string(100 + i) + std::string(42, 'v'); };
+    platform::AnswerDialog(IDD_DOC_INFO, {DialogStep::Run([&](HWND d) {
+                                              for (int i = 0; i < 45; ++i)
+                                                  SendDlgItemMessageA(d, 30, LB_ADDSTRING, 0,
+                                                                      reinterpret_cast<LPARAM>(view(i).c_str()));
+                                              SetDlgItemTextA(d, 33, "45");
+                                          }),
+                                          DialogStep::Press(40), DialogStep::Press(IDCANCEL)});
+    files::DocInfoRunDialog(doc);
+    files::DocInfoSetPrinter(nullptr);
+    EXPECT_EQ(doc->changedFlags, 0) << "printing changed the document";
+    const std::string first = PdfPage(printedPdf, 1), second = PdfPage(printedPdf, 2);
+    EXPECT_NE(first.find("Author: Ann Lee"), std::string::npos) << first;
+    EXPECT_NE(first.find("Subject: Quarterly figures"), std::string::npos) << first;
+    EXPECT_NE(first.find("Views: 45"), std::string::npos) << first;
+    EXPECT_NE(first.find(view(0)), std::string::npos) << first;
+    EXPECT_EQ(second.find(view(0)), std::string::npos) << second;
+    EXPECT_NE(second.find(view(44)), std::string::npos) << second;
+    EXPECT_NE(second.find("Routing to:"), std::string::npos) << second;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

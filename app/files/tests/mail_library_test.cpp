@@ -268,6 +268,28 @@ TEST_F(MailLibrary, SendingResolvesAndAdvancesRecipients) {
     EXPECT_EQ(shown[0].args, std::vector<std::string>{"text:the outbox is full"});
 }
 
+// The view goes on the clipboard, marked as rendering for the message,
+// only for a mail system that takes it in the body.
+int rendered = 0;
+bool RecordingRenderer() {
+    rendered += files::MailViewInBody() ? 1 : 100;
+    return true;
+}
+
+TEST_F(MailLibrary, TheViewIsRenderedForTheBodyOnlyWhenTheMailSystemTakesIt) {
+    rendered = 0;
+    files::MailInstallViewRenderer(&RecordingRenderer);
+    for (const uint16_t type : {uint16_t{2}, uint16_t{1}}) {
+        fake_.handle.type = type;
+        uint32_t flags = files::kMailOptionsChosen | files::kMailViewInBody;
+        EXPECT_EQ(files::MailSendView(&flags, nullptr, false, files::kMailCmdSend), 0);
+        EXPECT_EQ(fake_.sent.bodyFromClipboard, type == 1 ? 1u : 0u) << type;
+        EXPECT_EQ(rendered, type == 1 ? 1 : 0) << type;
+    }
+    EXPECT_FALSE(files::MailViewInBody());
+    files::MailInstallViewRenderer(nullptr);
+}
+
 TEST_F(MailLibrary, CancelsEndTheSendSilently) {
     uint32_t flags = files::kMailOptionsChosen;
     fake_.loginStatus = mailcomp::kStatusCancelled;
@@ -278,6 +300,12 @@ TEST_F(MailLibrary, CancelsEndTheSendSilently) {
     EXPECT_EQ(Count("mailLogin"), 2);
     EXPECT_EQ(Count("mailSendDlg"), 1);
     EXPECT_EQ(Count("mailSendEx"), 0);
+    // The component may ask its password only when sending; a cancel there
+    // is just as silent.
+    fake_.dialogStatus = 0;
+    fake_.sendStatuses = {mailcomp::kStatusCancelled};
+    EXPECT_EQ(files::MailSendView(&flags, nullptr, false, files::kMailCmdSend), mailcomp::kStatusCancelled);
+    EXPECT_EQ(Count("mailSendEx"), 1);
     EXPECT_TRUE(shown.empty());
 }
 

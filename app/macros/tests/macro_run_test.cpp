@@ -875,6 +875,42 @@ TEST_F(MacroRunTest, MergedViewsTakeFreeNamesAndMacrosPastTheTarget) {
     schema::DocDestroy(target, 1);
 }
 
+// A Mail step sends with its own options and message and is left as it
+// was stored; a step with neither hands the dialogs nothing.
+struct RecordingMail : app::FilesServices {
+    std::vector<std::pair<uint32_t, const files::MailMessage*>> sent;
+    int MailSendMessage(uint32_t* flags, files::MailMessage* message) override {
+        sent.emplace_back(*flags, message);
+        *flags |= 0x80000000u;  // what routing may do to the word
+        return 0;
+    }
+};
+
+TEST_F(MacroRunTest, AMailStepSendsWithItsOptionsAndMessage) {
+    const app::Neighbours saved = app::Neighbour();
+    files::InstallFilesServices();
+    const app::Neighbours withFiles = app::Neighbour();  // frees the step's message
+    files::MailMessage* message = app::Neighbour().files->MailNewMessage();
+    RecordingMail mail;
+    app::Neighbours n = app::Neighbour();
+    n.files = &mail;
+    app::InstallNeighbours(n);
+    MacStep defined(kStepMail);
+    defined.option = 0x4 | 0x8 | (0x4001u << 16);
+    defined.mail.reset(message);
+    Add("Mail", {defined, MacStep(kStepMail)});
+    EXPECT_EQ(RunByName("Mail"), 0);
+    const MacStep& stored = array_->macros.back()->steps[0];
+    const std::vector<std::pair<uint32_t, const files::MailMessage*>> expected = {
+        {defined.option, stored.mail.get()}, {MacStep(kStepMail).option, nullptr}};
+    EXPECT_EQ(mail.sent, expected);
+    EXPECT_EQ(stored.option, defined.option) << "the run changed the stored step";
+    app::InstallNeighbours(withFiles);
+    array_->macros.pop_back();
+    defined.Free();
+    app::InstallNeighbours(saved);
+}
+
 // Views taken over bring the calculated, variable and placed calculated
 // fields they show: the copies follow the target's fields (a name the
 // target has takes "_2"), a formula naming another calculated field names

@@ -1,215 +1,259 @@
-// The mail component (shared component 5): messages are written as
-// Internet messages into an outbox folder, the inbox is a Maildir. It
-// reaches no network. The outbox is $VELLOMAR_MAIL_OUTBOX (default
-// ~/Maildir/.Outbox), the inbox $VELLOMAR_MAILDIR (default ~/Maildir), the
-// user's address $VELLOMAR_MAIL_USER (default the login name at localhost).
-#include <fcntl.h>
-#include <unistd.h>
+// The mail component (shared component 5): messages go to the SMTP server
+// of its settings (QRTMC11.INI, see mail_settings.h), the inbox is a
+// Maildir. The server password is asked through the component's login
+// dialog once a run and kept in this process's memory only.
+#include <curl/curl.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/files/mail/mail_message.h"
+#include "mail_compose.h"
+#include "mail_dialogs.h"
+#include "mail_settings.h"
+#include "maildir_inbox.h"
 #include "platform/mail_component.h"
+#include "platform/win_clipboard.h"
+#include "platform/win_memory.h"
 #include "platform/win_types.h"
+#include "smtp_transfer.h"
 
 #define MAIL_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-namespace fs = std::filesystem;
 using files::MailMessage;
 using mailcomp::MailHandle;
 
 constexpr uint16_t kMailTypeWithBody = 1;
-constexpr size_t kMaxAttachment = 64u << 20;  // larger files are refused
 
-std::string& LastError() {
-    static std::string text;
-    return text;
+struct ComponentState {
+    HWND owner = nullptr;      // the program's main frame, owner of the dialogs
+    std::string password;      // asked once a run; never written anywhere
+    bool passwordKnown = false;
+    std::string lastError;
+};
+
+ComponentState& State() {
+    static ComponentState state;
+    return state;
 }
 
 uint16_t Fail(const std::string& text, uint16_t status = mailcomp::kStatusFailed) {
-    LastError() = text;
+    State().lastError = text;
     return status;
 }
 
-std::string Setting(const char* name, const std::string& fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? value : fallback;
+void ForgetPassword() {
+    ComponentState& s = State();
+    volatile char* bytes = s.password.data();
+    for (size_t i = 0; i < s.password.size(); ++i) bytes[i] = 0;
+    s.password.clear();
+    s.passwordKnown = false;
 }
 
-std::string Home() { return Setting("HOME", "/tmp"); }
-fs::path Inbox() { return Setting("VELLOMAR_MAILDIR", Home() + "/Maildir"); }
-fs::path Outbox() { return Setting("VELLOMAR_MAIL_OUTBOX", Home() + "/Maildir/.Outbox"); }
-
-std::string User() {
-    const char* login = std::getenv("USER");
-    return Setting("VELLOMAR_MAIL_USER", std::string(login && *login ? login : "user") + "@localhost");
-}
-
-bool HasLineBreak(const char* text) { return text && std::strpbrk(text, "\r\n"); }
-
-std::string Base64(const std::string& data) {
-    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t line = 0;
-    for (size_t i = 0; i < data.size(); i += 3) {
-        uint32_t n = static_cast<uint8_t>(data[i]) << 16;
-        if (i + 1 < data.size()) n |= static_cast<uint8_t>(data[i + 1]) << 8;
-        if (i + 2 < data.size()) n |= static_cast<uint8_t>(data[i + 2]);
-        out += table[(n >> 18) & 63];
-        out += table[(n >> 12) & 63];
-        out += i + 1 < data.size() ? table[(n >> 6) & 63] : '=';
-        out += i + 2 < data.size() ? table[n & 63] : '=';
-        if (++line == 19) {
-            out += "\r\n";
-            line = 0;
-        }
+// The server password of the settings' user, asked when not known yet;
+// false when the user cancelled.
+bool EnsurePassword(const mailcomp::MailSettings& settings) {
+    ComponentState& s = State();
+    if (settings.user.empty() || s.passwordKnown) return true;
+    std::string host;
+    mailcomp::ServerUrl(settings, &host);
+    if (!mailcomp::AskPassword(s.owner, settings.user, host.empty() ? settings.server : host, &s.password)) {
+        ForgetPassword();
+        return false;
     }
-    return out + "\r\n";
+    s.passwordKnown = true;
+    return true;
 }
 
-std::string Now() {
-    char text[64];
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S %z", &tm);
+// A text format of the clipboard; empty when it holds none.
+std::string ClipboardText(UINT format) {
+    std::string text;
+    auto* data = static_cast<HGLOBAL>(GetClipboardData(format));
+    if (!data) return text;
+    if (const auto* bytes = static_cast<const char*>(GlobalLock(data))) {
+        text.assign(bytes, strnlen(bytes, GlobalSize(data)));
+        GlobalUnlock(data);
+    }
     return text;
 }
 
-// Display name and address as a header word: "Name <address>".
-std::string Mailbox(const files::MailAddress& a) {
+// The view the program put on the clipboard for the message's body: its
+// rich text and its plain text.
+void ViewFromClipboard(mailcomp::ComposeExtras* extras) {
+    if (!OpenClipboard(nullptr)) return;
+    extras->viewRtf = ClipboardText(RegisterClipboardFormatA("Rich Text Format"));
+    extras->viewText = ClipboardText(CF_TEXT);
+    CloseClipboard();
+}
+
+// The message the send dialog hands back: the defaults with the typed
+// recipients, subject and text. Its texts live here until mailSendDlgFree.
+struct DialogResult {
+    MailMessage message;
+    std::deque<std::string> texts;
+    std::vector<files::MailAddress> recipients;
+    std::vector<char*> lines;
+    char* Keep(std::string text) {
+        texts.push_back(std::move(text));
+        return texts.back().data();
+    }
+};
+
+DialogResult*& Result() {
+    static DialogResult* result = nullptr;
+    return result;
+}
+
+std::string Trimmed(const std::string& text) {
+    const size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) return "";
+    return text.substr(start, text.find_last_not_of(" \t") - start + 1);
+}
+
+std::string AddressWord(const files::MailAddress& a) {
     const std::string address = a.address ? a.address : "";
     if (!a.displayName || !*a.displayName || address == a.displayName) return address;
     return "\"" + std::string(a.displayName) + "\" <" + address + ">";
 }
 
-// A message written where nothing else can have the same name.
-uint16_t WriteUnique(const fs::path& folder, const std::string& text) {
-    std::error_code error;
-    fs::create_directories(folder / "tmp", error);
-    fs::create_directories(folder / "new", error);
-    std::string pattern = (folder / "tmp" / "msgXXXXXX").string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) return Fail("The outbox " + folder.string() + " cannot be written.");
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    const fs::path target = folder / "new" / (fs::path(pattern).filename().string() + ".eml");
-    if (!written || (fs::rename(pattern, target, error), error)) {
-        fs::remove(pattern, error);
-        return Fail("The message could not be written to " + folder.string() + ".");
-    }
-    return 0;
-}
-
-bool ReadFile(const char* path, std::string* data) {
-    std::error_code error;
-    if (!path || !fs::is_regular_file(path, error) || fs::file_size(path, error) > kMaxAttachment) return false;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    *data = s.str();
-    return static_cast<bool>(in) || in.eof();
+std::string RecipientsText(const MailMessage& m) {
+    std::string to;
+    for (uint16_t i = 0; m.recipients.entries && i < m.recipients.count; ++i)
+        to += (to.empty() ? "" : ", ") + AddressWord(m.recipients.entries[i]);
+    return to;
 }
 
 std::string BodyText(const MailMessage& m) {
-    std::string body;
+    std::string text;
     for (uint16_t i = 0; m.strings.strings && i < m.strings.count; ++i)
-        if (m.strings.strings[i]) body += std::string(m.strings.strings[i]) + "\r\n";
-    return body;
+        text += (i ? "\r\n" : "") + std::string(m.strings.strings[i] ? m.strings.strings[i] : "");
+    return text;
 }
 
-uint16_t Compose(const MailMessage& m, std::string* out) {
-    if (!m.recipients.count || !m.recipients.entries) return Fail("The message has no recipient.", mailcomp::kStatusBadInput);
-    std::string to;
-    for (uint16_t i = 0; i < m.recipients.count; ++i) {
-        const files::MailAddress& a = m.recipients.entries[i];
-        if (!a.address || !*a.address || HasLineBreak(a.address) || HasLineBreak(a.displayName))
-            return Fail("A recipient's address is empty or holds a line break.", mailcomp::kStatusBadInput);
-        to += (to.empty() ? "" : ", ") + Mailbox(a);
+// "Name <address>" or a bare address, split at commas and semicolons
+// outside quotes.
+void ParseRecipients(const std::string& to, DialogResult* r) {
+    std::vector<std::string> words(1);
+    bool quoted = false;
+    for (const char c : to) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && (c == ',' || c == ';')) words.emplace_back();
+        else words.back() += c;
     }
-    std::string from = User();
-    if (m.sender.count && m.sender.entries) {
-        const files::MailAddress& s = m.sender.entries[0];
-        if (HasLineBreak(s.address) || HasLineBreak(s.displayName))
-            return Fail("The sender holds a line break.", mailcomp::kStatusBadInput);
-        if (s.address && *s.address) from = Mailbox(s);
+    for (const std::string& raw : words) {
+        const std::string word = Trimmed(raw);
+        if (word.empty()) continue;
+        files::MailAddress a;
+        const size_t open = word.rfind('<'), close = word.rfind('>');
+        if (open != std::string::npos && close != std::string::npos && close > open) {
+            std::string name = Trimmed(word.substr(0, open));
+            if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+            a.address = r->Keep(Trimmed(word.substr(open + 1, close - open - 1)));
+            a.displayName = r->Keep(name);
+        } else {
+            a.address = r->Keep(word);
+            a.displayName = r->Keep("");
+        }
+        if (r->recipients.size() < 0xFFFF) r->recipients.push_back(a);
     }
-    if (HasLineBreak(m.firstText)) return Fail("The subject holds a line break.", mailcomp::kStatusBadInput);
-    const std::string boundary = "=_vellomar_" + std::to_string(static_cast<long>(getpid())) + "_" +
-                                 std::to_string(static_cast<long>(std::time(nullptr)));
-    std::string text = "From: " + from + "\r\nTo: " + to + "\r\nSubject: " + (m.firstText ? m.firstText : "") +
-                       "\r\nDate: " + Now() + "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"" +
-                       boundary + "\"\r\n\r\n";
-    text += "--" + boundary + "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + BodyText(m) + "\r\n";
+}
+
+void SplitLines(const std::string& text, DialogResult* r) {
+    size_t at = 0;
+    while (at <= text.size() && r->lines.size() < 0xFFFF) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        r->lines.push_back(r->Keep(line));
+        at = end + 1;
+    }
+    while (!r->lines.empty() && !*r->lines.back()) r->lines.pop_back();
+}
+
+// The defaults with what the user typed; what the user left as it was
+// stays the defaults' own (recipients keep their names, dates and states).
+DialogResult* MakeResult(const MailMessage& defaults, const mailcomp::SendFields& typed,
+                         const mailcomp::SendFields& offered) {
+    auto* r = new DialogResult;
+    r->message = defaults;
+    r->message.firstText = r->Keep(typed.subject);
+    if (typed.to != offered.to) {
+        ParseRecipients(typed.to, r);
+        r->message.recipients = {1, static_cast<uint16_t>(r->recipients.size()), 0, r->recipients.data()};
+    }
+    if (typed.text != offered.text) {
+        SplitLines(typed.text, r);
+        r->message.strings = {r->lines.empty() ? 0u : 1u, static_cast<uint16_t>(r->lines.size()), 0, r->lines.data()};
+    }
+    return r;
+}
+
+std::string AttachmentsText(const MailMessage& m) {
+    std::string names;
     for (uint16_t i = 0; m.attachmentPaths && i < m.attachmentCount; ++i) {
-        std::string data;
-        const char* path = m.attachmentPaths[i];
-        if (!ReadFile(path, &data)) return Fail(std::string("The attachment ") + (path ? path : "") + " cannot be read.");
-        std::string name = m.attachmentNames && m.attachmentNames[i] ? m.attachmentNames[i] : fs::path(path).filename().string();
-        if (HasLineBreak(name.c_str()) || name.find('"') != std::string::npos) name = fs::path(path).filename().string();
-        text += "--" + boundary + "\r\nContent-Type: application/octet-stream; name=\"" + name +
-                "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"" + name +
-                "\"\r\n\r\n" + Base64(data);
+        const char* name = m.attachmentNames && m.attachmentNames[i] ? m.attachmentNames[i] : m.attachmentPaths[i];
+        if (name) names += (names.empty() ? "" : ", ") + std::filesystem::path(name).filename().string();
     }
-    *out = text + "--" + boundary + "--\r\n";
-    return 0;
+    return names;
 }
 
 }  // namespace
 
-MAIL_EXPORT uint16_t mailRegister(MailHandle** handle, HWND, const char*) {
+MAIL_EXPORT uint16_t mailRegister(MailHandle** handle, HWND frame, const char*) {
     if (!handle) return mailcomp::kStatusFailed;
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return Fail("The mail connection library did not start.");
+    State().owner = frame;
     *handle = new MailHandle{sizeof(MailHandle), 1, kMailTypeWithBody, 0};
     return 0;
 }
 
 MAIL_EXPORT uint16_t mailUnregister(MailHandle** handle) {
-    if (handle) {
+    if (handle && *handle) {
         delete *handle;
         *handle = nullptr;
+        curl_global_cleanup();
     }
+    ForgetPassword();
     return 0;
 }
 
-// Unseen mail: a file in the Maildir's "new".
-MAIL_EXPORT uint16_t mailCheck(MailHandle*) {
-    std::error_code error;
-    for (fs::directory_iterator it(Inbox() / "new", error), end; !error && it != end; it.increment(error))
-        if (it->is_regular_file(error)) return 1;
-    return 0;
-}
+MAIL_EXPORT uint16_t mailCheck(MailHandle*) { return mailcomp::MaildirHasUnseen(mailcomp::LoadMailSettings().maildir); }
 
-// Reading marks every unseen message seen (moved to "cur" with the S flag).
+// The reader shows the inbox; what it showed is then seen.
 MAIL_EXPORT uint16_t mailRead(MailHandle*) {
-    std::error_code error;
-    const fs::path inbox = Inbox();
-    fs::create_directories(inbox / "cur", error);
-    for (fs::directory_iterator it(inbox / "new", error), end; !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file(error)) continue;
-        const std::string name = it->path().filename().string();
-        std::error_code moved;
-        fs::rename(it->path(), inbox / "cur" / (name + ":2,S"), moved);
-        if (moved) return Fail("The message " + name + " could not be marked as read.");
-    }
+    const std::filesystem::path maildir = mailcomp::LoadMailSettings().maildir;
+    const std::vector<mailcomp::ReaderEntry> messages = mailcomp::MaildirMessages(maildir);
+    if (!mailcomp::RunReaderDialog(State().owner, messages)) return Fail("The mail reader could not be shown.");
+    std::string failed;
+    if (!mailcomp::MaildirMarkSeen(maildir, &failed)) return Fail("The message " + failed + " could not be marked as read.");
     return 0;
 }
 
 MAIL_EXPORT uint16_t mailSendEx(MailHandle*, MailMessage* message, mailcomp::SendExResult** result) {
     if (result) *result = nullptr;
     if (!message) return Fail("There is no message.", mailcomp::kStatusBadInput);
-    std::string text;
-    if (const uint16_t status = Compose(*message, &text)) return status;
-    return WriteUnique(Outbox(), text);
+    const mailcomp::MailSettings settings = mailcomp::LoadMailSettings();
+    mailcomp::ComposeExtras extras;
+    extras.defaultSender = settings.sender;
+    if (message->bodyFromClipboard) ViewFromClipboard(&extras);
+    mailcomp::ComposedMail mail;
+    std::string error;
+    if (const uint16_t status = mailcomp::ComposeMail(*message, extras, &mail, &error)) return Fail(error, status);
+    if (!EnsurePassword(settings)) return Fail("The login was cancelled.", mailcomp::kStatusCancelled);
+    switch (mailcomp::SendOverSmtp(settings, State().password, mail, &error)) {
+        case mailcomp::SmtpResult::Sent: return 0;
+        case mailcomp::SmtpResult::LoginRefused: ForgetPassword(); return Fail(error);
+        case mailcomp::SmtpResult::Failed: return Fail(error);
+    }
+    return Fail(error);
 }
 
 MAIL_EXPORT uint16_t mailSend(MailHandle* handle, MailMessage* message) { return mailSendEx(handle, message, nullptr); }
@@ -219,24 +263,40 @@ MAIL_EXPORT uint16_t mailSendExFree(mailcomp::SendExResult** result) {
 }
 MAIL_EXPORT uint16_t mailVersion() { return 1; }
 
+// The login block names the sender; a server with a user asks the
+// password now, once a run.
 MAIL_EXPORT uint16_t mailLogin(MailHandle*, uint8_t* block) {
     if (!block) return mailcomp::kStatusFailed;
-    const std::string user = User();
-    std::snprintf(reinterpret_cast<char*>(block + mailcomp::kLoginNameAt), mailcomp::kLoginNameSize, "%s", user.c_str());
+    const mailcomp::MailSettings settings = mailcomp::LoadMailSettings();
+    std::snprintf(reinterpret_cast<char*>(block + mailcomp::kLoginNameAt), mailcomp::kLoginNameSize, "%s",
+                  settings.sender.c_str());
+    return EnsurePassword(settings) ? 0 : mailcomp::kStatusCancelled;
+}
+
+MAIL_EXPORT uint16_t mailLogout(MailHandle*) {
+    ForgetPassword();
     return 0;
 }
 
-MAIL_EXPORT uint16_t mailLogout(MailHandle*) { return 0; }
-
-// The message goes out as the program prepared it: addresses, subject and
-// text come from the message it defines.
-MAIL_EXPORT uint16_t mailSendDlg(MailHandle*, uint8_t*, MailMessage* defaults, MailMessage** result) {
-    if (!result) return mailcomp::kStatusFailed;
-    *result = defaults;
+MAIL_EXPORT uint16_t mailSendDlgFree(MailHandle*) {
+    delete Result();
+    Result() = nullptr;
     return 0;
 }
 
-MAIL_EXPORT uint16_t mailSendDlgFree(MailHandle*) { return 0; }
+// The send dialog, filled from the defaults; the message as completed.
+MAIL_EXPORT uint16_t mailSendDlg(MailHandle* handle, uint8_t*, MailMessage* defaults, MailMessage** result) {
+    if (!result || !defaults) return Fail("There is no message.");
+    *result = nullptr;
+    mailSendDlgFree(handle);
+    const mailcomp::SendFields offered{RecipientsText(*defaults), defaults->firstText ? defaults->firstText : "",
+                                       BodyText(*defaults), AttachmentsText(*defaults)};
+    mailcomp::SendFields typed = offered;
+    if (!mailcomp::RunSendDialog(State().owner, &typed)) return mailcomp::kStatusCancelled;
+    Result() = MakeResult(*defaults, typed, offered);
+    *result = &Result()->message;
+    return 0;
+}
 
 MAIL_EXPORT uint16_t mailSetDate(MailMessage* message) {
     if (!message) return 0;
@@ -253,6 +313,6 @@ MAIL_EXPORT uint16_t mailSetDate(MailMessage* message) {
 
 MAIL_EXPORT uint16_t mailErrorText(char* buffer, int size, MailHandle*) {
     if (!buffer || size <= 0) return 0;
-    std::snprintf(buffer, static_cast<size_t>(size), "%s", LastError().c_str());
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", State().lastError.c_str());
     return 0;
 }

@@ -1,0 +1,28 @@
+// The inbox as a Maildir: a file in new/ is unseen mail, reading moves it
+// to cur/ with the seen flag. Messages are read for the reader with their
+// From, Subject and Date and the text of their first plain-text part.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mail_dialogs.h"
+
+namespace mailcomp {
+
+bool MaildirHasUnseen(const std::filesystem::path& maildir);
+
+// Every message of new/ and cur/, unseen ones first, newest first within
+// each. A file too large is shown by its first part; one that cannot be
+// read says so.
+std::vector<ReaderEntry> MaildirMessages(const std::filesystem::path& maildir);
+
+// Moves the unseen messages to cur/ with the seen flag; false when one
+// could not be moved (its name in `failed`).
+bool MaildirMarkSeen(const std::filesystem::path& maildir, std::string* failed);
+
+// The parts of one message that the reader shows.
+ReaderEntry ParseMessage(const std::string& text);
+
+}  // namespace mailcomp

@@ -19,7 +19,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {1061, 1064},   // Internet open, save, publish, options
     {1531, 1533},   // view tabs, all bars
     {1541, 1542},   // icon-bar manager
-    {1616, 1617},   // groupware database
     {1620, 1620},   // open an in-place document in its own window
     {2005, 2005},   // help of the suite
     {2011, 2011},   // query assistant

@@ -42,7 +42,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4610, 4610},   // insert field names
     {4622, 4622},   // add a form page
     {4627, 4629},   // insert and delete a form page, drill down
-    {4650, 4689},   // exchange flows
     {5538, 5544},   // selection properties, formats, styles
     {5546, 5546},
     {5548, 5548},   // chart parts

@@ -17,6 +17,11 @@
 #include "groupware_files.h"
 #include "groupware_items.h"
 #include "mail_message.h"
+#include "neighbour_objects.h"
+#include "neighbours.h"
+#include "platform/display.h"
+#include "platform/win_user.h"
+#include "view_context.h"
 #include "platform/testing/build_bundle.h"
 #include "platform/testing/command_output.h"
 #include "platform/vorlo_client.h"
@@ -312,6 +317,108 @@ TEST_F(GroupwareExchange, AnImportedRecipientCountNeverPassesTheEntriesHeld) {
             EXPECT_EQ(list.entries, nullptr);
         }
     }
+}
+
+// The document's macros: "Report" and "VXUpdate"; what is queued is recorded.
+class RecordingMacros : public app::MacroServices {
+public:
+    bool MacListEntry(DocumentRecord*, int index, std::string* name, int* key, uint16_t* flags) override {
+        static const char* const names[] = {"Report", "VXUpdate"};
+        if (index < 0 || index > 1) return false;
+        *name = names[index];
+        *key = 0;
+        *flags = 0;
+        return true;
+    }
+    void MacQueueRun(DocumentRecord*, int macro, void*) override { asked.push_back(macro); }
+    void MacQueueDocumentCode(DocumentRecord*, int macro) override { documentCode.push_back(macro); }
+    std::vector<int> asked, documentCode;
+};
+
+TEST_F(GroupwareExchange, AnImportQueuesTheUpdateMacroAsTheDocumentsOwnCode) {
+    RecordingMacros macros;
+    const app::Neighbours previous = app::Neighbour();
+    app::Neighbours n = previous;
+    n.macros = &macros;
+    app::InstallNeighbours(n);
+    DocumentRecord* doc = MakeDocument();
+    files::DocInfoImportGroupware(doc, Pushed(NewNote()));
+    files::DocInfoImportGroupware(doc, Pushed(NewNote(), 10));
+    app::InstallNeighbours(previous);
+    // Queued after a taken block only, and under the gate of code the user did not ask for.
+    EXPECT_EQ(macros.documentCode, (std::vector<int>{1}));
+    EXPECT_TRUE(macros.asked.empty());
+}
+
+// The document-exchange side as the script host gives it: one served item
+// whose exchange block names the client's flow entries.
+class ServedItem : public app::ScriptHostServices {
+public:
+    void* ServerItemOf(DocumentRecord* document) override { return document == served ? this : nullptr; }
+    HGLOBAL ServerItemExchangeBlock(void* item) override { return item == this ? block : nullptr; }
+    DocumentRecord* served = nullptr;
+    HGLOBAL block = nullptr;
+};
+
+TEST_F(GroupwareExchange, TheChosenFlowEntryIsHandedOverOnce) {
+    setenv("VELLOMAR_DISPLAY", "headless", 1);
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+    DocumentRecord* doc = MakeDocument();
+    doc->flags |= 0x1000;
+    // Two flow entries in the client's memory, valued 0x1111 and 0x2222.
+    vorlo::Handle entries = 0;
+    ASSERT_EQ(vorlo::Entry<vorlo::MemAllocFn>(t_, vorlo::kSlotMemAlloc)(0, 6 + 2 * 138, &entries), 0);
+    auto* list = static_cast<uint8_t*>(vorlo::Entry<vorlo::MemLockFn>(t_, vorlo::kSlotMemLock)(entries));
+    bytes::Put32(list + 6, 0x1111);
+    bytes::Put32(list + 6 + 138, 0x2222);
+    vorlo::Entry<vorlo::MemUnlockFn>(t_, vorlo::kSlotMemUnlock)(entries);
+    ServedItem host;
+    host.served = doc;
+    host.block = Pushed(0);
+    auto* head = static_cast<uint8_t*>(GlobalLock(host.block));
+    bytes::Put16(head + 316, 2);
+    bytes::Put32(head + 318, entries);
+    GlobalUnlock(host.block);
+    const app::Neighbours previous = app::Neighbour();
+    app::Neighbours n = previous;
+    n.script = &host;
+    app::InstallNeighbours(n);
+
+    HWND view = CreateWindowExA(0, "STATIC", "view", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND chooser = CreateWindowExA(0, "STATIC", "chooser", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(view && chooser);
+    app::CurrentView().window = view;
+    SetPropA(view, files::kFlowWindowProperty, chooser);
+    auto choose = [&](uintptr_t index) { SetPropA(chooser, files::kFlowProperty, reinterpret_cast<HANDLE>(index)); };
+    auto valueOf = [](HGLOBAL block) {
+        const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+        const uint32_t v = bytes::Get32(p);
+        GlobalUnlock(block);
+        return v;
+    };
+
+    choose(1);
+    HGLOBAL flow = files::DocInfoFlowData(doc);
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(GlobalSize(flow), 20u);
+    EXPECT_EQ(valueOf(flow), 0x2222u);
+    GlobalFree(flow);
+    EXPECT_EQ(GetPropA(chooser, files::kFlowProperty), nullptr) << "the choice is handed over once";
+    EXPECT_EQ(files::DocInfoFlowData(doc), nullptr);
+    choose(2);  // as many as the entries: none
+    EXPECT_EQ(files::DocInfoFlowData(doc), nullptr);
+    EXPECT_NE(GetPropA(chooser, files::kFlowProperty), nullptr);
+    choose(0);  // the first entry cannot be told from no choice
+    EXPECT_EQ(files::DocInfoFlowData(doc), nullptr);
+
+    app::CurrentView().window = nullptr;
+    RemovePropA(view, files::kFlowWindowProperty);
+    RemovePropA(chooser, files::kFlowProperty);
+    DestroyWindow(view);
+    DestroyWindow(chooser);
+    app::InstallNeighbours(previous);
+    vorlo::Entry<vorlo::MemFreeFn>(t_, vorlo::kSlotMemFree)(entries);
+    platform::ResetWindowManager();
 }
 
 }  // namespace

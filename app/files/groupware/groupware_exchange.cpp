@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,7 @@ void ImportProperties(DocInfoRecord& info, vorlo::Handle note) {
 
 // One variable field's value from the note: the mark byte and the value.
 std::vector<uint8_t> ImportedValue(vorlo::Handle note, const schema::VariableFieldEntry& field, bool listSaysPresent,
-                                   bool haveList) {
+                                   bool haveList, size_t textRoom) {
     std::vector<uint8_t> value(kValueRoom, 0);
     bool present = listSaysPresent;
     switch (field.type) {
@@ -111,7 +112,10 @@ std::vector<uint8_t> ImportedValue(vorlo::Handle note, const schema::VariableFie
     case kText: {
         char text[kVariableTextCut + 1] = {};
         present = VorloGetItemText(note, field.name, text, sizeof text) > 0;
-        std::memcpy(value.data() + 1, text, std::strlen(text) + 1);
+        // A text longer than the field holds is cut to it.
+        const size_t length = std::min(std::strlen(text), textRoom);
+        std::memcpy(value.data() + 1, text, length);
+        value[1 + length] = 0;
         break;
     }
     case kDate:
@@ -144,10 +148,12 @@ void ImportVariables(DocumentRecord* document, vorlo::Handle note) {
         const schema::VariableFieldEntry field = fields[i];
         if (!field.stored) continue;
         const bool listSaysPresent = haveList && i < presence.size() && presence[i] == 0;
-        const std::vector<uint8_t> value = ImportedValue(note, field, listSaysPresent, haveList);
+        const FieldRecord* record = schema::FldGetById(document, field.id);
+        const size_t textRoom = record && record->storageSize ? record->storageSize : kVariableTextCut;
+        const std::vector<uint8_t> value = ImportedValue(note, field, listSaysPresent, haveList, textRoom);
         schema::VarFieldSetValue(document, field.id, value.data());
     }
-    app::MemFree(fields);
+    dfreeGFixed(fields);
 }
 
 // A macro of the document named `name`, or -1.
@@ -348,12 +354,12 @@ HGLOBAL DocInfoExportGroupware(DocumentRecord* document, int request) {
         try {
             presence.reserve(count);
         } catch (const std::bad_alloc&) {
-            app::MemFree(fields);
+            dfreeGFixed(fields);
             app::ShowMessageId(IDS_MSG_LOW_MEMORY_1, MB_OK, {});
             return result;
         }
         for (uint16_t i = 0; i < count; ++i) presence.push_back(ExportVariable(document, note, fields[i]) ? 0 : 1);
-        app::MemFree(fields);
+        dfreeGFixed(fields);
         VorloSetItemNumberList(note, ItemName(kItemValuePresent).c_str(), presence);
     }
     ExportRouting(*info, note);

@@ -249,7 +249,7 @@ TEST_F(GroupwareExchange, WithoutARevisionDateOnlyVariablesAndTheMarkChange) {
     ASSERT_EQ(files::VorloSetItemText(note, "Subject", "Ignored"), 0);
     ASSERT_EQ(files::VorloSetItemUInt(note, "NumberOfEdits", 99), 0);
     ASSERT_EQ(files::VorloSetItemNumber(note, "Counter", 8), 0);
-    ASSERT_EQ(files::VorloSetItemText(note, "Note", "from the note"), 0);
+    ASSERT_EQ(files::VorloSetItemText(note, "Note", "from the note, longer than the forty characters it holds"), 0);
     files::DocInfoImportGroupware(doc, Pushed(note));
     EXPECT_STREQ(info->subject.Text(), "Kept");
     EXPECT_EQ(info->modified, 777u);
@@ -259,8 +259,9 @@ TEST_F(GroupwareExchange, WithoutARevisionDateOnlyVariablesAndTheMarkChange) {
     double number = 0;
     std::memcpy(&number, counter.data(), 8);
     EXPECT_EQ(number, 8.0);
-    std::vector<uint8_t> text = Get(doc, 2, schema::kTypeText, 14);
-    EXPECT_EQ(std::string(text.begin(), text.end()), std::string("from the note", 14));
+    std::vector<uint8_t> text = Get(doc, 2, schema::kTypeText, 41);
+    EXPECT_EQ(std::string(text.begin(), text.end()),
+              std::string("from the note, longer than the forty cha", 41)) << "cut to the field's width";
     EXPECT_TRUE(Get(doc, 3, schema::kTypeDate, 4).empty()) << "no item: no value";
     // Without a value-present list a truth field is present, read as 0.
     EXPECT_EQ(Get(doc, 4, schema::kTypeBoolean, 2), (std::vector<uint8_t>{0, 0}));

@@ -283,7 +283,10 @@ void ExportRouting(const DocInfoRecord& info, vorlo::Handle note) {
 
 int DocInfoGroupwareBind() {
     Binding& b = Bound();
-    if (b.bound) return 1;
+    // The database commands unload the client they share with the exchange
+    // when they end: a binding without the table is made again.
+    if (b.bound && docfile::VorloTable()) return 1;
+    b.bound = false;
     if (!docfile::VorloLoadClient()) return 0;
     auto start = docfile::VorloSlot<vorlo::StartFn>(vorlo::kSlotStart);
     b.version = docfile::VorloClientVersion();

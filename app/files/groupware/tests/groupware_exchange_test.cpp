@@ -282,6 +282,22 @@ TEST_F(GroupwareExchange, RoutingsPastTheLimitExportACountOfZero) {
     EXPECT_EQ(List(note, "VXTables"), "Customers,Orders,Items");
 }
 
+TEST_F(GroupwareExchange, ABindingOutlivesTheClientBeingUnloadedByACommand) {
+    // A database command ends by unloading the client the exchange shares.
+    docfile::VorloUnloadClient();
+    db_ = 0;
+    notes_.clear();
+    ASSERT_EQ(files::DocInfoGroupwareBind(), 1);
+    ASSERT_NE(docfile::VorloTable(), nullptr) << "bound again, with the client loaded";
+    t_ = docfile::VorloTable();
+    ASSERT_EQ(vorlo::Entry<vorlo::DbOpenFn>(t_, vorlo::kSlotDbOpen)(store_.c_str(), &db_), 0);
+    DocumentRecord* doc = MakeDocument();
+    const vorlo::Handle note = NewNote();
+    Bind(doc, note, note);
+    EXPECT_EQ(files::DocInfoExportGroupware(doc, 0), nullptr);
+    EXPECT_EQ(List(note, "VXTables"), "Customers,Orders,Items");
+}
+
 TEST_F(GroupwareExchange, ShortBlocksAndMissingNotesAreRefused) {
     DocumentRecord* doc = MakeDocument();
     const vorlo::Handle note = NewNote();

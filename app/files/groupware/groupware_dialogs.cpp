@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "VLMRES_ids.h"
 #include "app_state.h"

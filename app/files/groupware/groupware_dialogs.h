@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/vorlo_client.h"
-#include "platform/win_types.h"
 
 namespace files {
 

@@ -4,6 +4,7 @@
 // the document's items (export) and for the flow entry the user chose.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win_types.h"

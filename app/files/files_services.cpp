@@ -9,6 +9,8 @@
 #include "doc_info_store.h"
 #include "document_records.h"
 #include "error_report.h"
+#include "groupware_dialogs.h"
+#include "groupware_exchange.h"
 #include "groupware_files.h"
 #include "info_text.h"
 #include "find_replace.h"
@@ -77,6 +79,22 @@ void FilesSubsystem::MailSendView(int command) { files::MailSendView(nullptr, nu
 int FilesSubsystem::MailSendMessage(uint32_t* flags, MailMessage* message) {
     return files::MailSendView(flags, message, false, kMailCmdSend);
 }
+
+int FilesSubsystem::VorloCopyDatabaseCommand() { return files::VorloCopyDatabaseCommand(); }
+
+uint16_t FilesSubsystem::VorloNewDatabaseCommand() { return files::VorloNewDatabaseCommand(); }
+
+void FilesSubsystem::GroupwareSetDocInfo(DocumentRecord* document, HGLOBAL block) {
+    files::DocInfoImportGroupware(document, block);
+}
+
+HGLOBAL FilesSubsystem::GroupwareNoteData(DocumentRecord* document, int request) {
+    return files::DocInfoExportGroupware(document, request);
+}
+
+HGLOBAL FilesSubsystem::GroupwareDocActionData(DocumentRecord* document) { return files::DocInfoFlowData(document); }
+
+void FilesSubsystem::DocInfoGroupwareUnbind() { files::DocInfoGroupwareUnbind(); }
 int FilesSubsystem::MailTimerRestart() { return files::MailTimerRestart(); }
 void FilesSubsystem::MailShutdown() { files::MailShutdown(); }
 int FilesSubsystem::DocInfoDialog(DocumentRecord* document) {

@@ -56,6 +56,12 @@ public:
     void MailCheckInbox(int messageId) override;
     void MailSendView(int command) override;
     int MailSendMessage(uint32_t* flags, MailMessage* message) override;
+    int VorloCopyDatabaseCommand() override;
+    uint16_t VorloNewDatabaseCommand() override;
+    void GroupwareSetDocInfo(DocumentRecord* document, HGLOBAL block) override;
+    HGLOBAL GroupwareNoteData(DocumentRecord* document, int request) override;
+    HGLOBAL GroupwareDocActionData(DocumentRecord* document) override;
+    void DocInfoGroupwareUnbind() override;
     int MailTimerRestart() override;
     void MailShutdown() override;
     bool SpellRunCheck(int scope) override;

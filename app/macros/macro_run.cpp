@@ -115,14 +115,18 @@ UINT MacStepCommand(int type) {
     return 0;
 }
 
-int MacQueueRun(DocumentRecord* doc, int n, const app::RecPosBuffer* key) {
+int MacQueueRun(DocumentRecord* doc, int n, const app::RecPosBuffer* key) { return QueueRun(doc, n, key, false); }
+
+int MacQueueDocumentCode(DocumentRecord* doc, int n) { return QueueRun(doc, n, nullptr, true); }
+
+int QueueRun(DocumentRecord* doc, int n, const app::RecPosBuffer* key, bool documentCode) {
     AMacroArray* array = doc ? MacArrayEnsure(doc) : nullptr;
     if (!array) return 1;
     if (queueEnabled && !ViewIn(views::kViewModeFind)) {
         MacRunRequest request;
         request.macro = static_cast<int16_t>(n);
         request.key = MacCopyKey(doc, key);
-        request.startupCode = array->opening;
+        request.startupCode = array->opening || documentCode;
         array->queue.push_back(std::move(request));
     }
     const views::ViewInstance* v = View();

@@ -54,6 +54,10 @@ UINT MacStepCommand(int type);
 // when queueing is enabled and the current view is not in find mode;
 // wakes the loop of a view that waits for it. 1.
 int MacQueueRun(DocumentRecord* doc, int n, const app::RecPosBuffer* key);
+// The same for code the document brings along that runs without the user
+// asking (as its start-up code does): its steps pass the trust gate.
+int MacQueueDocumentCode(DocumentRecord* doc, int n);
+int QueueRun(DocumentRecord* doc, int n, const app::RecPosBuffer* key, bool documentCode);
 // The message filter's turn: runs the requests queued on the document of
 // `window` (the current view window, a document child, or a view pane).
 int MacProcessRunQueue(HWND window);

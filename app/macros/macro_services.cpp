@@ -41,6 +41,7 @@ public:
     void MacQueueRun(DocumentRecord* doc, int n, void* key) override {
         macros::MacQueueRun(doc, n, static_cast<const app::RecPosBuffer*>(key));
     }
+    void MacQueueDocumentCode(DocumentRecord* doc, int n) override { macros::MacQueueDocumentCode(doc, n); }
     int MacProcessRunQueue(HWND window) override { return macros::MacProcessRunQueue(window); }
     void MacRunForView(int n) override { macros::MacRunForView(n); }
     // The user picks a macro of the current layout's document; it runs for

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "LQVR_ids.h"
+#include "byte_order.h"
 #include "client/client_loader.h"
 #include "design_list.h"
 #include "desktop_list.h"
@@ -89,6 +90,16 @@ void ReadDefaultFormName(VorloConnection& c) {
     ClientEntry<DocCloseFn>(kSlotDocClose)(doc);
 }
 
+// The sign-in's time block: the client's daylight flag and zone in fields
+// 8 and 9, where a time record carries them.
+void ReadTimeZone(uint8_t block[40]) {
+    std::memset(block, 0, 40);
+    int32_t zone = 0, daylight = 0;
+    ClientEntry<TimeZoneFn>(kSlotTimeZone)(&zone, &daylight);
+    bytes::Put32(block + 32, static_cast<uint32_t>(daylight));
+    bytes::Put32(block + 36, static_cast<uint32_t>(zone));
+}
+
 void FreeConnection(VorloConnection* c) {
     if (!c) return;
     FreeDesignList(c->designList);
@@ -144,7 +155,7 @@ VLMR_EXPORT int DBLogin(SlotWord typeCode, SlotWord, SlotWord, char* name, char*
         return result;
     }
     ClientEntry<CurrentTimeFn>(kSlotCurrentTime)(c->loginTime);
-    ClientEntry<TimeZoneFn>(kSlotTimeZone)(c->timeZone);
+    ReadTimeZone(c->timeZone);
     ReadDefaultFormName(*c);
     if (typeCode == kTypeLocal || (typeCode == kTypeDesktop && server.empty()))
         server = OwnString(IDS_VR_LOCAL_SERVER, 9);

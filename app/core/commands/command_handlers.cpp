@@ -19,7 +19,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {1061, 1064},   // Internet open, save, publish, options
     {1531, 1533},   // view tabs, all bars
     {1541, 1542},   // icon-bar manager
-    {1616, 1617},   // groupware database
     {1620, 1620},   // open an in-place document in its own window
     {2005, 2005},   // help of the suite
     {2011, 2011},   // query assistant
@@ -42,7 +41,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4607, 4608},   // property panel, page number
     {4610, 4610},   // insert field names
     {4629, 4629},   // drill down
-    {4650, 4689},   // exchange flows
     {5538, 5544},   // selection properties, formats, styles
     {5546, 5546},
     {5548, 5548},   // chart parts

@@ -245,6 +245,14 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
         return true;
     case kCmdMailInboxFirst:
     case kCmdMailInboxLast: Neighbour().files->MailCheckInbox(static_cast<int>(id)); return true;
+    case kCmdGroupwareCopy:
+        OleDeactivateInPlace(frame);
+        *result = Neighbour().files->VorloCopyDatabaseCommand();
+        return true;
+    case kCmdGroupwareNew:
+        OleDeactivateInPlace(frame);
+        *result = Neighbour().files->VorloNewDatabaseCommand();
+        return true;
     case kCmdRouteNext:
         if (Neighbour().files->DocRoutingHasNextStep(CurrentView().document)) Neighbour().files->MailSendView(id);
         return true;

@@ -42,6 +42,9 @@ inline constexpr UINT kCmdMailInboxLast = 1033;
 // number (the command's notification code).
 inline constexpr UINT kCmdOpenDataSource = 1034;
 inline constexpr UINT kCmdRouteNext = 1035;
+// Copy a groupware database into a new local one; make a new one.
+inline constexpr UINT kCmdGroupwareCopy = 1616;
+inline constexpr UINT kCmdGroupwareNew = 1617;
 inline constexpr UINT kCmdRecentFirst = 1050;
 inline constexpr UINT kCmdRecentLast = 1059;
 inline constexpr UINT kCmdMacros = 1210;

@@ -369,6 +369,8 @@ void CFrame::OnDestroyFrame() {
     KillTimer(kBroadcastTimer);
     // The mail component lets go of its handle and timer.
     Neighbour().files->MailShutdown();
+    // The groupware client the document exchange started ends with the frame.
+    Neighbour().files->DocInfoGroupwareUnbind();
     listener_.reset();
     RemovePropA(m_hWnd, PropName(kAtomFrameSetting));
     RemovePropA(m_hWnd, kMainWindowProp);

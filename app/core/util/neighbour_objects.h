@@ -153,6 +153,9 @@ public:
     virtual void* MacNewArray() { return nullptr; }
     virtual int MacProcessRunQueue(HWND) { return 0; }
     virtual void MacQueueRun(DocumentRecord*, int /*macro*/, void*) {}
+    // Queues a macro the document runs of itself (not asked for by the
+    // user): it runs as start-up code does, its outside steps gated.
+    virtual void MacQueueDocumentCode(DocumentRecord*, int /*macro*/) {}
     // The document's start-up macro (an index for MacQueueRun); -1 for none.
     virtual int MacStartupIndex(DocumentRecord*) { return -1; }
     virtual bool MacRecorderIsRecording() { return false; }

@@ -420,6 +420,20 @@ public:
     // A Mail step's send: its options word and message (null: the dialogs
     // ask); the mail status, or 0 without the files subsystem.
     virtual int MailSendMessage(uint32_t* /*flags*/, files::MailMessage* /*message*/) { return 0; }
+    // Commands 1616 and 1617: copying a groupware database into a new local
+    // one, and making a new one (the files subsystem's dialogs; nothing
+    // without it).
+    virtual int VorloCopyDatabaseCommand() { return 0; }
+    virtual uint16_t VorloNewDatabaseCommand() { return 0; }
+    // The groupware's document-exchange side over a served document: a
+    // pushed exchange block taken in, a note written (request 1: a new one,
+    // its 16-byte block returned; 0: the exchange's own note), the chosen
+    // flow entry's 20-byte block; and letting the client go (the main
+    // frame's destroy). Nothing without the files subsystem.
+    virtual void GroupwareSetDocInfo(DocumentRecord*, HGLOBAL /*block*/) {}
+    virtual HGLOBAL GroupwareNoteData(DocumentRecord*, int /*request*/) { return nullptr; }
+    virtual HGLOBAL GroupwareDocActionData(DocumentRecord*) { return nullptr; }
+    virtual void DocInfoGroupwareUnbind() {}
     // Restarts the mail poll's timer; whether new mail waits.
     virtual int MailTimerRestart() { return 0; }
     // Lets the mail component go (the main frame's destroy).

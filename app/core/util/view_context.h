@@ -45,6 +45,13 @@ void EndWaitCursor();
 LRESULT WaitCursorRefresh();
 unsigned WaitCursorSetLevel(unsigned level);
 unsigned WaitCursorLevel();
+// The wait cursor for the life of a scope.
+struct WaitCursorScope {
+    WaitCursorScope() { BeginWaitCursor(); }
+    ~WaitCursorScope() { EndWaitCursor(); }
+    WaitCursorScope(const WaitCursorScope&) = delete;
+    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+};
 // The window that takes the cursor while a modeless dialog has it (null:
 // the main window).
 void WaitCursorSetOwner(HWND window);

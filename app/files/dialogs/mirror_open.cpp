@@ -48,13 +48,6 @@ std::string SourceName(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-struct WaitCursor {
-    WaitCursor() { app::BeginWaitCursor(); }
-    ~WaitCursor() { app::EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 MirrorEnumContext Listing(int typeIndex, const std::string& folder, int level, FileDlgRecord* owner) {
     MirrorEnumContext context;
     context.parent = folder;
@@ -97,7 +90,7 @@ const MirrorEntry* OpenEntry(const std::string& path) {
 bool ListTables(int typeIndex, const std::string& path, const MirrorEntry& entry, FileDlgRecord* owner) {
     MirrorEnumContext context = Listing(typeIndex, path, static_cast<int>(MirrorGetProp(path, kMirrorLevel)) + 1, owner);
     context.parentEntry = &entry;
-    WaitCursor wait;
+    app::WaitCursorScope wait;
     XGetTables(typeIndex, entry.connection->handle, Word(&MirrorAddTable), Word(&context));
     // An empty listing is a listing too: it is not asked again at once.
     MirrorSetProp(path, kMirrorListedAt, MirrorTimeStampNow());
@@ -201,7 +194,7 @@ bool MirrorMakeTypeFolder(const std::string& base, int typeIndex, std::string* p
 
 bool MirrorListServers(int typeIndex, const std::string& folder, FileDlgRecord* owner) {
     MirrorEnumContext context = Listing(typeIndex, folder, 2, owner);
-    WaitCursor wait;
+    app::WaitCursorScope wait;
     XGetServers(typeIndex, Word(&MirrorAddCategory), Word(&context));
     return context.itemArrived;
 }
@@ -209,7 +202,7 @@ bool MirrorListServers(int typeIndex, const std::string& folder, FileDlgRecord* 
 bool MirrorListCategories(int typeIndex, const std::string& folder, FileDlgRecord* owner) {
     MirrorEnumContext context = Listing(typeIndex, folder, 2, owner);
     context.quote = "\"";
-    WaitCursor wait;
+    app::WaitCursorScope wait;
     const int status = XGetSpecialCategories(typeIndex, 0, Word(&MirrorAddCategory), Word(&context));
     if (status == kEngineNotSupported) {
         const DataSourceTypeRecord* type = TypeAt(typeIndex);
@@ -270,7 +263,7 @@ void MirrorRefreshFolder(const std::string& path, int typeIndex, FileDlgRecord* 
         if (how == 1) {
             MirrorEnumContext context = Listing(typeIndex, path, 3, owner);
             const std::string source = SourceName(path);
-            WaitCursor wait;
+            app::WaitCursorScope wait;
             XGetSpecialCategories(typeIndex, Word(source.c_str()), Word(&MirrorAddCategory), Word(&context));
             return;
         }

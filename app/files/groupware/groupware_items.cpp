@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "byte_order.h"
 #include "groupware_files.h"
 
 namespace files {
@@ -106,6 +107,127 @@ int VorloGetItemTextList(vorlo::Handle document, const char* name, char* buffer,
     std::memcpy(buffer, back.data(), placed);
     buffer[placed] = '\0';
     return static_cast<int>(placed);
+}
+
+int32_t VorloGetItemInt(vorlo::Handle document, const char* name) {
+    auto read = docfile::VorloSlot<vorlo::ItemGetIntFn>(vorlo::kSlotItemGetInt);
+    if (!read || !name) return 0;
+    const std::string item = Convert(0, name);
+    return read(document, item.c_str(), static_cast<uint16_t>(item.size()), 0);
+}
+
+int VorloGetItemNumber(vorlo::Handle document, const char* name, double* number) {
+    auto read = docfile::VorloSlot<vorlo::ItemGetNumberFn>(vorlo::kSlotItemGetNumber);
+    if (!read || !name) return 1;
+    const std::string item = Convert(0, name);
+    return read(document, item.c_str(), static_cast<uint16_t>(item.size()), number) ? 0 : 1;
+}
+
+vorlo::Status VorloSetItemNumber(vorlo::Handle document, const char* name, double number) {
+    auto set = docfile::VorloSlot<vorlo::ItemSetNumberFn>(vorlo::kSlotItemSetNumber);
+    if (!set || !name) return vorlo::kStatusNotStarted;
+    const std::string item = Convert(0, name);
+    return set(document, item.c_str(), static_cast<uint16_t>(item.size()), &number);
+}
+
+namespace {
+
+// The 48-byte time record: ten 32-bit fields (year, month, day, weekday,
+// hour, minute, second, hundredth, daylight flag, zone), then the stamp.
+constexpr size_t kRecordStamp = 40;
+constexpr int kValueFields[7] = {6, 5, 4, 2, 1, 0, 3};
+
+int32_t Field(const uint8_t* record, int field) { return static_cast<int32_t>(bytes::Get32(record + field * 4)); }
+void SetField(uint8_t* record, int field, int32_t value) { bytes::Put32(record + field * 4, static_cast<uint32_t>(value)); }
+
+void FillZone(uint8_t* record) {
+    int32_t zone = 0, daylight = 0;
+    if (auto zoneOf = docfile::VorloSlot<vorlo::TimeZoneFn>(vorlo::kSlotTimeZone)) zoneOf(&zone, &daylight);
+    SetField(record, 8, daylight);
+    SetField(record, 9, zone);
+}
+
+}  // namespace
+
+uint32_t VorloGetItemTime(vorlo::Handle document, const char* name, TimeValues values) {
+    auto read = docfile::VorloSlot<vorlo::ItemGetTimeFn>(vorlo::kSlotItemGetTime);
+    auto split = docfile::VorloSlot<vorlo::TimeSplitFn>(vorlo::kSlotTimeSplit);
+    if (!read || !split || !name) return 1;
+    const std::string item = Convert(0, name);
+    uint8_t record[48] = {};
+    if (!read(document, item.c_str(), static_cast<uint16_t>(item.size()), record + kRecordStamp)) return 1;
+    FillZone(record);
+    if (split(record)) return 1;
+    for (int i = 0; i < 7; ++i) {
+        int32_t v = Field(record, kValueFields[i]);
+        if (i == 5) v -= 1900;
+        if (v == -1) v = i == 6 ? 1 : 0;
+        values[i] = v;
+    }
+    return 0;
+}
+
+vorlo::Status VorloSetItemTime(vorlo::Handle document, const char* name, const TimeValues values) {
+    auto compose = docfile::VorloSlot<vorlo::TimeFromRecordFn>(vorlo::kSlotTimeFromRecord);
+    auto append = docfile::VorloSlot<vorlo::ItemAppendFn>(vorlo::kSlotItemAppend);
+    if (!compose || !append || !name) return vorlo::kStatusNotStarted;
+    uint8_t record[48] = {};
+    for (int i = 0; i < 7; ++i) SetField(record, kValueFields[i], i == 5 ? values[i] + 1900 : values[i]);
+    FillZone(record);
+    if (vorlo::Status s = compose(record)) return s;
+    const std::string item = Convert(0, name);
+    return append(document, vorlo::kItemSummary, item.c_str(), static_cast<uint16_t>(item.size()), vorlo::kTypeTime,
+                  record + kRecordStamp, 8);
+}
+
+vorlo::Status VorloSetItemNumberList(vorlo::Handle document, const char* name, const std::vector<double>& entries) {
+    auto append = docfile::VorloSlot<vorlo::ItemAppendFn>(vorlo::kSlotItemAppend);
+    if (!append || !name) return vorlo::kStatusNotStarted;
+    if (entries.size() > 0xFFFF) return 1;
+    std::vector<uint8_t> value(4 + entries.size() * 8, 0);
+    bytes::Put16(value.data(), static_cast<uint16_t>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &entries[i], 8);
+        bytes::Put64(value.data() + 4 + i * 8, bits);
+    }
+    const std::string item = Convert(0, name);
+    return append(document, vorlo::kItemSummary, item.c_str(), static_cast<uint16_t>(item.size()),
+                  vorlo::kTypeNumberList, value.data(), static_cast<uint32_t>(value.size()));
+}
+
+uint32_t VorloGetItemNumberList(vorlo::Handle document, const char* name, std::vector<double>& entries) {
+    entries.clear();
+    auto find = docfile::VorloSlot<vorlo::ItemFindFn>(vorlo::kSlotItemFind);
+    auto lock = docfile::VorloSlot<vorlo::MemLockFn>(vorlo::kSlotMemLock);
+    auto unlock = docfile::VorloSlot<vorlo::MemUnlockFn>(vorlo::kSlotMemUnlock);
+    if (!find || !lock || !unlock || !name) return vorlo::kStatusNotStarted;
+    const std::string item = Convert(0, name);
+    uint32_t found = 0, length = 0;
+    uint16_t type = 0;
+    vorlo::Handle value = 0;
+    if (vorlo::Status s = find(document, item.c_str(), static_cast<uint16_t>(item.size()), &found, &type, &value, &length))
+        return s;
+    if (type != vorlo::kTypeNumberList || !value) return 1;
+    const auto* block = static_cast<const uint8_t*>(lock(value));
+    if (!block) return 1;
+    // The type word, the entry count, the range count, then the entries, all
+    // within the value's length.
+    uint32_t result = 1;
+    if (length >= 6 && bytes::Get16(block + 4) == 0) {
+        const size_t count = bytes::Get16(block + 2);
+        if (count <= (length - 6) / 8) {
+            for (size_t i = 0; i < count; ++i) {
+                const uint64_t bits = bytes::Get64(block + 6 + i * 8);
+                double number = 0;
+                std::memcpy(&number, &bits, 8);
+                entries.push_back(number);
+            }
+            result = 0;
+        }
+    }
+    unlock(value);
+    return result;
 }
 
 }  // namespace files

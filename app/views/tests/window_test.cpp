@@ -87,6 +87,20 @@ TEST_F(ViewWindowTest, ThePaneFindsItsInstanceThroughItsOwner) {
     EXPECT_EQ(app::CurrentView().document, &documents[0]);
 }
 
+// The exchange flow commands leave the chosen entry on the view window for
+// the document-exchange side, and nothing reaches the pane.
+TEST_F(ViewWindowTest, AFlowCommandKeepsItsEntryOnTheWindow) {
+    HWND window = DocOpenViewWindow(&documents[0], true, "ORDERS");
+    ASSERT_NE(window, nullptr);
+    for (const UINT command : {4652u, 4650u, 4689u}) {
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(window, "VXFlow")), command - 4650) << command;
+    }
+    SendMessageA(window, WM_COMMAND, MAKEWPARAM(4690, 0), 0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(window, "VXFlow")), 39u) << "4690 is not a flow";
+    RemovePropA(window, "VXFlow");
+}
+
 // A document opened on a report made as columns shows it with the columnar
 // option on (columns are edited as wholes); on a form the option is off.
 TEST_F(ViewWindowTest, AColumnarReportOpensWithTheColumnarOption) {

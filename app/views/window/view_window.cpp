@@ -18,6 +18,10 @@
 namespace views {
 namespace {
 
+// The exchange flow commands; the window keeps the chosen entry's index.
+constexpr UINT kFlowCommandFirst = 4650, kFlowCommandLast = 4689;
+constexpr char kFlowProperty[] = "VXFlow";
+
 CMDIFrameWnd* MainFrame() {
     CWnd* main = CWnd::FromHandlePermanent(app::App().mainWindow);
     if (!main) main = AfxGetMainWnd();
@@ -38,6 +42,12 @@ class ViewWindowHandler : public app::ChildViewServices {
 public:
     bool ViewWndHandleMessage(HWND child, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override {
         // The view commands of a document window go to its pane.
+        if (message == WM_COMMAND && LOWORD(wparam) >= kFlowCommandFirst && LOWORD(wparam) <= kFlowCommandLast) {
+            // The exchange flow the user chose, asked for by the document-exchange side.
+            SetPropA(child, kFlowProperty, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(LOWORD(wparam) - kFlowCommandFirst)));
+            *result = 0;
+            return true;
+        }
         if (message == WM_COMMAND) {
             HWND pane = GetDlgItem(child, app::kViewPaneId);
             if (!pane || !ViewGetWindowState(child)) return false;

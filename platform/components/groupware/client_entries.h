@@ -33,7 +33,8 @@ int ClientTimeCompare(const uint8_t a[8], const uint8_t b[8]);
 uint32_t ClientTimeDate(const uint8_t stamp[8]);
 uint32_t ClientTimeOfDay(const uint8_t stamp[8]);
 Status ClientTimeFromRecord(uint8_t record[48]);
-void ClientTimeZone(uint8_t block[40]);
+void ClientTimeZone(int32_t* zone, int32_t* daylight);
+Status ClientTimeSplit(uint8_t record[48]);
 void ClientTimeAdjust(uint8_t stamp[8], int32_t seconds, int32_t minutes, int32_t hours, int32_t days,
                       int32_t months, int32_t years);
 void ClientTimeOfValue(const uint8_t value[8], uint32_t unused, uint8_t stamp[8]);
@@ -56,6 +57,9 @@ Status ClientDbCopyDesign(Handle source, Handle destination, const uint8_t since
 Status ClientDbFindById(Handle database, const uint8_t id[8], char* path, uint16_t size);
 Status ClientDbId(Handle database, uint8_t id[8]);
 uint16_t ClientTextListCount(Handle document, const char* name, uint16_t nameLength);
+uint16_t ClientItemGetNumber(Handle document, const char* name, uint16_t nameLength, double* number);
+int32_t ClientItemGetInt(Handle document, const char* name, uint16_t nameLength, int32_t fallback);
+uint16_t ClientItemGetTime(Handle document, const char* name, uint16_t nameLength, uint8_t stamp[8]);
 uint16_t ClientTextListEntry(Handle document, const char* name, uint16_t nameLength, uint16_t index, char* buffer,
                              uint16_t size);
 Status ClientTextListSet(Handle document, const char* name, uint16_t nameLength, const char* text, uint16_t length);

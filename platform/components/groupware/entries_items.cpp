@@ -1,6 +1,7 @@
 // Items of open documents, text lists and the composite walk.
 #include <strings.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -190,6 +191,57 @@ uint16_t ClientTextListCount(Handle document, const char* name, uint16_t nameLen
     std::vector<std::string_view> texts;
     if (!item || !ItemTexts(*item, texts)) return 0;
     return static_cast<uint16_t>(texts.size());
+}
+
+namespace {
+
+// The first 8-byte entry of a number or time item (or of its list); null
+// when the item is missing or of another type.
+const uint8_t* FirstEntry(Handle document, const char* name, uint16_t nameLength, uint16_t single, uint16_t list,
+                          uint8_t out[8]) {
+    OpenDocument* doc = DocumentOf(document);
+    if (!doc || !name) return nullptr;
+    const StoredItem* item = FindItem(*doc, name, nameLength);
+    if (!item) return nullptr;
+    size_t at = 0;
+    if (item->type == list) {
+        if (item->value.size() < 4 || bytes::Get16(item->value.data()) == 0) return nullptr;
+        at = 4;
+    } else if (item->type != single) {
+        return nullptr;
+    }
+    if (item->value.size() < at + 8) return nullptr;
+    std::memcpy(out, item->value.data() + at, 8);
+    return out;
+}
+
+}  // namespace
+
+uint16_t ClientItemGetNumber(Handle document, const char* name, uint16_t nameLength, double* number) {
+    std::lock_guard guard(Client().lock);
+    uint8_t bits[8];
+    if (!FirstEntry(document, name, nameLength, kTypeNumber, kTypeNumberList, bits)) return 0;
+    if (number) {
+        const uint64_t word = bytes::Get64(bits);
+        std::memcpy(number, &word, 8);
+    }
+    return 1;
+}
+
+int32_t ClientItemGetInt(Handle document, const char* name, uint16_t nameLength, int32_t fallback) {
+    double number = 0;
+    if (!ClientItemGetNumber(document, name, nameLength, &number) || number != number) return fallback;
+    if (number >= 2147483647.0) return INT32_MAX;
+    if (number <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(number);
+}
+
+uint16_t ClientItemGetTime(Handle document, const char* name, uint16_t nameLength, uint8_t stamp[8]) {
+    std::lock_guard guard(Client().lock);
+    uint8_t bits[8];
+    if (!FirstEntry(document, name, nameLength, kTypeTime, kTypeTimeList, bits)) return 0;
+    if (stamp) std::memcpy(stamp, bits, 8);
+    return 1;
 }
 
 uint16_t ClientTextListEntry(Handle document, const char* name, uint16_t nameLength, uint16_t index, char* buffer,

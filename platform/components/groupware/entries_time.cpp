@@ -166,13 +166,27 @@ Status ClientTimeFromRecord(uint8_t record[48]) {
     return kStatusOk;
 }
 
-void ClientTimeZone(uint8_t block[40]) {
-    std::memset(block, 0, 40);
+void ClientTimeZone(int32_t* zone, int32_t* daylight) {
     const time_t now = time(nullptr);
     struct tm local {};
     localtime_r(&now, &local);
-    bytes::Put32(block + 32, local.tm_isdst > 0 ? 1 : 0);
-    bytes::Put32(block + 36, static_cast<uint32_t>(static_cast<int32_t>(-local.tm_gmtoff / 3600)));
+    if (daylight) *daylight = local.tm_isdst > 0 ? 1 : 0;
+    if (zone) *zone = static_cast<int32_t>(-local.tm_gmtoff / 3600);
+}
+
+Status ClientTimeSplit(uint8_t record[48]) {
+    if (!record) return 1;
+    const uint32_t time = bytes::Get32(record + 40), date = bytes::Get32(record + 44);
+    if (date < 1 || date > kLastDay || (time != kNoPart && time >= kDayLength)) return 1;
+    const year_month_day d = DateOf(date);
+    const unsigned dayOfWeek = std::chrono::weekday(sys_days(d)).c_encoding() + 1;
+    const uint32_t t = time == kNoPart ? 0 : time;
+    const int32_t fields[8] = {static_cast<int>(d.year()), static_cast<int32_t>(static_cast<unsigned>(d.month())),
+                               static_cast<int32_t>(static_cast<unsigned>(d.day())), static_cast<int32_t>(dayOfWeek),
+                               static_cast<int32_t>(t / 360000), static_cast<int32_t>(t / 6000 % 60),
+                               static_cast<int32_t>(t / 100 % 60), static_cast<int32_t>(t % 100)};
+    for (int i = 0; i < 8; ++i) bytes::Put32(record + i * 4, static_cast<uint32_t>(fields[i]));
+    return kStatusOk;
 }
 
 void ClientTimeAdjust(uint8_t stamp[8], int32_t seconds, int32_t minutes, int32_t hours, int32_t days,

@@ -105,6 +105,10 @@ extern "C" PLATFORM_API int VorloFillProcedureTable(ProcedureTable* t) {
     Put(t, kSlotTimeOfDay, &ClientTimeOfDay);
     Put(t, kSlotTimeFromRecord, &ClientTimeFromRecord);
     Put(t, kSlotTimeZone, &ClientTimeZone);
+    Put(t, kSlotTimeSplit, &ClientTimeSplit);
+    Put(t, kSlotItemGetNumber, &ClientItemGetNumber);
+    Put(t, kSlotItemGetInt, &ClientItemGetInt);
+    Put(t, kSlotItemGetTime, &ClientItemGetTime);
     Put(t, kSlotCompareText, &ClientCompareText);
     Put(t, kSlotKnownServers, &ClientKnownServers);
     Put(t, kSlotEnvironment, &ClientEnvironment);

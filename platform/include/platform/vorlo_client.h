@@ -117,7 +117,11 @@ enum Slot : int {
     kSlotTimeDate = 117,
     kSlotTimeOfDay = 119,
     kSlotTimeFromRecord = 120,
-    kSlotTimeZone = 121,
+    kSlotTimeSplit = 121,
+    kSlotTimeZone = 97,
+    kSlotItemGetNumber = 71,
+    kSlotItemGetInt = 74,
+    kSlotItemGetTime = 75,
     kSlotCompareText = 122,
     kSlotListRelease = 123,
     kSlotMailSetItem = 19,
@@ -298,6 +302,13 @@ using TextListAppendFn = Status (*)(Handle document, const char* name, uint16_t 
 // empty or other item.
 using ItemGetTextFn = uint16_t (*)(Handle document, const char* name, uint16_t nameLength, char* buffer,
                                    uint16_t size);
+// A number item's value (the first entry of a number list); 1 when found.
+using ItemGetNumberFn = uint16_t (*)(Handle document, const char* name, uint16_t nameLength, double* number);
+// A number item's value as an integer (cut toward 0, kept within 32 bits);
+// `fallback` when there is none.
+using ItemGetIntFn = int32_t (*)(Handle document, const char* name, uint16_t nameLength, int32_t fallback);
+// A time item's stamp (the first entry of a time list); 1 when found.
+using ItemGetTimeFn = uint16_t (*)(Handle document, const char* name, uint16_t nameLength, uint8_t stamp[8]);
 // Replace the item of that name (or append it) with a number or a time stamp.
 using ItemSetNumberFn = Status (*)(Handle document, const char* name, uint16_t nameLength, const double* number);
 using ItemSetTimeFn = Status (*)(Handle document, const char* name, uint16_t nameLength, const uint8_t stamp[8]);
@@ -401,8 +412,12 @@ using TimePartFn = uint32_t (*)(const uint8_t stamp[8]);               // entrie
 // second, hundredth at 16 to 28; daylight flag at 32; zone at 36; the stamp
 // it makes is written at 40. Status 1 when the record holds no valid time.
 using TimeFromRecordFn = Status (*)(uint8_t record[48]);
-// The 40-byte zone block: daylight flag at 32, zone (hours west of UTC) at 36.
-using TimeZoneFn = void (*)(uint8_t block[40]);
+// The stamp at 40 split into the record's fields (the weekday, 1 Sunday
+// to 7 Saturday, at 12); status 1 when the stamp holds no valid date.
+using TimeSplitFn = Status (*)(uint8_t record[48]);
+// The local zone (hours west of UTC) and daylight flag, as a time record
+// holds them at 36 and 32.
+using TimeZoneFn = void (*)(int32_t* zone, int32_t* daylight);
 // Compares two texts of the client's character set; `caseless` 1 ignores
 // letter case. The order goes to `answer` (below 0, 0, above 0).
 using CompareTextFn = Status (*)(const char* a, uint16_t lengthA, const char* b, uint16_t lengthB,

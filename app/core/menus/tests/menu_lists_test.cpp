@@ -721,7 +721,7 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
         bool handled;
     } table[] = {
         {4601, true},  {4605, true},  {4607, false}, {1540, true},  {1504, true},  {4208, true},  {4209, true},  {1529, true},  {1531, false},
-        {1008, true},  {4342, true},  {5545, true},  {4622, true}, {10000, false}, {4650, false}, {1010, false},
+        {1008, true},  {4342, true},  {5545, true},  {4622, true}, {10000, false}, {4650, true}, {1010, false},
         {4401, true},  {4403, true},  {1011, true},  {1003, true},  {4321, true},  {4322, true},  {4609, true},
         {4326, true},  {1330, true},  {1543, true},  {3800, true},  {4625, true},  {5700, true},  {1999, true},
         {5548, false}, {5549, true},  {5550, true},  {1029, true},

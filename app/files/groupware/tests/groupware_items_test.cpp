@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "groupware_files.h"
 #include "groupware_items.h"
@@ -109,6 +110,48 @@ TEST_F(GroupwareItems, TextsAndNumbersAreWrittenAndTextsReadBack) {
     std::memcpy(&number, bytes + 2, 8);
     vorlo::Entry<vorlo::MemUnlockFn>(t_, vorlo::kSlotMemUnlock)(value);
     EXPECT_EQ(number, 4000000000.0);
+}
+
+TEST_F(GroupwareItems, ATimeWrittenFromItsSevenValuesReadsBackTheSame) {
+    // 17 March 2026, 14:05:09, a Tuesday (weekday 3).
+    const files::TimeValues written{9, 5, 14, 17, 3, 126, 3};
+    ASSERT_EQ(files::VorloSetItemTime(doc_, "LastRevisionDate", written), 0);
+    files::TimeValues read{};
+    EXPECT_EQ(files::VorloGetItemTime(doc_, "LastRevisionDate", read) & 0xFFFF, 0u);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(read[i], written[i]) << i;
+    // The stamp is the client's: read back directly it names the same day and time.
+    char text[40] = {};
+    uint8_t stamp[8] = {};
+    ASSERT_EQ(vorlo::Entry<vorlo::ItemGetTimeFn>(t_, vorlo::kSlotItemGetTime)(doc_, "LastRevisionDate", 16, stamp), 1);
+    vorlo::Entry<vorlo::TimeToTextFn>(t_, vorlo::kSlotTimeToText)(stamp, text, sizeof text);
+    EXPECT_STREQ(text, "2026-03-17 14:05:09.00");
+    // A missing item, an item of another type and values that make no time.
+    EXPECT_EQ(files::VorloGetItemTime(doc_, "Missing", read) & 0xFFFF, 1u);
+    ASSERT_EQ(files::VorloSetItemText(doc_, "Text", "x"), 0);
+    EXPECT_EQ(files::VorloGetItemTime(doc_, "Text", read) & 0xFFFF, 1u);
+    const files::TimeValues bad{0, 0, 0, 31, 2, 126, 1};
+    EXPECT_NE(files::VorloSetItemTime(doc_, "Bad", bad), 0);
+    EXPECT_EQ(files::VorloGetItemTime(doc_, "Bad", read) & 0xFFFF, 1u);
+}
+
+TEST_F(GroupwareItems, NumbersAndNumberListsReadBack) {
+    ASSERT_EQ(files::VorloSetItemNumber(doc_, "N", -12.75), 0);
+    double number = 0;
+    EXPECT_EQ(files::VorloGetItemNumber(doc_, "N", &number), 0);
+    EXPECT_EQ(number, -12.75);
+    EXPECT_EQ(files::VorloGetItemInt(doc_, "N"), -12);
+    EXPECT_EQ(files::VorloGetItemNumber(doc_, "Missing", &number), 1);
+    EXPECT_EQ(files::VorloGetItemInt(doc_, "Missing"), 0);
+
+    ASSERT_EQ(files::VorloSetItemNumberList(doc_, "Present", {0, 1, 0}), 0);
+    std::vector<double> entries;
+    EXPECT_EQ(files::VorloGetItemNumberList(doc_, "Present", entries), 0u);
+    EXPECT_EQ(entries, (std::vector<double>{0, 1, 0}));
+    ASSERT_EQ(files::VorloSetItemNumberList(doc_, "Empty", {}), 0);
+    EXPECT_EQ(files::VorloGetItemNumberList(doc_, "Empty", entries), 0u);
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(files::VorloGetItemNumberList(doc_, "N", entries), 1u) << "a single number is not a list";
+    EXPECT_NE(files::VorloGetItemNumberList(doc_, "Missing", entries), 0u);
 }
 
 }  // namespace

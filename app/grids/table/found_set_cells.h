@@ -26,6 +26,7 @@ public:
     bool MayChangeDesign() override;
     bool PrepareChange(uint32_t field, const grid::GridRow& record, int request) override;
     bool StoreText(uint32_t field, const grid::GridRow& record, const std::string& text) override;
+    void RaiseCellEvent(int event, uint32_t field) override;
 
 private:
     DocumentRecord* doc_;

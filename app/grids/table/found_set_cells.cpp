@@ -68,6 +68,12 @@ bool FoundSetCells::StoreText(uint32_t field, const grid::GridRow& record, const
     return editing::FldSetText(row_, field, text.c_str(), &flags) == 1;
 }
 
+bool FoundSetCells::LeaveRecord(const grid::GridRow& record) {
+    if (!source_->Show(record)) return false;
+    uint16_t flags = 0;
+    return editing::RowCommit(row_, &flags) == 1;
+}
+
 void FoundSetCells::RaiseCellEvent(int event, uint32_t field) {
     // A grid column is no layout object of its own: its field stands for
     // it before the document's scripts (which run as the document allows).

@@ -66,8 +66,11 @@ int GridView::OnEditKey(WPARAM key) {
         case '\t':
         case '\r':
         case '\n':
-            // The edit ends; a refused value keeps it open.
-            return editor_ ? (EndCellEdit(false) ? 1 : 0) : 0;
+            // The edit ends (a refused value keeps it open); Enter in a
+            // worksheet then leaves the record, writing what was typed.
+            if (editor_ && !EndCellEdit(false)) return 0;
+            if (key == '\r' && !IsCrosstab() && !LeaveCurrentRecord()) return 0;
+            return 1;
         case 27:
             return editor_ ? (EndCellEdit(true) ? 1 : 0) : 0;
         case ' ':

@@ -96,6 +96,9 @@ public:
     // Raises a grid event for the column of the field (33000: an edited
     // value is about to be stored) through the document's script host.
     virtual void RaiseCellEvent(int /*event*/, uint32_t /*fieldId*/) {}
+    // Writes the record's pending changes as the user leaves it; false
+    // when they were refused (the user stays on the record).
+    virtual bool LeaveRecord(const grid::GridRow& /*record*/) { return true; }
 };
 
 // What a worksheet cell shows: its text, and how the column's field draws it.
@@ -326,6 +329,9 @@ public:
     // Readies the cell's record for a change of its column's field (request
     // as the editors ask); false without a record or when it may not change.
     bool PrepareCellChange(grid::VPos& column, grid::VPos& row, int request);
+    // Leaves the current cell's record, writing its pending changes; false
+    // when they were refused. True without a record.
+    bool LeaveCurrentRecord();
     // The common values (font, colours and lines, display format, as
     // `request` asks with grid::kChange* bits) of the body formats of both
     // axes' selected entries; the grid's own body format when nothing is

@@ -79,6 +79,10 @@ struct EditedCells : CellTextSource {
     void RaiseCellEvent(int event, uint32_t field) override {
         events.push_back(std::to_string(event) + "/" + std::to_string(field));
     }
+    bool LeaveRecord(const grid::GridRow& record) override {
+        events.push_back("left " + std::to_string(record.record));
+        return true;
+    }
 };
 
 class CellEditorTest : public GridViewTest {
@@ -131,7 +135,7 @@ TEST_F(CellEditorTest, ATypedKeyOpensTheEditorOverTheCellAndEnterStoresWhatWasTy
     EXPECT_EQ(view->cellEditor, nullptr);
     EXPECT_FALSE(IsWindow(edit));
     EXPECT_EQ(cells.stored, std::vector<std::string>{"1@0=Lyon"});
-    EXPECT_EQ(cells.events, std::vector<std::string>{"33000/1"});
+    EXPECT_EQ(cells.events, (std::vector<std::string>{"33000/1", "left 0"})) << "Enter leaves the record";
 }
 
 TEST_F(CellEditorTest, EscapeGivesTheEditUpAndAnUnchangedCellStoresNothing) {
@@ -141,6 +145,7 @@ TEST_F(CellEditorTest, EscapeGivesTheEditUpAndAnUnchangedCellStoresNothing) {
     ASSERT_NE(view->ActiveEditor(), nullptr);
     EXPECT_EQ(SendMessageA(window, WM_CHAR, 27, 0), 1);
     EXPECT_EQ(view->ActiveEditor(), nullptr);
+    cells.events.clear();
     // Space opens the cell with its value; Enter without a change stores nothing.
     EXPECT_EQ(SendMessageA(window, WM_CHAR, ' ', 0), 1);
     ASSERT_NE(view->ActiveEditor(), nullptr);
@@ -148,7 +153,7 @@ TEST_F(CellEditorTest, EscapeGivesTheEditUpAndAnUnchangedCellStoresNothing) {
     SendMessageA(window, WM_CHAR, '\r', 0);
     EXPECT_EQ(view->ActiveEditor(), nullptr);
     EXPECT_TRUE(cells.stored.empty());
-    EXPECT_TRUE(cells.events.empty());
+    EXPECT_EQ(cells.events, std::vector<std::string>{"left 0"}) << "no stored-value event";
 }
 
 TEST_F(CellEditorTest, ARefusedValueKeepsTheEditAndLongTextsAreStoredWhole) {

@@ -6,6 +6,7 @@
 #include "cell_editor.h"
 #include "grid_view.h"
 #include "platform/win_user.h"
+#include "trace.h"
 
 namespace gridview {
 namespace {
@@ -43,13 +44,22 @@ bool GridView::BeginCellEdit(int request, WPARAM typed) {
         return false;
     }
     cellEditor = editor_->Control();
+    if (app::TraceEnabled()) {
+        const EditorRects& r = editor_->Rects();
+        app::Trace("grid cell edit begun kind %u %ld %ld %ld %ld", editor_->Kind(), static_cast<long>(r.cell.left),
+                   static_cast<long>(r.cell.top), static_cast<long>(r.cell.right), static_cast<long>(r.cell.bottom));
+    }
     if (typed && cellEditor) SendMessageA(cellEditor, WM_CHAR, typed, 0);
     return true;
 }
 
 bool GridView::EndCellEdit(bool cancel) {
     if (!editor_) return true;
-    if (!editor_->Commit(cancel)) return false;
+    if (!editor_->Commit(cancel)) {
+        if (app::TraceEnabled()) app::Trace("grid cell edit refused");
+        return false;
+    }
+    if (app::TraceEnabled()) app::Trace("grid cell edit ended%s", cancel ? " cancelled" : "");
     HWND control = editor_->Control();
     HWND focus = GetFocus();
     const bool hadFocus = focus && control && (focus == control || IsChild(control, focus));

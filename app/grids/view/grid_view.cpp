@@ -306,6 +306,11 @@ int GridView::Input(PaneMessage& message) {
     case WM_CHAR:
         if (!(state & kStateRebuildPending)) return OnEditKey(message.wParam);
         break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        // A press on the grid gives it the keys (an open editor keeps them).
+        if (HWND focus = GetFocus(); focus != HostWindow() && !IsChild(HostWindow(), focus)) SetFocus(HostWindow());
+        break;
     case WM_COMMAND:
         if (LOWORD(message.wParam) == kGridEditorControlId && editor_) {
             editor_->OnNotify(HIWORD(message.wParam));

@@ -93,14 +93,15 @@ void GridCellEditor::MakeFont() {
     font = CreateFontA(-fontPixels, 0, 0, 0, (format->fontStyle & 0x1) ? FW_BOLD : FW_NORMAL,
                        (format->fontStyle & 0x2) ? 1 : 0, (format->fontStyle & 0x4) ? 1 : 0, 0, DEFAULT_CHARSET, 0, 0,
                        0, 0, "Arial");
-    HWND window = pane_.HostWindow();
-    HDC dc = GetDC(window);
+    // Measured on the screen: the grid window's own context may keep the
+    // twips mapping of its last paint.
+    HDC dc = GetDC(nullptr);
     if (!dc) return;
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
     if (old) SelectObject(dc, old);
-    ReleaseDC(window, dc);
+    ReleaseDC(nullptr, dc);
     lineHeight = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
 }
 
@@ -147,8 +148,7 @@ void GridCellEditor::Layout() {
     }
     // The text measured as the cell would draw it ("A" for an empty one).
     int textHeight = lineHeight;
-    HWND window = pane_.HostWindow();
-    if (HDC dc = GetDC(window)) {
+    if (HDC dc = GetDC(nullptr)) {
         HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
         const std::string measured = text.empty() ? std::string("A") : text;
         RECT measure{0, 0, cell.right - cell.left, 0};
@@ -156,7 +156,7 @@ void GridCellEditor::Layout() {
                   DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX);
         textHeight = measure.bottom - measure.top;
         if (old) SelectObject(dc, old);
-        ReleaseDC(window, dc);
+        ReleaseDC(nullptr, dc);
     }
     rects = LayoutEditorRects(cell, lineHeight, textHeight, style);
     flags = static_cast<uint16_t>(rects.multiLine ? (flags | kEditorMultiLine) : (flags & ~kEditorMultiLine));

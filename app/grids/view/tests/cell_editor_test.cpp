@@ -6,6 +6,7 @@
 // control without ending the edit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,36 @@ TEST_F(CellEditorTest, ScrollingTheCellAwayHidesTheControlWithoutEndingTheEditAn
     Type(edit, "b");
     ASSERT_TRUE(view->EndCellEdit(false));
     EXPECT_EQ(cells.stored, std::vector<std::string>{"1@0=ab"});
+}
+
+// Typing beyond the bottom of a cell two lines high moves the text up one
+// line at a time, never above the control's top less a pixel.
+TEST_F(CellEditorTest, TypingBeyondTheBottomOfATwoLineCellScrollsTheTextUpALineAtATime) {
+    GridView* view = Sheet();
+    ASSERT_NE(view, nullptr);
+    grid::GridItem* rowItem = view->RowAxis()->ItemAt(*view->GridBodyPart()->CurrentRow());
+    ASSERT_NE(rowItem, nullptr);
+    view->RowAxis()->SetExtent(*view->GridBodyPart()->CurrentRow(), static_cast<int32_t>(rowItem->GetExtent() * 3));
+    SendMessageA(window, WM_CHAR, 'a', 0);
+    GridCellEditor* editor = view->ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->flags & kEditorMultiLine) << "the cell is at least two lines high: line " << editor->lineHeight;
+    const LONG first = editor->Rects().text.top;
+    const int line = editor->lineHeight;
+    std::vector<LONG> tops;
+    for (int lines = 0; lines < 6; ++lines) {
+        Type(editor->Control(), "\r\nx");
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(kGridEditorControlId, EN_UPDATE),
+                     reinterpret_cast<LPARAM>(editor->Control()));
+        tops.push_back(editor->Rects().text.top);
+    }
+    for (size_t i = 0; i < tops.size(); ++i) {
+        const LONG before = i ? tops[i - 1] : first;
+        EXPECT_TRUE(tops[i] == before || tops[i] == std::max<LONG>(-1, before - line)) << "step " << i;
+        EXPECT_GE(tops[i], -1);
+    }
+    EXPECT_EQ(tops.back(), -1) << "seven lines outgrow three";
+    ASSERT_TRUE(view->EndCellEdit(true));
 }
 
 }  // namespace

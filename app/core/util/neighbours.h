@@ -109,6 +109,10 @@ public:
     virtual int ViewGridHandleMessage(HWND /*pane*/, UINT /*message*/, WPARAM, LPARAM, LRESULT* /*result*/) {
         return 0;
     }
+    // Ends the in-cell edit of the grid a view pane shows: the value is
+    // stored (nothing when cancelled). 0 when the value was refused and
+    // the edit stays; 1 otherwise, also without a grid or an edit.
+    virtual int GridEndCellEdit(HWND /*pane*/, int /*cancel*/) { return 1; }
 };
 
 // Dialog kit and shared dialogs.

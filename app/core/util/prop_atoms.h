@@ -16,6 +16,9 @@ enum PropAtom : int {
     kAtomHelpContext = 12,       // current help context / modal dialog template
     kAtomFrameSetting = 13,      // frame setting from preference 840
     kAtomKeepEdits = 14,         // on the frame: an object's edit stays open when asked to end
+    // On a field edit window: a text put in stops at its first line end
+    // (a find request, or a grid cell that is not a multi-line memo cell).
+    kAtomEditOneLine = 15,
     kAtomMessageBoxIcon = 16,    // icon shown by the message box
     kAtomMessageBoxHelpId = 17,  // help id of the message box
     // On a text editor: the drawing origin when it was placed (x low and
@@ -24,6 +27,9 @@ enum PropAtom : int {
     kAtomEditorOriginXHigh = 17,
     kAtomEditorOriginYLow = 18,
     kAtomEditorOriginYHigh = 19,
+    // On a field edit window: the arrow keys leave the field at its ends
+    // (set on the editors of grid cells).
+    kAtomEditArrowsLeave = 22,
     kAtomWaitCursorMarker = 33,  // another component drives the wait cursor
     kAtomAssistantCancelled = 34,  // on the frame: the user cancelled a view assistant
     kPropAtomCount = 35,

@@ -8,6 +8,7 @@
 #include "field_values.h"
 #include "formulas.h"
 #include "grid_items.h"
+#include "layout_helpers.h"
 #include "table_helpers.h"
 #include "view_context.h"
 
@@ -65,6 +66,18 @@ bool FoundSetCells::StoreText(uint32_t field, const grid::GridRow& record, const
         return editing::FldSetTextHandle(field, row_, text.c_str(), static_cast<int32_t>(text.size())) == 1;
     int flags = 0;
     return editing::FldSetText(row_, field, text.c_str(), &flags) == 1;
+}
+
+bool FoundSetCells::LeaveRecord(const grid::GridRow& record) {
+    if (!source_->Show(record)) return false;
+    uint16_t flags = 0;
+    return editing::RowCommit(row_, &flags) == 1;
+}
+
+void FoundSetCells::RaiseCellEvent(int event, uint32_t field) {
+    // A grid column is no layout object of its own: its field stands for
+    // it before the document's scripts (which run as the document allows).
+    app::ScrRaiseObjectEvent3(field, event, 0, 0, 0);
 }
 
 }  // namespace gridtable

@@ -26,6 +26,8 @@ public:
     bool MayChangeDesign() override;
     bool PrepareChange(uint32_t field, const grid::GridRow& record, int request) override;
     bool StoreText(uint32_t field, const grid::GridRow& record, const std::string& text) override;
+    void RaiseCellEvent(int event, uint32_t field) override;
+    bool LeaveRecord(const grid::GridRow& record) override;
 
 private:
     DocumentRecord* doc_;

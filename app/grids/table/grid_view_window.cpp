@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "cell_editors.h"
 #include "document_records.h"
 #include "field_text_objects.h"
 #include "field_values.h"
@@ -81,6 +82,7 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     grid->building = true;
     grid->view = std::make_unique<gridview::GridView>(pane, std::move(definition), true);
     grid->view->SetCellTextSource(grid->cells.get());
+    grid->view->SetEditorMaker(&MakeFieldCellEditor);
     grid->view->SetSpec(*grid->view->SavedSpec());
     grid->building = false;
     return grid;
@@ -137,6 +139,11 @@ public:
     void WaitCursorReshow() override { next->WaitCursorReshow(); }
     int ViewGridHandleMessage(HWND pane, UINT message, WPARAM w, LPARAM l, LRESULT* result) override {
         return gridtable::ViewGridHandleMessage(pane, message, w, l, result);
+    }
+    int GridEndCellEdit(HWND pane, int cancel) override {
+        const auto it = PaneGrids().find(pane);
+        if (it == PaneGrids().end() || !it->second->view) return next->GridEndCellEdit(pane, cancel);
+        return it->second->view->EndCellEdit(cancel != 0) ? 1 : 0;
     }
 };
 

@@ -104,6 +104,9 @@ GridView::GridView(HWND window, std::unique_ptr<grid::GridSpec> definition, bool
 }
 
 GridView::~GridView() {
+    // The editor holds clones of positions and stands over a pane.
+    editor_.reset();
+    cellEditor = nullptr;
     // The panes hold clones of positions of the axes: they go first.
     for (mmBaseWin* child : std::vector<mmBaseWin*>(Children())) RemoveChild(child);
     panes_.fill(nullptr);
@@ -300,7 +303,19 @@ int GridView::Input(PaneMessage& message) {
             return result;
         }
         break;
+    case WM_CHAR:
+        if (!(state & kStateRebuildPending)) return OnEditKey(message.wParam);
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        // A press on the grid gives it the keys (an open editor keeps them).
+        if (HWND focus = GetFocus(); focus != HostWindow() && !IsChild(HostWindow(), focus)) SetFocus(HostWindow());
+        break;
     case WM_COMMAND:
+        if (LOWORD(message.wParam) == kGridEditorControlId && editor_) {
+            editor_->OnNotify(HIWORD(message.wParam));
+            return 0;
+        }
         if (LOWORD(message.wParam) == kGridApplySavedSpec && saved_) {
             SetSpec(*saved_);
             InvalidateRect(HostWindow(), nullptr, TRUE);

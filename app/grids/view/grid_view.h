@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "axis_walk.h"
+#include "cell_editor.h"
 #include "cell_format.h"
 #include "cell_edges.h"
 #include "grid_parts.h"
@@ -92,6 +93,12 @@ public:
     virtual bool StoreText(uint32_t /*fieldId*/, const grid::GridRow& /*record*/, const std::string& /*text*/) {
         return false;
     }
+    // Raises a grid event for the column of the field (33000: an edited
+    // value is about to be stored) through the document's script host.
+    virtual void RaiseCellEvent(int /*event*/, uint32_t /*fieldId*/) {}
+    // Writes the record's pending changes as the user leaves it; false
+    // when they were refused (the user stays on the record).
+    virtual bool LeaveRecord(const grid::GridRow& /*record*/) { return true; }
 };
 
 // What a worksheet cell shows: its text, and how the column's field draws it.
@@ -322,6 +329,9 @@ public:
     // Readies the cell's record for a change of its column's field (request
     // as the editors ask); false without a record or when it may not change.
     bool PrepareCellChange(grid::VPos& column, grid::VPos& row, int request);
+    // Leaves the current cell's record, writing its pending changes; false
+    // when they were refused. True without a record.
+    bool LeaveCurrentRecord();
     // The common values (font, colours and lines, display format, as
     // `request` asks with grid::kChange* bits) of the body formats of both
     // axes' selected entries; the grid's own body format when nothing is
@@ -345,6 +355,19 @@ public:
     uint16_t SelectionState(bool preview = false);
     // The window of the open in-cell editor, null while none is open.
     HWND cellEditor = nullptr;
+    // In-cell editing of the current body pane's current cell: the editor
+    // the installed maker gives (a text editor without one) is activated,
+    // and `typed` (a character, 0 for none) handed to its control. False
+    // when the cell is not edited; an edit of another cell ends first.
+    bool BeginCellEdit(int request, WPARAM typed);
+    // Commits (or cancels) the active edit and removes its editor; false
+    // when the value was refused (the edit stays). True without an edit.
+    bool EndCellEdit(bool cancel);
+    GridCellEditor* ActiveEditor() const { return editor_.get(); }
+    void SetEditorMaker(GridEditorMaker maker) { editorMaker_ = maker; }
+    // The body pane keys and commands act on (the top-left one when none
+    // was chosen).
+    GridBodyPane* CurrentBody() const;
     // Draws one worksheet cell at (x, y) twips.
     void DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& column, grid::VPos& row, grid::GridItem& rowItem,
                                grid::GridItem& columnItem);
@@ -385,6 +408,10 @@ private:
     std::string name_;
     uint16_t specWordA_ = 0, specWordB_ = 0;
     CellTextSource* cells_ = nullptr;
+    std::unique_ptr<GridCellEditor> editor_;
+    GridEditorMaker editorMaker_ = nullptr;
+    // The grid's key handling while its cells are edited in place.
+    int OnEditKey(WPARAM key);
     uint16_t formatStamp_ = 0;  // counts the format changes that stamp cells
     uint32_t paintPass_ = 0, passesPainted_ = 0;
 };

@@ -20,6 +20,7 @@
 #include "list_pager.h"
 #include "list_window.h"
 #include "locale_settings.h"
+#include "neighbours.h"
 #include "number_template_window.h"
 #include "find_list.h"
 #include "layout/view_instance.h"
@@ -622,7 +623,10 @@ int ObjBeginEdit(uint16_t index) {
 uint16_t ObjEndEdit() {
     ViewInstance* v = ObjCurrentView();
     LayoutRecord* l = ObjCurrentLayout();
-    if (!v || !l || !l->current.objects) return 0;
+    if (!v || !l) return 0;
+    // A worksheet's cell in edit ends first; a refused value keeps it.
+    if ((l->kind & kKindGrid) && !app::Neighbour().grids->GridEndCellEdit(ViewPaneOf(v), 0)) return 0;
+    if (!l->current.objects) return 0;
     LayoutPageEntry& page = l->current;
     for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next)
         if (page.objects[i].selected && ObjSend(&page.objects[i], OM_GETTYPE) == kObjChart)

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/win_types.h"
+#include "prop_atoms.h"
 
 namespace views {
 
@@ -29,10 +30,10 @@ inline constexpr int kAtomEditHeight = 0;
 inline constexpr int kAtomAutoGrow = 1;
 inline constexpr int kAtomMaxChars = 6;
 inline constexpr int kAtomMaxDecimals = 7;
-inline constexpr int kAtomFindMode = 15;
+inline constexpr int kAtomFindMode = app::kAtomEditOneLine;
 inline constexpr int kAtomSelStart = 20;
 inline constexpr int kAtomSelEnd = 21;
-inline constexpr int kAtomArrowsLeave = 22;
+inline constexpr int kAtomArrowsLeave = app::kAtomEditArrowsLeave;
 
 // The nearest enclosing window that takes the keys leaving a field: a view
 // pane, a tab-order label or a dialog; null when none.

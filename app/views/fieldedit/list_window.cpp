@@ -11,6 +11,7 @@
 #include "list_conditions.h"
 #include "list_pager.h"
 #include "locale_settings.h"
+#include "pane/view_pane.h"
 #include "platform/win_controls.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
@@ -56,6 +57,62 @@ bool Multiple(const FldListData* d) { return (d->flags & kFldListMultiple) != 0;
 bool IsCombo(const FldListData* d) { return !(d->flags & kFldListIsListBox); }
 const std::vector<std::string>& Items(const FldListData* d) { return d->pager->Items(); }
 int Held(const FldListData* d) { return static_cast<int>(Items(d).size()); }
+
+// Script events of the list, raised for the object whose field it edits
+// (a list without an object, such as a grid cell's, raises none).
+enum ListEvent : int {
+    kListClick = 100,
+    kListDoubleClick = 101,
+    kListButtonDown = 102,
+    kListButtonUp = 103,
+    kListMouseMove = 104,
+    kListKeyDown = 108,
+    kListKeyPress = 109,
+    kListKeyUp = 110,
+    kListSelectionChanged = 111,
+};
+
+// The field object the list edits (its index, kept on the owner as on
+// the field's edit window); 0 for a list of no object, such as a grid
+// cell's, which raises no events.
+uint16_t EventObject(const FldListData* d) {
+    HWND owner = d->d.owner;
+    return owner ? static_cast<uint16_t>(reinterpret_cast<uintptr_t>(GetPropA(owner, kIsFieldObjectProp))) : 0;
+}
+
+// A key event: the key code, the repeat count and the key data's high
+// word. (The script host runs object events queued, after the key: a
+// handler cannot cancel it.)
+void RaiseKeyEvent(const FldListData* d, int event, WPARAM key, LPARAM data) {
+    const uint16_t object = EventObject(d);
+    const auto raise = InstalledPaneServices().raiseObjectEvent;
+    if (!object || !raise) return;
+    raise(object, event, static_cast<int32_t>(key), static_cast<int32_t>(LOWORD(static_cast<DWORD>(data))),
+          HIWORD(static_cast<DWORD>(data)));
+}
+
+// Mouse events carry the point in twips from the list's corner and the
+// button state; a list gathering find conditions raises none.
+void RaiseMouseEvent(const FldListData* d, HWND w, int event, WPARAM keys, LPARAM at) {
+    const uint16_t object = EventObject(d);
+    const auto raise = InstalledPaneServices().raiseObjectEvent;
+    if (!object || !raise || Multiple(d) || GetPropA(d->d.owner, app::PropName(kAtomFindMode))) return;
+    int dpiX = 96, dpiY = 96;
+    if (HDC dc = GetDC(w)) {
+        dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
+        dpiY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
+        ReleaseDC(w, dc);
+    }
+    const int x = static_cast<int16_t>(LOWORD(at)), y = static_cast<int16_t>(HIWORD(at));
+    raise(object, event, x * 1440 / dpiX, y * 1440 / dpiY, static_cast<uint32_t>(keys));
+}
+
+void RaiseSelectionChanged(const FldListData* d, const std::string& before) {
+    const uint16_t object = EventObject(d);
+    const auto raise = InstalledPaneServices().raiseObjectEvent;
+    if (object && raise && d->value != before) raise(object, kListSelectionChanged, 0, 0, 0);
+}
+
 int Visible(const FldListData* d) { return static_cast<int>(d->pager->VisibleRows()); }
 
 std::string WindowText(HWND w, size_t limit = SIZE_MAX) {
@@ -476,21 +533,45 @@ LRESULT ListMessage(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
     // pager, and WM_NCDESTROY must still free the list's data.
     if (!d->pager && message != WM_DESTROY && message != WM_NCDESTROY) return Own(d, w, message, wparam, lparam);
     switch (message) {
-        case WM_KEYDOWN:
+        case WM_KEYDOWN: {
+            RaiseKeyEvent(d, kListKeyDown, wparam, lparam);
+            const std::string before = d->value;
             if (wparam == VK_UP || wparam == VK_DOWN || wparam == VK_F4 || (wparam == VK_SPACE && Multiple(d)))
                 Navigate(w, d, wparam, true);
+            RaiseSelectionChanged(d, before);
             return 0;
-        case WM_CHAR:
+        }
+        case WM_KEYUP:
+            RaiseKeyEvent(d, kListKeyUp, wparam, lparam);
+            return Own(d, w, message, wparam, lparam);
+        case WM_CHAR: {
+            RaiseKeyEvent(d, kListKeyPress, wparam, lparam);
             if (wparam == '\t' || wparam == '\r' || wparam == VK_ESCAPE) {
                 HWND target = FieldKeyTarget(d->d.owner);
                 return target ? SendMessageA(target, WM_CHAR, wparam, lparam) : 0;
             }
+            const std::string before = d->value;
             if (!(wparam == ' ' && Multiple(d)) && wparam >= 0x20 && wparam <= 0xFF)
                 FindAndSelect(w, d, std::string(1, static_cast<char>(wparam)), true, false);
+            RaiseSelectionChanged(d, before);
             return 0;
+        }
+        case WM_LBUTTONDBLCLK:
+            RaiseMouseEvent(d, w, kListDoubleClick, wparam, lparam);
+            return Own(d, w, message, wparam, lparam);
         case WM_LBUTTONDOWN:
         case WM_MOUSEMOVE:
-        case WM_LBUTTONUP: return MouseMessage(w, d, message, wparam, lparam);
+        case WM_LBUTTONUP: {
+            const std::string before = d->value;
+            const int event = message == WM_LBUTTONDOWN ? kListButtonDown
+                              : message == WM_MOUSEMOVE ? kListMouseMove
+                                                        : kListButtonUp;
+            RaiseMouseEvent(d, w, event, wparam, lparam);
+            const LRESULT result = MouseMessage(w, d, message, wparam, lparam);
+            if (message == WM_LBUTTONUP) RaiseMouseEvent(d, w, kListClick, wparam, lparam);
+            if (message != WM_MOUSEMOVE) RaiseSelectionChanged(d, before);
+            return result;
+        }
         case WM_VSCROLL: return VScroll(w, d, wparam, lparam);
         case LB_GETCOUNT: return static_cast<LRESULT>(d->pager->Estimate());
         case LB_FINDSTRING: {

@@ -19,6 +19,8 @@
 #include "expr_types.h"
 #include "locale_settings.h"
 #include "formula_selection.h"
+#include "fields/field_list_window.h"
+#include "list_window.h"
 #include "platform/display.h"
 #include "platform/win_clipboard.h"
 #include "platform/win_controls.h"
@@ -414,6 +416,50 @@ TEST_F(EditWindowTest, MouseEventsOfAFieldGoToTheScriptHost) {
     SendMessageA(e, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
     SendMessageA(e, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 3));
     EXPECT_EQ(seen, (std::vector<std::pair<uint16_t, int>>{{7, 104}, {7, 103}, {7, 100}, {7, 101}}));
+    events = nullptr;
+}
+
+// The list of a field's value list raises its key, mouse and selection
+// events for the field object; a list of no object raises none.
+TEST_F(EditWindowTest, ValueListEventsGoToTheScriptHost) {
+    static std::vector<std::pair<uint16_t, int>>* events = nullptr;
+    std::vector<std::pair<uint16_t, int>> seen;
+    events = &seen;
+    PaneServices s = InstalledPaneServices();
+    s.raiseObjectEvent = [](uint16_t o, int e, int32_t, int32_t, uint32_t) { events->push_back({o, e}); };
+    InstallPaneServices(s);
+    FldListDescriptor descriptor;
+    HGLOBAL block = FieldListBlock({"Lyon", "Paris", "Porto"});
+    descriptor.custom = block;
+    descriptor.valueText = "Lyon";
+    HWND list = FldCreateListWindow(kFldSelectListBox, RECT{10, 10, 200, 120}, pane_, kFldListBoxId, nullptr,
+                                    &descriptor, nullptr);
+    ASSERT_NE(list, nullptr);
+    SendMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_TRUE(seen.empty()) << "no field object, no events";
+    SetPropA(list, kIsFieldObjectProp, reinterpret_cast<HANDLE>(7));
+    using Seen = std::vector<std::pair<uint16_t, int>>;
+    const struct {
+        UINT message;
+        WPARAM wparam;
+        LPARAM lparam;
+        Seen wanted;
+    } cases[] = {
+        {WM_KEYDOWN, VK_DOWN, 0, {{7, 108}, {7, 111}}},  // Paris to Porto
+        {WM_KEYUP, VK_DOWN, 0, {{7, 110}}},
+        {WM_CHAR, 'P', 0, {{7, 109}, {7, 111}}},        // back to Paris
+        {WM_CHAR, 'P', 0, {{7, 109}}},                  // Paris stays: no change
+        {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2), {{7, 102}, {7, 111}}},  // Lyon, the first row
+        {WM_LBUTTONUP, 0, MAKELPARAM(5, 2), {{7, 103}, {7, 100}}},
+        {WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 2), {{7, 101}}},
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        SendMessageA(list, c.message, c.wparam, c.lparam);
+        EXPECT_EQ(seen, c.wanted) << "message " << c.message << " " << c.wparam << " value " << FldListValue(list, nullptr);
+    }
+    FldDestroyListWindow(list);
+    GlobalFree(block);
     events = nullptr;
 }
 

@@ -1,0 +1,102 @@
+// Beginning and ending the in-cell edit of a grid view, and the keys that
+// start and end it.
+#include <memory>
+#include <string>
+
+#include "cell_editor.h"
+#include "grid_view.h"
+#include "platform/win_user.h"
+#include "trace.h"
+
+namespace gridview {
+namespace {
+
+constexpr uint16_t kOptionEditByKey = 0x0001;     // the edit was started by a key or command
+constexpr uint16_t kOptionSpaceEdits = 0x8000;    // Space starts editing
+
+std::unique_ptr<GridCellEditor> DefaultEditor(GridView& view, GridBodyPane& pane, int request) {
+    grid::GridBody* body = view.GridBodyPart();
+    std::string text;
+    if (!body || !body->CurrentColumn() || !body->CurrentRow() ||
+        !view.CellEditText(*body->CurrentColumn(), *body->CurrentRow(), request, &text))
+        return nullptr;
+    return std::make_unique<GridTextEditor>(view, pane, request);
+}
+
+}  // namespace
+
+GridBodyPane* GridView::CurrentBody() const {
+    if (auto* current = dynamic_cast<GridBodyPane*>(PaneAt(kCurrentBody))) return current;
+    return dynamic_cast<GridBodyPane*>(PaneAt(kBodyTopLeft));
+}
+
+bool GridView::BeginCellEdit(int request, WPARAM typed) {
+    if (editor_ && !EndCellEdit(false)) return false;
+    GridBodyPane* pane = CurrentBody();
+    grid::GridBody* body = GridBodyPart();
+    if (!pane || !body || !body->CurrentColumn() || !body->CurrentRow()) return false;
+    std::unique_ptr<GridCellEditor> made =
+        editorMaker_ ? editorMaker_(*this, *pane, request) : DefaultEditor(*this, *pane, request);
+    if (!made) return false;
+    editor_ = std::move(made);
+    if (!editor_->Activate()) {
+        editor_.reset();
+        return false;
+    }
+    cellEditor = editor_->Control();
+    if (app::TraceEnabled()) {
+        const EditorRects& r = editor_->Rects();
+        app::Trace("grid cell edit begun kind %u %ld %ld %ld %ld", editor_->Kind(), static_cast<long>(r.cell.left),
+                   static_cast<long>(r.cell.top), static_cast<long>(r.cell.right), static_cast<long>(r.cell.bottom));
+    }
+    if (typed && cellEditor) SendMessageA(cellEditor, WM_CHAR, typed, 0);
+    return true;
+}
+
+bool GridView::EndCellEdit(bool cancel) {
+    if (!editor_) return true;
+    if (!editor_->Commit(cancel)) {
+        if (app::TraceEnabled()) app::Trace("grid cell edit refused");
+        return false;
+    }
+    if (app::TraceEnabled()) app::Trace("grid cell edit ended%s", cancel ? " cancelled" : "");
+    HWND control = editor_->Control();
+    HWND focus = GetFocus();
+    const bool hadFocus = focus && control && (focus == control || IsChild(control, focus));
+    editor_.reset();
+    cellEditor = nullptr;
+    options = static_cast<uint16_t>(options & ~kOptionEditByKey);
+    if (hadFocus) SetFocus(HostWindow());
+    InvalidateRect(HostWindow(), nullptr, FALSE);
+    return true;
+}
+
+int GridView::OnEditKey(WPARAM key) {
+    switch (key) {
+        case '\t':
+        case '\r':
+        case '\n':
+            // The edit ends (a refused value keeps it open); Enter in a
+            // worksheet then leaves the record, writing what was typed.
+            if (editor_ && !EndCellEdit(false)) return 0;
+            if (key == '\r' && !IsCrosstab() && !LeaveCurrentRecord()) return 0;
+            return 1;
+        case 27:
+            return editor_ ? (EndCellEdit(true) ? 1 : 0) : 0;
+        case ' ':
+            if (!editor_ && (options & kOptionSpaceEdits)) {
+                if (!BeginCellEdit(2, 0)) return 0;
+                options |= kOptionEditByKey;
+                return 1;
+            }
+            break;
+        default:
+            break;
+    }
+    if (editor_ || key < 0x20) return 0;
+    if (!BeginCellEdit(3, key)) return 0;
+    options |= kOptionEditByKey;
+    return 1;
+}
+
+}  // namespace gridview

@@ -1,0 +1,91 @@
+// A worksheet cell edited in place, on a private Xvfb server with real X
+// input, over ORDERS.DBF written by python3-dbf: in the worksheet chosen
+// from the Views menu, a click on the first cell gives the grid the keys,
+// digits typed on the current cell open its editor
+// over the cell, Enter stores them and leaves the record, and
+// python3-dbfread reads the new value from the file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "orders_on_xvfb.h"
+#include "platform/testing/test_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace views_xvfb;
+
+constexpr char kReader[] = R"(
+import dbfread, sys
+for r in dbfread.DBF(sys.argv[1], encoding='cp437'):
+    print('|'.join(str(v).strip() for v in r.values()))
+)";
+
+class WorksheetEditOnXvfb : public ProgramOnXvfb {
+protected:
+    WorksheetEditOnXvfb() : ProgramOnXvfb("sheetedit", 293, "dbf, dbfread") {}
+
+    void SetUp() override {
+        ProgramOnXvfb::SetUp();
+        if (SetUpStopped()) return;
+        std::ofstream(home / "reader.py") << kReader;
+        table = (home / "data" / "ORDERS.DBF").string();
+        ASSERT_EQ(RunPython("writer.py", kOrdersWriter, table), 0);
+    }
+    std::string Records() {
+        return Run(std::string(debian_python::kPython) + " " + (home / "reader.py").string() + " " + table);
+    }
+    std::string table;
+};
+
+TEST_F(WorksheetEditOnXvfb, DigitsTypedOnTheCurrentCellAreStoredWhenEnterLeavesTheRecord) {
+    const std::string before = "1|Customer 1\n2|Customer 2\n3|Customer 3\n";
+    ASSERT_EQ(Records(), before);
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    ASSERT_TRUE(program.WaitLine("document open"));
+    ASSERT_TRUE(program.WaitLine("view pane painted"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+w"), 0);
+    ASSERT_TRUE(program.WaitLine("menu popup"));
+    ASSERT_EQ(x.Key("Down"), 0);
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_EQ(program.WaitLine("view command").value_or("<no view>"), "view command 4702 shows Worksheet 1");
+    auto painted = program.WaitLine("worksheet painted");
+    ASSERT_TRUE(painted) << "the worksheet was not painted";
+    while (auto later = program.WaitLine("worksheet painted", std::chrono::milliseconds(700))) painted = later;
+    // "worksheet painted pane L T R B body L T R B ...": a click into the
+    // first cell, at the body's top left, puts the keys on the grid.
+    std::istringstream placed(painted->substr(painted->find(" body ") + 6));
+    long left = 0, top = 0;
+    placed >> left >> top;
+    ASSERT_EQ(x.Click(static_cast<int>(left + 10), static_cast<int>(top + 7)), 0);
+
+    // The current cell is the first record's ID.
+    ASSERT_EQ(x.Tool({"type", "77"}), 0);
+    const auto begun = program.WaitLine("grid cell edit begun");
+    if (!begun) {
+        std::string lines;
+        for (const std::string& l : program.seen()) lines += l + "\n";
+        ADD_FAILURE() << "typing did not open the cell's editor; the program said:\n" << lines.substr(lines.size() > 3000 ? lines.size() - 3000 : 0);
+    }
+    EXPECT_EQ(Records(), before) << "nothing is written while typing";
+    ASSERT_EQ(x.Key("Return"), 0);
+    EXPECT_TRUE(Await([&] { return Records() == "77|Customer 1\n2|Customer 2\n3|Customer 3\n"; }))
+        << "python3-dbfread reads:\n" << Records();
+
+    ASSERT_EQ(x.Key("ctrl+s"), 0);
+    EXPECT_TRUE(Await([&] { return fs::exists(home / "data" / "ORDERS.VLM"); })) << "Ctrl+S wrote nothing";
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "a question held the exit";
+    EXPECT_EQ(Records(), "77|Customer 1\n2|Customer 2\n3|Customer 3\n");
+}
+
+}  // namespace

@@ -582,7 +582,7 @@ DocumentRecord* ConvertDataFileRecords(DocumentRecord* doc, const TransferLocati
     }
     // Fields pair by position: the new table was made from the same list.
     schemaops::FieldIdMap map;
-    if (schemaops::DocMapFieldIdsByPosition(copy, 1, doc, 1, &map.entries, &map.count) == -1000) {
+    if (schemaops::DocMapFieldIdsByPosition(copy, 1, doc, 1, &map.entries, &map.count, schemaops::kMapImportPair) == -1000) {
         *status = kEngineOutOfMemory;
     } else if (TblCopyRecords(copy, 1, doc, 1, false, map) != 1) {
         *status = kMsgCopyFailed;

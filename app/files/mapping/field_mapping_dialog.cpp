@@ -270,20 +270,34 @@ LRESULT OnDragList(MapDialog& d, const DRAGLISTINFO* info) {
 // The source document's tables read one record at a time through the engine.
 class SourceRecords : public PreviewSource {
 public:
-    explicit SourceRecords(DocumentRecord* doc) : doc_(doc) { keys_.resize(doc ? doc->tableCount : 0); }
+    explicit SourceRecords(DocumentRecord* doc) : doc_(doc) {
+        keys_.resize(doc ? doc->tableCount : 0);
+    }
     int TableCount() override { return static_cast<int>(keys_.size()); }
     int Read(int table, PreviewRead how) override {
         TableRecord* t = doc_->tables[table];
-        rows::BatchRequest request;
-        request.type = static_cast<int>(how) == 0 ? 0 : how == PreviewRead::kNext ? 1 : how == PreviewRead::kPrevious ? 2 : 3;
-        request.referenceKey = &keys_[static_cast<size_t>(table)];
-        rows::BatchResult result;
-        const int status = rows::ReadTableBatch(t, request, &result);
+        if (!TableIsOpen(t)) return -1;
+        TableHandle* h = t->engineTable;
+        const uint32_t size = std::max<uint32_t>(rows::RecordSizeOf(t), 16);
+        std::vector<uint8_t> area(size);
+        std::string& key = keys_[static_cast<size_t>(table)];
+        // The engine reads the id as aligned words.
+        std::vector<uint32_t> id(key.size() / 4 + 2, 0);
+        std::memcpy(id.data(), key.data(), key.size());
+        int32_t count = 1;
+        const auto countAt = reinterpret_cast<SlotWord>(&count), idAt = reinterpret_cast<SlotWord>(id.data());
+        const auto space = static_cast<SlotWord>(size), into = reinterpret_cast<SlotWord>(area.data());
+        int status = 0;
+        switch (how) {
+            case PreviewRead::kFirst: status = XReadFirst(h, 0, countAt, space, into); break;
+            case PreviewRead::kNext: status = XReadNext(h, 0, 0, idAt, countAt, space, into); break;
+            case PreviewRead::kPrevious: status = XReadPrev(h, 0, 0, idAt, countAt, space, into); break;
+            case PreviewRead::kLast: status = XReadLast(h, 0, countAt, space, into); break;
+        }
         if (status != 0) return status;
-        if (result.records.empty()) return 1;
-        const rows::BatchRecord& r = result.records.front();
-        keys_[static_cast<size_t>(table)] = rows::RecordKey(t, r.bytes, r.size);
-        record_.assign(r.bytes, r.bytes + r.size);
+        if (count <= 0) return 1;
+        key = rows::RecordKey(t, area.data(), size);
+        record_ = std::move(area);
         values_.clear();
         for (uint16_t i = 0; t->fields && i < t->fieldCount; ++i) values_.push_back(Value(t, t->fields[i]));
         return 0;
@@ -852,7 +866,7 @@ long LargestRecordCount(DocumentRecord* doc) {
     for (uint16_t n = 0; n < doc->tableCount; ++n) {
         int32_t count = 0;
         TableRecord* t = doc->tables[n];
-        if (!t || !t->engineTable || XRecordCount(t->engineTable, reinterpret_cast<SlotWord>(&count), 0) != 0) return -1;
+        if (!TableIsOpen(t) || XRecordCount(t->engineTable, reinterpret_cast<SlotWord>(&count), 0) != 0) return -1;
         largest = std::max<long>(largest, count);
     }
     return largest;

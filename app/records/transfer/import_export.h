@@ -37,6 +37,13 @@ int ImportMapResolveByName(DocumentRecord* sourceDoc, uint16_t sourceTable, Impo
 // refused, stopped or failed (reported), kImportFieldsLost.
 int ImportRecords(DocumentRecord* doc, ImportParams* params, int mode, CopyCounts* counts = nullptr);
 
+// Lets the user change a stored import in the mapping dialog: the source
+// opened, its map made when the record has none (by name for a driver's
+// table, else by position, against the view's main table), the dialog run.
+// On OK the record takes the map, the mode and the source's fields as they
+// are now; nothing is imported. 1 on OK, 0 on Cancel or failure.
+int ImportEditInDialog(DocumentRecord* doc, ImportParams* params);
+
 // Builds table 1 of `targetDoc` from the used map entries: each source field
 // of the document copied into a new field whose type the target type
 // supports (others left out, their entries unused, as are fields of tables

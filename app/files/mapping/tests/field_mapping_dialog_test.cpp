@@ -17,6 +17,7 @@
 #include "field_id_map.h"
 #include "field_mapping_dialog.h"
 #include "import_export.h"
+#include "neighbours.h"
 #include "platform/testing/command_output.h"
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
@@ -258,6 +259,53 @@ TEST_F(MappingDialog, MarksModesRebuildsAndCancel) {
     EXPECT_EQ(shown[0].first, files::kMsgUpdateNotForFiles);
     EXPECT_EQ(request.map->entries, map.entries) << "the map rebuilt last comes back";
     EXPECT_EQ(request.entryCount, map.count);
+}
+
+// The files interface with the mapping dialog, as the program installs it.
+class MappingFiles : public app::FilesServices {
+public:
+    int FileRunFieldMapping(DocumentRecord* source, DocumentRecord* target, int purpose,
+                            schemaops::FieldMappingRequest* request) override {
+        return files::FileRunFieldMapping(source, target, purpose, request);
+    }
+};
+
+// A stored import changed in the dialog (NAME and CITY exchanged) imports
+// nothing; run afterwards as a stored step it finds the file's columns by
+// name and puts them where the dialog lined them up.
+TEST_F(MappingDialog, AStoredImportEditedInTheDialogRunsAsLinedUp) {
+    MappingFiles mappingFiles;
+    const app::Neighbours saved = app::Neighbour();
+    app::Neighbours n = saved;
+    n.files = &mappingFiles;
+    app::InstallNeighbours(n);
+    platform::AnswerDialog(files::kMappingTemplate, {DialogStep::Run([&](HWND d) {
+        Drag(d, DL_BEGINDRAG, 1);
+        Drag(d, DL_DRAGGING, 0);
+        Drag(d, DL_DROPPED, -1);
+    }), DialogStep::Press(IDOK)});
+    EXPECT_EQ(transfer::ImportEditInDialog(doc, params.get()), 1);
+    ASSERT_EQ(params->map.count, 4);
+    EXPECT_EQ(params->map.options, 1u) << "mode 1 adds the records";
+    EXPECT_EQ(params->map.entries[0].targetId, MakeFieldId(1, 2));
+    EXPECT_EQ(params->sourceTable.fieldCount, 4);
+
+    // Cancel leaves the record as it was.
+    platform::AnswerDialog(files::kMappingTemplate, {DialogStep::Run([&](HWND d) {
+        SendMessageA(d, WM_COMMAND, files::kMapUnmapAll, 0);
+    }), DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(transfer::ImportEditInDialog(doc, params.get()), 0);
+    EXPECT_EQ(params->map.entries[0].flags, schemaops::kEntryUsed);
+    app::InstallNeighbours(saved);
+
+    transfer::CopyCounts counts;
+    ASSERT_EQ(transfer::ImportRecords(doc, params.get(), 0, &counts), 1);
+    EXPECT_EQ(counts.inserted, 3u);
+    const std::string dbf = doc->tables[0]->fileName;
+    Close(doc);
+    EXPECT_EQ(schema_ops_test::DbfRead(dbf, "print(chr(10).join('%s|%s' % (r['NAME'].strip(), r['CITY'].strip()) "
+                                            "for r in t))"),
+              "Ann \"Quick\" Lee|Paris, France\nBob|Oslo\nCy|Lima\n");
 }
 
 }  // namespace

@@ -786,6 +786,11 @@ void PaintHeadings(MapDialog& d, HDC dc) {
     }
     DrawTextA(dc, target.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     DrawCentred(dc, columnRect(kMapMappedList), "impview_map1", RGB(255, 255, 255));
+    // The legend's mapped symbol.
+    RECT legend{};
+    GetWindowRect(Item(d, 153), &legend);
+    MapWindowPoints(nullptr, d.dialog, reinterpret_cast<POINT*>(&legend), 2);
+    DrawCentred(dc, legend, "impview_map1", RGB(255, 255, 255));
     if (d.mode != 1) {
         const RECT m = columnRect(kMapMatchList);
         FillColour(dc, m, COLOR_BTNFACE);

@@ -15,6 +15,7 @@
 
 #include "engine_fixture.h"
 #include "field_id_map.h"
+#include "platform/testing/client_pixels.h"
 #include "field_mapping_dialog.h"
 #include "import_export.h"
 #include "neighbours.h"
@@ -177,6 +178,23 @@ TEST_F(MappingDialog, ADraggedPairImportsAsPython3DbfReadsIt) {
         seen.push_back(Column(d, files::kMapTargetList));
         Drag(d, DL_DROPPED, 1);
         seen.push_back(Column(d, files::kMapTargetList) + " " + Marks(d, files::kMapMappedList));
+        // The mapped column shows the arrow (dark blue) on the three mapped
+        // rows and none on the fourth.
+        RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+        HWND marks = GetDlgItem(d, files::kMapMappedList);
+        platform::testing::ClientPixels image;
+        if (image.Capture(d, marks)) {
+            std::string arrows;
+            for (int row = 0; row < 4; ++row) {
+                RECT r{};
+                SendMessageA(marks, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+                int blue = 0;
+                for (int y = r.top; y < r.bottom; ++y)
+                    for (int x = r.left; x < r.right; ++x) blue += image.At(x, y) == 0x0000A0 || image.At(x, y) == 0xA00000;
+                arrows += blue > 0 ? "A" : "-";
+            }
+            seen.push_back(arrows);
+        }
         for (int i = 0; i < 4; ++i) {
             SendMessageA(d, WM_COMMAND, files::kMapNext, 0);
             seen.push_back(Counter(d) + " " + Text(d, files::kMapSourceList, 1));
@@ -189,6 +207,7 @@ TEST_F(MappingDialog, ADraggedPairImportsAsPython3DbfReadsIt) {
         "CITY|NAME|AMOUNT|NOTE| NAME|CITY|AMOUNT|| xxx.",
         "CITY|NAME|AMOUNT||",
         "CITY|NAME|AMOUNT|| xxx.",
+        "AAA-",
         // The engine's text source reads forward only and cannot count its
         // records: no counter, the step past the end finds no last record
         // and a step back brings the field names.

@@ -891,7 +891,7 @@ BOOL OnInit(HWND dialog, MapDialog& d) {
             Send(d, kMapTableList, CB_SETCURSEL, 0);
     }
     SetLabels(d);
-    if (!Bitmap("impview_map1")) {
+    if (BitmapSize("impview_map1").cx == 0) {
         app::ShowMessageId(IDS_MSG_CATALOG_UNREADABLE, MB_ICONHAND, {});
         EndDialog(dialog, 0);
         return TRUE;

@@ -280,6 +280,52 @@ TEST_F(MappingDialog, MarksModesRebuildsAndCancel) {
     EXPECT_EQ(request.entryCount, map.count);
 }
 
+// A schema refresh: every field the document uses must stay mapped into its
+// own table. OK with the used field unmapped shows 33136 and keeps the
+// dialog open; mapped again, OK hands back the map with the window title
+// of a refresh.
+TEST_F(MappingDialog, ARefreshKeepsEveryUsedFieldMapped) {
+    DocumentRecord* before = schema::DocCreate("before", 0);
+    DocumentRecord* after = schema::DocCreate("after", 0);
+    for (DocumentRecord* d : {before, after}) {
+        TableRecord* t = d->tables[0];
+        std::snprintf(t->displayName, sizeof t->displayName, "T");
+        dfreeGFixed(t->fields);
+        t->fields = static_cast<FieldRecord*>(dallocGFixed(2 * sizeof(FieldRecord)));
+        std::memset(static_cast<void*>(t->fields), 0, 2 * sizeof(FieldRecord));
+        std::snprintf(t->fields[0].name, sizeof t->fields[0].name, "Used");
+        std::snprintf(t->fields[1].name, sizeof t->fields[1].name, "Spare");
+        t->fieldCount = 2;
+    }
+    before->tables[0]->fields[0].optionFlags = 0x20;
+    schemaops::FieldIdMap refresh;
+    ASSERT_EQ(schemaops::DocMapFieldIdsByPosition(after, 0, before, 0, &refresh.entries, &refresh.count, 0x80), 0);
+    schemaops::FieldMappingRequest r;
+    r.entryCount = refresh.count;
+    r.map = &refresh;
+    std::string title;
+    platform::AnswerDialog(files::kMappingTemplate, {DialogStep::Run([&](HWND d) {
+        char text[100] = {};
+        GetWindowTextA(d, text, sizeof text);
+        title = text;
+        SendDlgItemMessageA(d, files::kMapMappedList, LB_SETSEL, FALSE, 0);
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(files::kMapMappedList, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d, files::kMapMappedList)));
+    }), DialogStep::Press(IDOK), DialogStep::Run([&](HWND d) {
+        SendDlgItemMessageA(d, files::kMapMappedList, LB_SETSEL, TRUE, 0);
+    }), DialogStep::Press(IDOK)});
+    shown.clear();
+    EXPECT_EQ(files::FileRunFieldMapping(before, after, 0x8B, &r), 1);
+    EXPECT_EQ(title, "Changed Tables: Pair Fields");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, files::kMsgUsedFieldLost);
+    EXPECT_EQ(r.map->entries[0].flags, schemaops::kEntryUsed);
+    EXPECT_EQ(r.map->entries[1].flags, schemaops::kEntryUsed);
+    schemaops::FieldMapFree(refresh.entries);
+    schema::DocDestroy(before, 1);
+    schema::DocDestroy(after, 1);
+}
+
 // The files interface with the mapping dialog, as the program installs it.
 class MappingFiles : public app::FilesServices {
 public:

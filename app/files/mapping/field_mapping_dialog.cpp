@@ -74,6 +74,7 @@ struct MapDialog {
     size_t slot = 0;
     uint32_t mode = 1;
     PreviewState preview;
+    std::vector<std::string> previewKeys;
     std::string counterFormat;
     int scroll = 0;
     int rowsPerPage = 1;
@@ -267,10 +268,20 @@ LRESULT OnDragList(MapDialog& d, const DRAGLISTINFO* info) {
 
 // ---- The record preview ------------------------------------------------------------
 
+// The record id of a record the engine read (after the 8-byte head, a
+// 4-byte slot per field and one byte), to read on from it.
+std::string RecordIdBytes(const TableHandle* h, const uint8_t* record, uint32_t size) {
+    const uint32_t fieldCount = static_cast<uint32_t>(record[6] | (record[7] << 8));
+    const uint32_t at = 8 + 4 * fieldCount + 1;
+    if (at + h->recordIdSize > size) return {};
+    return std::string(reinterpret_cast<const char*>(record + at), h->recordIdSize);
+}
+
 // The source document's tables read one record at a time through the engine.
 class SourceRecords : public PreviewSource {
 public:
-    explicit SourceRecords(DocumentRecord* doc) : doc_(doc) {
+    // `keys` holds, per table, the id of the record shown, from one step to the next.
+    SourceRecords(DocumentRecord* doc, std::vector<std::string>* keys) : doc_(doc), keys_(*keys) {
         keys_.resize(doc ? doc->tableCount : 0);
     }
     int TableCount() override { return static_cast<int>(keys_.size()); }
@@ -296,7 +307,7 @@ public:
         }
         if (status != 0) return status;
         if (count <= 0) return 1;
-        key = rows::RecordKey(t, area.data(), size);
+        key = RecordIdBytes(h, area.data(), size);
         record_ = std::move(area);
         values_.clear();
         for (uint16_t i = 0; t->fields && i < t->fieldCount; ++i) values_.push_back(Value(t, t->fields[i]));
@@ -324,7 +335,7 @@ private:
         return text;
     }
     DocumentRecord* doc_;
-    std::vector<std::string> keys_;
+    std::vector<std::string>& keys_;
     std::vector<uint8_t> record_;
     std::vector<std::string> values_;
 };
@@ -350,7 +361,7 @@ void ShowCounter(const MapDialog& d) {
 }
 
 void Preview(MapDialog& d, PreviewCommand command) {
-    SourceRecords source(d.source);
+    SourceRecords source(d.source, &d.previewKeys);
     const int earlierTop = Top(d, kMapSourceList);
     const PreviewView view = PreviewStep(&d.preview, command, &source, CutWidth(d));
     if (!view.changed) return;

@@ -280,6 +280,67 @@ TEST_F(MappingDialog, MarksModesRebuildsAndCancel) {
     EXPECT_EQ(request.entryCount, map.count);
 }
 
+// A dBASE table written by python3-dbf as the source: the preview counts
+// its three records (next four times stops at 3 of 3, previous steps back,
+// the names come back at 0), an update mode shows the match column, a
+// match marks its row mapped and an unmapped row loses its match, and OK
+// hands back mode 2 with one match pair.
+TEST_F(MappingDialog, ADbaseSourcePreviewsAndMatches) {
+    transfer::TransferLocation where;
+    std::snprintf(where.spec.name, sizeof where.spec.name, "%s", (data + "/a/ORDERS.DBF").c_str());
+    where.typeCode = 1;
+    int status = 0;
+    DocumentRecord* orders = transfer::OpenSourceDocument(where, params->format, &status);
+    ASSERT_NE(orders, nullptr) << status;
+    schemaops::FieldIdMap byPlace;
+    ASSERT_EQ(schemaops::DocMapFieldIdsByPosition(doc, 1, orders, 1, &byPlace.entries, &byPlace.count,
+                                                  schemaops::kMapImportPair),
+              0);
+    schemaops::FieldMappingRequest r;
+    r.mode = 1;
+    r.entryCount = byPlace.count;
+    r.map = &byPlace;
+    std::vector<std::string> seen;
+    auto mark = [](HWND d, int list, int row, bool on) {
+        SendDlgItemMessageA(d, list, LB_SETSEL, on ? TRUE : FALSE, row);
+        SendDlgItemMessageA(d, list, LB_SETCARETINDEX, static_cast<WPARAM>(row), 0);
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(list, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(d, list)));
+    };
+    platform::AnswerDialog(files::kMappingTemplate, {DialogStep::Run([&](HWND d) {
+        seen.push_back(Counter(d));
+        for (int command : {files::kMapNext, files::kMapNext, files::kMapNext, files::kMapNext, files::kMapPrevious,
+                            files::kMapNames}) {
+            SendMessageA(d, WM_COMMAND, command, 0);
+            seen.push_back(Counter(d) + " " + Text(d, files::kMapSourceList, 1));
+        }
+        auto ok = [&] { return std::string(IsWindowEnabled(GetDlgItem(d, IDOK)) ? "ok" : "no"); };
+        SendDlgItemMessageA(d, files::kMapModeList, CB_SETCURSEL, 1, 0);
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(files::kMapModeList, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d, files::kMapModeList)));
+        seen.push_back(ok() + (IsWindowVisible(GetDlgItem(d, files::kMapMatchList)) ? " match shown" : " hidden"));
+        mark(d, files::kMapMappedList, 1, false);
+        mark(d, files::kMapMatchList, 1, true);
+        seen.push_back(ok() + " " + Marks(d, files::kMapMappedList) + " " + Marks(d, files::kMapMatchList));
+        mark(d, files::kMapMappedList, 1, false);
+        seen.push_back(ok() + " " + Marks(d, files::kMapMappedList) + " " + Marks(d, files::kMapMatchList));
+        mark(d, files::kMapMatchList, 1, true);
+    }), DialogStep::Press(IDOK)});
+    shown.clear();
+    EXPECT_EQ(files::FileRunFieldMapping(orders, doc, 0x36, &r), 1);
+    const std::vector<std::string> expected = {
+        "0/3",           "1/3 Customer 1", "2/3 Customer 2", "3/3 Customer 3", "3/3 Customer 3",
+        "2/3 Customer 2", "0/3 CUSTOMER",   "no match shown", "ok xxx .x.", "ok x.x ...",
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(shown.empty()) << shown.size();
+    EXPECT_EQ(r.mode, 2u);
+    EXPECT_EQ(r.matchCount, 1);
+    EXPECT_EQ(byPlace.entries[1].flags, schemaops::kEntryUsed | schemaops::kEntryKey);
+    schemaops::FieldMapFree(byPlace.entries);
+    Close(orders);
+    schema::DocDestroy(orders, 1);
+}
+
 // A schema refresh: every field the document uses must stay mapped into its
 // own table. OK with the used field unmapped shows 33136 and keeps the
 // dialog open; mapped again, OK hands back the map with the window title

@@ -341,6 +341,70 @@ TEST_F(MappingDialog, ADbaseSourcePreviewsAndMatches) {
     schema::DocDestroy(orders, 1);
 }
 
+// Pictures and memos: in an import a text cannot go into a picture field
+// (33512) nor a picture into a text field (33511), and a memo cannot find
+// records (-9833); the views of another document ask instead (33517), and
+// Cancel leaves the row unmarked.
+TEST_F(MappingDialog, PicturesAndMemosAreRefusedOrAsked) {
+    auto make = [](const char* name, std::vector<std::pair<const char*, uint32_t>> fields) {
+        DocumentRecord* d = schema::DocCreate(name, 0);
+        TableRecord* t = d->tables[0];
+        std::snprintf(t->displayName, sizeof t->displayName, "%s", name);
+        dfreeGFixed(t->fields);
+        t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(fields.size() * sizeof(FieldRecord))));
+        std::memset(static_cast<void*>(t->fields), 0, fields.size() * sizeof(FieldRecord));
+        for (size_t i = 0; i < fields.size(); ++i) {
+            std::snprintf(t->fields[i].name, sizeof t->fields[i].name, "%s", fields[i].first);
+            t->fields[i].dataType = fields[i].second;
+        }
+        t->fieldCount = static_cast<uint16_t>(fields.size());
+        return d;
+    };
+    DocumentRecord* from = make("S", {{"Name", kValueText}, {"Text", kValueText}, {"Pic", 6}});
+    DocumentRecord* into = make("T", {{"Photo", 6}, {"Notes", 4}, {"Title", kValueText}});
+    auto mark = [](HWND d, int list, int row) {
+        SendDlgItemMessageA(d, list, LB_SETSEL, TRUE, row);
+        SendDlgItemMessageA(d, list, LB_SETCARETINDEX, static_cast<WPARAM>(row), 0);
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(list, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(d, list)));
+    };
+    struct Case {
+        int purpose;
+        std::vector<int> messages;
+        std::string marks;
+    } cases[] = {{0x36, {files::kMsgOtherIntoPicture, files::kMsgPictureIntoOther, files::kMsgMatchMemo}, ".x. ..."},
+                 {0x41, {files::kMsgAskOtherIntoPicture, files::kMsgAskPictureIntoOther}, ".x. ..."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.purpose);
+        schemaops::FieldIdMap m;
+        ASSERT_EQ(schemaops::DocMapFieldIdsByPosition(into, 0, from, 0, &m.entries, &m.count, 0), 0);
+        schemaops::FieldMappingRequest r;
+        r.entryCount = m.count;
+        r.map = &m;
+        std::string marks;
+        platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {DialogStep::Press(IDCANCEL)});
+        platform::AnswerDialog(files::kMappingTemplate, {DialogStep::Run([&](HWND d) {
+            SendMessageA(d, WM_COMMAND, files::kMapUnmapAll, 0);
+            for (int row : {0, 2, 1}) mark(d, files::kMapMappedList, row);
+            if (c.purpose == 0x36) {
+                SendDlgItemMessageA(d, files::kMapModeList, CB_SETCURSEL, 1, 0);
+                SendMessageA(d, WM_COMMAND, MAKEWPARAM(files::kMapModeList, CBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(GetDlgItem(d, files::kMapModeList)));
+                mark(d, files::kMapMatchList, 1);
+            }
+            marks = Marks(d, files::kMapMappedList) + " " + Marks(d, files::kMapMatchList);
+        }), DialogStep::Press(IDCANCEL)});
+        shown.clear();
+        EXPECT_EQ(files::FileRunFieldMapping(from, into, c.purpose, &r), 0);
+        std::vector<int> ids;
+        for (const auto& m2 : shown) ids.push_back(m2.first);
+        EXPECT_EQ(ids, c.messages);
+        EXPECT_EQ(marks, c.marks);
+        schemaops::FieldMapFree(m.entries);
+    }
+    schema::DocDestroy(from, 1);
+    schema::DocDestroy(into, 1);
+}
+
 // A schema refresh: every field the document uses must stay mapped into its
 // own table. OK with the used field unmapped shows 33136 and keeps the
 // dialog open; mapped again, OK hands back the map with the window title

@@ -356,6 +356,19 @@ int ImportEditInDialog(DocumentRecord* doc, ImportParams* given) {
 
 namespace {
 
+ImportSourcePicker installedPicker = nullptr;
+
+}  // namespace
+
+void InstallImportSourcePicker(ImportSourcePicker picker) { installedPicker = picker; }
+
+int ImportChosenFile(DocumentRecord* doc, ImportParams* params, CopyCounts* counts) {
+    if (ImportEditInDialog(doc, params) != 1) return 0;
+    return ImportRecords(doc, params, 1, counts);
+}
+
+namespace {
+
 // The export replaces a table or file of the same name: a table of the
 // target's type is deleted through its driver (with its memo and index
 // files), anything else as a plain file. 0 when nothing is in the way.
@@ -676,7 +689,16 @@ DocumentRecord* ConvertDataFileRecords(DocumentRecord* doc, const TransferLocati
 int TransferServicesImpl::TblImport(void* importRecord, int mode) {
     // The dialogs of the interactive command and of the step editor belong
     // to the files interface; a stored step runs here without them.
-    if (!importRecord) return 0;
+    if (!importRecord) {
+        // The Import command: the user picks the file, then lines it up.
+        DocumentRecord* doc = app::CurrentView().document;
+        if (!doc || !installedPicker) return 0;
+        auto params = ImportParamsCreate(doc->segment);
+        int result = 0;
+        if (installedPicker(&params->source, &params->format)) result = ImportChosenFile(doc, params.get());
+        ImportParamsFree(std::move(params));
+        return result;
+    }
     if (mode != 0) return ImportEditInDialog(app::CurrentView().document, static_cast<ImportParams*>(importRecord));
     return ImportRecords(app::CurrentView().document, static_cast<ImportParams*>(importRecord), mode);
 }

@@ -44,6 +44,16 @@ int ImportRecords(DocumentRecord* doc, ImportParams* params, int mode, CopyCount
 // are now; nothing is imported. 1 on OK, 0 on Cancel or failure.
 int ImportEditInDialog(DocumentRecord* doc, ImportParams* params);
 
+// The Import command's file: a fresh record's source lined up in the mapping
+// dialog and, when confirmed, imported. 1 when records were imported, 0 when
+// cancelled or refused.
+int ImportChosenFile(DocumentRecord* doc, ImportParams* params, CopyCounts* counts = nullptr);
+// The file picker of the Import command (it runs the program's open dialog,
+// which lives with the document opener): the location and format chosen;
+// false when cancelled. Without one the command imports nothing.
+using ImportSourcePicker = bool (*)(TransferLocation* where, FormatOptions* format);
+void InstallImportSourcePicker(ImportSourcePicker picker);
+
 // Builds table 1 of `targetDoc` from the used map entries: each source field
 // of the document copied into a new field whose type the target type
 // supports (others left out, their entries unused, as are fields of tables

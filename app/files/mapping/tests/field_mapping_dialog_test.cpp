@@ -498,4 +498,30 @@ TEST_F(MappingDialog, AStoredImportEditedInTheDialogRunsAsLinedUp) {
               "Ann \"Quick\" Lee|Paris, France\nBob|Oslo\nCy|Lima\n");
 }
 
+// The Import command's path for a file chosen: lined up in the dialog
+// (CITY dragged onto NAME) and imported at once; Cancel imports nothing.
+TEST_F(MappingDialog, AChosenFileIsLinedUpAndImported) {
+    MappingFiles mappingFiles;
+    const app::Neighbours saved = app::Neighbour();
+    app::Neighbours n = saved;
+    n.files = &mappingFiles;
+    app::InstallNeighbours(n);
+    platform::AnswerDialog(files::kMappingTemplate, {DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(transfer::ImportChosenFile(doc, params.get()), 0);
+    platform::AnswerDialog(files::kMappingTemplate, {DialogStep::Run([&](HWND d) {
+        Drag(d, DL_BEGINDRAG, 0);
+        Drag(d, DL_DRAGGING, 1);
+        Drag(d, DL_DROPPED, 1);
+    }), DialogStep::Press(IDOK)});
+    transfer::CopyCounts counts;
+    EXPECT_EQ(transfer::ImportChosenFile(doc, params.get(), &counts), 1);
+    app::InstallNeighbours(saved);
+    EXPECT_EQ(counts.inserted, 3u);
+    const std::string dbf = doc->tables[0]->fileName;
+    Close(doc);
+    EXPECT_EQ(schema_ops_test::DbfRead(dbf, "print(chr(10).join('%s|%s' % (r['NAME'].strip(), r['CITY'].strip()) "
+                                            "for r in t))"),
+              "Ann \"Quick\" Lee|Paris, France\nBob|Oslo\nCy|Lima\n");
+}
+
 }  // namespace

@@ -121,12 +121,20 @@ namespace {
 
 KldFormImport installedKldImport = nullptr;
 TableRelocation installedRelocation = nullptr;
+FieldMappingRunner installedMapping = nullptr;
 
 }  // namespace
 
 int FilesSubsystem::ImportKldForm(const char* form) { return installedKldImport ? installedKldImport(form) : 1; }
 
 void InstallKldFormImport(KldFormImport import) { installedKldImport = import; }
+
+int FilesSubsystem::FileRunFieldMapping(DocumentRecord* source, DocumentRecord* target, int purpose,
+                                        schemaops::FieldMappingRequest* request) {
+    return installedMapping ? installedMapping(source, target, purpose, request) : 0;
+}
+
+void InstallFieldMapping(FieldMappingRunner runner) { installedMapping = runner; }
 
 bool FilesSubsystem::OffersTableRelocation() const { return installedRelocation != nullptr; }
 

@@ -43,6 +43,8 @@ public:
     // program's installed import); 0 when the view stands, 1 when the form
     // was not imported.
     int ImportKldForm(const char* form) override;
+    int FileRunFieldMapping(DocumentRecord* source, DocumentRecord* target, int purpose,
+                            schemaops::FieldMappingRequest* request) override;
 
     bool OffersMailRecords() const override { return true; }
     MailMessage* MailNewMessage() override;
@@ -78,6 +80,12 @@ void InstallKldFormImport(KldFormImport import);
 // which lives with the document opener); without one nothing is offered.
 using TableRelocation = int (*)(void* record);
 void InstallTableRelocation(TableRelocation relocation);
+
+// The field mapping dialog (it runs on the dialog kit, which this library
+// does not reach); without one the dialog does not start.
+using FieldMappingRunner = int (*)(DocumentRecord* source, DocumentRecord* target, int purpose,
+                                   schemaops::FieldMappingRequest* request);
+void InstallFieldMapping(FieldMappingRunner runner);
 
 // Installs the files subsystem as the core's files interface and as the
 // owner of the document information section.

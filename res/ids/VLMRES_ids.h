@@ -191,6 +191,7 @@
 // The delimiter dialog of delimited text files (its controls are numbered in
 // delimited_open.h) and its refusal of the double quote.
 #define IDD_DELIMITER 32736
+#define IDD_FIELD_MAPPING 32692
 #define IDS_MSG_DELIMITER_REFUSED 32950
 // The layout dialog of fixed-length text files, its column headings and the
 // refusals of its OK button.

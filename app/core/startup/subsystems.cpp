@@ -6,6 +6,7 @@
 #include "document_name.h"
 #include "document_fields.h"
 #include "engine_start.h"
+#include "field_mapping_dialog.h"
 #include "field_text_objects.h"
 #include "files_services.h"
 #include "grid_definition.h"
@@ -35,6 +36,8 @@ void InstallSubsystems() {
         return kldimport::ImportKldFormIntoCurrentView(
             form, static_cast<const ExpressionSettingsRecord*>(EngineStarted().exprSettings));
     });
+    // Imports and schema refreshes line fields up in the mapping dialog.
+    files::InstallFieldMappingDialog();
     // The spelling check loads its engine as a shared component.
     files::InstallSpellEngineLoader(&LoadSharedComponent);
     // Mail goes through the mail component, also a shared component.

@@ -290,22 +290,24 @@ void DocDeriveTableLinks(DocumentRecord* x, DocumentRecord* y) {
 }
 
 int DocMapFieldIdsByPosition(DocumentRecord* a, uint16_t ta, DocumentRecord* b, uint16_t tb, FieldIdMapEntry** out,
-                             uint16_t* count) {
+                             uint16_t* count, uint32_t buildFlag) {
     if (!a || !b || !out || !count) return kMapNoMemory;
     *out = nullptr;
     *count = 0;
-    bool unmatched = false;
+    bool unused = false;
     std::vector<FieldIdMapEntry> entries;
-    for (const Pair& p : PairTables(a, ta, b, tb, 0, &unmatched)) {
+    // A row pairs two fields whenever both tables have a field at its place.
+    auto addPair = [&](uint16_t bTable, uint16_t aTable) {
+        const uint16_t bCount = FieldCountOf(b, bTable), aCount = FieldCountOf(a, aTable);
         const size_t first = entries.size();
-        AddSlots(entries, p.b, FieldCountOf(b, p.b), p.a, FieldCountOf(a, p.a));
-        for (size_t e = first; e < entries.size(); ++e) {
-            const FieldRecord* fb = FieldOf(b, entries[e].sourceId);
-            if (!fb || !fb->name[0]) continue;
-            const FieldRecord* fa = p.a && p.b ? FieldOf(a, entries[e].targetId) : nullptr;
-            if (fa && fa->name[0]) entries[e].flags |= kEntryUsed;
-            else unmatched = true;
-        }
+        AddSlots(entries, bTable, bCount, aTable, aCount);
+        for (size_t e = first; e < entries.size(); ++e)
+            if (bTable && aTable && e - first < std::min(bCount, aCount)) entries[e].flags = kEntryUsed;
+    };
+    for (const Pair& p : PairTables(a, ta, b, tb, 0, &unused)) addPair(p.b, p.a);
+    if (buildFlag & kMapCalcAndVariables) {
+        addPair(kTableVariable, kTableVariable);
+        addPair(kTableCalculated, kTableCalculated);
     }
     if (entries.size() > 0xFFFF) return kMapNoMemory;
     FieldIdMapEntry* block = FieldMapAlloc(static_cast<uint32_t>(entries.size()));
@@ -313,7 +315,7 @@ int DocMapFieldIdsByPosition(DocumentRecord* a, uint16_t ta, DocumentRecord* b, 
     if (block) std::memcpy(block, entries.data(), sizeof(FieldIdMapEntry) * entries.size());
     *out = block;
     *count = static_cast<uint16_t>(entries.size());
-    return unmatched ? kMapUnmatched : kMapComplete;
+    return kMapComplete;
 }
 
 bool FieldMapRemapIds(const DocumentRecord* source, FieldIdMap* map, int side) {

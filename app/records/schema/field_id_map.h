@@ -38,7 +38,8 @@ struct FieldMappingRequest {
 // document uses must stay mapped.
 inline constexpr int kMappingSchemaRefresh = 0x8B;
 
-// Matching options.
+// Matching options (the build flags of the mapping dialog's purposes).
+inline constexpr uint32_t kMapImportPair = 0x20;
 inline constexpr uint32_t kMapCalcAndVariables = 0x40;
 inline constexpr uint32_t kMapShortNames = 0x80;
 // Results.
@@ -78,10 +79,12 @@ bool TblIsDbaseFamily(const TableRecord* t);
 int DocMapFieldIds(DocumentRecord* a, uint16_t tableA, DocumentRecord* b, uint16_t tableB, FieldIdMapEntry** entries,
                    uint16_t* count, uint32_t options);
 // The twin for sources whose fields are known by position only: tables
-// paired as DocMapFieldIds pairs them, fields by position; a named field
-// of B without a named A field at its place makes the result -1.
+// paired as DocMapFieldIds pairs them, fields by position; a row is used
+// when both tables have a field at its place. With kMapCalcAndVariables
+// (whole documents) the variable and then the calculated fields add their
+// rows. 0, or -1000 when memory ran out (no map).
 int DocMapFieldIdsByPosition(DocumentRecord* a, uint16_t tableA, DocumentRecord* b, uint16_t tableB,
-                             FieldIdMapEntry** entries, uint16_t* count);
+                             FieldIdMapEntry** entries, uint16_t* count, uint32_t buildFlag);
 // Passes one side's ids through the links of `source` (FldRemapId); an
 // entry whose id becomes none is no longer used. False when a source id
 // vanished.

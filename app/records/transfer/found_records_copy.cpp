@@ -40,7 +40,8 @@ void CloseTables(DocumentRecord* copy) {
 int CopyInto(DocumentRecord* copy, DocumentRecord* doc, uint16_t tableId) {
     schemaops::FieldIdMap map;
     int status = 0;
-    if (schemaops::DocMapFieldIdsByPosition(copy, tableId, doc, tableId, &map.entries, &map.count) == -1000) {
+    if (schemaops::DocMapFieldIdsByPosition(copy, tableId, doc, tableId, &map.entries, &map.count,
+                                                   schemaops::kMapImportPair) == -1000) {
         status = kEngineOutOfMemory;
     } else if (foundsets::FoundSet* set = FoundSetOf(doc, tableId)) {
         if (TblCopyFoundSet(copy, tableId, doc, set, map) != 1) status = kMsgCopyFailed;

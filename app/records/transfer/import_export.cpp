@@ -280,6 +280,95 @@ int ImportRecords(DocumentRecord* doc, ImportParams* given, int mode, CopyCounts
 
 namespace {
 
+// The map's option word for a mode of the mapping dialog and back: 1 adds
+// every record, 2 updates the matching ones, 4 updates them and adds the
+// others.
+uint32_t MapOptionsOfMode(uint32_t mode) { return mode == 2 ? 0u : mode == 4 ? 0x4u : 0x1u; }
+uint32_t ModeOfMapOptions(uint32_t options) { return (options & 0x1) ? 1u : (options & 0x4) ? 4u : 2u; }
+
+// The document's main table: the view's, else table 1.
+uint16_t MainTableOf(DocumentRecord* doc) {
+    if (const foundsets::ViewDataState* state = foundsets::CurrentDataState();
+        state && state->doc == doc && state->mainTable >= 1 && state->mainTable <= doc->tableCount)
+        return state->mainTable;
+    return 1;
+}
+
+}  // namespace
+
+int ImportEditInDialog(DocumentRecord* doc, ImportParams* given) {
+    app::FilesServices* files = app::Neighbour().files;
+    if (!doc || !given || !files) return 0;
+    auto params = ImportParamsCreate(given->segment);
+    if (!ImportParamsCopy(params.get(), *given)) {
+        ImportParamsFree(std::move(params));
+        app::FatalMessageBox(3);
+        return 0;
+    }
+    int status = 0;
+    DocumentRecord* source = OpenSourceDocument(params->source, params->format, &status);
+    if (!source) {
+        ImportParamsFree(std::move(params));
+        return 0;
+    }
+    int result = 0;
+    bool built = true;
+    if (!params->map.entries || params->map.count == 0) {
+        // A driver's table pairs its fields by name, a file the engine reads
+        // itself by position.
+        const DataSourceTypeRecord* type = TypeOfCode(params->source.typeCode);
+        const uint32_t options = params->map.options;
+        schemaops::FieldMapFree(params->map.entries);
+        params->map.entries = nullptr;
+        const uint16_t main = MainTableOf(doc);
+        const int s = type && type->libraryKind == kLibraryKindDriver
+                          ? schemaops::DocMapFieldIds(doc, main, source, 1, &params->map.entries, &params->map.count,
+                                                      schemaops::kMapImportPair)
+                          : schemaops::DocMapFieldIdsByPosition(doc, main, source, 1, &params->map.entries,
+                                                                &params->map.count, schemaops::kMapImportPair);
+        params->map.options = options;
+        built = s != schemaops::kMapNoMemory;
+    }
+    if (built) {
+        schemaops::FieldMappingRequest request;
+        request.mode = ModeOfMapOptions(params->map.options);
+        request.entryCount = params->map.count;
+        request.map = &params->map;
+        result = files->FileRunFieldMapping(source, doc, 0x36, &request);
+        params->map.count = request.entryCount;
+        if (result == 1) {
+            params->map.options = MapOptionsOfMode(request.mode);
+            params->map.keyCount = request.matchCount;
+            // The step remembers the source's fields as they are now, so that
+            // a later run finds them again by name.
+            if (!ImportParamsSetTable(params.get(), *source->tables[0]) || !ImportParamsCopy(given, *params)) {
+                app::FatalMessageBox(3);
+                result = 0;
+            }
+        }
+    } else {
+        app::FatalMessageBox(3);
+    }
+    schema::DocDestroy(source, 1);
+    ImportParamsFree(std::move(params));
+    return result;
+}
+
+namespace {
+
+ImportSourcePicker installedPicker = nullptr;
+
+}  // namespace
+
+void InstallImportSourcePicker(ImportSourcePicker picker) { installedPicker = picker; }
+
+int ImportChosenFile(DocumentRecord* doc, ImportParams* params, CopyCounts* counts) {
+    if (ImportEditInDialog(doc, params) != 1) return 0;
+    return ImportRecords(doc, params, 1, counts);
+}
+
+namespace {
+
 // The export replaces a table or file of the same name: a table of the
 // target's type is deleted through its driver (with its memo and index
 // files), anything else as a plain file. 0 when nothing is in the way.
@@ -582,7 +671,7 @@ DocumentRecord* ConvertDataFileRecords(DocumentRecord* doc, const TransferLocati
     }
     // Fields pair by position: the new table was made from the same list.
     schemaops::FieldIdMap map;
-    if (schemaops::DocMapFieldIdsByPosition(copy, 1, doc, 1, &map.entries, &map.count) == -1000) {
+    if (schemaops::DocMapFieldIdsByPosition(copy, 1, doc, 1, &map.entries, &map.count, schemaops::kMapImportPair) == -1000) {
         *status = kEngineOutOfMemory;
     } else if (TblCopyRecords(copy, 1, doc, 1, false, map) != 1) {
         *status = kMsgCopyFailed;
@@ -600,7 +689,17 @@ DocumentRecord* ConvertDataFileRecords(DocumentRecord* doc, const TransferLocati
 int TransferServicesImpl::TblImport(void* importRecord, int mode) {
     // The dialogs of the interactive command and of the step editor belong
     // to the files interface; a stored step runs here without them.
-    if (!importRecord || mode != 0) return 0;
+    if (!importRecord) {
+        // The Import command: the user picks the file, then lines it up.
+        DocumentRecord* doc = app::CurrentView().document;
+        if (!doc || !installedPicker) return 0;
+        auto params = ImportParamsCreate(doc->segment);
+        int result = 0;
+        if (installedPicker(&params->source, &params->format)) result = ImportChosenFile(doc, params.get());
+        ImportParamsFree(std::move(params));
+        return result;
+    }
+    if (mode != 0) return ImportEditInDialog(app::CurrentView().document, static_cast<ImportParams*>(importRecord));
     return ImportRecords(app::CurrentView().document, static_cast<ImportParams*>(importRecord), mode);
 }
 

@@ -37,6 +37,23 @@ int ImportMapResolveByName(DocumentRecord* sourceDoc, uint16_t sourceTable, Impo
 // refused, stopped or failed (reported), kImportFieldsLost.
 int ImportRecords(DocumentRecord* doc, ImportParams* params, int mode, CopyCounts* counts = nullptr);
 
+// Lets the user change a stored import in the mapping dialog: the source
+// opened, its map made when the record has none (by name for a driver's
+// table, else by position, against the view's main table), the dialog run.
+// On OK the record takes the map, the mode and the source's fields as they
+// are now; nothing is imported. 1 on OK, 0 on Cancel or failure.
+int ImportEditInDialog(DocumentRecord* doc, ImportParams* params);
+
+// The Import command's file: a fresh record's source lined up in the mapping
+// dialog and, when confirmed, imported. 1 when records were imported, 0 when
+// cancelled or refused.
+int ImportChosenFile(DocumentRecord* doc, ImportParams* params, CopyCounts* counts = nullptr);
+// The file picker of the Import command (it runs the program's open dialog,
+// which lives with the document opener): the location and format chosen;
+// false when cancelled. Without one the command imports nothing.
+using ImportSourcePicker = bool (*)(TransferLocation* where, FormatOptions* format);
+void InstallImportSourcePicker(ImportSourcePicker picker);
+
 // Builds table 1 of `targetDoc` from the used map entries: each source field
 // of the document copied into a new field whose type the target type
 // supports (others left out, their entries unused, as are fields of tables

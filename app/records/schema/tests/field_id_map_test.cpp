@@ -109,31 +109,64 @@ TEST_F(FieldIdMapTest, SchemasMatchByNameAndType) {
     }
 }
 
+// Pairing by position answers 0 whatever is left without a partner; only
+// the calculated-and-variable flag changes the rows.
 TEST_F(FieldIdMapTest, SourcesKnownByPositionPairTheirFieldsByPlace) {
     struct Case {
         const char* what;
         std::vector<std::pair<const char*, std::vector<Shape>>> a, b;
-        int result;
+        uint16_t tableA, tableB;
+        uint32_t flag;
         std::string map;
     } cases[] = {
         {"names do not count, places do",
-         {{"T", {{"Name", 1}, {"Age", 0}}}}, {{"T", {{"F1", 0}, {"F2", 1}}}}, 0, "1.1>1.1 1.2>1.2 "},
-        {"a B field beyond A's fields has no partner",
-         {{"T", {{"Name", 1}}}}, {{"T", {{"F1", 1}, {"F2", 1}}}}, -1, "1.1>1.1 ~1.2>- "},
-        {"tables still pair by name",
-         {{"Orders", {{"Total", 0}}}, {"People", {{"Name", 1}}}}, {{"People", {{"X", 1}}}, {"Orders", {{"Y", 0}}}},
-         0, "1.1>2.1 2.1>1.1 "},
+         {{"T", {{"Name", 1}, {"Age", 0}}}}, {{"T", {{"F1", 0}, {"F2", 1}}}}, 0, 0, kMapCalcAndVariables,
+         "1.1>1.1 1.2>1.2 "},
+        {"a source of 5 fields against a target of 3, one pair of tables",
+         {{"T", {{"A", 1}, {"B", 1}, {"C", 1}}}}, {{"S", {{"1", 1}, {"2", 1}, {"3", 1}, {"4", 1}, {"5", 1}}}}, 1, 1,
+         kMapImportPair, "1.1>1.1 1.2>1.2 1.3>1.3 ~1.4>- ~1.5>- "},
+        {"a target wider than the source leaves its last fields without a source",
+         {{"T", {{"A", 1}, {"B", 1}}}}, {{"S", {{"1", 1}}}}, 1, 1, kMapImportPair, "1.1>1.1 ~->1.2 "},
+        {"tables (A, B) against (B, A) pair by name",
+         {{"A", {{"a1", 0}}}, {"B", {{"b1", 1}, {"b2", 1}}}}, {{"B", {{"x", 1}, {"y", 1}}}, {"A", {{"z", 0}}}}, 0, 0,
+         kMapCalcAndVariables, "1.1>2.1 1.2>2.2 2.1>1.1 "},
         {"of three source tables the one named like the only target table takes it",
-         {{"Sales", {{"A", 1}}}}, {{"People", {{"X", 1}}}, {"Sales", {{"Y", 1}}}, {"Notes", {{"Z", 1}}}}, -1,
-         "~1.1>- 2.1>1.1 ~3.1>- "},
+         {{"Sales", {{"A", 1}}}}, {{"People", {{"X", 1}}}, {"Sales", {{"Y", 1}}}, {"Notes", {{"Z", 1}}}}, 0, 0,
+         kMapCalcAndVariables, "~1.1>- 2.1>1.1 ~3.1>- "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FieldIdMapEntry* entries = nullptr;
         uint16_t count = 0;
-        EXPECT_EQ(DocMapFieldIdsByPosition(Doc(c.a), 0, Doc(c.b), 0, &entries, &count), c.result);
+        EXPECT_EQ(DocMapFieldIdsByPosition(Doc(c.a), c.tableA, Doc(c.b), c.tableB, &entries, &count, c.flag), 0);
         EXPECT_EQ(Describe(entries, count), c.map);
     }
+}
+
+// Whole documents with the calculated-and-variable flag: 2 variable fields
+// against 3 give 3 rows of table 0x7FFE, 2 of them used, then the rows of
+// table 0x7FFF; without the flag neither pseudo-table adds rows.
+TEST_F(FieldIdMapTest, PositionRowsForVariableAndCalculatedFields) {
+    DocumentRecord* a = Doc({{"T", {{"Name", 1}}}});
+    DocumentRecord* b = Doc({{"T", {{"Name", 1}}}});
+    auto give = [](TableRecord* t, std::vector<const char*> names) {
+        dfreeGFixed(t->fields);
+        t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * names.size())));
+        std::memset(static_cast<void*>(t->fields), 0, sizeof(FieldRecord) * names.size());
+        for (size_t i = 0; i < names.size(); ++i) std::snprintf(t->fields[i].name, sizeof t->fields[i].name, "%s", names[i]);
+        t->fieldCount = static_cast<uint16_t>(names.size());
+    };
+    give(a->variableTable, {"v1", "v2"});
+    give(b->variableTable, {"w1", "w2", "w3"});
+    give(b->calcTable, {"c1"});
+    const std::string v = std::to_string(kTableVariable), c = std::to_string(kTableCalculated);
+    FieldIdMapEntry* entries = nullptr;
+    uint16_t count = 0;
+    EXPECT_EQ(DocMapFieldIdsByPosition(a, 0, b, 0, &entries, &count, kMapCalcAndVariables), 0);
+    EXPECT_EQ(Describe(entries, count),
+              "1.1>1.1 " + v + ".1>" + v + ".1 " + v + ".2>" + v + ".2 ~" + v + ".3>- ~" + c + ".1>- ");
+    EXPECT_EQ(DocMapFieldIdsByPosition(a, 0, b, 0, &entries, &count, kMapShortNames), 0);
+    EXPECT_EQ(Describe(entries, count), "1.1>1.1 ");
 }
 
 // A stored map follows a renumbering of either of its schemas; an entry

@@ -83,7 +83,7 @@ protected:
         std::ofstream(data + "/writer.py") << kCsvWriter;
         ASSERT_EQ(test_pictures::CommandOutput(std::string(kPython) + " " + data + "/writer.py " + csv + " 2>&1"), "");
         params = transfer::ImportParamsCreate(doc->segment);
-        std::snprintf(params->source.spec.name, sizeof params->source.spec.name, "%s", csv.c_str());
+        std::snprintf(params->source.tableSpec.name, sizeof params->source.tableSpec.name, "%s", csv.c_str());
         params->source.typeCode = kDelimitedCode;
         params->format.separator = ',';
         params->format.textWord1 = 0;
@@ -287,7 +287,7 @@ TEST_F(MappingDialog, MarksModesRebuildsAndCancel) {
 // hands back mode 2 with one match pair.
 TEST_F(MappingDialog, ADbaseSourcePreviewsAndMatches) {
     transfer::TransferLocation where;
-    std::snprintf(where.spec.name, sizeof where.spec.name, "%s", (data + "/a/ORDERS.DBF").c_str());
+    std::snprintf(where.tableSpec.name, sizeof where.tableSpec.name, "%s", (data + "/a/ORDERS.DBF").c_str());
     where.typeCode = 1;
     int status = 0;
     DocumentRecord* orders = transfer::OpenSourceDocument(where, params->format, &status);

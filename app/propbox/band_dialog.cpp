@@ -57,6 +57,10 @@ uint16_t HeadingButton(uint16_t flags) {
     return 0;
 }
 
+// One break kind at a time: setting the count above checks its radio
+// button through EN_CHANGE, and the band's own kind must replace it.
+void CheckBreak(HWND dialog, int id) { CheckRadioButton(dialog, IDC_BAND_EVERY, IDC_BAND_ON_TABLE, id); }
+
 void OnInit(HWND dialog, BandRequest* r) {
     SetPropA(dialog, kBandProp, r);
     BandEntry& band = *r->band;
@@ -67,11 +71,11 @@ void OnInit(HWND dialog, BandRequest* r) {
     Command(dialog, IDC_BAND_TABLES, CBN_SELCHANGE);
     SetDlgItemInt(dialog, IDC_BAND_COUNT, 1, FALSE);
     if (band.flags & kBandEveryN) {
-        CheckDlgButton(dialog, IDC_BAND_EVERY, BST_CHECKED);
+        CheckBreak(dialog, IDC_BAND_EVERY);
         SetDlgItemInt(dialog, IDC_BAND_COUNT, band.breakValue & 0xFFFF, FALSE);
         Command(dialog, IDC_BAND_EVERY, BN_CLICKED);
     } else if (band.flags & kBandBreakField) {
-        CheckDlgButton(dialog, IDC_BAND_ON_FIELD, BST_CHECKED);
+        CheckBreak(dialog, IDC_BAND_ON_FIELD);
         Command(dialog, IDC_BAND_ON_FIELD, BN_CLICKED);
         HWND fields = GetDlgItem(dialog, IDC_BAND_FIELDS);
         if (band.breakValue != kBandNoBreakField) {
@@ -80,7 +84,7 @@ void OnInit(HWND dialog, BandRequest* r) {
             PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_BAND_FIELDS, LBN_SELCHANGE), reinterpret_cast<LPARAM>(fields));
         }
     } else if (band.flags & kBandGrandSummary) {
-        CheckDlgButton(dialog, IDC_BAND_ON_TABLE, BST_CHECKED);
+        CheckBreak(dialog, IDC_BAND_ON_TABLE);
         Command(dialog, IDC_BAND_ON_TABLE, BN_CLICKED);
     }
     CheckDlgButton(dialog, (band.flags & kBandMadeTrailing) ? IDC_BAND_AFTER : IDC_BAND_BEFORE, BST_CHECKED);
@@ -167,14 +171,14 @@ void OnCommand(HWND dialog, BandRequest& r, int id, int code) {
     switch (id) {
     case IDC_BAND_ON_FIELD: Command(dialog, IDC_BAND_TABLES, CBN_SELCHANGE); break;
     case IDC_BAND_COUNT:
-        if (code == EN_CHANGE) CheckRadioButton(dialog, IDC_BAND_EVERY, IDC_BAND_ON_TABLE, IDC_BAND_EVERY);
+        if (code == EN_CHANGE) CheckBreak(dialog, IDC_BAND_EVERY);
         break;
     case IDC_BAND_TABLES:
         if (code == CBN_SELCHANGE) FillFields(dialog, *r.band);
         break;
     case IDC_BAND_FIELDS:
         if (code == LBN_SELCHANGE && SelectedField(dialog) != kNoFieldId)
-            CheckRadioButton(dialog, IDC_BAND_EVERY, IDC_BAND_ON_TABLE, IDC_BAND_ON_FIELD);
+            CheckBreak(dialog, IDC_BAND_ON_FIELD);
         break;
     case IDOK: OnOk(dialog, *r.band); break;
     case IDCANCEL: EndDialog(dialog, 0); break;

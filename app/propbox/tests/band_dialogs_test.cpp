@@ -109,13 +109,13 @@ TEST_F(BandDialogs, TheTableShownFirstIsTheBreakFieldsUpTo255) {
         const char* what;
         BandEntry band;
         uint16_t wantTable;
-        int wantField;  // the field list's selection
+        int wantField;  // the field list's selection (the first when the band names none there)
     };
     const Case cases[] = {
         {"a field of table 2", Band(kBandBreakField | kBandTop, F(2, 3)), 2, 2},
-        {"a field of table 300", Band(kBandBreakField | kBandTop, F(300, 1)), 1, -1},
+        {"a field of table 300", Band(kBandBreakField | kBandTop, F(300, 1)), 1, 0},
         {"no field yet: the first is chosen", Band(kBandBreakField | kBandTop, pbx::kBandNoBreakField), 1, 0},
-        {"every 4 records", Band(kBandEveryN | kBandTop, 4), 1, -1},
+        {"every 4 records", Band(kBandEveryN | kBandTop, 4), 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

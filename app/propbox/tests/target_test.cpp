@@ -2575,3 +2575,133 @@ TEST_F(PropboxFieldObjects, LabelColourAndTheObjectEntryFollowTheFields) {
     Track();
     EXPECT_EQ(Choices(pbx::kPropTargetSwitch)[0].first.rfind("Calculated field: ", 0), 0u);
 }
+
+namespace {
+
+// Parts and bands of the body with the active one shown in the Propbox.
+class PropboxParts : public PropboxTarget {
+protected:
+    void SetUp() override {
+        PropboxTarget::SetUp();
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    }
+    void TearDown() override {
+        platform::ClearDialogAnswers();
+        PropboxTarget::TearDown();
+    }
+    // A band of the body; its code.
+    uint16_t AddBand(uint16_t flags, uint32_t breakValue, int32_t size = 400) {
+        BandEntry band;
+        BandInit(&band);
+        band.flags = flags;
+        band.breakValue = breakValue;
+        band.size = size;
+        PartRef ref{kPartPanel, layout.root};
+        EXPECT_EQ(PartInsertBand(&layout, &ref, &band), 1);
+        return ref.code;
+    }
+    void Activate(uint16_t code) {
+        LayoutRecalcParts(&layout, kViewModeDesign);
+        const int index = LayoutPartIndexOf(&layout, PartRef{code, layout.root});
+        ASSERT_GT(index, 0);
+        LayoutSetActivePart(&layout, index, true);
+        Track();
+        ASSERT_EQ(pbx::Target().kind, pbx::kTargetPart);
+        Get(pbx::kPropPanelCode);
+    }
+    BandEntry* Band(uint16_t code) {
+        for (int i = 0; i < layout.root->bandCount; ++i)
+            if (layout.root->bands[i].code == code) return &layout.root->bands[i];
+        return nullptr;
+    }
+};
+
+TEST_F(PropboxParts, BreakKindsCountsAndPanelCodes) {
+    layout.kind = kKindReport;
+    const uint16_t code = AddBand(0x1 | kBandTop, 3);
+    Activate(code);
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 52);
+    EXPECT_EQ(Get(60).value, 61);
+    EXPECT_EQ(Get(62).value, 3);
+    struct Step {
+        uint16_t id;
+        intptr_t value;
+        uint16_t wantKind;
+        uint32_t wantBreak;
+    };
+    const Step steps[] = {
+        {60, 64, views::kBandBreakField, 0x10001},  // no field list: none listed
+        {60, 64, views::kBandBreakField, 0x10001},  // the same kind keeps the value
+        {60, 63, views::kBandGrandSummary, 0},      // the main table (none here)
+        {60, 61, 0x1, 5},
+        {62, 0, 0x1, 5},                            // refused
+        {62, 9, 0x1, 9},
+    };
+    for (const Step& s : steps) {
+        Set(s.id, s.value);
+        EXPECT_EQ(Band(code)->flags & 0x7, s.wantKind) << s.id << "=" << s.value;
+        EXPECT_EQ(Band(code)->breakValue, s.wantBreak) << s.id << "=" << s.value;
+    }
+    Activate(kPartPanel);
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 53) << "a report's body without a field break";
+    layout.kind = kKindForm;
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 50);
+}
+
+TEST_F(PropboxParts, RepetitionsScaleThePartAndOutOfRangeIsRefused) {
+    layout.root->kind = (layout.root->kind & ~0xFFu) | 2;
+    Activate(kPartPanel);
+    const int32_t top = layout.root->rect.top;
+    const int32_t height = layout.root->rect.bottom - top;
+    EXPECT_EQ(Get(11).value, 2);
+    Set(11, 4);
+    EXPECT_EQ(layout.root->rect.bottom - top, 2 * height) << "2 to 4 doubles the height";
+    EXPECT_EQ(layout.root->kind & 0xFF, 4u);
+    std::vector<int> refused;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs&) { refused.push_back(id); });
+    Set(11, 31);
+    app::SetMessageObserver(nullptr);
+    EXPECT_EQ(refused, (std::vector<int>{32779}));
+    EXPECT_EQ(layout.root->kind & 0xFF, 4u);
+}
+
+TEST_F(PropboxParts, AHeadingLineTakesTheFontsLineAndAPositionKeepsTheHeading) {
+    layout.kind = kKindReport;
+    const uint16_t code = AddBand(kBandGrandSummary | kBandLeft, 1, 2000);
+    Activate(code);
+    EXPECT_EQ(Get(70).value, 0);
+    Set(70, 1);
+    BandEntry* band = Band(code);
+    ASSERT_NE(band, nullptr) << "the band keeps its code";
+    EXPECT_EQ(band->flags & views::kBandLevelMask, views::kBandTop);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    EXPECT_EQ(band->size, (metrics.tmHeight + 160) * 16);
+    Set(65, 67);
+    band = Band(code);
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->flags & (views::kBandLevelMask | views::kBandMadeTrailing),
+              views::kBandBottom | views::kBandMadeTrailing)
+        << "a summary line after the records is a bottom line";
+    EXPECT_EQ(Get(65).value, 67);
+    EXPECT_EQ(Get(70).value, 1);
+}
+
+TEST_F(PropboxParts, DroppingTheOrderAndColourBringsSides) {
+    Activate(kPartPanel);
+    layout.root->sortOrder = GlobalAlloc(GMEM_MOVEABLE, 16);
+    layout.root->frameFlags = 0;
+    EXPECT_EQ(Get(85).value, 1);
+    Set(85, 0);
+    EXPECT_EQ(layout.root->sortOrder, nullptr);
+    EXPECT_EQ(Get(85).value, 0);
+    Set(770, 0x00FF0000);
+    EXPECT_EQ(layout.root->frameFlags & 0xF, 0xF) << "a colour without sides turns all four on";
+}
+
+}  // namespace

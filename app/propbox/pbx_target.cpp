@@ -12,6 +12,7 @@
 #include "pbx_check_box.h"
 #include "pbx_field.h"
 #include "pbx_part.h"
+#include "pbx_view.h"
 #include "pbx_text.h"
 #include "trace.h"
 #include "view_context.h"
@@ -109,8 +110,8 @@ int ViewPanelCode(const LayoutRecord* l, uint16_t mode) {
     }
 }
 
-// The view target: only its panel code is answered here; the view's own
-// properties come with the view family.
+// The view target: its panel code by the layout's kind; the other
+// properties through the common view getter.
 int ViewGet(Request& r) {
     LayoutRecord* l = CurrentLayoutRecord();
     if (r.record->id == kPropPanelCode && l) {
@@ -120,9 +121,7 @@ int ViewGet(Request& r) {
         r.record->state = r.reply = kQruiValue;
         return 0;
     }
-    r.record->value = 0;
-    r.record->state = r.reply = kQruiNoValue;
-    return 0;
+    return PbxGetLayoutProperty(r);
 }
 
 // What a set left the target object with, for the program's trace.
@@ -375,8 +374,9 @@ int PbxSetProperty(Request& r) {
         if (result != 1) MarkChanged();
         return 0;
     case kTargetView:
-        // The view's own setters come with the view family.
-        return refuse();
+        result = PbxSetViewProperty(r);
+        if (result != 1) MarkChanged();
+        return 0;
     case kTargetFieldInEdit:
         return PbxSetTextProperty(r);
     default:

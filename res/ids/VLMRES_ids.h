@@ -1286,3 +1286,6 @@
 #define IDS_MSG_PANEL_TOO_MANY_FIELDS 32796
 #define IDS_MSG_PANEL_KIND 33258
 // ---- end of band and panel dialogs ----
+// ---- view properties ----
+#define IDS_MSG_VIEW_NAME_USED 33291
+// ---- end of view properties ----

@@ -37,6 +37,8 @@
 #include "pbx_format_panel.h"
 #include "pbx_picture_pos.h"
 #include "pbx_target.h"
+#include "pbx_view.h"
+#include "pbx_answers.h"
 #include "pbx_text.h"
 #include "pbx_value_list.h"
 #include "pbx_value_fill.h"
@@ -2702,6 +2704,51 @@ TEST_F(PropboxParts, DroppingTheOrderAndColourBringsSides) {
     EXPECT_EQ(Get(85).value, 0);
     Set(770, 0x00FF0000);
     EXPECT_EQ(layout.root->frameFlags & 0xF, 0xF) << "a colour without sides turns all four on";
+}
+
+}  // namespace
+
+namespace {
+
+// The view in the Propbox with nothing selected and no part active.
+using PropboxView = PropboxParts;
+
+TEST_F(PropboxView, MarginsAreMeasurementTextsAndMoveThePageBody) {
+    layout.page = LRect{0, 0, 12 * 23040, 11 * 23040};
+    layout.content = LRect{23040, 23040, 11 * 23040, 10 * 23040};
+    layout.areas[0] = LRect{23040, 23040, 11 * 23040, 23040 + 4000};
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    char inch[64] = {}, half[64] = {};
+    pbx::MeasureText(23040, inch, sizeof inch);
+    pbx::MeasureText(11520, half, sizeof half);
+    for (uint16_t id : {103, 104, 105, 106}) EXPECT_EQ(Text(id), inch) << id;
+    Set(105, reinterpret_cast<intptr_t>(half));
+    EXPECT_EQ(layout.content.top, 11520) << "the top margin moved the body";
+    EXPECT_EQ(layout.areas[0].top, 11520) << "and the header with it";
+    EXPECT_EQ(Text(105), half);
+    Set(103, reinterpret_cast<intptr_t>("not a length"));
+    EXPECT_EQ(layout.content.left, 23040);
+    EXPECT_EQ(pbx::LayoutSetMargin(&layout, pbx::kMarginBottom, 11 * 23040), 0) << "no body would be left";
+    EXPECT_EQ(pbx::LayoutSetMargin(&layout, 182, 0), 0);
+    EXPECT_EQ(pbx::LayoutSetMargin(&layout, pbx::kMarginRight, 0), 1);
+    EXPECT_EQ(layout.content.right, layout.page.right);
+}
+
+TEST_F(PropboxView, TheNameItsOwnNameAndTheOptionBit) {
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    EXPECT_EQ(Text(18688), "People");
+    const uint32_t changes = layout.changeCount;
+    Set(18688, reinterpret_cast<intptr_t>(" People "));
+    EXPECT_EQ(layout.changeCount, changes) << "its own name changes nothing";
+    Set(18688, reinterpret_cast<intptr_t>("  Staff "));
+    EXPECT_STREQ(layout.name, "Staff");
+    Set(18688, reinterpret_cast<intptr_t>("   "));
+    EXPECT_STREQ(layout.name, "Staff") << "an empty name is not taken";
+    Set(21, 1);
+    EXPECT_EQ(layout.options & kLayoutOptNewForm, kLayoutOptNewForm);
+    EXPECT_EQ(Get(21).value, 1);
 }
 
 }  // namespace

@@ -38,6 +38,9 @@
 #include "pbx_picture_pos.h"
 #include "pbx_target.h"
 #include "pbx_view.h"
+#include "band_dialogs.h"
+#include "command_handlers.h"
+#include "design/mouse/summary_commands.h"
 #include "pbx_answers.h"
 #include "pbx_text.h"
 #include "pbx_value_list.h"
@@ -2749,6 +2752,35 @@ TEST_F(PropboxView, TheNameItsOwnNameAndTheOptionBit) {
     Set(21, 1);
     EXPECT_EQ(layout.options & kLayoutOptNewForm, kLayoutOptNewForm);
     EXPECT_EQ(Get(21).value, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Layout > Add Band (4506) runs the band dialog; its band becomes the
+// active part the Propbox shows.
+TEST_F(PropboxView, AddBandDefinesTheBandInTheBandDialog) {
+    EXPECT_TRUE(app::CommandHasHandler(views::kCmdAddBand));
+    layout.kind = kKindReport;
+    views::InstallBandDialog(&pbx::BandDlgRunForCurrentView);
+    platform::AnswerDialog(IDD_BAND, {platform::DialogStep::Check(IDC_BAND_EVERY, BST_CHECKED),
+                                      platform::DialogStep::Run([](HWND d) {
+                                          SetDlgItemTextA(d, IDC_BAND_COUNT, "3");
+                                          SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_BAND_COUNT, EN_CHANGE), 0);
+                                      }),
+                                      platform::DialogStep::Press(IDOK)});
+    const uint16_t code = views::LayoutAddBandWithDialog(&layout, false);
+    views::InstallBandDialog(nullptr);
+    ASSERT_NE(code, 0);
+    const BandEntry* band = Band(code);
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->flags & 0x7, 0x1) << "every n records";
+    EXPECT_EQ(band->breakValue & 0xFFFF, 3u);
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetPart);
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 52);
+    EXPECT_EQ(Get(62).value, 3);
 }
 
 }  // namespace

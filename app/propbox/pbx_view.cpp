@@ -10,6 +10,7 @@
 #include "VLMRES_ids.h"
 #include "app_state.h"
 #include "design/parts.h"
+#include "design/selection.h"
 #include "layout/layouts.h"
 #include "message_box.h"
 #include "neighbours.h"
@@ -81,6 +82,21 @@ int SetName(Request& r, LayoutRecord* l) {
     // The script host renames the view's wrapper once it keeps one.
     app::Neighbour().script->ScrRenameObject(l->document, old.c_str(), l->name);
     return 0;
+}
+
+// Back from the view to the object or part shown before it.
+int SwitchBack(Request& r, LayoutRecord* l) {
+    Context& c = Ctx();
+    if (r.record->value == kTargetView || r.record->value != c.previousKind || !c.previousIndex) return 1;
+    ObjDeselectAll(l);
+    if (c.previousKind == kTargetObject && c.previousIndex < l->current.capacity && l->current.objects &&
+        l->current.objects[c.previousIndex].proc)
+        ObjSelect(l, c.previousIndex, 0);
+    else if (c.previousKind == kTargetPart && c.previousIndex <= l->partCount)
+        LayoutSetActivePart(l, c.previousIndex, true);
+    RaiseRefresh();
+    app::App().idle.propboxSync = true;
+    return 1;
 }
 
 }  // namespace view_props
@@ -157,6 +173,7 @@ int PbxSetViewProperty(Request& r) {
         l->kind = static_cast<uint16_t>(on ? l->kind | kHiddenView : l->kind & ~kHiddenView);
         return 0;
     case kPropViewName: return SetName(r, l);
+    case kPropTargetSwitch: return SwitchBack(r, l);
     default:
         r.record->state = r.reply = kQruiValue;
         return 1;

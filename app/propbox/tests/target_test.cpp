@@ -2784,3 +2784,25 @@ TEST_F(PropboxView, AddBandDefinesTheBandInTheBandDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PropboxView, SwitchingBackReselectsTheObjectShownBefore) {
+    const uint16_t rect = Add<kObjRect>(LRect{0, 0, 1600, 1600});
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetObject);
+    Set(pbx::kPropTargetSwitch, pbx::kTargetView);
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    EXPECT_FALSE(layout.current.objects[rect].selected);
+    Set(pbx::kPropTargetSwitch, pbx::kTargetView);
+    Track();
+    EXPECT_EQ(pbx::Target().kind, pbx::kTargetView) << "the view itself: nothing";
+    Set(pbx::kPropTargetSwitch, pbx::kTargetObject);
+    Track();
+    EXPECT_TRUE(layout.current.objects[rect].selected);
+    EXPECT_EQ(pbx::Target().kind, pbx::kTargetObject);
+    EXPECT_EQ(pbx::Target().index, rect);
+}
+
+}  // namespace

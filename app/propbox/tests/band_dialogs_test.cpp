@@ -295,7 +295,9 @@ TEST_F(PanelDialogs, RowsNeedRoomAndFieldsAreNeeded) {
         const Outcome out = RunPanel(kKindForm, {DialogStep::Press(IDC_PANEL_ADD), Typed(IDC_PANEL_ROWS, c.rows),
                                                  DialogStep::Press(IDOK)});
         EXPECT_EQ(out.result > 0, c.taken);
-        if (c.taken) EXPECT_EQ(out.record.rows, std::stoi(c.rows));
+        if (c.taken) {
+            EXPECT_EQ(out.record.rows, std::stoi(c.rows));
+        }
         EXPECT_EQ(shown, c.message ? std::vector<int>{c.message} : std::vector<int>{});
     }
     shown.clear();

@@ -25,7 +25,8 @@ namespace view_props {
 using namespace views;
 
 constexpr uint16_t kPropNewForm = 21, kPropLeftMargin = 103, kPropBottomMargin = 106, kPropSideFirst = 130,
-                   kPropSideLast = 133, kPropHidden = 18436, kPropViewName = 18688;
+                   kPropSideLast = 133, kPropColumns = 170, kPropHidden = 18436, kPropViewName = 18688;
+constexpr int kMostColumns = 10;
 constexpr uint16_t kHiddenView = 0x2000;
 
 // The text of a text value (null as empty), trimmed.
@@ -81,6 +82,20 @@ int SetName(Request& r, LayoutRecord* l) {
     l->name[sizeof l->name - 1] = '\0';
     // The script host renames the view's wrapper once it keeps one.
     app::Neighbour().script->ScrRenameObject(l->document, old.c_str(), l->name);
+    return 0;
+}
+
+bool IsReport(const LayoutRecord& l) { return (l.kind & kLayoutKindMask) == kKindReport; }
+
+// A report's columns across the page (1 to 10).
+int SetColumns(Request& r, LayoutRecord* l) {
+    const intptr_t columns = r.record->value;
+    if (columns < 1 || columns > kMostColumns) {
+        app::ShowMessageId(IDS_MSG_VIEW_COLUMNS, MB_ICONSTOP, {kMostColumns});
+        return 1;
+    }
+    LayoutSetColumns(l, static_cast<uint16_t>(columns - 1));
+    RaiseRefresh();
     return 0;
 }
 
@@ -141,6 +156,10 @@ int PbxGetLayoutProperty(Request& r) {
     }
     switch (id) {
     case kPropNewForm: Answer(r, (l->options & kLayoutOptNewForm) ? 1 : 0); return 0;
+    case kPropColumns:
+        if (IsReport(*l)) Answer(r, l->repeatColumns + 1);
+        else Answer(r, 0);
+        return 0;
     case kPropHidden: Answer(r, (l->kind & kHiddenView) ? 1 : 0); return 0;
     case kPropViewName:
         WriteText(r, l->name);
@@ -173,6 +192,10 @@ int PbxSetViewProperty(Request& r) {
         l->kind = static_cast<uint16_t>(on ? l->kind | kHiddenView : l->kind & ~kHiddenView);
         return 0;
     case kPropViewName: return SetName(r, l);
+    case kPropColumns:
+        if (IsReport(*l)) return SetColumns(r, l);
+        r.record->state = r.reply = kQruiValue;
+        return 1;
     case kPropTargetSwitch: return SwitchBack(r, l);
     default:
         r.record->state = r.reply = kQruiValue;

@@ -1288,4 +1288,5 @@
 // ---- end of band and panel dialogs ----
 // ---- view properties ----
 #define IDS_MSG_VIEW_NAME_USED 33291
+#define IDS_MSG_VIEW_COLUMNS 32775
 // ---- end of view properties ----

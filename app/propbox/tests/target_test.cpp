@@ -2806,3 +2806,23 @@ TEST_F(PropboxView, SwitchingBackReselectsTheObjectShownBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PropboxView, AReportHasOneToTenColumns) {
+    layout.kind = kKindReport;
+    Track();
+    EXPECT_EQ(Get(170).value, 1);
+    Set(170, 3);
+    EXPECT_EQ(layout.repeatColumns, 2);
+    EXPECT_EQ(Get(170).value, 3);
+    std::vector<int> refused;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs&) { refused.push_back(id); });
+    Set(170, 11);
+    Set(170, 0);
+    app::SetMessageObserver(nullptr);
+    EXPECT_EQ(refused, (std::vector<int>{32775, 32775}));
+    EXPECT_EQ(layout.repeatColumns, 2);
+}
+
+}  // namespace

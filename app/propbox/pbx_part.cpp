@@ -15,6 +15,7 @@
 #include "pbx_answers.h"
 #include "pbx_binding.h"
 #include "pbx_field.h"
+#include "pbx_palette.h"
 #include "pbx_panel_area.h"
 #include "platform/win_controls.h"
 #include "platform/win_gdi.h"
@@ -379,7 +380,8 @@ int PbxSetPartProperty(Request& r) {
         const int result = CommonSet(r);
         // A colour brings its lines: a part without sides gets all four.
         uint16_t* sides = SidesOf(a);
-        if (sides && (static_cast<uint32_t>(r.record->value) >> 24) < 4 && !(*sides & 0xF)) {
+        const uint32_t colour = PbxIndexToColor(static_cast<int>(r.record->value));
+        if (sides && (colour >> 24) < 4 && !(*sides & 0xF)) {
             *sides |= 0xF;
             RaiseRefresh();
         }

@@ -2705,7 +2705,9 @@ TEST_F(PropboxParts, DroppingTheOrderAndColourBringsSides) {
     Set(85, 0);
     EXPECT_EQ(layout.root->sortOrder, nullptr);
     EXPECT_EQ(Get(85).value, 0);
-    Set(770, 0x00FF0000);
+    Set(770, pbx::kNoColourIndex);
+    EXPECT_EQ(layout.root->frameFlags & 0xF, 0) << "no colour brings no sides";
+    Set(770, 5);
     EXPECT_EQ(layout.root->frameFlags & 0xF, 0xF) << "a colour without sides turns all four on";
 }
 

@@ -17,6 +17,7 @@
 #include "objects/obj_default.h"
 #include "pbx_answers.h"
 #include "pbx_binding.h"
+#include "pbx_palette.h"
 #include "view_context.h"
 
 namespace pbx {
@@ -24,6 +25,8 @@ namespace view_props {
 
 using namespace views;
 
+constexpr uint16_t kPropPattern = 50, kPropLineColour = 770, kPropFillColour = 1025;
+constexpr intptr_t kNoLine = 8;
 constexpr uint16_t kPropNewForm = 21, kPropLeftMargin = 103, kPropBottomMargin = 106, kPropSideFirst = 130,
                    kPropSideLast = 133, kPropColumns = 170, kPropHidden = 18436, kPropViewName = 18688;
 constexpr int kMostColumns = 10;
@@ -82,6 +85,38 @@ int SetName(Request& r, LayoutRecord* l) {
     l->name[sizeof l->name - 1] = '\0';
     // The script host renames the view's wrapper once it keeps one.
     app::Neighbour().script->ScrRenameObject(l->document, old.c_str(), l->name);
+    return 0;
+}
+
+uint16_t Sides(const LayoutRecord& l) { return l.root ? l.root->frameFlags & 0xF : 0; }
+void SetAllSides(LayoutRecord* l, bool on) {
+    if (!l->root) return;
+    l->root->frameFlags = static_cast<uint16_t>(on ? l->root->frameFlags | 0xF : l->root->frameFlags & ~0xF);
+}
+
+// The default line pattern: 8 (no line) without sides; a pattern brings
+// all four sides, and patterns 1 and 2 always draw all four.
+int SetPattern(Request& r, LayoutRecord* l) {
+    const intptr_t pattern = r.record->value;
+    if (pattern < 0 || pattern > kNoLine) return 1;
+    if (pattern == kNoLine) {
+        l->defaultStyle.lineKind = 0;
+        SetAllSides(l, false);
+    } else {
+        l->defaultStyle.lineKind = static_cast<uint32_t>(pattern);
+        if (!Sides(*l) || pattern == 1 || pattern == 2) SetAllSides(l, true);
+    }
+    RaiseRefresh();
+    return 0;
+}
+
+int SetLineColour(Request& r, LayoutRecord* l) {
+    const uint32_t colour = PbxIndexToColor(static_cast<int>(r.record->value));
+    l->defaultStyle.lineColour = colour;
+    if (colour < 0x4000000 && !Sides(*l)) {
+        SetAllSides(l, true);
+        RaiseRefresh();
+    }
     return 0;
 }
 
@@ -156,6 +191,13 @@ int PbxGetLayoutProperty(Request& r) {
     }
     switch (id) {
     case kPropNewForm: Answer(r, (l->options & kLayoutOptNewForm) ? 1 : 0); return 0;
+    case kPropPattern: {
+        const uint32_t pattern = l->defaultStyle.lineKind;
+        Answer(r, !Sides(*l) ? kNoLine : (pattern >= 1 && pattern <= 7 ? pattern : 0));
+        return 0;
+    }
+    case kPropLineColour: Answer(r, PbxColorToIndex(l->defaultStyle.lineColour)); return 0;
+    case kPropFillColour: Answer(r, PbxColorToIndex(l->defaultStyle.fillColour)); return 0;
     case kPropColumns:
         if (IsReport(*l)) Answer(r, l->repeatColumns + 1);
         else Answer(r, 0);
@@ -192,6 +234,11 @@ int PbxSetViewProperty(Request& r) {
         l->kind = static_cast<uint16_t>(on ? l->kind | kHiddenView : l->kind & ~kHiddenView);
         return 0;
     case kPropViewName: return SetName(r, l);
+    case kPropPattern: return SetPattern(r, l);
+    case kPropLineColour: return SetLineColour(r, l);
+    case kPropFillColour:
+        l->defaultStyle.fillColour = PbxIndexToColor(static_cast<int>(r.record->value));
+        return 0;
     case kPropColumns:
         if (IsReport(*l)) return SetColumns(r, l);
         r.record->state = r.reply = kQruiValue;

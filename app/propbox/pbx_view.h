@@ -18,8 +18,8 @@ inline constexpr UINT kMarginLeft = 178, kMarginRight = 179, kMarginTop = 180, k
 // selector, a negative margin or one that leaves no body.
 int LayoutSetMargin(views::LayoutRecord* layout, UINT selector, int32_t units);
 
-// Margins 103 to 106 as measurement text, the option bit 21, the sides 130
-// to 133, a report's columns 170 (1 to 10), the hidden bit 18436 and the
+// Margins 103 to 106 as measurement text, the option bit 21, the default
+// pattern 50 and line and fill colours 770 and 1025, the sides 130 to 133, a report's columns 170 (1 to 10), the hidden bit 18436 and the
 // name 18688; value 0 for the others.
 int PbxGetLayoutProperty(Request& request);
 // The same properties set; a name another view has is refused (the message

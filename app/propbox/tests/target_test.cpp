@@ -2828,3 +2828,25 @@ TEST_F(PropboxView, AReportHasOneToTenColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PropboxView, TheDefaultLineBringsItsSides) {
+    layout.root->frameFlags = 0;
+    Track();
+    EXPECT_EQ(Get(50).value, 8) << "no sides: no line";
+    Set(770, 5);
+    EXPECT_EQ(layout.root->frameFlags & 0xF, 0xF) << "a line colour without sides turns all four on";
+    EXPECT_EQ(Get(770).value, 5);
+    Set(50, 8);
+    EXPECT_EQ(layout.root->frameFlags & 0xF, 0);
+    Set(770, pbx::kNoColourIndex);
+    EXPECT_EQ(layout.root->frameFlags & 0xF, 0) << "no colour brings no sides";
+    Set(50, 3);
+    EXPECT_EQ(layout.root->frameFlags & 0xF, 0xF);
+    EXPECT_EQ(Get(50).value, 3);
+    Set(1025, 7);
+    EXPECT_EQ(Get(1025).value, 7);
+}
+
+}  // namespace

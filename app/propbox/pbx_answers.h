@@ -2,6 +2,7 @@
 // of the current layout and the answers a getter gives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "model/view_records.h"
@@ -21,6 +22,12 @@ void ForSelected(F f) {
          i = page.objects[i].next)
         if (page.objects[i].selected && page.objects[i].proc) f(i, page.objects[i]);
 }
+
+// A length in layout units as the user's measurement text, and a typed
+// measurement back in layout units (false when it is not a length; a null
+// text is the empty measurement).
+void MeasureText(int32_t units, char* out, size_t size);
+bool ParseUnits(const char* text, int32_t* units);
 
 inline void Answer(Request& r, intptr_t value, uint16_t state = kQruiValue) {
     r.record->value = value;

@@ -200,6 +200,8 @@ int PanelQuery(Request& r) {
     return 0;
 }
 
+}  // namespace
+
 void MeasureText(int32_t units, char* out, size_t size) {
     const int32_t twips = UnitsToLogical(units);
     const auto thousandths = static_cast<int32_t>(static_cast<int64_t>(twips) * 1000 / 1440);
@@ -219,6 +221,8 @@ bool ParseUnits(const char* text, int32_t* units) {
     *units = static_cast<int32_t>(static_cast<int64_t>(v.value) * 1440 / 1000 * 16);
     return true;
 }
+
+namespace {
 
 int GetGeometry(Request& r) {
     const Context& c = Ctx();

@@ -102,7 +102,7 @@ void GetNoEntry(Request& r) {
 }
 
 // The panel query again, so that the panel shows the new state.
-void RequeryPanel() {
+void RequeryFieldPanel() {
     QruiValueRecord local;
     local.id = kPropPanelCode;
     local.state = kQruiValue;
@@ -168,7 +168,7 @@ int PbxSetFieldFlagProperty(Request& r) {
             RaiseRefresh();
             break;
     }
-    RequeryPanel();
+    RequeryFieldPanel();
     return 2;
 }
 

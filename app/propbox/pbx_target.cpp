@@ -11,6 +11,8 @@
 #include "pbx_binding.h"
 #include "pbx_check_box.h"
 #include "pbx_field.h"
+#include "pbx_part.h"
+#include "pbx_view.h"
 #include "pbx_text.h"
 #include "trace.h"
 #include "view_context.h"
@@ -108,8 +110,8 @@ int ViewPanelCode(const LayoutRecord* l, uint16_t mode) {
     }
 }
 
-// The view target: only its panel code is answered here; the view's own
-// properties come with the view family.
+// The view target: its panel code by the layout's kind; the other
+// properties through the common view getter.
 int ViewGet(Request& r) {
     LayoutRecord* l = CurrentLayoutRecord();
     if (r.record->id == kPropPanelCode && l) {
@@ -119,27 +121,7 @@ int ViewGet(Request& r) {
         r.record->state = r.reply = kQruiValue;
         return 0;
     }
-    r.record->value = 0;
-    r.record->state = r.reply = kQruiNoValue;
-    return 0;
-}
-
-// The part target: its panel code; lines and sides of the active part go
-// to the common family.
-int PartGet(Request& r) {
-    if (r.record->id != kPropPanelCode) return CommonGet(r);
-    CommonGet(r);  // fills the snapshot of the active part
-    LayoutRecord* l = CurrentLayoutRecord();
-    int code = 50;
-    if (!l || !l->activePart) code = kNoPanel;
-    else {
-        const PartRef ref = LayoutGetActivePart(l);
-        if (ref.code == kPartPage) code = kNoPanel;
-        else if (PartCodeIsBand(ref.code)) code = (l->kind & 0x4020) == 0x4020 ? 53 : 52;
-    }
-    r.record->value = code;
-    r.record->state = r.reply = kQruiValue;
-    return 0;
+    return PbxGetLayoutProperty(r);
 }
 
 // What a set left the target object with, for the program's trace.
@@ -322,7 +304,7 @@ void PbxGetValue(Request& r) {
         PbxGetTextProperty(r);
         return;
     case kTargetPart:
-        PartGet(r);
+        PbxGetPartProperty(r);
         return;
     case kTargetView:
         ViewGet(r);
@@ -388,12 +370,13 @@ int PbxSetProperty(Request& r) {
         break;
     }
     case kTargetPart:
-        result = CommonSet(r);
+        result = PbxSetPartProperty(r);
         if (result != 1) MarkChanged();
         return 0;
     case kTargetView:
-        // The view's own setters come with the view family.
-        return refuse();
+        result = PbxSetViewProperty(r);
+        if (result != 1) MarkChanged();
+        return 0;
     case kTargetFieldInEdit:
         return PbxSetTextProperty(r);
     default:

@@ -1253,3 +1253,42 @@
 #define IDS_CHECK_BOX_VALUES_NONE 33027
 #define IDS_RADIO_BUTTON_VALUES_NONE 33028
 // ---- end of check-box and radio-button values dialog ----
+// ---- band and panel dialogs (res/en/vlmres/bands.rc) ----
+#define IDD_BAND 32732
+#define IDC_BAND_EVERY 102
+#define IDC_BAND_ON_FIELD 103
+#define IDC_BAND_ON_TABLE 104
+#define IDC_BAND_COUNT 105
+#define IDC_BAND_TABLES 106
+#define IDC_BAND_HEADING_LEFT 111
+#define IDC_BAND_HEADING_SUMMARY 112
+#define IDC_BAND_HEADING_RIGHT 113
+#define IDC_BAND_BEFORE 115
+#define IDC_BAND_AFTER 116
+#define IDC_BAND_NEW_PAGE 120
+#define IDC_BAND_FIELDS 132
+#define IDD_PANEL_REPORT 32762
+#define IDD_PANEL_FORM 32763
+#define IDC_PANEL_TABLES 301
+#define IDC_PANEL_FILLED 310
+#define IDC_PANEL_COLOUR 311
+#define IDC_PANEL_SORTED 312
+#define IDC_PANEL_SORT 313
+#define IDC_PANEL_OPTION 315
+#define IDC_PANEL_ROWS 350
+#define IDC_PANEL_FIELDS 401
+#define IDC_PANEL_CHOSEN 402
+#define IDC_PANEL_ADD 403
+#define IDC_PANEL_REMOVE 404
+#define IDS_MSG_BAND_COUNT 33153
+#define IDS_MSG_BAND_NO_FIELD 33292
+#define IDS_MSG_PANEL_ROWS 32778
+#define IDS_MSG_PANEL_ROWS_MAIN 32779
+#define IDS_MSG_PANEL_NO_FIELD 32794
+#define IDS_MSG_PANEL_TOO_MANY_FIELDS 32796
+#define IDS_MSG_PANEL_KIND 33258
+// ---- end of band and panel dialogs ----
+// ---- view properties ----
+#define IDS_MSG_VIEW_NAME_USED 33291
+#define IDS_MSG_VIEW_COLUMNS 32775
+// ---- end of view properties ----

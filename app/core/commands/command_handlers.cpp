@@ -35,7 +35,7 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4439, 4444},   // worksheet columns and heading levels
     {4446, 4447},   // finds of the named find list
     {4502, 4504},   // new views
-    {4506, 4508},   // bands, parts
+    {4507, 4508},   // parts
     {4513, 4513},   // new view
     {4520, 4526},   // new views, chart editing
     {4607, 4608},   // property panel, page number

@@ -14,6 +14,7 @@
 #include "icon_lists.h"
 #include "table_helpers.h"
 #include "view_context.h"
+#include "band_dialogs.h"
 #include "pbx_install.h"
 #include "platform/win_module.h"
 #include "engine_start.h"
@@ -60,6 +61,7 @@
 #include "found_records_copy.h"
 #include "anim_channel.h"
 #include "anim_link.h"
+#include "design/mouse/summary_commands.h"
 #include "design/named_objects.h"
 #include "startup_dlg.h"
 #include "subsystems.h"
@@ -262,6 +264,8 @@ int main(int argc, char** argv) {
     // The Propbox: the panel library's binding, its target and the values it
     // shows and applies; its key filter joins the loop services above.
     pbx::InstallPropertyPanel();
+    // Layout > Add Band (4506) defines the new band in the band dialog.
+    views::InstallBandDialog(&pbx::BandDlgRunForCurrentView);
     // A view prepared for browsing binds its found set to the layout it shows.
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
     // Browse mode: the current record, navigation and the record commands.

@@ -37,6 +37,11 @@
 #include "pbx_format_panel.h"
 #include "pbx_picture_pos.h"
 #include "pbx_target.h"
+#include "pbx_view.h"
+#include "band_dialogs.h"
+#include "command_handlers.h"
+#include "design/mouse/summary_commands.h"
+#include "pbx_answers.h"
 #include "pbx_text.h"
 #include "pbx_value_list.h"
 #include "pbx_value_fill.h"
@@ -2575,3 +2580,273 @@ TEST_F(PropboxFieldObjects, LabelColourAndTheObjectEntryFollowTheFields) {
     Track();
     EXPECT_EQ(Choices(pbx::kPropTargetSwitch)[0].first.rfind("Calculated field: ", 0), 0u);
 }
+
+namespace {
+
+// Parts and bands of the body with the active one shown in the Propbox.
+class PropboxParts : public PropboxTarget {
+protected:
+    void SetUp() override {
+        PropboxTarget::SetUp();
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    }
+    void TearDown() override {
+        platform::ClearDialogAnswers();
+        PropboxTarget::TearDown();
+    }
+    // A band of the body; its code.
+    uint16_t AddBand(uint16_t flags, uint32_t breakValue, int32_t size = 400) {
+        BandEntry band;
+        BandInit(&band);
+        band.flags = flags;
+        band.breakValue = breakValue;
+        band.size = size;
+        PartRef ref{kPartPanel, layout.root};
+        EXPECT_EQ(PartInsertBand(&layout, &ref, &band), 1);
+        return ref.code;
+    }
+    void Activate(uint16_t code) {
+        LayoutRecalcParts(&layout, kViewModeDesign);
+        const int index = LayoutPartIndexOf(&layout, PartRef{code, layout.root});
+        ASSERT_GT(index, 0);
+        LayoutSetActivePart(&layout, index, true);
+        Track();
+        ASSERT_EQ(pbx::Target().kind, pbx::kTargetPart);
+        Get(pbx::kPropPanelCode);
+    }
+    BandEntry* Band(uint16_t code) {
+        for (int i = 0; i < layout.root->bandCount; ++i)
+            if (layout.root->bands[i].code == code) return &layout.root->bands[i];
+        return nullptr;
+    }
+};
+
+TEST_F(PropboxParts, BreakKindsCountsAndPanelCodes) {
+    layout.kind = kKindReport;
+    const uint16_t code = AddBand(0x1 | kBandTop, 3);
+    Activate(code);
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 52);
+    EXPECT_EQ(Get(60).value, 61);
+    EXPECT_EQ(Get(62).value, 3);
+    struct Step {
+        uint16_t id;
+        intptr_t value;
+        uint16_t wantKind;
+        uint32_t wantBreak;
+    };
+    const Step steps[] = {
+        {60, 64, views::kBandBreakField, 0x10001},  // no field list: none listed
+        {60, 64, views::kBandBreakField, 0x10001},  // the same kind keeps the value
+        {60, 63, views::kBandGrandSummary, 0},      // the main table (none here)
+        {60, 61, 0x1, 5},
+        {62, 0, 0x1, 5},                            // refused
+        {62, 9, 0x1, 9},
+    };
+    for (const Step& s : steps) {
+        Set(s.id, s.value);
+        EXPECT_EQ(Band(code)->flags & 0x7, s.wantKind) << s.id << "=" << s.value;
+        EXPECT_EQ(Band(code)->breakValue, s.wantBreak) << s.id << "=" << s.value;
+    }
+    Activate(kPartPanel);
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 53) << "a report's body without a field break";
+    layout.kind = kKindForm;
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 50);
+}
+
+TEST_F(PropboxParts, RepetitionsScaleThePartAndOutOfRangeIsRefused) {
+    layout.root->kind = (layout.root->kind & ~0xFFu) | 2;
+    Activate(kPartPanel);
+    const int32_t top = layout.root->rect.top;
+    const int32_t height = layout.root->rect.bottom - top;
+    EXPECT_EQ(Get(11).value, 2);
+    Set(11, 4);
+    EXPECT_EQ(layout.root->rect.bottom - top, 2 * height) << "2 to 4 doubles the height";
+    EXPECT_EQ(layout.root->kind & 0xFF, 4u);
+    std::vector<int> refused;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs&) { refused.push_back(id); });
+    Set(11, 31);
+    app::SetMessageObserver(nullptr);
+    EXPECT_EQ(refused, (std::vector<int>{32779}));
+    EXPECT_EQ(layout.root->kind & 0xFF, 4u);
+}
+
+TEST_F(PropboxParts, AHeadingLineTakesTheFontsLineAndAPositionKeepsTheHeading) {
+    layout.kind = kKindReport;
+    const uint16_t code = AddBand(kBandGrandSummary | kBandLeft, 1, 2000);
+    Activate(code);
+    EXPECT_EQ(Get(70).value, 0);
+    Set(70, 1);
+    BandEntry* band = Band(code);
+    ASSERT_NE(band, nullptr) << "the band keeps its code";
+    EXPECT_EQ(band->flags & views::kBandLevelMask, views::kBandTop);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    EXPECT_EQ(band->size, (metrics.tmHeight + 160) * 16);
+    Set(65, 67);
+    band = Band(code);
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->flags & (views::kBandLevelMask | views::kBandMadeTrailing),
+              views::kBandBottom | views::kBandMadeTrailing)
+        << "a summary line after the records is a bottom line";
+    EXPECT_EQ(Get(65).value, 67);
+    EXPECT_EQ(Get(70).value, 1);
+}
+
+TEST_F(PropboxParts, DroppingTheOrderAndColourBringsSides) {
+    Activate(kPartPanel);
+    layout.root->sortOrder = GlobalAlloc(GMEM_MOVEABLE, 16);
+    layout.root->frameFlags = 0;
+    EXPECT_EQ(Get(85).value, 1);
+    Set(85, 0);
+    EXPECT_EQ(layout.root->sortOrder, nullptr);
+    EXPECT_EQ(Get(85).value, 0);
+    Set(770, pbx::kNoColourIndex);
+    EXPECT_EQ(layout.root->frameFlags & 0xF, 0) << "no colour brings no sides";
+    Set(770, 5);
+    EXPECT_EQ(layout.root->frameFlags & 0xF, 0xF) << "a colour without sides turns all four on";
+}
+
+}  // namespace
+
+namespace {
+
+// The view in the Propbox with nothing selected and no part active.
+using PropboxView = PropboxParts;
+
+TEST_F(PropboxView, MarginsAreMeasurementTextsAndMoveThePageBody) {
+    layout.page = LRect{0, 0, 12 * 23040, 11 * 23040};
+    layout.content = LRect{23040, 23040, 11 * 23040, 10 * 23040};
+    layout.areas[0] = LRect{23040, 23040, 11 * 23040, 23040 + 4000};
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    char inch[64] = {}, half[64] = {};
+    pbx::MeasureText(23040, inch, sizeof inch);
+    pbx::MeasureText(11520, half, sizeof half);
+    for (uint16_t id : {103, 104, 105, 106}) EXPECT_EQ(Text(id), inch) << id;
+    Set(105, reinterpret_cast<intptr_t>(half));
+    EXPECT_EQ(layout.content.top, 11520) << "the top margin moved the body";
+    EXPECT_EQ(layout.areas[0].top, 11520) << "and the header with it";
+    EXPECT_EQ(Text(105), half);
+    Set(103, reinterpret_cast<intptr_t>("not a length"));
+    EXPECT_EQ(layout.content.left, 23040);
+    EXPECT_EQ(pbx::LayoutSetMargin(&layout, pbx::kMarginBottom, 11 * 23040), 0) << "no body would be left";
+    EXPECT_EQ(pbx::LayoutSetMargin(&layout, 182, 0), 0);
+    EXPECT_EQ(pbx::LayoutSetMargin(&layout, pbx::kMarginRight, 0), 1);
+    EXPECT_EQ(layout.content.right, layout.page.right);
+}
+
+TEST_F(PropboxView, TheNameItsOwnNameAndTheOptionBit) {
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    EXPECT_EQ(Text(18688), "People");
+    const uint32_t changes = layout.changeCount;
+    Set(18688, reinterpret_cast<intptr_t>(" People "));
+    EXPECT_EQ(layout.changeCount, changes) << "its own name changes nothing";
+    Set(18688, reinterpret_cast<intptr_t>("  Staff "));
+    EXPECT_STREQ(layout.name, "Staff");
+    Set(18688, reinterpret_cast<intptr_t>("   "));
+    EXPECT_STREQ(layout.name, "Staff") << "an empty name is not taken";
+    Set(21, 1);
+    EXPECT_EQ(layout.options & kLayoutOptNewForm, kLayoutOptNewForm);
+    EXPECT_EQ(Get(21).value, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Layout > Add Band (4506) runs the band dialog; its band becomes the
+// active part the Propbox shows.
+TEST_F(PropboxView, AddBandDefinesTheBandInTheBandDialog) {
+    EXPECT_TRUE(app::CommandHasHandler(views::kCmdAddBand));
+    layout.kind = kKindReport;
+    views::InstallBandDialog(&pbx::BandDlgRunForCurrentView);
+    platform::AnswerDialog(IDD_BAND, {platform::DialogStep::Check(IDC_BAND_EVERY, BST_CHECKED),
+                                      platform::DialogStep::Run([](HWND d) {
+                                          SetDlgItemTextA(d, IDC_BAND_COUNT, "3");
+                                          SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_BAND_COUNT, EN_CHANGE), 0);
+                                      }),
+                                      platform::DialogStep::Press(IDOK)});
+    const uint16_t code = views::LayoutAddBandWithDialog(&layout, false);
+    views::InstallBandDialog(nullptr);
+    ASSERT_NE(code, 0);
+    const BandEntry* band = Band(code);
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->flags & 0x7, 0x1) << "every n records";
+    EXPECT_EQ(band->breakValue & 0xFFFF, 3u);
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetPart);
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 52);
+    EXPECT_EQ(Get(62).value, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PropboxView, SwitchingBackReselectsTheObjectShownBefore) {
+    const uint16_t rect = Add<kObjRect>(LRect{0, 0, 1600, 1600});
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetObject);
+    Set(pbx::kPropTargetSwitch, pbx::kTargetView);
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    EXPECT_FALSE(layout.current.objects[rect].selected);
+    Set(pbx::kPropTargetSwitch, pbx::kTargetView);
+    Track();
+    EXPECT_EQ(pbx::Target().kind, pbx::kTargetView) << "the view itself: nothing";
+    Set(pbx::kPropTargetSwitch, pbx::kTargetObject);
+    Track();
+    EXPECT_TRUE(layout.current.objects[rect].selected);
+    EXPECT_EQ(pbx::Target().kind, pbx::kTargetObject);
+    EXPECT_EQ(pbx::Target().index, rect);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PropboxView, AReportHasOneToTenColumns) {
+    layout.kind = kKindReport;
+    Track();
+    EXPECT_EQ(Get(170).value, 1);
+    Set(170, 3);
+    EXPECT_EQ(layout.repeatColumns, 2);
+    EXPECT_EQ(Get(170).value, 3);
+    std::vector<int> refused;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs&) { refused.push_back(id); });
+    Set(170, 11);
+    Set(170, 0);
+    app::SetMessageObserver(nullptr);
+    EXPECT_EQ(refused, (std::vector<int>{32775, 32775}));
+    EXPECT_EQ(layout.repeatColumns, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PropboxView, TheDefaultLineBringsItsSides) {
+    layout.root->frameFlags = 0;
+    Track();
+    EXPECT_EQ(Get(50).value, 8) << "no sides: no line";
+    Set(770, 5);
+    EXPECT_EQ(layout.root->frameFlags & 0xF, 0xF) << "a line colour without sides turns all four on";
+    EXPECT_EQ(Get(770).value, 5);
+    Set(50, 8);
+    EXPECT_EQ(layout.root->frameFlags & 0xF, 0);
+    Set(770, pbx::kNoColourIndex);
+    EXPECT_EQ(layout.root->frameFlags & 0xF, 0) << "no colour brings no sides";
+    Set(50, 3);
+    EXPECT_EQ(layout.root->frameFlags & 0xF, 0xF);
+    EXPECT_EQ(Get(50).value, 3);
+    Set(1025, 7);
+    EXPECT_EQ(Get(1025).value, 7);
+}
+
+}  // namespace

@@ -1,0 +1,394 @@
+// Parts and bands in the Propbox: the active part's repetitions and flags,
+// a band's break, position and heading; lines, fills and sides go through
+// the common family.
+#include "pbx_part.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "VLMRES_ids.h"
+#include "app_state.h"
+#include "band_dialogs.h"
+#include "design/parts.h"
+#include "message_box.h"
+#include "neighbours.h"
+#include "pbx_answers.h"
+#include "pbx_binding.h"
+#include "pbx_field.h"
+#include "pbx_palette.h"
+#include "pbx_panel_area.h"
+#include "platform/win_controls.h"
+#include "platform/win_gdi.h"
+#include "print/print_bands.h"
+#include "view_context.h"
+
+namespace pbx {
+namespace part_props {
+
+using namespace views;
+
+constexpr uint16_t kPropRepetitions = 11, kPropLineColour = 770, kPropBreakKind = 60,
+                   kPropBreakCount = 62, kPropPosition = 65, kPropHeading = 70, kPropNewPage = 71,
+                   kPropHasSort = 85, kPropBandFlag1000 = 161, kPropBandFlag2000 = 162, kPropPartFlag1000 = 171,
+                   kPropPartFlag10000 = 288;
+constexpr intptr_t kBreakEvery = 61, kBreakTable = 63, kBreakField = 64;
+constexpr intptr_t kPositionBefore = 66, kPositionAfter = 67;
+constexpr int kMostRepetitions = 30;
+// A field break whose list offers no field breaks on this value.
+constexpr uint32_t kNoListedField = 0x10001;
+constexpr uint32_t kFreshCount = 5;
+constexpr int32_t kHeadingPadding = 160;
+constexpr int32_t kNarrowExtent = 3200;
+
+// Panel codes.
+constexpr int kPanelPart = 50, kPanelBreakingPart = 51, kPanelBand = 52, kPanelListPart = 53;
+
+struct Active {
+    PartRef ref;
+    BandEntry* band = nullptr;
+};
+
+Active ActivePart() {
+    Active a;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l || !l->activePart) return a;
+    a.ref = LayoutGetActivePart(l);
+    if (PartCodeIsBand(a.ref.code) && a.ref.part)
+        for (int i = 0; i < a.ref.part->bandCount && i < kMaxBands; ++i)
+            if (a.ref.part->bands[i].code == a.ref.code) a.band = &a.ref.part->bands[i];
+    return a;
+}
+
+bool BreaksOnField(const PartRecord* part) {
+    for (int i = 0; part && i < part->bandCount && i < kMaxBands; ++i)
+        if ((part->bands[i].flags & kBandGroupKinds) == kBandBreakField) return true;
+    return false;
+}
+
+int PanelCode() {
+    LayoutRecord* l = CurrentLayoutRecord();
+    const Active a = ActivePart();
+    if (!l || !l->activePart || a.ref.code == kPartPage) return kNoPanel;
+    if (PartCodeIsBand(a.ref.code)) return (l->kind & 0x4020) == 0x4020 ? kPanelListPart : kPanelBand;
+    if (a.ref.code == kPartPanel || a.ref.code == kPartRepeatBlock) {
+        if (BreaksOnField(a.ref.part)) return kPanelBreakingPart;
+        return (l->kind & (kKindReportLike | kKindLabelLike)) ? kPanelListPart : kPanelPart;
+    }
+    return kPanelPart;
+}
+
+uint16_t* SidesOf(const Active& a) {
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (a.band) return &a.band->frameFlags;
+    if (a.ref.code >= kPartAreaHeader && a.ref.code <= kPartAreaFooter2 && l)
+        return &l->areaParts[a.ref.code - 1].frameFlags;
+    return a.ref.part ? &a.ref.part->frameFlags : nullptr;
+}
+
+void Redraw() { PbxRedrawTarget(); }
+
+void Recalc() {
+    LayoutRecord* l = CurrentLayoutRecord();
+    const ViewInstance* v = CurrentViewInstance();
+    LayoutRecalcParts(l, v ? v->mode : kViewModeDesign);
+}
+
+int SetRepetitions(Request& r, const Active& a) {
+    const intptr_t count = r.record->value;
+    if (count < 1 || count > kMostRepetitions) {
+        app::ShowMessageId(IDS_MSG_PANEL_ROWS_MAIN, MB_ICONSTOP, {kMostRepetitions});
+        return 0;
+    }
+    PartRecord* part = a.ref.part;
+    if (!part || a.band) return 0;
+    const uint32_t old = part->kind & 0xFF;
+    if (static_cast<uint32_t>(count) == old) return 0;
+    Redraw();
+    // The part grows or shrinks by whole repetitions of its present height.
+    if (old) part->rect.bottom += (static_cast<int32_t>(count) - static_cast<int32_t>(old)) *
+                                  ((part->rect.bottom - part->rect.top) / static_cast<int32_t>(old));
+    part->kind = (part->kind & ~0xFFu) | static_cast<uint32_t>(count);
+    Recalc();
+    return 0;
+}
+
+// The field chosen in the field list of the Propbox's area: the selected
+// one, else the first; none when the list is missing or empty.
+uint32_t ListedField() {
+    HWND area = PbxFieldListArea();
+    HWND list = area ? GetDlgItem(area, kFieldListControl) : nullptr;
+    if (!list || SendMessageA(list, LB_GETCOUNT, 0, 0) <= 0) return kNoListedField;
+    LRESULT at = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    if (at < 0) at = 0;
+    return static_cast<uint32_t>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+}
+
+void EnableFieldList(bool on) {
+    HWND area = PbxFieldListArea();
+    if (HWND list = area ? GetDlgItem(area, kFieldListControl) : nullptr) EnableWindow(list, on);
+}
+
+int SetBreakKind(Request& r, BandEntry& band) {
+    const uint16_t old = band.flags & kBandGroupKinds;
+    uint16_t kind = 0;
+    switch (r.record->value) {
+    case kBreakEvery:
+        kind = kBandEveryN;
+        if (old != kind) band.breakValue = kFreshCount;
+        break;
+    case kBreakTable:
+        kind = kBandGrandSummary;
+        if (old != kind) band.breakValue = app::Neighbour().views->LayoutMainTable(app::CurrentView().layoutHandle);
+        break;
+    case kBreakField:
+        kind = kBandBreakField;
+        if (old != kind) band.breakValue = ListedField();
+        break;
+    default: return 0;
+    }
+    band.flags = static_cast<uint16_t>((band.flags & ~kBandGroupKinds) | kind);
+    EnableFieldList(kind == kBandBreakField);
+    PbxRefreshView();
+    RaiseRefresh();
+    return 0;
+}
+
+int SetBreakCount(Request& r, BandEntry& band) {
+    if (r.record->value < 1) {
+        app::ShowMessageId(IDS_MSG_BAND_COUNT, MB_ICONSTOP, {-1});
+        return 0;
+    }
+    band.breakValue = static_cast<uint32_t>(r.record->value);
+    return 0;
+}
+
+// One text line of the Propbox's font and its padding, layout units.
+int32_t HeadingHeight() {
+    int32_t line = 0;
+    if (HDC dc = GetDC(nullptr)) {
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        TEXTMETRICA metrics{};
+        if (GetTextMetricsA(dc, &metrics)) line = metrics.tmHeight;
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+    }
+    return (line + kHeadingPadding) * 16;
+}
+
+// Eight average characters of the Propbox's font, layout units.
+int32_t EightCharacters() {
+    int32_t average = 0;
+    if (HDC dc = GetDC(nullptr)) {
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        TEXTMETRICA metrics{};
+        if (GetTextMetricsA(dc, &metrics)) average = metrics.tmAveCharWidth;
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+    }
+    return 8 * average * 16;
+}
+
+// A vertical band's width: the part's width for a part without height,
+// else eight characters, within what the part's extent leaves.
+int32_t VerticalWidth(LayoutRecord* l, PartRecord* part) {
+    int32_t width = part->rect.top == part->rect.bottom ? part->rect.right - part->rect.left : EightCharacters();
+    SIZE extent{};
+    PartComputeExtent(l, part, &extent);
+    if (width <= extent.cx) return width;
+    if (extent.cx > kNarrowExtent) return extent.cx;
+    for (int i = 0; i < part->bandCount && i < kMaxBands; ++i) {
+        BandEntry& b = part->bands[i];
+        if (!(b.flags & (kBandRight | kBandLeft))) continue;
+        b.size = (b.size + extent.cx) / 2;
+        break;
+    }
+    PartComputeExtent(l, part, &extent);
+    return extent.cx;
+}
+
+// The changed band taken out and put back in order (its code may change),
+// sized anew when it turned between a summary line and a vertical heading.
+void Reinsert(const Active& a, const BandEntry& before) {
+    LayoutRecord* l = CurrentLayoutRecord();
+    PartRecord* part = a.ref.part;
+    if (!l || !part || !a.band) return;
+    BandEntry changed = *a.band;
+    const bool wasLine = (before.flags & (kBandTop | kBandBottom)) != 0;
+    const bool isLine = (changed.flags & (kBandTop | kBandBottom)) != 0;
+    PartRef ref = a.ref;
+    a.band->text = nullptr;  // the text goes with the re-inserted copy
+    PartRemoveBand(&ref);
+    if (isLine && !wasLine) changed.size = HeadingHeight();
+    else if (!isLine && wasLine) changed.size = VerticalWidth(l, part);
+    PartRef into{kPartPanel, part};
+    if (PartInsertBand(l, &into, &changed)) {
+        // The band keeps its code, so that its objects stay in it.
+        for (int i = 0; i < part->bandCount && i < kMaxBands; ++i)
+            if (part->bands[i].code == into.code) part->bands[i].code = before.code;
+        into.code = before.code;
+        Recalc();
+        if (const int index = LayoutPartIndexOf(l, into); index > 0) LayoutSetActivePart(l, index, true);
+    } else {
+        std::free(changed.text);
+        Recalc();
+    }
+    PbxRefreshView();
+    if (HWND w = app::CurrentView().window) InvalidateRect(w, nullptr, TRUE);
+}
+
+uint16_t HeadingFor(intptr_t heading, uint16_t flags) {
+    switch (heading) {
+    case 0: return kBandLeft;
+    case 2: return kBandRight;
+    default: return (flags & kBandMadeTrailing) ? kBandBottom : kBandTop;
+    }
+}
+
+int SetPosition(Request& r, const Active& a) {
+    BandEntry& band = *a.band;
+    const BandEntry before = band;
+    if (r.record->value == kPositionAfter) band.flags |= kBandMadeTrailing;
+    else band.flags &= static_cast<uint16_t>(~kBandMadeTrailing);
+    if (band.flags & (kBandTop | kBandBottom))
+        band.flags = static_cast<uint16_t>((band.flags & ~kBandLevelMask) | HeadingFor(1, band.flags));
+    Reinsert(a, before);
+    return 0;
+}
+
+int SetHeading(Request& r, const Active& a) {
+    if (r.record->value < 0 || r.record->value > 2) return 0;
+    BandEntry& band = *a.band;
+    const BandEntry before = band;
+    band.flags = static_cast<uint16_t>((band.flags & ~kBandLevelMask) | HeadingFor(r.record->value, band.flags));
+    Reinsert(a, before);
+    return 0;
+}
+
+int GetHeading(Request& r, const BandEntry& band) {
+    if (band.flags & kBandLeft) Answer(r, 0);
+    else if (band.flags & (kBandTop | kBandBottom)) Answer(r, 1);
+    else if (band.flags & kBandRight) Answer(r, 2);
+    else NoValue(r);
+    return 0;
+}
+
+void SetBit(uint16_t& word, uint16_t bit, bool on) {
+    word = static_cast<uint16_t>(on ? word | bit : word & ~bit);
+}
+void SetBit(uint32_t& word, uint32_t bit, bool on) { word = on ? word | bit : word & ~bit; }
+
+int SetFlag(Request& r, const Active& a) {
+    const bool on = r.record->value != 0;
+    switch (r.record->id) {
+    case kPropNewPage: SetBit(a.band->flags, kBandNewPage, on); break;
+    case kPropBandFlag1000:
+        if (a.band) SetBit(a.band->flags, 0x1000, on);
+        else if (a.ref.part) SetBit(a.ref.part->kind, 0x2000u, on);
+        break;
+    case kPropBandFlag2000:
+        if (a.band) SetBit(a.band->flags, 0x2000, on);
+        else if (a.ref.part) SetBit(a.ref.part->kind, 0x8000u, on);
+        break;
+    case kPropPartFlag1000:
+        if (a.ref.part) SetBit(a.ref.part->kind, 0x1000u, on);
+        return 0;
+    case kPropPartFlag10000:
+        if (a.ref.part) SetBit(a.ref.part->kind, 0x10000u, on);
+        if (HWND w = app::CurrentView().window) InvalidateRect(w, nullptr, TRUE);
+        return 0;
+    default: return 0;
+    }
+    PbxRefreshView();
+    return 0;
+}
+
+int GetFlag(Request& r, const Active& a) {
+    switch (r.record->id) {
+    case kPropNewPage: Answer(r, (a.band->flags & kBandNewPage) ? 1 : 0); break;
+    case kPropBandFlag1000: Answer(r, a.band ? (a.band->flags & 0x1000) != 0 : a.ref.part && (a.ref.part->kind & 0x2000)); break;
+    case kPropBandFlag2000: Answer(r, a.band ? (a.band->flags & 0x2000) != 0 : a.ref.part && (a.ref.part->kind & 0x8000)); break;
+    case kPropPartFlag1000: Answer(r, a.ref.part && (a.ref.part->kind & 0x1000)); break;
+    case kPropPartFlag10000: Answer(r, a.ref.part ? a.ref.part->kind & 0x10000u : 0); break;
+    default: return -1;
+    }
+    return 0;
+}
+
+}  // namespace part_props
+
+int PbxGetPartProperty(Request& r) {
+    using namespace part_props;
+    if (r.record->id == kPropPanelCode) {
+        CommonGet(r);  // the snapshot of the active part's lines and sides
+        Answer(r, PanelCode());
+        return 0;
+    }
+    const Active a = ActivePart();
+    switch (r.record->id) {
+    case kPropRepetitions:
+        if (a.ref.part && !a.band) Answer(r, static_cast<intptr_t>(a.ref.part->kind & 0xFF));
+        else NoValue(r);
+        return 0;
+    case kPropBreakKind:
+        if (!a.band) return NoValue(r), 0;
+        Answer(r, (a.band->flags & kBandBreakField) ? kBreakField
+                  : (a.band->flags & kBandGrandSummary) ? kBreakTable : kBreakEvery);
+        return 0;
+    case kPropBreakCount:
+        if (a.band && (a.band->flags & kBandEveryN)) Answer(r, static_cast<intptr_t>(a.band->breakValue & 0xFFFF));
+        else Answer(r, kFreshCount, kQruiNoValue);
+        return 0;
+    case kPropPosition:
+        if (!a.band) return NoValue(r), 0;
+        Answer(r, (a.band->flags & kBandMadeTrailing) ? kPositionAfter : kPositionBefore);
+        return 0;
+    case kPropHeading:
+        if (!a.band) return NoValue(r), 0;
+        return GetHeading(r, *a.band);
+    case kPropHasSort: Answer(r, a.ref.part && a.ref.part->sortOrder ? 1 : 0); return 0;
+    case kPropNewPage:
+        if (!a.band) return NoValue(r), 0;
+        return GetFlag(r, a);
+    case kPropBandFlag1000: case kPropBandFlag2000: case kPropPartFlag1000: case kPropPartFlag10000:
+        return GetFlag(r, a);
+    default: return CommonGet(r);
+    }
+}
+
+int PbxSetPartProperty(Request& r) {
+    using namespace part_props;
+    const Active a = ActivePart();
+    switch (r.record->id) {
+    case kPropRepetitions: return SetRepetitions(r, a);
+    case kPropBreakKind: return a.band ? SetBreakKind(r, *a.band) : 0;
+    case kPropBreakCount: return a.band ? SetBreakCount(r, *a.band) : 0;
+    case kPropPosition: return a.band ? SetPosition(r, a) : 0;
+    case kPropHeading: return a.band ? SetHeading(r, a) : 0;
+    case kPropHasSort:
+        if (r.record->value == 0) {
+            // Dropping the order needs no redraw: the design shows none.
+            if (a.ref.part && a.ref.part->sortOrder) GlobalFree(a.ref.part->sortOrder);
+            if (a.ref.part) a.ref.part->sortOrder = nullptr;
+        }
+        return 0;
+    case kPropNewPage:
+        if (!a.band) return 0;
+        return SetFlag(r, a);
+    case kPropBandFlag1000: case kPropBandFlag2000: case kPropPartFlag1000: case kPropPartFlag10000:
+        return SetFlag(r, a);
+    case kPropLineColour: {
+        const int result = CommonSet(r);
+        // A colour brings its lines: a part without sides gets all four.
+        uint16_t* sides = SidesOf(a);
+        const uint32_t colour = PbxIndexToColor(static_cast<int>(r.record->value));
+        if (sides && (colour >> 24) < 4 && !(*sides & 0xF)) {
+            *sides |= 0xF;
+            RaiseRefresh();
+        }
+        return result;
+    }
+    default: return CommonSet(r);
+    }
+}
+
+}  // namespace pbx

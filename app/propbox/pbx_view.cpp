@@ -1,0 +1,253 @@
+// The view itself in the Propbox (target kind 16): the common view getter
+// and setter over the layout record (name, margins, option bit, sides) and
+// the margin commands 178 to 181 that move one edge of the page body.
+#include "pbx_view.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "VLMRES_ids.h"
+#include "app_state.h"
+#include "design/parts.h"
+#include "design/selection.h"
+#include "layout/layouts.h"
+#include "message_box.h"
+#include "neighbours.h"
+#include "objects/obj_default.h"
+#include "pbx_answers.h"
+#include "pbx_binding.h"
+#include "pbx_palette.h"
+#include "view_context.h"
+
+namespace pbx {
+namespace view_props {
+
+using namespace views;
+
+constexpr uint16_t kPropPattern = 50, kPropLineColour = 770, kPropFillColour = 1025;
+constexpr intptr_t kNoLine = 8;
+constexpr uint16_t kPropNewForm = 21, kPropLeftMargin = 103, kPropBottomMargin = 106, kPropSideFirst = 130,
+                   kPropSideLast = 133, kPropColumns = 170, kPropHidden = 18436, kPropViewName = 18688;
+constexpr int kMostColumns = 10;
+constexpr uint16_t kHiddenView = 0x2000;
+
+// The text of a text value (null as empty), trimmed.
+std::string Trimmed(const Request& r) {
+    const char* text = reinterpret_cast<const char*>(r.record->value);
+    std::string s = text ? text : "";
+    const size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+int32_t Margin(const LayoutRecord& l, UINT selector) {
+    switch (selector) {
+    case kMarginLeft: return l.content.left - l.page.left;
+    case kMarginRight: return l.page.right - l.content.right;
+    case kMarginTop: return l.content.top - l.page.top;
+    default: return l.page.bottom - l.content.bottom;
+    }
+}
+
+int GetMargin(Request& r, const LayoutRecord& l) {
+    char text[64] = {};
+    MeasureText(Margin(l, kMarginLeft + (r.record->id - kPropLeftMargin)), text, sizeof text);
+    WriteText(r, text);
+    r.reply = r.record->state;
+    return 0;
+}
+
+int SetMargin(Request& r, LayoutRecord* l) {
+    const std::string text = Trimmed(r);
+    int32_t units = 0;
+    if (!text.empty() && ParseUnits(text.c_str(), &units))
+        LayoutSetMargin(l, kMarginLeft + (r.record->id - kPropLeftMargin), units);
+    // The panel shows the new margin without tracking the target again.
+    Bound().openState = 1;
+    return 0;
+}
+
+int SetName(Request& r, LayoutRecord* l) {
+    const std::string name = Trimmed(r);
+    if (name.empty()) {
+        RaiseRefresh();
+        return 0;
+    }
+    if (name == l->name) return 1;
+    HGLOBAL other = LayoutFindByName(name.c_str());
+    if (other && other != app::CurrentView().layoutHandle) {
+        app::ShowMessageId(IDS_MSG_VIEW_NAME_USED, MB_ICONINFORMATION, {name.c_str()});
+        return 0;
+    }
+    const std::string old = l->name;
+    std::strncpy(l->name, name.c_str(), sizeof l->name - 1);
+    l->name[sizeof l->name - 1] = '\0';
+    // The script host renames the view's wrapper once it keeps one.
+    app::Neighbour().script->ScrRenameObject(l->document, old.c_str(), l->name);
+    return 0;
+}
+
+uint16_t Sides(const LayoutRecord& l) { return l.root ? l.root->frameFlags & 0xF : 0; }
+void SetAllSides(LayoutRecord* l, bool on) {
+    if (!l->root) return;
+    l->root->frameFlags = static_cast<uint16_t>(on ? l->root->frameFlags | 0xF : l->root->frameFlags & ~0xF);
+}
+
+// The default line pattern: 8 (no line) without sides; a pattern brings
+// all four sides, and patterns 1 and 2 always draw all four.
+int SetPattern(Request& r, LayoutRecord* l) {
+    const intptr_t pattern = r.record->value;
+    if (pattern < 0 || pattern > kNoLine) return 1;
+    if (pattern == kNoLine) {
+        l->defaultStyle.lineKind = 0;
+        SetAllSides(l, false);
+    } else {
+        l->defaultStyle.lineKind = static_cast<uint32_t>(pattern);
+        if (!Sides(*l) || pattern == 1 || pattern == 2) SetAllSides(l, true);
+    }
+    RaiseRefresh();
+    return 0;
+}
+
+int SetLineColour(Request& r, LayoutRecord* l) {
+    const uint32_t colour = PbxIndexToColor(static_cast<int>(r.record->value));
+    l->defaultStyle.lineColour = colour;
+    if (colour < 0x4000000 && !Sides(*l)) {
+        SetAllSides(l, true);
+        RaiseRefresh();
+    }
+    return 0;
+}
+
+bool IsReport(const LayoutRecord& l) { return (l.kind & kLayoutKindMask) == kKindReport; }
+
+// A report's columns across the page (1 to 10).
+int SetColumns(Request& r, LayoutRecord* l) {
+    const intptr_t columns = r.record->value;
+    if (columns < 1 || columns > kMostColumns) {
+        app::ShowMessageId(IDS_MSG_VIEW_COLUMNS, MB_ICONSTOP, {kMostColumns});
+        return 1;
+    }
+    LayoutSetColumns(l, static_cast<uint16_t>(columns - 1));
+    RaiseRefresh();
+    return 0;
+}
+
+// Back from the view to the object or part shown before it.
+int SwitchBack(Request& r, LayoutRecord* l) {
+    Context& c = Ctx();
+    if (r.record->value == kTargetView || r.record->value != c.previousKind || !c.previousIndex) return 1;
+    ObjDeselectAll(l);
+    if (c.previousKind == kTargetObject && c.previousIndex < l->current.capacity && l->current.objects &&
+        l->current.objects[c.previousIndex].proc)
+        ObjSelect(l, c.previousIndex, 0);
+    else if (c.previousKind == kTargetPart && c.previousIndex <= l->partCount)
+        LayoutSetActivePart(l, c.previousIndex, true);
+    RaiseRefresh();
+    app::App().idle.propboxSync = true;
+    return 1;
+}
+
+}  // namespace view_props
+
+int LayoutSetMargin(views::LayoutRecord* l, UINT selector, int32_t units) {
+    using namespace views;
+    if (!l || selector < kMarginLeft || selector > kMarginBottom || units < 0) return 0;
+    LRect content = l->content;
+    switch (selector) {
+    case kMarginLeft: content.left = l->page.left + units; break;
+    case kMarginRight: content.right = l->page.right - units; break;
+    case kMarginTop: content.top = l->page.top + units; break;
+    default: content.bottom = l->page.bottom - units; break;
+    }
+    if (content.left >= content.right || content.top >= content.bottom) return 0;
+    // The header areas move with the body's top, the footers with its bottom.
+    const int32_t dTop = content.top - l->content.top, dBottom = content.bottom - l->content.bottom;
+    for (int i = 0; i < 4; ++i) {
+        const int32_t d = (i % 2 == 0) ? dTop : dBottom;
+        l->areas[i].top += d;
+        l->areas[i].bottom += d;
+        l->areas[i].left = content.left;
+        l->areas[i].right = content.right;
+    }
+    l->content = content;
+    LayoutMarkChanged(l);
+    const ViewInstance* v = CurrentViewInstance();
+    LayoutRecalcParts(l, v ? v->mode : kViewModeDesign);
+    if (HWND w = app::CurrentView().window) InvalidateRect(w, nullptr, TRUE);
+    return 1;
+}
+
+int PbxGetLayoutProperty(Request& r) {
+    using namespace view_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l) return NoValue(r), 0;
+    const uint16_t id = r.record->id;
+    if (id >= kPropLeftMargin && id <= kPropBottomMargin) return GetMargin(r, *l);
+    if (id >= kPropSideFirst && id <= kPropSideLast) {
+        Answer(r, (l->root && (l->root->frameFlags & (1u << (id - kPropSideFirst)))) ? 1 : 0);
+        return 0;
+    }
+    switch (id) {
+    case kPropNewForm: Answer(r, (l->options & kLayoutOptNewForm) ? 1 : 0); return 0;
+    case kPropPattern: {
+        const uint32_t pattern = l->defaultStyle.lineKind;
+        Answer(r, !Sides(*l) ? kNoLine : (pattern >= 1 && pattern <= 7 ? pattern : 0));
+        return 0;
+    }
+    case kPropLineColour: Answer(r, PbxColorToIndex(l->defaultStyle.lineColour)); return 0;
+    case kPropFillColour: Answer(r, PbxColorToIndex(l->defaultStyle.fillColour)); return 0;
+    case kPropColumns:
+        if (IsReport(*l)) Answer(r, l->repeatColumns + 1);
+        else Answer(r, 0);
+        return 0;
+    case kPropHidden: Answer(r, (l->kind & kHiddenView) ? 1 : 0); return 0;
+    case kPropViewName:
+        WriteText(r, l->name);
+        r.reply = r.record->state;
+        return 0;
+    case kPropTargetSwitch: Answer(r, kTargetView); return 0;
+    default: Answer(r, 0); return 0;
+    }
+}
+
+int PbxSetViewProperty(Request& r) {
+    using namespace view_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l) return 1;
+    const uint16_t id = r.record->id;
+    const bool on = r.record->value != 0;
+    if (id >= kPropLeftMargin && id <= kPropBottomMargin) return SetMargin(r, l);
+    if (id >= kPropSideFirst && id <= kPropSideLast) {
+        if (!l->root) return 1;
+        const uint16_t bit = static_cast<uint16_t>(1u << (id - kPropSideFirst));
+        l->root->frameFlags = static_cast<uint16_t>(on ? l->root->frameFlags | bit : l->root->frameFlags & ~bit);
+        RaiseRefresh();
+        return 0;
+    }
+    switch (id) {
+    case kPropNewForm:
+        l->options = on ? l->options | kLayoutOptNewForm : l->options & ~kLayoutOptNewForm;
+        return 0;
+    case kPropHidden:
+        l->kind = static_cast<uint16_t>(on ? l->kind | kHiddenView : l->kind & ~kHiddenView);
+        return 0;
+    case kPropViewName: return SetName(r, l);
+    case kPropPattern: return SetPattern(r, l);
+    case kPropLineColour: return SetLineColour(r, l);
+    case kPropFillColour:
+        l->defaultStyle.fillColour = PbxIndexToColor(static_cast<int>(r.record->value));
+        return 0;
+    case kPropColumns:
+        if (IsReport(*l)) return SetColumns(r, l);
+        r.record->state = r.reply = kQruiValue;
+        return 1;
+    case kPropTargetSwitch: return SwitchBack(r, l);
+    default:
+        r.record->state = r.reply = kQruiValue;
+        return 1;
+    }
+}
+
+}  // namespace pbx

@@ -367,8 +367,10 @@ void CFrame::OnDestroyFrame() {
     captionBar_ = false;
     AppDialogLibrary().TellFrame(nullptr);
     KillTimer(kBroadcastTimer);
-    // The mail component lets go of its handle and timer.
+    // The mail component lets go of its handle and timer, the Internet
+    // component of its temporary files.
     Neighbour().files->MailShutdown();
+    Neighbour().files->NetShutdown();
     listener_.reset();
     RemovePropA(m_hWnd, PropName(kAtomFrameSetting));
     RemovePropA(m_hWnd, kMainWindowProp);

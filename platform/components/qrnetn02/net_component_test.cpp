@@ -3,9 +3,7 @@
 // files uploaded byte for byte, and servers that fail, loop, hang, lie
 // about sizes or answer garbage refused in time without leaving files.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstring>
@@ -17,8 +15,7 @@
 
 #include "platform/net_component.h"
 #include "platform/testing/debian_python.h"
-#include "platform/testing/piped_child.h"
-#include "platform/testing/test_paths.h"
+#include "platform/testing/net_test_server.h"
 #include "platform/win_module.h"
 #include "platform/win_profile.h"
 
@@ -75,31 +72,16 @@ protected:
 
     void StartServer() {
         ASSERT_TRUE(debian_python::PythonModuleAvailable("http.server"));
-        const std::string script = test_paths::Path("NET_TEST_SERVER");
-        const std::string served = (root_ / "served").string();
-        std::vector<char*> argv = {const_cast<char*>(debian_python::kPython), const_cast<char*>(script.c_str()),
-                                   const_cast<char*>(served.c_str())};
-        ASSERT_TRUE(piped_child::Start(argv, true, &server_));
-        std::string line;
-        char ch;
-        while (read(server_.from, &ch, 1) == 1 && ch != '\n') line += ch;
-        ASSERT_FALSE(line.empty());
-        base_ = "http://127.0.0.1:" + line;
+        base_ = server_.Start((root_ / "served").string());
+        ASSERT_FALSE(base_.empty());
     }
-    void StopServer() {
-        if (server_.pid <= 0) return;
-        close(server_.to);
-        close(server_.from);
-        kill(server_.pid, SIGTERM);
-        waitpid(server_.pid, nullptr, 0);
-        server_.pid = -1;
-    }
+    void StopServer() { server_.Stop(); }
 
     bool TmpEmpty() const { return fs::is_empty(root_ / "tmp"); }
 
     fs::path root_;
     std::string base_;
-    piped_child::Child server_;
+    net_test::Server server_;
     HMODULE module_ = nullptr;
     netcomp::InitFn init_ = nullptr;
     netcomp::CleanFn clean_ = nullptr;

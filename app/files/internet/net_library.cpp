@@ -237,7 +237,7 @@ void NetInstallComponentLoader(HMODULE (*loadComponent)(int index)) {
     NetLibrarySource source;
     source.open = []() -> void* {
         // A component another part of the process loaded is used as it is.
-        if (HMODULE loaded = GetModuleHandleA(kNetComponentFile)) return LoadLibraryA(kNetComponentFile);
+        if (GetModuleHandleA(kNetComponentFile)) return LoadLibraryA(kNetComponentFile);
         return NetComponentLoader() ? NetComponentLoader()(22) : nullptr;
     };
     source.symbol = [](void* library, const char* name) -> void* {

@@ -37,4 +37,9 @@ bool IsDownloadedFile(const std::string& path) {
     return IdOf(path, &id) && Marked().count(id) != 0;
 }
 
+void ForgetDownloadedFile(const std::string& path) {
+    FileId id;
+    if (IdOf(path, &id)) Marked().erase(id);
+}
+
 }  // namespace app

@@ -10,5 +10,8 @@ namespace app {
 void MarkDownloadedFile(const std::string& path);
 // Whether `path` is (by file identity) a file marked downloaded.
 bool IsDownloadedFile(const std::string& path);
+// Takes the mark back (before the file is deleted, so that its identity
+// cannot pass to another file).
+void ForgetDownloadedFile(const std::string& path);
 
 }  // namespace app

@@ -234,6 +234,7 @@ TEST_F(NetLibrary, ANewNameLandsInTheCurrentFolderAndOpensUntrusted) {
     EXPECT_EQ(program_.openedData, "budget bytes");
     EXPECT_FALSE(fs::exists(fake_.downloadPath)) << "the download is deleted";
     EXPECT_TRUE(app::IsDownloadedFile(program_.opened[0]));
+    app::ForgetDownloadedFile(program_.opened[0]);
     EXPECT_TRUE(shown.empty());
 }
 

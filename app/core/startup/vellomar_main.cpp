@@ -141,7 +141,10 @@ void InstallInternetCalls() {
     calls.openDocument = [](const char* path) -> intptr_t {
         return SendMessageA(app::App().mainWindow, app::kMsgOpenDocument, 0, reinterpret_cast<LPARAM>(path));
     };
-    calls.showHelp = [](int context) { app::AppShowHelp(HELP_CONTEXT, static_cast<uintptr_t>(context)); };
+    calls.showHelp = [](int context) {
+        if (context > 0) app::AppShowHelp(HELP_CONTEXT, static_cast<uintptr_t>(context));
+        else app::AppShowHelp(HELP_FINDER, 0);
+    };
     files::NetInstallProgramCalls(calls);
 }
 }  // namespace

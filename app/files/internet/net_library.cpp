@@ -41,7 +41,7 @@ constexpr char kTemplateExtension[] = ".VMT";
 constexpr char kDocumentExtension[] = ".VLM";
 constexpr int kMsgFlagsStop = 16;  // MB_ICONHAND
 constexpr int kMsgFlagsInfo = 64;  // MB_ICONASTERISK
-constexpr int kHelpFirst = 4900, kHelpLast = 4905, kHelpContents = 3;
+constexpr int kHelpFirst = 4900, kHelpLast = 4905, kHelpContents = 0;
 constexpr uint32_t kSaveOptionsChosen = 0x4;
 constexpr uint32_t kSaveAttach = 0x2;
 

@@ -63,7 +63,7 @@ void NetInstallComponentLoader(HMODULE (*loadComponent)(int index));
 // published as HTML pages to `target`, after the HTML options dialog when
 // asked, else with the preferences' options (the content pages + 1, 0 when
 // cancelled or failed; *withIndex tells whether an index page was
-// written); the help of a context; the file name of a published page (the
+// written); the help of a context (0: the help contents); the file name of a published page (the
 // publishing's page names); the open request for a local document
 // (non-zero when it opened).
 struct NetProgramCalls {

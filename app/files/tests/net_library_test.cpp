@@ -193,6 +193,7 @@ protected:
         fs::create_directories(work_);
         fs::create_directories(programFolder_);
         app::RegWriteAppString(IDS_APPKEY_PROGRAM_FOLDER, app::App().languageCode, (programFolder_.string() + "/").c_str());
+        startFolder_ = fs::current_path();
         ASSERT_EQ(chdir(work_.c_str()), 0);
         fake_.downloadPath = (fs::path(root_) / "download.tmp").string();
         std::snprintf(doc_.name, sizeof doc_.name, "%s", (work_ / "Sales.VLM").c_str());
@@ -205,7 +206,7 @@ protected:
         files::NetInstallProgramCalls({});
         app::CurrentView().document = nullptr;
         files::DocInfoFree(&doc_);
-        ASSERT_EQ(chdir("/"), 0);
+        fs::current_path(startFolder_);
         fake = nullptr;
         program = nullptr;
         CoreTest::TearDown();
@@ -221,6 +222,7 @@ protected:
     Program program_;
     fs::path work_, programFolder_;
     DocumentRecord doc_{};
+    fs::path startFolder_;
 };
 
 TEST_F(NetLibrary, ANewNameLandsInTheCurrentFolderAndOpensUntrusted) {

@@ -82,6 +82,7 @@ protected:
         setenv("TMPDIR", (fs::path(root_) / "tmp").c_str(), 1);
         base_ = server_.Start(served_.string());
         ASSERT_FALSE(base_.empty());
+        startFolder_ = fs::current_path();
         ASSERT_EQ(chdir(work_.c_str()), 0);
         files::NetLibraryReset();
         files::NetInstallComponentLoader([](int index) -> HMODULE {
@@ -123,7 +124,7 @@ protected:
         files::NetInstallProgramCalls({});
         app::CurrentView().document = nullptr;
         files::DocInfoFree(&doc_);
-        ASSERT_EQ(chdir("/"), 0);
+        fs::current_path(startFolder_);
         server_.Stop();
         unsetenv("TMPDIR");
         seen = nullptr;
@@ -137,6 +138,7 @@ protected:
     std::string base_;
     fs::path served_, work_;
     DocumentRecord doc_{};
+    fs::path startFolder_;
 };
 
 TEST_F(NetPeer, OpensTheServedDocument) {

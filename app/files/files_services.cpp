@@ -23,6 +23,7 @@
 #include "mail_stored.h"
 #include "message_box.h"
 #include "mirror_folders.h"
+#include "net_library.h"
 
 namespace files {
 namespace {
@@ -97,6 +98,12 @@ HGLOBAL FilesSubsystem::GroupwareDocActionData(DocumentRecord* document) { retur
 void FilesSubsystem::DocInfoGroupwareUnbind() { files::DocInfoGroupwareUnbind(); }
 int FilesSubsystem::MailTimerRestart() { return files::MailTimerRestart(); }
 void FilesSubsystem::MailShutdown() { files::MailShutdown(); }
+int FilesSubsystem::InternetLibraryBinder() { return files::NetBindLibrary() ? 1 : 0; }
+int FilesSubsystem::NetOpenDocument() { return files::NetOpenDocument(); }
+int FilesSubsystem::NetSaveDocument() { return files::NetSaveDocument(); }
+int FilesSubsystem::NetPublishView() { return files::NetPublishView(); }
+void FilesSubsystem::NetOptions() { files::NetOptions(); }
+void FilesSubsystem::NetShutdown() { files::NetShutdown(); }
 int FilesSubsystem::DocInfoDialog(DocumentRecord* document) {
     return document ? static_cast<int>(files::DocInfoRunDialog(document)) : 0;
 }

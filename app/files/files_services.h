@@ -66,6 +66,12 @@ public:
     void DocInfoGroupwareUnbind() override;
     int MailTimerRestart() override;
     void MailShutdown() override;
+    int InternetLibraryBinder() override;
+    int NetOpenDocument() override;
+    int NetSaveDocument() override;
+    int NetPublishView() override;
+    void NetOptions() override;
+    void NetShutdown() override;
     bool SpellRunCheck(int scope) override;
     bool TextFindReplace(int scope) override;
 };

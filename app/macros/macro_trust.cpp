@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "downloaded_files.h"
 #include "message_box.h"
 #include "preferences.h"
 #include "VLMRES_ids.h"
@@ -25,6 +26,12 @@ std::string Setting(const char* name) {
 std::string Trimmed(const std::string& s) {
     const size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// A trusted folder vouches for the files put there, never for one this run
+// downloaded into it.
+bool FolderTrusts(const std::string& path) {
+    return !app::IsDownloadedFile(path) && MacPathInFolders(path, MacTrustedFolders());
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -89,7 +96,7 @@ bool MacTrustGate(MacRunState& run) {
     case DocumentCodePolicy::Always: allowed = true; break;
     case DocumentCodePolicy::Never: allowed = false; break;
     case DocumentCodePolicy::Ask:
-        allowed = MacDocumentTrusted(run.doc) || (run.doc && MacPathInFolders(run.doc->name, MacTrustedFolders()));
+        allowed = MacDocumentTrusted(run.doc) || (run.doc && FolderTrusts(run.doc->name));
         if (!allowed) {
             MacCloseStopDialog(run);
             // Only Yes runs it: No is the default button, and Esc or a

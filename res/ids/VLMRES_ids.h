@@ -830,6 +830,12 @@
 #define IDC_COPY_EXISTS_REPLACE 103
 #define IDC_COPY_EXISTS_CANCEL 104
 #define IDC_COPY_EXISTS_SUFFIX 105
+// Internet opens and saves: the save options (template 32458: radio buttons
+// 460 and 470, check box 420, save types 400), a downloaded file kept under
+// another name (-9825) and a required entry point missing (-9826).
+#define IDD_NET_SAVE_OPTIONS 32458
+#define IDS_MSG_NET_RENAMED 55711
+#define IDS_MSG_NET_ENTRY_MISSING 55710
 #define IDC_COPY_EXISTS_NOTE 106
 #define IDS_COPY_EXISTS_SUFFIX_MANY 8090
 #define IDS_COPY_EXISTS_SUFFIX_ONE 8091

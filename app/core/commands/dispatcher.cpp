@@ -196,6 +196,20 @@ LRESULT PreviewSwitch(HWND child) {
     return SendToChild(child, kCmdPageView, 0, 0);
 }
 
+// The Internet component's commands: publish the view, open, save the
+// document, its options.
+void InternetCommand(HWND frame, UINT id) {
+    OleDeactivateInPlace(frame);
+    FilesServices* files = Neighbour().files;
+    switch (id) {
+    case kCmdNetPublish: files->NetPublishView(); break;
+    case kCmdNetOpen: files->NetOpenDocument(); break;
+    case kCmdNetSave: files->NetSaveDocument(); break;
+    default: files->NetOptions(); break;
+    }
+    AppQueueMenuRefresh(0, 0);
+}
+
 // The frame's own commands; false when the id is not one of them.
 bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* result) {
     HWND child = ActiveDocumentChild();
@@ -256,6 +270,10 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case kCmdRouteNext:
         if (Neighbour().files->DocRoutingHasNextStep(CurrentView().document)) Neighbour().files->MailSendView(id);
         return true;
+    case kCmdNetPublish:
+    case kCmdNetOpen:
+    case kCmdNetSave:
+    case kCmdNetOptions: InternetCommand(frame, id); return true;
     case kCmdExit:
         RecordStep(7, 0);
         PostMessageA(frame, WM_CLOSE, 0, 0);

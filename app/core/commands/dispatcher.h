@@ -46,6 +46,11 @@ inline constexpr UINT kCmdRouteNext = 1035;
 inline constexpr UINT kCmdGroupwareCopy = 1616;
 inline constexpr UINT kCmdGroupwareNew = 1617;
 inline constexpr UINT kCmdRecentFirst = 1050;
+// The Internet component: publish the view, open, save the document, options.
+inline constexpr UINT kCmdNetPublish = 1061;
+inline constexpr UINT kCmdNetOpen = 1062;
+inline constexpr UINT kCmdNetSave = 1063;
+inline constexpr UINT kCmdNetOptions = 1064;
 inline constexpr UINT kCmdRecentLast = 1059;
 inline constexpr UINT kCmdMacros = 1210;
 inline constexpr UINT kCmdClickThenPropbox = 1539;

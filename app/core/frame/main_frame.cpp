@@ -367,8 +367,10 @@ void CFrame::OnDestroyFrame() {
     captionBar_ = false;
     AppDialogLibrary().TellFrame(nullptr);
     KillTimer(kBroadcastTimer);
-    // The mail component lets go of its handle and timer.
+    // The mail component lets go of its handle and timer, the Internet
+    // component of its temporary files.
     Neighbour().files->MailShutdown();
+    Neighbour().files->NetShutdown();
     // The groupware client the document exchange started ends with the frame.
     Neighbour().files->DocInfoGroupwareUnbind();
     listener_.reset();

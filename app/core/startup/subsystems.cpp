@@ -12,6 +12,7 @@
 #include "grid_definition.h"
 #include "kld_import.h"
 #include "mail_library.h"
+#include "net_library.h"
 #include "name_maps.h"
 #include "layout/views_services.h"
 #include "privileges.h"
@@ -42,6 +43,8 @@ void InstallSubsystems() {
     files::InstallSpellEngineLoader(&LoadSharedComponent);
     // Mail goes through the mail component, also a shared component.
     files::MailInstallComponentLoader(&LoadSharedComponent);
+    // So do Internet opens and saves.
+    files::NetInstallComponentLoader(&LoadSharedComponent);
     // Documents named after tables are not put into the application's
     // mirror folders.
     files::FileSetKnownFolderLookup(

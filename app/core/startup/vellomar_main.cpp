@@ -30,6 +30,11 @@
 #include "file_dialog_classic_command.h"
 #include "delimited_open.h"
 #include "view_save_as.h"
+#include "view_save_dialog.h"
+#include "net_library.h"
+#include "main_frame.h"
+#include "app_state.h"
+#include "save_commands.h"
 #include "shapes/check_box.h"
 #include "shapes/install.h"
 #include "grid_layouts.h"
@@ -121,6 +126,30 @@ void TraceIconBarContext() {
         app::Trace("icon bar at %ld %ld %ld %ld", static_cast<long>(bar.left), static_cast<long>(bar.top),
                    static_cast<long>(bar.right), static_cast<long>(bar.bottom));
 }
+// What the Internet component's saves and opens need of the program: a
+// copy of the document saved, the view published as HTML pages, the pages'
+// names, a downloaded document opened as a dropped one is, help.
+void InstallInternetCalls() {
+    files::NetProgramCalls calls;
+    calls.saveDocument = [](DocumentRecord* doc, const char* target, uint32_t saveMode) {
+        return docopen::FileSaveAsDialog(app::App().mainWindow, doc, target, saveMode);
+    };
+    calls.publishHtml = [](HWND owner, const char* target, bool askOptions, bool* withIndex) {
+        publish::HtmlOptions options = publish::HtmlOptionsInit();
+        if (askOptions && !publish::HtmlOptionsDialog(owner ? owner : app::App().mainWindow, &options)) return 0;
+        *withIndex = options.index;
+        return publish::HtmlPublishView(target, options);
+    };
+    calls.pageName = [](const std::string& target, int page) { return publish::HtmlPageName(target, page, false); };
+    calls.openDocument = [](const char* path) -> intptr_t {
+        return SendMessageA(app::App().mainWindow, app::kMsgOpenDocument, 0, reinterpret_cast<LPARAM>(path));
+    };
+    calls.showHelp = [](int context) {
+        if (context > 0) app::AppShowHelp(HELP_CONTEXT, static_cast<uintptr_t>(context));
+        else app::AppShowHelp(HELP_FINDER, 0);
+    };
+    files::NetInstallProgramCalls(calls);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,6 +192,7 @@ int main(int argc, char** argv) {
     // File > Open runs the open dialog of documents and data files.
     docopen::InstallOpenCommands();
     publish::InstallViewSaveAsCommand();
+    InstallInternetCalls();
     // Printing: the default printer and the reference DC in twips, the print
     // and print set-up commands; help through the help engine.
     app::InstallPrinting();

@@ -419,7 +419,16 @@ public:
     // Carries a schema change through the field references of the record's
     // texts: each reference follows the remap link it has in `source`.
     virtual int MailParamsRemap(DocumentRecord* /*source*/, files::MailMessage*) { return 0; }
+    // Binds the Internet component; non-zero when it can be used.
     virtual int InternetLibraryBinder() { return 0; }
+    // The Internet commands (0 when done, 31 when the component is not
+    // there or the user cancelled) and the component let go at the main
+    // frame's destroy.
+    virtual int NetOpenDocument() { return 31; }
+    virtual int NetSaveDocument() { return 31; }
+    virtual int NetPublishView() { return 31; }
+    virtual void NetOptions() {}
+    virtual void NetShutdown() {}
     virtual void MailSendView(int /*command*/) {}
     // A Mail step's send: its options word and message (null: the dialogs
     // ask); the mail status, or 0 without the files subsystem.

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "downloaded_files.h"
 #include "message_box.h"
 #include "script_storage.h"
 #include "platform/win_user.h"
@@ -55,7 +56,9 @@ ScriptTrustFacts ScrScriptTrustFacts(const DocumentRecord* doc) {
     facts.foreignMark = ScrHasForeignCode(doc);
     facts.declinedThisSession = Declined().count(doc) != 0;
     if (facts.policy == DocumentCodePolicy::Ask && !facts.trustedThisSession && !facts.foreignMark)
-        facts.inTrustedFolder = macros::MacPathInFolders(doc->name, macros::MacTrustedFolders());
+        // A downloaded file is never vouched for by the folder it landed in.
+        facts.inTrustedFolder =
+            !app::IsDownloadedFile(doc->name) && macros::MacPathInFolders(doc->name, macros::MacTrustedFolders());
     return facts;
 }
 

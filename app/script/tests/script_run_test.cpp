@@ -12,6 +12,7 @@
 #include "VLMRES_ids.h"
 #include "app_state.h"
 #include "document_records.h"
+#include "downloaded_files.h"
 #include "macro_model.h"
 #include "platform/testing/build_bundle.h"
 #include "platform/win_dialogs.h"
@@ -292,6 +293,12 @@ TEST_F(ScriptRun, TheQuestionIsAskedUntilTheUserSaysYes) {
     answer(IDNO);
     EXPECT_TRUE(ScrMayRunDocumentScript(&doc, ScriptRunWay::RunStep, "Greet"));
     EXPECT_EQ(Shown(), 0u) << "a trusted folder is not asked";
+    // A document downloaded into that folder gets no trust from it.
+    app::MarkDownloadedFile(file);
+    answer(IDNO);
+    EXPECT_FALSE(ScrMayRunDocumentScript(&doc, ScriptRunWay::Button, "Greet"));
+    EXPECT_EQ(Shown(), 1u);
+    app::ForgetDownloadedFile(file);
 
     app::RegWriteStringById(IDS_PREFS_KEY, "TrustedFolders", "");
     app::RegWriteStringById(IDS_PREFS_KEY, "RunDocumentCode", "Never");

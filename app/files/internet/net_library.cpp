@@ -37,8 +37,8 @@ namespace fs = std::filesystem;
 
 constexpr char kDocumentTypes[] = "Quarn Vellomar (*.VMT)\1.VMT\1Quarn Vellomar (*.VLM)\1.VLM\1";
 constexpr char kHtmlType[] = "HTML file (*.htm;*.html)\1.htm\1";
-constexpr char kTemplateExtension[] = ".VMT";
-constexpr char kDocumentExtension[] = ".VLM";
+constexpr char kTemplateSuffix[] = ".VMT";
+constexpr char kDocumentSuffix[] = ".VLM";
 constexpr int kMsgFlagsStop = 16;  // MB_ICONHAND
 constexpr int kMsgFlagsInfo = 64;  // MB_ICONASTERISK
 constexpr int kHelpFirst = 4900, kHelpLast = 4905, kHelpContents = 0;
@@ -190,7 +190,7 @@ int NetDocumentSaveCallback(netcomp::SaveRequest* request) {
     s.tempFolder = NetMakeTempSubfolder();
     if (s.tempFolder.empty()) return 0;
     std::string name = NetFileNamePart(doc->name);
-    if (name.empty()) name = std::string("Untitled") + (s.templateFlag ? kTemplateExtension : kDocumentExtension);
+    if (name.empty()) name = std::string("Untitled") + (s.templateFlag ? kTemplateSuffix : kDocumentSuffix);
     const std::string target = s.tempFolder + "/" + name;
     if (target.size() >= request->localSize) return 0;
     if (NetCalls().saveDocument(doc, target.c_str(), s.saveFlags >> 16) != 0) return 0;
@@ -206,11 +206,11 @@ std::string NetProgramFolderCopyName(const std::string& fileName) {
     if (!app::AppGetProgramFolder(folder)) return {};
     char claimed[MAX_PATH + 1] = {};
     if (!app::UtilGetTempFileName(folder, "INTERNET", 0, claimed)) return {};
-    NetState().templateFlag = !NetEndsWithNoCase(fileName, kDocumentExtension + 3);
+    NetState().templateFlag = !NetEndsWithNoCase(fileName, kDocumentSuffix + 3);
     std::string name = claimed;
     if (NetEndsWithNoCase(name, "tmp")) name.resize(name.size() - 3);
     if (!name.empty() && name.back() == '.') name.pop_back();
-    name += NetState().templateFlag ? kTemplateExtension : kDocumentExtension;
+    name += NetState().templateFlag ? kTemplateSuffix : kDocumentSuffix;
     // The renamed file is claimed as the platform claims its names; the
     // generator's empty file goes.
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

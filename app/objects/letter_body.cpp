@@ -9,7 +9,7 @@
 
 #include "app_state.h"
 #include "design/drag_tracking.h"
-#include "font_spec.h"
+#include "font_choice.h"
 #include "layout/layouts.h"
 #include "layout/units.h"
 #include "objects/obj_default.h"

@@ -7,7 +7,7 @@
 
 #include "VLMRES_ids.h"
 #include "app_state.h"
-#include "font_spec.h"
+#include "font_choice.h"
 #include "menu_maps.h"
 #include "message_box.h"
 #include "objects/obj_slots.h"

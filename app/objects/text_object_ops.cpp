@@ -15,7 +15,7 @@
 #include "field_values.h"
 #include "format_list.h"
 #include "fields/field_objects.h"
-#include "font_spec.h"
+#include "font_choice.h"
 #include "layout/units.h"
 #include "names.h"
 #include "neighbours.h"

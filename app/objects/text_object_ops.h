@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "font_spec.h"
+#include "font_choice.h"
 #include "shapes/text_operations.h"
 #include "text_tokens.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "font_spec.h"
+#include "font_choice.h"
 #include "model/view_records.h"
 #include "style_classes.h"
 #include "view_objects.h"

@@ -15,7 +15,7 @@
 #include "design_surface.h"
 #include "doc_file.h"
 #include "layout/layouts.h"
-#include "font_spec.h"
+#include "font_choice.h"
 #include "layout/units.h"
 #include "letter_body.h"
 #include "objects/obj_default.h"

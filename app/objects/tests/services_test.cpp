@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "font_spec.h"
+#include "font_choice.h"
 #include "obj_array.h"
 #include "small_services.h"
 #include "objects/obj_list.h"

@@ -18,7 +18,7 @@
 #include "shapes/object_common.h"
 #include "shapes/text_operations.h"
 #include "fields/field_objects.h"
-#include "font_spec.h"
+#include "font_choice.h"
 #include "text_object_ops.h"
 #include "text_stream.h"
 #include "text_tokens.h"

@@ -86,6 +86,9 @@ struct JoinCanvasBinding {
     WNDPROC boxProc = nullptr;
 };
 void JoinCanvasBind(const JoinCanvasBinding& binding);
+// Whether a table's record went (freed in place, keeping only its id): the
+// canvas gives it no box until the schema rebuild closes the gap.
+bool JoinTableGone(const TableRecord* t);
 
 // Makes the table the root of its tree (the hosts' change of the main
 // table): its former parents hang below it through the same joins; the

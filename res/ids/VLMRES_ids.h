@@ -1165,7 +1165,8 @@
 #define IDS_MSG_JOIN_REMOVE_MN_J1 32839
 #define IDS_MSG_JOIN_REMOVE_M1_JN 32840
 #define IDS_MSG_JOIN_REMOVE_MN_JN 32841
-#define IDS_MSG_JOIN_MANY_TABLES 8498
+#define IDS_MSG_JOIN_TOO_MANY_TABLES 32842  // the most tables, refused at OK or Done
+#define IDS_MSG_JOIN_MANY_TABLES 32843      // the most tables, a warning when one more is added
 #define IDS_MSG_JOIN_TABLE_PRESENT 8499
 // Where the join dialog stood when last closed (579 is the file dialog's own).
 #define IDS_PREF_JOIN_LEFT 8480

@@ -529,8 +529,13 @@ uint16_t OpenAndPlace(HWND dialog, const std::string& path, uint32_t typeIndex) 
     JoinCanvasAddTable(canvas, id);
     Relayout(dialog);
     SendMessageA(canvas, kJcSelectJoin, 0, 0);
-    if (ShownBoxes(Nodes(canvas)) > kMostBoxes)
-        app::ShowMessageId(IDS_MSG_JOIN_MANY_TABLES, MB_ICONEXCLAMATION, {kMostBoxes});
+    if (ShownBoxes(Nodes(canvas)) > kMostBoxes) {
+        // A warning through the error reporter, which names the most tables.
+        app::ErrorReportRecord warning;
+        warning.messageId = IDS_MSG_JOIN_MANY_TABLES;
+        warning.document = doc;
+        app::ReportError(&warning);
+    }
     return id;
 }
 

@@ -257,8 +257,8 @@ public:
     // layout's main table; 0 without a layout or a body.
     virtual uint16_t LayoutMainTable(HGLOBAL /*layout*/) { return 0; }
     // Whether a layout shows the table as a joined table: a panel below its
-    // body shows the table's records, or a field of it is on the layout's
-    // field list, while the body shows another table.
+    // body lists the table's records, or an object of the layout's current
+    // page shows a field of it, while the body shows another table.
     virtual bool LayoutShowsJoinedTable(HGLOBAL /*layout*/, uint16_t /*table*/) { return false; }
     // The panels of a layout's part tree, each before its child panels; their count.
     virtual int LayoutPanels(HGLOBAL /*layout*/, std::vector<LayoutPanel>* panels) {

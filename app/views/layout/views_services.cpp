@@ -241,8 +241,19 @@ public:
         bool shows = false;
         if (l && l->root && l->root->code != table) {
             shows = PanelBelowShows(l->root, table);
-            for (size_t k = 0; !shows && l->fieldList && k < l->fieldList->size(); ++k)
-                shows = FieldIdTable((*l->fieldList)[k]) == table;
+            struct Search {
+                uint16_t table;
+                bool found;
+            } search{table, false};
+            if (!shows)
+                LayoutVisitFieldRefs(
+                    l,
+                    [](uint32_t, uint32_t field, void* user) {
+                        auto* s = static_cast<Search*>(user);
+                        s->found = s->found || FieldIdTable(field) == s->table;
+                    },
+                    &search);
+            shows = shows || search.found;
         }
         if (layout) GlobalUnlock(layout);
         return shows;

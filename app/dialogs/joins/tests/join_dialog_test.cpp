@@ -428,6 +428,44 @@ TEST_F(JoinDialog, AddingATableAlreadyThereIsRefusedUnlessItWasTakenOff) {
     EXPECT_EQ(doc->tableCount, 3);
 }
 
+// Locked tables: a new file chosen is refused with -9874 before anything is
+// opened, while a table taken off in the run still comes back.
+TEST_F(JoinDialog, LockedTablesRefuseANewFileButTakeBackOneTakenOff) {
+    Tables({"ORDERS", "CLIENTS", "NOTES"});
+    Join(1, 1, 2, 1);
+    for (uint16_t t = 1; t <= 3; ++t)
+        std::snprintf(schema::DocGetTable(doc, t)->fileName, sizeof(TableRecord::fileName), "/data/T%u.DBF", t);
+    const CommonDialogBinding saved = DlgCommonDialogs();
+    DlgCommonDialogs().getOpenFileName = &ChooseFile;
+    std::vector<DataSourceTypeRecord> types(1);
+    std::strcpy(types[0].openFilter, "dBASE (*.dbf)|*.dbf");
+    app::Engine().types = types.data();
+    app::Engine().typeCount = 1;
+    doc->accessFlags |= 0x2;
+
+    bool backAgain = false;
+    uint16_t added = 1;
+    const auto addTable = [](uint16_t* result) {
+        return DialogStep::Run([=](HWND d) {
+            *result = static_cast<uint16_t>(SendMessageA(d, WM_COMMAND, kJoinDlgAddTable, 0));
+        });
+    };
+    g_chosen = "/data/NEW.DBF";
+    uint16_t back = 0;
+    Run({addTable(&added), Pump(), Focus(3), DialogStep::Press(kJoinDlgRemoveTable), Pump(),
+         DialogStep::Run([](HWND) { g_chosen = "/data/T3.DBF"; }), addTable(&back), Pump(),
+         DialogStep::Run([&](HWND d) { backAgain = IsWindowVisible(BoxOf(d, 3)) != FALSE; }),
+         DialogStep::Press(IDCANCEL)});
+    doc->accessFlags &= ~0x2u;
+    DlgCommonDialogs() = saved;
+    app::Engine() = app::EngineLink{};
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(shown, std::vector<int>{IDS_MSG_JOIN_TABLES_LOCKED});
+    EXPECT_EQ(back, 3);
+    EXPECT_TRUE(backAgain);
+    EXPECT_EQ(doc->tableCount, 3);
+}
+
 // After the dialog, OK or Cancel, the frame is told to list the view's
 // tables again (command 1540, notification 1).
 TEST_F(JoinDialog, TheFrameListsTheTablesAgainAfterOkAndAfterCancel) {

@@ -22,9 +22,11 @@ AsstJoinPanel::AsstJoinPanel(ASqlAssPanelFrame* frame, SqlQueryContext& context,
 }
 
 AsstJoinPanel::~AsstJoinPanel() {
-    JoinTableBoxKeepProc(nullptr);
+    // The boxes pass their last messages on to the list boxes' own procedure:
+    // the canvas goes before that procedure is forgotten.
     if (canvas_ && ::IsWindow(canvas_)) ::DestroyWindow(canvas_);
     canvas_ = nullptr;
+    JoinTableBoxKeepProc(nullptr);
     if (m_hWnd) DestroyWindow();
 }
 

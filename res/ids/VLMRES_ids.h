@@ -1159,10 +1159,22 @@
 #define IDD_ASST_JOIN_DIALOG 32733
 #define IDS_MSG_JOIN_LOOP 32832
 #define IDS_MSG_JOIN_PAIR_EXISTS 32844
-#define IDS_MSG_JOIN_FIELD_USED 8495
+#define IDS_MSG_JOIN_FIELD_USED 55652       // -9884
 #define IDS_MSG_JOIN_NOT_OPENED 8496
-#define IDS_MSG_JOIN_REMOVE_MAIN 8497
-#define IDS_MSG_JOIN_MANY_TABLES 8498
+#define IDS_MSG_JOIN_TABLES_LOCKED 55662    // -9874
+#define IDS_MSG_JOIN_MAIN_TABLE_KEPT 55657  // -9879, table name
+// Taking a table off that views use: the views starting from it (M) and
+// those showing it as a joined table (J), by how many of each.
+#define IDS_MSG_JOIN_REMOVE_M1 32834        // table, M, table
+#define IDS_MSG_JOIN_REMOVE_MN 32835        // table, M, table
+#define IDS_MSG_JOIN_REMOVE_J1 32836        // table, J, table
+#define IDS_MSG_JOIN_REMOVE_JN 32837        // table, J, table
+#define IDS_MSG_JOIN_REMOVE_M1_J1 32838     // table, M, J, table
+#define IDS_MSG_JOIN_REMOVE_MN_J1 32839
+#define IDS_MSG_JOIN_REMOVE_M1_JN 32840
+#define IDS_MSG_JOIN_REMOVE_MN_JN 32841
+#define IDS_MSG_JOIN_TOO_MANY_TABLES 32842  // the most tables, refused at OK or Done
+#define IDS_MSG_JOIN_MANY_TABLES 32843      // the most tables, a warning when one more is added
 #define IDS_MSG_JOIN_TABLE_PRESENT 8499
 // Where the join dialog stood when last closed (579 is the file dialog's own).
 #define IDS_PREF_JOIN_LEFT 8480

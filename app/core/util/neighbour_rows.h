@@ -256,6 +256,10 @@ public:
     // The table a layout's body shows (its root panel's code): the
     // layout's main table; 0 without a layout or a body.
     virtual uint16_t LayoutMainTable(HGLOBAL /*layout*/) { return 0; }
+    // Whether a layout shows the table as a joined table: a panel below its
+    // body lists the table's records, or an object of the layout's current
+    // page shows a field of it, while the body shows another table.
+    virtual bool LayoutShowsJoinedTable(HGLOBAL /*layout*/, uint16_t /*table*/) { return false; }
     // The panels of a layout's part tree, each before its child panels; their count.
     virtual int LayoutPanels(HGLOBAL /*layout*/, std::vector<LayoutPanel>* panels) {
         if (panels) panels->clear();

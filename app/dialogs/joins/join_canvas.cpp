@@ -163,6 +163,12 @@ void BuildTree(CanvasState& s) {
     joins::JoinBuildMatrix(s.doc);
     if (s.joinDialog) CheckJoins(s);
     for (uint16_t b = 1; b <= count; ++b) {
+        // A table whose record went (freed in place, a gap the schema rebuild
+        // has not closed yet) has no box and is no tree of its own.
+        if (JoinTableGone(schema::DocGetTable(s.doc, b))) {
+            s.nodes[b].flags |= kJcNodeLeftOut;
+            continue;
+        }
         uint16_t parent = b == s.mainTable ? 0 : joins::DocGetJoinEntry(s.doc, s.mainTable, b);
         if (parent > count) parent = 0;
         const uint16_t join = parent ? docopen::TblFindLinkIndex(s.doc, parent, b) : 0;
@@ -740,6 +746,10 @@ uint16_t AsstFindJoinIndex(const DocumentRecord* doc, uint16_t joinId, uint32_t 
         if ((a == fieldA && b == fieldB) || (a == fieldB && b == fieldA)) return k;
     }
     return 0;
+}
+
+bool JoinTableGone(const TableRecord* t) {
+    return !t || (!t->displayName[0] && !t->fileName[0] && !t->fieldCount);
 }
 
 int JoinCanvasArrange(HWND canvas) {

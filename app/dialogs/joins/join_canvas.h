@@ -43,7 +43,7 @@ inline constexpr int kStringJcFieldLine = IDS_JOIN_FIELD_LINE;
 inline constexpr int kStringJcTypeLine = IDS_JOIN_TYPE_LINE;
 inline constexpr int kStringJcSizeLine = IDS_JOIN_SIZE_LINE;
 inline constexpr int kStringNoSize = 9508;
-inline constexpr int kMessageTooManyItems = 32842;
+inline constexpr int kMessageTooManyItems = IDS_MSG_JOIN_TOO_MANY_TABLES;
 // Most tables a committed join tree may hold.
 inline constexpr int kJcMostTables = 50;
 // Preferences: the field-list mode and the host's window rectangle.
@@ -86,6 +86,9 @@ struct JoinCanvasBinding {
     WNDPROC boxProc = nullptr;
 };
 void JoinCanvasBind(const JoinCanvasBinding& binding);
+// Whether a table's record went (freed in place, keeping only its id): the
+// canvas gives it no box until the schema rebuild closes the gap.
+bool JoinTableGone(const TableRecord* t);
 
 // Makes the table the root of its tree (the hosts' change of the main
 // table): its former parents hang below it through the same joins; the

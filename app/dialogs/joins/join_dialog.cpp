@@ -13,6 +13,7 @@
 #include "app_state.h"
 #include "calc_order.h"
 #include "dispatcher.h"
+#include "error_report.h"
 #include "field_picker.h"
 #include "file_locate.h"
 #include "forwarding_services.h"
@@ -21,6 +22,7 @@
 #include "join_lookup.h"
 #include "join_options.h"
 #include "joins.h"
+#include "locale_settings.h"
 #include "message_box.h"
 #include "msg_args.h"
 #include "neighbour_records.h"
@@ -50,6 +52,12 @@ namespace {
 constexpr uint32_t kDocChanged = 0x02;
 // Option bit of a document read from (or saved to) its file.
 constexpr uint16_t kDocOptionFromFile = 0x0020;
+// Option bit of a document whose views' main tables may not be taken off.
+constexpr uint16_t kDocOptionMainTablesKept = 0x0800;
+// A document whose tables are locked takes no new ones (state bit 2).
+constexpr uint32_t kDocTablesLocked = 0x0002;
+// The views' names are joined as "A, B and C", each in quotes.
+constexpr unsigned kQuotedAndList = 3;
 // More boxes than this on the canvas are a warning when added and refused at OK.
 constexpr int kMostBoxes = 50;
 // Where a new table's box first stands: left of the canvas's right edge, below its top.
@@ -119,6 +127,13 @@ int ShownBoxes(const std::vector<JoinCanvasNode>& nodes) {
 }
 
 void Refuse(int messageId, const app::MsgArgs& args = {}) { app::ShowMessageId(messageId, MB_ICONHAND, args); }
+
+// No table is added to a document whose tables are locked (the refusal says so).
+bool TablesLocked(const DocumentRecord* doc) {
+    if (!(doc->accessFlags & kDocTablesLocked)) return false;
+    Refuse(IDS_MSG_JOIN_TABLES_LOCKED);
+    return true;
+}
 
 // Pairs after the kept count are the ones the dialog works on.
 uint16_t WorkingPairWith(const DocumentRecord* doc, uint16_t join, uint32_t a, uint32_t b, bool eitherField) {
@@ -514,8 +529,13 @@ uint16_t OpenAndPlace(HWND dialog, const std::string& path, uint32_t typeIndex) 
     JoinCanvasAddTable(canvas, id);
     Relayout(dialog);
     SendMessageA(canvas, kJcSelectJoin, 0, 0);
-    if (ShownBoxes(Nodes(canvas)) > kMostBoxes)
-        app::ShowMessageId(IDS_MSG_JOIN_MANY_TABLES, MB_ICONEXCLAMATION, {kMostBoxes});
+    if (ShownBoxes(Nodes(canvas)) > kMostBoxes) {
+        // A warning through the error reporter, which names the most tables.
+        app::ErrorReportRecord warning;
+        warning.messageId = IDS_MSG_JOIN_MANY_TABLES;
+        warning.document = doc;
+        app::ReportError(&warning);
+    }
     return id;
 }
 
@@ -553,14 +573,16 @@ uint16_t JoinDialogAddTable(HWND dialog) {
         Refuse(IDS_MSG_JOIN_TABLE_PRESENT, {schema::DocGetTable(doc, present)->displayName});
         return 0;
     }
+    if (TablesLocked(doc)) return 0;
     return OpenAndPlace(dialog, choice.path, static_cast<uint32_t>(choice.typeIndex));
 }
 
 uint16_t JoinDialogAddInstance(HWND dialog) {
     DocumentRecord* doc = Context().doc;
     HWND canvas = Canvas(dialog);
+    if (!doc || TablesLocked(doc)) return 0;
     const uint16_t from = TableOfBox(Nodes(canvas), JoinCanvasFocusedBox(canvas));
-    const TableRecord* source = doc ? schema::DocGetTable(doc, from) : nullptr;
+    const TableRecord* source = schema::DocGetTable(doc, from);
     // Another instance is opened from the same file; tables reached through
     // a connection are not offered it yet.
     if (!source || !source->fileName[0] || source->connection) return 0;
@@ -578,25 +600,87 @@ uint16_t JoinDialogAddInstance(HWND dialog) {
     return id;
 }
 
-bool JoinConfirmRemoveTable(DocumentRecord* doc, uint16_t table) {
-    const TableRecord* t = doc ? schema::DocGetTable(doc, table) : nullptr;
-    auto* list = doc ? static_cast<app::AHandleList*>(doc->viewList) : nullptr;
-    if (!t || !list) return true;
-    // The views that start from the table.
-    std::string names;
+int JoinRemovalQuestion(int mainViews, int joinedViews, bool mainTablesKept) {
+    if (mainViews == 0 && joinedViews == 0) return 0;
+    if (mainTablesKept && mainViews > 0) return IDS_MSG_JOIN_MAIN_TABLE_KEPT;
+    // Rows: no, one, several views starting from the table; columns: the
+    // same for the views showing it joined.
+    static constexpr int kQuestions[3][3] = {
+        {0, IDS_MSG_JOIN_REMOVE_J1, IDS_MSG_JOIN_REMOVE_JN},
+        {IDS_MSG_JOIN_REMOVE_M1, IDS_MSG_JOIN_REMOVE_M1_J1, IDS_MSG_JOIN_REMOVE_M1_JN},
+        {IDS_MSG_JOIN_REMOVE_MN, IDS_MSG_JOIN_REMOVE_MN_J1, IDS_MSG_JOIN_REMOVE_MN_JN},
+    };
+    return kQuestions[std::min(mainViews, 2)][std::min(joinedViews, 2)];
+}
+
+namespace {
+
+// The names of a document's views that start from the table (main) and of
+// those that show it joined to their own main table (joined).
+struct ViewsUsingTable {
+    std::vector<std::string> main, joined;
+};
+
+ViewsUsingTable ViewsUsing(DocumentRecord* doc, uint16_t table) {
+    ViewsUsingTable users;
+    auto* list = static_cast<app::AHandleList*>(doc->viewList);
+    if (!list) return users;
     app::ViewsServices* views = app::Neighbour().views;
     app::HandleListRewind(list);
     for (uint32_t h = app::HandleListNext(list); h; h = app::HandleListNext(list)) {
         auto layout = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(h));
-        if (views->LayoutMainTable(layout) != table) continue;
+        const bool starts = views->LayoutMainTable(layout) == table;
+        if (!starts && !views->LayoutShowsJoinedTable(layout, table)) continue;
         const void* record = GlobalLock(layout);
         const char* name = record ? views->LayoutName(record) : "";
-        names += (names.empty() ? "" : ", ") + std::string(name && *name ? name : "?");
+        (starts ? users.main : users.joined).emplace_back(name && *name ? name : "?");
         if (record) GlobalUnlock(layout);
     }
-    if (names.empty()) return true;
-    return app::ShowMessageId(IDS_MSG_JOIN_REMOVE_MAIN, MB_YESNO | MB_ICONQUESTION,
-                              {t->displayName, names.c_str()}) == IDYES;
+    return users;
+}
+
+// "A", "A and B", "A, B and C", each quoted; empty for none.
+std::string NameList(const std::vector<std::string>& names, bool* outOfMemory) {
+    if (names.empty()) return {};
+    std::vector<const char*> texts;
+    for (const std::string& n : names) texts.push_back(n.c_str());
+    char* joined = app::StrJoinValueList(static_cast<int>(texts.size()), texts.data(), kQuotedAndList);
+    if (!joined) {
+        *outOfMemory = true;
+        return {};
+    }
+    std::string text = joined;
+    app::MemFree(joined);
+    return text;
+}
+
+}  // namespace
+
+bool JoinConfirmRemoveTable(DocumentRecord* doc, uint16_t table) {
+    const TableRecord* t = doc ? schema::DocGetTable(doc, table) : nullptr;
+    if (!t) return true;
+    const ViewsUsingTable users = ViewsUsing(doc, table);
+    const int asked = JoinRemovalQuestion(static_cast<int>(users.main.size()), static_cast<int>(users.joined.size()),
+                                          (doc->optionBits & kDocOptionMainTablesKept) != 0);
+    if (asked == 0) return true;
+    if (asked == IDS_MSG_JOIN_MAIN_TABLE_KEPT) {
+        Refuse(asked, {t->displayName});
+        return false;
+    }
+    bool outOfMemory = false;
+    const std::string mainNames = NameList(users.main, &outOfMemory);
+    const std::string joinedNames = NameList(users.joined, &outOfMemory);
+    if (outOfMemory) {
+        app::FatalMessageBox(3);
+        return false;
+    }
+    app::ErrorReportRecord question;
+    question.messageId = asked;
+    question.document = doc;
+    question.msgArg2 = t->displayName;
+    question.msgArg4 = mainNames.c_str();
+    question.msgArg5 = joinedNames.c_str();
+    return app::ReportError(&question) == IDYES;
 }
 
 uint16_t JoinDialogRemoveTable(HWND dialog) {

@@ -65,9 +65,15 @@ uint16_t JoinDialogAddTable(HWND dialog);
 uint16_t JoinFindTableLike(DocumentRecord* doc, const char* path);
 // A second instance of the focused box's table (command 110); its id or 0.
 uint16_t JoinDialogAddInstance(HWND dialog);
-// Whether the table may leave the document: yes when no view starts from
-// it, else the user's answer to a question naming those views.
+// Whether the table may leave the document: yes when no view uses it;
+// refused when a view starts from it and the document keeps its views'
+// main tables (option 0x800); else the user's answer to a question naming
+// the views that start from it and those that show it joined.
 bool JoinConfirmRemoveTable(DocumentRecord* doc, uint16_t table);
+// What taking a table off asks, by the number of views starting from it and
+// showing it joined: 0 nothing, the refusal -9879 or one of the questions
+// 32834 to 32841.
+int JoinRemovalQuestion(int mainViews, int joinedViews, bool mainTablesKept);
 // Takes the focused box's table off the canvas (command 103); its id or 0.
 uint16_t JoinDialogRemoveTable(HWND dialog);
 

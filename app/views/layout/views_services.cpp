@@ -236,6 +236,28 @@ public:
         if (layout) GlobalUnlock(layout);
         return table;
     }
+    bool LayoutShowsJoinedTable(HGLOBAL layout, uint16_t table) override {
+        const auto* l = layout ? static_cast<const LayoutRecord*>(GlobalLock(layout)) : nullptr;
+        bool shows = false;
+        if (l && l->root && l->root->code != table) {
+            shows = PanelBelowShows(l->root, table);
+            struct Search {
+                uint16_t table;
+                bool found;
+            } search{table, false};
+            if (!shows)
+                LayoutVisitFieldRefs(
+                    l,
+                    [](uint32_t, uint32_t field, void* user) {
+                        auto* s = static_cast<Search*>(user);
+                        s->found = s->found || FieldIdTable(field) == s->table;
+                    },
+                    &search);
+            shows = shows || search.found;
+        }
+        if (layout) GlobalUnlock(layout);
+        return shows;
+    }
     // The part tree and the bands of its panels as the records read them
     // (sizes in layout units, as every length the views answer).
     int LayoutPanels(HGLOBAL layout, std::vector<app::LayoutPanel>* panels) override {
@@ -328,6 +350,11 @@ private:
         const app::CurrentViewContext& c = app::CurrentView();
         if (!layout || c.layout != layout || !c.view || !app::Neighbour().records) return 0;
         return app::Neighbour().records->DataStateMainTable(c.view);
+    }
+    static bool PanelBelowShows(const PartRecord* p, uint16_t table) {
+        for (uint16_t i = 0; p && i < p->childCount && i < kMaxChildPanels; ++i)
+            if ((p->children[i] && p->children[i]->code == table) || PanelBelowShows(p->children[i], table)) return true;
+        return false;
     }
     static void AddPanels(const PartRecord* p, int depth, std::vector<app::LayoutPanel>* out) {
         if (!p) return;

@@ -237,7 +237,7 @@ TEST_F(JoinDialog, TablesWithJoinsStayAndAViewsMainTableLeavesOnlyAfterYes) {
     Run(steps);
     EXPECT_TRUE(childShown) << "a table with a join to its parent stays";
     EXPECT_TRUE(parentShown) << "a table with a joined child stays";
-    EXPECT_FALSE(Shown(IDS_MSG_JOIN_REMOVE_MAIN));
+    EXPECT_FALSE(Shown(IDS_MSG_JOIN_REMOVE_M1));
 
     // A lone table that a view starts from leaves only when the user agrees.
     ViewsStartingFrom views(3);
@@ -257,7 +257,142 @@ TEST_F(JoinDialog, TablesWithJoinsStayAndAViewsMainTableLeavesOnlyAfterYes) {
     EXPECT_TRUE(mainShown) << "a table a view starts from stays after No";
     EXPECT_FALSE(gone) << "and leaves after Yes";
     EXPECT_EQ(views.asked, std::string("Notes List"));
-    EXPECT_TRUE(Shown(IDS_MSG_JOIN_REMOVE_MAIN));
+    EXPECT_TRUE(Shown(IDS_MSG_JOIN_REMOVE_M1));
+}
+
+// What taking a table off asks, by the views starting from it (M) and
+// showing it joined (J); a document keeping its views' main tables refuses
+// whenever M is not empty.
+TEST(JoinRemovalQuestion, ByTheCountsOfViews) {
+    const struct {
+        int main, joined;
+        bool kept;
+        int message;
+    } cases[] = {
+        {0, 0, false, 0},
+        {0, 0, true, 0},
+        {1, 0, false, IDS_MSG_JOIN_REMOVE_M1},
+        {3, 0, false, IDS_MSG_JOIN_REMOVE_MN},
+        {0, 1, false, IDS_MSG_JOIN_REMOVE_J1},
+        {0, 2, false, IDS_MSG_JOIN_REMOVE_JN},
+        {1, 1, false, IDS_MSG_JOIN_REMOVE_M1_J1},
+        {2, 1, false, IDS_MSG_JOIN_REMOVE_MN_J1},
+        {1, 2, false, IDS_MSG_JOIN_REMOVE_M1_JN},
+        {2, 5, false, IDS_MSG_JOIN_REMOVE_MN_JN},
+        {1, 0, true, IDS_MSG_JOIN_MAIN_TABLE_KEPT},
+        {2, 2, true, IDS_MSG_JOIN_MAIN_TABLE_KEPT},
+        {0, 2, true, IDS_MSG_JOIN_REMOVE_JN},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JoinRemovalQuestion(c.main, c.joined, c.kept), c.message) << c.main << " " << c.joined << " " << c.kept;
+    EXPECT_EQ(IDS_MSG_JOIN_MAIN_TABLE_KEPT, -9879 & 0xFFFF);
+    EXPECT_EQ(IDS_MSG_JOIN_REMOVE_M1, 32834);
+    EXPECT_EQ(IDS_MSG_JOIN_REMOVE_MN_JN, 32841);
+}
+
+// Views given by name, each starting from one table and showing others
+// joined; a layout block holds its view's name.
+class ViewsOverTables : public app::ViewsServices {
+public:
+    struct View {
+        const char* name;
+        uint16_t main;
+        std::vector<uint16_t> joined;
+    };
+    explicit ViewsOverTables(std::vector<View> views) : views_(std::move(views)) {
+        for (const View& v : views_) {
+            HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, std::strlen(v.name) + 1);
+            std::strcpy(static_cast<char*>(GlobalLock(h)), v.name);
+            GlobalUnlock(h);
+            layouts.push_back(h);
+        }
+    }
+    ~ViewsOverTables() override {
+        for (HGLOBAL h : layouts) GlobalFree(h);
+    }
+    uint16_t LayoutMainTable(HGLOBAL h) override { return Of(h) ? Of(h)->main : 0; }
+    bool LayoutShowsJoinedTable(HGLOBAL h, uint16_t table) override {
+        const View* v = Of(h);
+        if (!v || v->main == table) return false;
+        for (uint16_t t : v->joined)
+            if (t == table) return true;
+        return false;
+    }
+    const char* LayoutName(const void* record) override { return static_cast<const char*>(record); }
+    std::vector<HGLOBAL> layouts;
+
+private:
+    const View* Of(HGLOBAL h) const {
+        for (size_t k = 0; k < layouts.size(); ++k)
+            if (layouts[k] == h) return &views_[k];
+        return nullptr;
+    }
+    std::vector<View> views_;
+};
+
+// The question names the table and both lists of views; No keeps the table,
+// and a document keeping its views' main tables refuses without asking.
+TEST_F(JoinDialog, TakingOffATableViewsUseNamesThemOrIsRefused) {
+    Tables({"ORDERS", "CLIENTS", "NOTES"});
+    ViewsOverTables views({{"Notes List", 3, {}}, {"Notes Form", 3, {1}}, {"Orders", 1, {3}}, {"Clients", 2, {1}}});
+    app::ViewsServices* before = app::Neighbour().views;
+    app::Neighbour().views = &views;
+    auto* list = static_cast<app::AHandleList*>(doc->viewList);
+    for (HGLOBAL h : views.layouts) app::HandleListAddTail(list, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)));
+    std::vector<std::string> texts;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs& args) {
+        shown.push_back(id);
+        for (const app::MsgArg& a : args)
+            if (a.kind == app::MsgArg::kText) texts.emplace_back(a.text);
+    });
+    const struct {
+        uint16_t options;
+        int answer;
+        int message;
+        bool stays;
+    } cases[] = {
+        {0, IDNO, IDS_MSG_JOIN_REMOVE_MN_J1, true},
+        {0, IDYES, IDS_MSG_JOIN_REMOVE_MN_J1, false},
+        {0x800, IDYES, IDS_MSG_JOIN_MAIN_TABLE_KEPT, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options + c.answer);
+        shown.clear();
+        texts.clear();
+        doc->optionBits = c.options;
+        platform::AnswerDialog(IDD_MSGBOX_YESNO, {DialogStep::Press(c.answer)});
+        bool stays = false;
+        Run({Focus(3), DialogStep::Press(kJoinDlgRemoveTable), Pump(),
+             DialogStep::Run([&](HWND d) { stays = IsWindowVisible(BoxOf(d, 3)) != FALSE; }),
+             DialogStep::Press(IDCANCEL)});
+        EXPECT_EQ(shown, std::vector<int>{c.message});
+        EXPECT_EQ(stays, c.stays);
+        if (c.message == IDS_MSG_JOIN_MAIN_TABLE_KEPT) {
+            EXPECT_EQ(texts, std::vector<std::string>{"NOTES"});
+        } else {
+            EXPECT_EQ(texts, (std::vector<std::string>{"NOTES", "\"Notes List\" and \"Notes Form\"", "\"Orders\"",
+                                                       "NOTES"}));
+        }
+    }
+    doc->optionBits = 0;
+    for (HGLOBAL h : views.layouts) app::HandleListRemove(list, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)));
+    app::Neighbour().views = before;
+}
+
+// A document whose tables are locked takes no new instance of a table.
+TEST_F(JoinDialog, LockedTablesRefuseAnotherInstance) {
+    Tables({"ORDERS", "CLIENTS"});
+    std::snprintf(schema::DocGetTable(doc, 2)->fileName, sizeof(TableRecord::fileName), "/data/CLIENTS.DBF");
+    doc->accessFlags |= 0x2;
+    uint16_t added = 1;
+    Run({Focus(2), DialogStep::Run([&](HWND d) {
+             added = static_cast<uint16_t>(SendMessageA(d, WM_COMMAND, kJoinDlgAddInstance, 0));
+         }),
+         DialogStep::Press(IDCANCEL)});
+    doc->accessFlags &= ~0x2u;
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(shown, std::vector<int>{IDS_MSG_JOIN_TABLES_LOCKED});
+    EXPECT_EQ(doc->tableCount, 2);
 }
 
 // The data-source chooser answered with one file of the only type.
@@ -289,6 +424,44 @@ TEST_F(JoinDialog, AddingATableAlreadyThereIsRefusedUnlessItWasTakenOff) {
     DlgCommonDialogs() = saved;
     app::Engine() = app::EngineLink{};
     EXPECT_EQ(shown, std::vector<int>{IDS_MSG_JOIN_TABLE_PRESENT}) << "refused while shown, not after it was taken off";
+    EXPECT_TRUE(backAgain);
+    EXPECT_EQ(doc->tableCount, 3);
+}
+
+// Locked tables: a new file chosen is refused with -9874 before anything is
+// opened, while a table taken off in the run still comes back.
+TEST_F(JoinDialog, LockedTablesRefuseANewFileButTakeBackOneTakenOff) {
+    Tables({"ORDERS", "CLIENTS", "NOTES"});
+    Join(1, 1, 2, 1);
+    for (uint16_t t = 1; t <= 3; ++t)
+        std::snprintf(schema::DocGetTable(doc, t)->fileName, sizeof(TableRecord::fileName), "/data/T%u.DBF", t);
+    const CommonDialogBinding saved = DlgCommonDialogs();
+    DlgCommonDialogs().getOpenFileName = &ChooseFile;
+    std::vector<DataSourceTypeRecord> types(1);
+    std::strcpy(types[0].openFilter, "dBASE (*.dbf)|*.dbf");
+    app::Engine().types = types.data();
+    app::Engine().typeCount = 1;
+    doc->accessFlags |= 0x2;
+
+    bool backAgain = false;
+    uint16_t added = 1;
+    const auto addTable = [](uint16_t* result) {
+        return DialogStep::Run([=](HWND d) {
+            *result = static_cast<uint16_t>(SendMessageA(d, WM_COMMAND, kJoinDlgAddTable, 0));
+        });
+    };
+    g_chosen = "/data/NEW.DBF";
+    uint16_t back = 0;
+    Run({addTable(&added), Pump(), Focus(3), DialogStep::Press(kJoinDlgRemoveTable), Pump(),
+         DialogStep::Run([](HWND) { g_chosen = "/data/T3.DBF"; }), addTable(&back), Pump(),
+         DialogStep::Run([&](HWND d) { backAgain = IsWindowVisible(BoxOf(d, 3)) != FALSE; }),
+         DialogStep::Press(IDCANCEL)});
+    doc->accessFlags &= ~0x2u;
+    DlgCommonDialogs() = saved;
+    app::Engine() = app::EngineLink{};
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(shown, std::vector<int>{IDS_MSG_JOIN_TABLES_LOCKED});
+    EXPECT_EQ(back, 3);
     EXPECT_TRUE(backAgain);
     EXPECT_EQ(doc->tableCount, 3);
 }

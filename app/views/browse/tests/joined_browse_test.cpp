@@ -103,6 +103,44 @@ TEST_F(JoinedBrowseTest, AfterOkARowReachesTheJoinedInstancesRecordOfTheSamePers
     EXPECT_FALSE(Text(browse::CurrentRow(), joinedName).empty());
 }
 
+// A join of AGE to the instance's ID kept with OK: every person's row
+// reaches the record sqlite3's join over the same rows finds (none for the
+// ages no ID has).
+TEST_F(JoinedBrowseTest, AJoinKeptWithOkReachesTheRecordsSqliteJoins) {
+    const auto chooseAge = DialogStep::Run([](HWND dialog) {
+        HWND canvas = GetDlgItem(dialog, kJoinDlgCanvas);
+        HWND box = GetDlgItem(canvas, kPeople);
+        SendMessageA(box, LB_SETCURSEL, 3, 0);
+        SendMessageA(canvas, WM_COMMAND, MAKEWPARAM(kPeople, LBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+    });
+    platform::AnswerDialog(IDD_JOIN_DIALOG, {Pump(), chooseAge, ChooseId(kInstance), Pump(),
+                                             DialogStep::Press(kJoinDlgJoinFields), Pump(), DialogStep::Press(IDOK)});
+    ASSERT_EQ(JoinDialogRun(doc_, kPeople), 1);
+    uint32_t a = 0, b = 0;
+    ASSERT_EQ(joins::JoinGetFieldPair(doc_, 1, 1, &a, &b), 0);
+    ASSERT_EQ(a, Id("AGE"));
+    const uint32_t joinedId = MakeFieldId(kInstance, FieldIdIndex(Id("ID")));
+    ASSERT_EQ(b, joinedId);
+    const std::vector<int> expected =
+        Sqlite("SELECT IFNULL(b.ID, 0) FROM people a LEFT JOIN people b ON b.ID = a.AGE ORDER BY a.ID");
+    ASSERT_EQ(expected.size(), static_cast<size_t>(kPeopleCount));
+    std::vector<int> reached;
+    int matched = 0;
+    for (int person = 1; person <= kPeopleCount; ++person) {
+        app::RecPosBuffer* row = RowOf(person);
+        ASSERT_NE(row, nullptr);
+        const uint8_t* v = editing::RowGetFieldValue(joinedId, row);
+        double d = 0;
+        if (v && !(v[0] & 0x80)) std::memcpy(&d, v + 1, sizeof d);
+        reached.push_back(static_cast<int>(d));
+        matched += d != 0;
+        app::RecPosFree(row);
+    }
+    EXPECT_EQ(reached, expected);
+    EXPECT_GT(matched, 0);
+    EXPECT_LT(matched, kPeopleCount) << "some ages match no ID";
+}
+
 // Another instance of a table opens as its source does: the stored
 // passwords and the saved query input are copied (a copy, not the same
 // item). Cancel takes the instance away again.

@@ -200,6 +200,31 @@ TEST_F(ViewsRemapTest, FixingTheViewsRebindsObjects) {
     EXPECT_EQ(MemoMarks(), 0);
 }
 
+// A layout shows a table joined through a repeating panel of its records
+// or an object bound to one of its fields; never the table of its body.
+TEST_F(ViewsRemapTest, ALayoutShowsATableJoinedThroughAPanelOrAField) {
+    app::ViewsServices* views = app::Neighbour().views;
+    EXPECT_EQ(views->LayoutMainTable(form_), 1);
+    EXPECT_FALSE(views->LayoutShowsJoinedTable(form_, 1)) << "the body's own table";
+    EXPECT_FALSE(views->LayoutShowsJoinedTable(form_, 2));
+    LayoutRecord* l = Form();
+    PartRecord lists;
+    lists.code = 2;
+    lists.kind = kPartKindRepeated | 3;
+    lists.parent = l->root;
+    const uint16_t children = l->root->childCount;
+    ASSERT_LT(children, kMaxChildPanels);
+    l->root->children[l->root->childCount++] = &lists;
+    EXPECT_TRUE(views->LayoutShowsJoinedTable(form_, 2));
+    EXPECT_FALSE(views->LayoutShowsJoinedTable(form_, 3));
+    l->root->childCount = children;
+    // The check box shows a field of table 3 once it is bound to one.
+    CheckBoxDataSetField(Form()->current.objects[checkBox_].typeData, MakeFieldId(3, 1));
+    ASSERT_EQ(CheckBoxField(), MakeFieldId(3, 1));
+    EXPECT_TRUE(views->LayoutShowsJoinedTable(form_, 3));
+    EXPECT_FALSE(views->LayoutShowsJoinedTable(form_, 2));
+}
+
 uint16_t MapTables(uint16_t id, void* context) {
     const auto& table = *static_cast<const std::map<uint16_t, uint16_t>*>(context);
     const auto it = table.find(id);

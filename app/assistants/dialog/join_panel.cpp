@@ -1,0 +1,197 @@
+#include "join_panel.h"
+
+#include "app_state.h"
+#include "join_canvas.h"
+#include "join_dialog.h"
+#include "joins.h"
+#include "neighbours.h"
+#include "platform/win_user.h"
+#include "schema.h"
+
+namespace {
+
+constexpr UINT kJoinPanelTitle = 40004;
+constexpr UINT kJoinPanelStepCaption = 40005;
+
+}  // namespace
+
+AsstJoinPanel::AsstJoinPanel(ASqlAssPanelFrame* frame, SqlQueryContext& context, ChosenTables& tables)
+    : ASqlAssPanel(kAsstTemplateJoinPanel, frame, kJoinPanelTitle, kJoinPanelStepCaption), context_(context),
+      tables_(tables) {
+    Create(kAsstTemplateJoinPanel, frame);
+}
+
+AsstJoinPanel::~AsstJoinPanel() {
+    // The boxes pass their last messages on to the list boxes' own procedure:
+    // the canvas goes before that procedure is forgotten.
+    if (canvas_ && ::IsWindow(canvas_)) ::DestroyWindow(canvas_);
+    canvas_ = nullptr;
+    JoinTableBoxKeepProc(nullptr);
+    if (m_hWnd) DestroyWindow();
+}
+
+LRESULT AsstJoinPanel::CanvasCommand(int id) {
+    if (!canvas_ || !context_.document) return 0;
+    // The join dialog's procedure works on the scratch document with the
+    // panel as its host; it is not the assistants' dialog, so the panel
+    // itself tells the assistant of tables added and taken off.
+    JoinSetContext(context_.document, 1);
+    ::SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, 0);
+    if (!JoinDlgProc(m_hWnd, WM_COMMAND, static_cast<WPARAM>(id), 0)) return 0;
+    return ::GetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT);
+}
+
+void AsstJoinPanel::BuildCanvas() {
+    if (rebuilding_ || !m_hWnd || !context_.document) return;
+    rebuilding_ = true;
+    if (canvas_) {
+        CanvasCommand(kJoinDlgCommit);
+        ::DestroyWindow(canvas_);
+        canvas_ = nullptr;
+    }
+    RECT area{0, 0, 200, 100};
+    if (HWND place = ::GetDlgItem(m_hWnd, kAsstJoinArea)) ::GetClientRect(place, &area);
+    joins::JoinBuildMatrix(context_.document);
+    JoinCanvasBind({context_.document, 1, kJoinAssistantTemplate, &JoinTableBoxProc});
+    canvas_ = ::CreateWindowExA(0, kJoinCanvasClass, kJoinCanvasClass,
+                                WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER | WS_VSCROLL | WS_HSCROLL, 0, 0,
+                                area.right - area.left, area.bottom - area.top, m_hWnd,
+                                reinterpret_cast<HMENU>(static_cast<uintptr_t>(kJoinDlgCanvas)), nullptr, nullptr);
+    tablesStampSeen_ = context_.tablesStamp;
+    rebuilding_ = false;
+}
+
+BOOL AsstJoinPanel::IsReady() {
+    if (!canvas_ || context_.tablesStamp != tablesStampSeen_) BuildCanvas();
+    CanvasCommand(kJoinDlgCommit);
+    return CanvasCommand(kJoinDlgAllJoined) == 1 ? TRUE : FALSE;
+}
+
+void AsstJoinPanel::UpdateFrame() {
+    if (!busy_ && m_pFrame) m_pFrame->UpdateState();
+}
+
+void AsstJoinPanel::TablesChanged() { context_.tablesStamp = ++context_.changeCounter; }
+
+bool AsstJoinPanel::NoTableLeft() const {
+    DocumentRecord* doc = context_.document;
+    for (uint16_t t = 1; doc && t <= doc->tableCount; ++t)
+        if (!JoinTableGone(schema::DocGetTable(doc, t))) return false;
+    return true;
+}
+
+void AsstJoinPanel::Shown() {
+    context_.joinStamp = ++context_.changeCounter;
+    if (context_.tablesStamp != tablesStampSeen_ || !canvas_) {
+        BuildCanvas();
+        committed_ = false;
+    }
+    const bool tables = !NoTableLeft();
+    ::EnableWindow(::GetDlgItem(m_hWnd, kAsstJoinDialogButton), tables);
+    if (!tables)
+        for (int id : {kJoinDlgAddInstance, kJoinDlgJoinFields, kJoinDlgDeletePair, kJoinDlgOptions})
+            ::EnableWindow(::GetDlgItem(m_hWnd, id), FALSE);
+}
+
+void AsstJoinPanel::Hidden() {
+    CanvasCommand(kJoinDlgCommit);
+    tables_.Refresh();
+}
+
+void AsstJoinPanel::DialogAdded(void* panel, uint16_t table) {
+    static_cast<AsstJoinPanel*>(panel)->tables_.Added(table);
+}
+
+void AsstJoinPanel::DialogRemoved(void* panel, uint16_t table) {
+    static_cast<AsstJoinPanel*>(panel)->tables_.Removed(table);
+}
+
+bool AsstJoinPanel::DialogRect(RECT* rect) const {
+    if (!rect || !dialogPlaced_) return false;
+    *rect = dialogRect_;
+    return true;
+}
+
+void AsstJoinPanel::RunJoinDialog() {
+    DocumentRecord* doc = context_.document;
+    if (!doc) return;
+    if (!committed_) {
+        CanvasCommand(kJoinDlgCommit);
+        committed_ = true;
+    }
+    JoinCanvasArrange(canvas_);
+    joins::JoinBuildMatrix(doc);
+    JoinSetContext(doc, 1);
+    JoinSetAssistantContext({this, &DialogRemoved, &DialogAdded, dialogPlaced_, dialogRect_});
+    app::Neighbour().dialogs->DlgBoxParam(app::App().resources, kJoinAssistantTemplate, m_hWnd, JoinDlgProc,
+                                          kJoinAssistantTemplate);
+    RECT ended{};
+    if (JoinGetAssistantRect(&ended)) {
+        dialogRect_ = ended;
+        dialogPlaced_ = true;
+    }
+    JoinSetAssistantContext({});
+    tables_.Refresh();
+    BuildCanvas();
+    if (m_pFrame && m_pFrame->m_hWnd) ::SetFocus(m_pFrame->m_hWnd);
+    committed_ = false;
+    TablesChanged();
+    if (NoTableLeft()) tables_.ShowTablesPanel();
+}
+
+BOOL AsstJoinPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
+    switch (LOWORD(wParam)) {
+    case kAsstJoinDialogButton: RunJoinDialog(); return TRUE;
+    case kJoinDlgAddInstance: {
+        busy_ = true;
+        const auto table = static_cast<uint16_t>(CanvasCommand(kJoinDlgAddInstance));
+        CanvasCommand(kJoinDlgCommit);
+        if (table) tables_.Added(table);
+        busy_ = false;
+        TablesChanged();
+        UpdateFrame();
+        return TRUE;
+    }
+    case kJoinDlgRemoveTable: {
+        busy_ = true;
+        const auto table = static_cast<uint16_t>(CanvasCommand(kJoinDlgRemoveTable));
+        CanvasCommand(kJoinDlgCommit);
+        if (table) {
+            tables_.Removed(table);
+            tables_.Refresh();
+            JoinCanvasArrange(canvas_);
+            BuildCanvas();
+            TablesChanged();
+            if (NoTableLeft()) tables_.ShowTablesPanel();
+        }
+        busy_ = false;
+        UpdateFrame();
+        return TRUE;
+    }
+    case kJoinDlgJoinFields:
+        busy_ = true;
+        JoinCanvasArrange(canvas_);
+        CanvasCommand(kJoinDlgJoinFields);
+        busy_ = false;
+        UpdateFrame();
+        return TRUE;
+    case kJoinDlgDeletePair:
+        busy_ = true;
+        CanvasCommand(kJoinDlgDeletePair);
+        busy_ = false;
+        UpdateFrame();
+        return TRUE;
+    case kJoinDlgOptions: CanvasCommand(kJoinDlgOptions); return TRUE;
+    case kJcHostRebuilt: UpdateFrame(); return TRUE;
+    default: break;
+    }
+    return ASqlAssPanel::OnCommand(wParam, lParam);
+}
+
+LRESULT AsstJoinPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SHOWWINDOW) {
+        if (wParam) Shown();
+        else Hidden();
+    }
+    return ASqlAssPanel::WindowProc(message, wParam, lParam);
+}

@@ -14,28 +14,17 @@ struct Choice {
     HWND active;
 };
 
-DialogControl DialogItem(const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy) {
-    DialogControl c;
-    c.className = TemplateRef::Name(cls);
-    c.text = TemplateRef::Name(text);
-    c.id = id;
-    c.style = style | WS_VISIBLE | WS_CHILD;
-    c.x = static_cast<int16_t>(x), c.y = static_cast<int16_t>(y);
-    c.cx = static_cast<int16_t>(cx), c.cy = static_cast<int16_t>(cy);
-    return c;
-}
-
 DialogTemplate ListTemplate() {
     DialogTemplate t;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
     t.cx = 170;
     t.cy = 130;
     t.caption = "Select Window";
-    t.controls.push_back(DialogItem("LISTBOX", "", kMoreWindowsList,
+    t.controls.push_back(platform::ChildControl("LISTBOX", "", kMoreWindowsList,
                               LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 7, 7,
                               156, 92));
-    t.controls.push_back(DialogItem("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 58, 107, 50, 14));
-    t.controls.push_back(DialogItem("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 113, 107, 50, 14));
+    t.controls.push_back(platform::ChildControl("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 58, 107, 50, 14));
+    t.controls.push_back(platform::ChildControl("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 113, 107, 50, 14));
     return t;
 }
 

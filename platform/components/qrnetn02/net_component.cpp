@@ -106,20 +106,6 @@ struct DialogData {
     int chosenType = 0;
 };
 
-platform::DialogControl Control(const char* cls, const std::string& text, int id, int16_t x, int16_t y, int16_t cx,
-                                int16_t cy, uint32_t style) {
-    platform::DialogControl c;
-    c.className = platform::TemplateRef::Name(cls);
-    c.text = platform::TemplateRef::Name(text);
-    c.id = id;
-    c.x = x;
-    c.y = y;
-    c.cx = cx;
-    c.cy = cy;
-    c.style = WS_CHILD | WS_VISIBLE | style;
-    return c;
-}
-
 struct Row {
     const char* label;
     int id;
@@ -136,18 +122,18 @@ platform::DialogTemplate Template(uint32_t helpId, const char* caption, const st
     t.cx = 270;
     int16_t y = 8;
     for (const Row& r : rows) {
-        t.controls.push_back(Control("STATIC", r.label, -1, 7, static_cast<int16_t>(y + 2), 80, 8, 0));
+        t.controls.push_back(platform::ChildControl("STATIC", r.label, -1, 0, 7, static_cast<int16_t>(y + 2), 80, 8));
         if (r.style & CBS_DROPDOWNLIST)
-            t.controls.push_back(Control("COMBOBOX", "", r.id, 90, y, 173, 80, WS_TABSTOP | WS_VSCROLL | r.style));
+            t.controls.push_back(platform::ChildControl("COMBOBOX", "", r.id, WS_TABSTOP | WS_VSCROLL | r.style, 90, y, 173, 80));
         else
             t.controls.push_back(
-                Control("EDIT", "", r.id, 90, y, 173, 12, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | r.style));
+                platform::ChildControl("EDIT", "", r.id, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | r.style, 90, y, 173, 12));
         y = static_cast<int16_t>(y + 18);
     }
     y = static_cast<int16_t>(y + 4);
-    t.controls.push_back(Control("BUTTON", "OK", IDOK, 103, y, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON));
-    t.controls.push_back(Control("BUTTON", "Cancel", IDCANCEL, 158, y, 50, 14, WS_TABSTOP));
-    t.controls.push_back(Control("BUTTON", "&Help", IDHELP, 213, y, 50, 14, WS_TABSTOP));
+    t.controls.push_back(platform::ChildControl("BUTTON", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 103, y, 50, 14));
+    t.controls.push_back(platform::ChildControl("BUTTON", "Cancel", IDCANCEL, WS_TABSTOP, 158, y, 50, 14));
+    t.controls.push_back(platform::ChildControl("BUTTON", "&Help", IDHELP, WS_TABSTOP, 213, y, 50, 14));
     t.cy = static_cast<int16_t>(y + 21);
     return t;
 }

@@ -5,20 +5,7 @@
 namespace mailcomp {
 namespace {
 
-using platform::DialogControl;
 using platform::DialogTemplate;
-using platform::TemplateRef;
-
-DialogControl Item(const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy) {
-    DialogControl c;
-    c.className = TemplateRef::Name(cls);
-    c.text = TemplateRef::Name(text);
-    c.id = id;
-    c.style = style | WS_VISIBLE | WS_CHILD;
-    c.x = static_cast<int16_t>(x), c.y = static_cast<int16_t>(y);
-    c.cx = static_cast<int16_t>(cx), c.cy = static_cast<int16_t>(cy);
-    return c;
-}
 
 DialogTemplate Frame(const char* caption, int cx, int cy) {
     DialogTemplate t;
@@ -44,17 +31,17 @@ bool HasAddress(const std::string& to) { return to.find_first_not_of(" \t,;") !=
 
 DialogTemplate SendTemplate() {
     DialogTemplate t = Frame("Send Mail", 280, 196);
-    t.controls.push_back(Item("STATIC", "&To:", -1, SS_LEFT, 7, 9, 40, 8));
-    t.controls.push_back(Item("EDIT", "", kSendTo, kEdit | WS_GROUP, 50, 7, 223, 12));
-    t.controls.push_back(Item("STATIC", "&Subject:", -1, SS_LEFT, 7, 25, 40, 8));
-    t.controls.push_back(Item("EDIT", "", kSendSubject, kEdit, 50, 23, 223, 12));
-    t.controls.push_back(Item("STATIC", "Attached:", -1, SS_LEFT, 7, 41, 40, 8));
-    t.controls.push_back(Item("STATIC", "", kSendAttachments, SS_LEFT, 50, 41, 223, 8));
-    t.controls.push_back(Item("EDIT", "", kSendText,
+    t.controls.push_back(platform::ChildControl("STATIC", "&To:", -1, SS_LEFT, 7, 9, 40, 8));
+    t.controls.push_back(platform::ChildControl("EDIT", "", kSendTo, kEdit | WS_GROUP, 50, 7, 223, 12));
+    t.controls.push_back(platform::ChildControl("STATIC", "&Subject:", -1, SS_LEFT, 7, 25, 40, 8));
+    t.controls.push_back(platform::ChildControl("EDIT", "", kSendSubject, kEdit, 50, 23, 223, 12));
+    t.controls.push_back(platform::ChildControl("STATIC", "Attached:", -1, SS_LEFT, 7, 41, 40, 8));
+    t.controls.push_back(platform::ChildControl("STATIC", "", kSendAttachments, SS_LEFT, 50, 41, 223, 8));
+    t.controls.push_back(platform::ChildControl("EDIT", "", kSendText,
                               ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7,
                               55, 266, 114));
-    t.controls.push_back(Item("BUTTON", "Send", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 168, 175, 50, 14));
-    t.controls.push_back(Item("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 223, 175, 50, 14));
+    t.controls.push_back(platform::ChildControl("BUTTON", "Send", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 168, 175, 50, 14));
+    t.controls.push_back(platform::ChildControl("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 223, 175, 50, 14));
     return t;
 }
 
@@ -96,11 +83,11 @@ struct LoginRequest {
 
 DialogTemplate LoginTemplate() {
     DialogTemplate t = Frame("Mail Login", 220, 72);
-    t.controls.push_back(Item("STATIC", "", kLoginPrompt, SS_LEFT, 7, 7, 206, 18));
-    t.controls.push_back(Item("STATIC", "&Password:", -1, SS_LEFT, 7, 31, 40, 8));
-    t.controls.push_back(Item("EDIT", "", kLoginPassword, kEdit | ES_PASSWORD | WS_GROUP, 50, 29, 163, 12));
-    t.controls.push_back(Item("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 108, 51, 50, 14));
-    t.controls.push_back(Item("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 163, 51, 50, 14));
+    t.controls.push_back(platform::ChildControl("STATIC", "", kLoginPrompt, SS_LEFT, 7, 7, 206, 18));
+    t.controls.push_back(platform::ChildControl("STATIC", "&Password:", -1, SS_LEFT, 7, 31, 40, 8));
+    t.controls.push_back(platform::ChildControl("EDIT", "", kLoginPassword, kEdit | ES_PASSWORD | WS_GROUP, 50, 29, 163, 12));
+    t.controls.push_back(platform::ChildControl("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 108, 51, 50, 14));
+    t.controls.push_back(platform::ChildControl("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 163, 51, 50, 14));
     return t;
 }
 
@@ -127,13 +114,13 @@ INT_PTR CALLBACK LoginProc(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
 
 DialogTemplate ReaderTemplate() {
     DialogTemplate t = Frame("Read Mail", 300, 220);
-    t.controls.push_back(Item("LISTBOX", "", kReaderList,
+    t.controls.push_back(platform::ChildControl("LISTBOX", "", kReaderList,
                               LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 7, 7,
                               286, 62));
-    t.controls.push_back(Item("EDIT", "", kReaderText,
+    t.controls.push_back(platform::ChildControl("EDIT", "", kReaderText,
                               ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 74,
                               286, 120));
-    t.controls.push_back(Item("BUTTON", "Close", IDCANCEL, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 243, 199, 50, 14));
+    t.controls.push_back(platform::ChildControl("BUTTON", "Close", IDCANCEL, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 243, 199, 50, 14));
     return t;
 }
 

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win_types.h"
@@ -53,6 +54,21 @@ struct DialogControl {
     uint32_t helpId = 0;
     bool operator==(const DialogControl&) const = default;
 };
+
+// A visible child control of a template built in code (style gets
+// WS_CHILD | WS_VISIBLE added).
+inline DialogControl ChildControl(const char* className, std::string text, int id, uint32_t style, int x, int y,
+                                  int cx, int cy) {
+    constexpr uint32_t kChildVisible = 0x40000000u | 0x10000000u;
+    DialogControl c;
+    c.className = TemplateRef::Name(className);
+    c.text = TemplateRef::Name(std::move(text));
+    c.id = id;
+    c.style = style | kChildVisible;
+    c.x = static_cast<int16_t>(x), c.y = static_cast<int16_t>(y);
+    c.cx = static_cast<int16_t>(cx), c.cy = static_cast<int16_t>(cy);
+    return c;
+}
 
 struct DialogTemplate {
     bool extended = false;  // authored as DIALOGEX

@@ -18,6 +18,9 @@ namespace browse {
 
 namespace {
 
+// The files interface's scope of a walk over a design's texts.
+constexpr int kScopeDesign = 2;
+
 constexpr uint16_t kOptRecordsAgain = 0x80;   // records come back on entering design
 constexpr uint8_t kDataRecordsAgain = 0x40;    // the layout's data byte asking for it
 
@@ -71,6 +74,14 @@ uint16_t ViewToggleBlankLayout() {
 
 bool ViewDesignCommand(UINT id, UINT /*code*/, HWND /*control*/, LRESULT* result) {
     if (ViewTabOrderCommand(id, result)) return true;
+    // Spelling and find and replace walk the texts of the design's objects.
+    if (id == kCmdSpelling || id == kCmdFindReplace) {
+        app::Neighbours& n = app::Neighbour();
+        const bool ran = id == kCmdSpelling ? n.files->SpellRunCheck(kScopeDesign) : n.files->TextFindReplace(kScopeDesign);
+        if (!ran) MessageBeep(MB_ICONEXCLAMATION);
+        *result = ran ? 1 : 0;
+        return true;
+    }
     if (id != kCmdBlankLayout && id != kCmdBlankLayoutToo) return false;
     HWND pane = app::CurrentView().window;
     *result = BrowseCommandRefused(pane, id) ? 0 : ViewToggleBlankLayout();

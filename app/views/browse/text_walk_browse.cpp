@@ -16,6 +16,7 @@
 #include "record_commands.h"
 #include "table_helpers.h"
 #include "text_walk.h"
+#include "text_walk_design.h"
 #include "view_context.h"
 
 namespace browse {
@@ -135,8 +136,13 @@ std::unique_ptr<files::TextWalk> BeginBrowseWalk(int kind, uint32_t flags) {
     return walk;
 }
 
+// Browse mode walks records, design mode the texts of its objects.
+std::unique_ptr<files::TextWalk> BeginViewWalk(int kind, uint32_t flags) {
+    return kind == files::kWalkDesign ? BeginDesignWalk(flags) : BeginBrowseWalk(kind, flags);
+}
+
 }  // namespace
 
-void InstallBrowseTextWalk() { files::InstallTextWalkSource(&BeginBrowseWalk); }
+void InstallBrowseTextWalk() { files::InstallTextWalkSource(&BeginViewWalk); }
 
 }  // namespace browse

@@ -37,6 +37,9 @@
 #include "menu_services.h"
 #include "record_commands.h"
 #include "scroll_position.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
+#include "shapes/text_operations.h"
 #include "fields/layout_from_fields.h"
 #include "platform/vlmrsup.h"
 #include "platform/win_mdi.h"
@@ -1199,3 +1202,102 @@ TEST_F(BrowseCommandsTest, AReplacementTheFieldRefusesGivesUpTheRecordsEdit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Design objects whose texts live here, by their first type word: type 6
+// answers the text messages as the program's text objects do, type 7 is a
+// shape without words.
+std::vector<std::string> designTexts;
+
+intptr_t DesignTextProc(views::ObjSlot* s, UINT message, WPARAM, LPARAM l) {
+    std::string& text = designTexts[s->typeWords[0]];
+    switch (message) {
+        case views::OM_GETTYPE: return s->typeWords[1] ? views::kObjRect : views::kObjText;
+        case 87: {
+            if (s->typeWords[1]) return 0;
+            auto* request = reinterpret_cast<views::TextRequest*>(l);
+            request->text = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+            std::memcpy(GlobalLock(request->text), text.c_str(), text.size() + 1);
+            GlobalUnlock(request->text);
+            return 1;
+        }
+        case 88: {
+            const auto* request = reinterpret_cast<const views::TextRequest*>(l);
+            text.replace(request->rangeStart, request->rangeEnd - request->rangeStart, request->replacement,
+                         request->newLength);
+            return 1;
+        }
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+// Design mode walks the selected text objects from the bottom of the list
+// up; shapes and objects left unselected are passed by, and without a
+// selected text nothing is walked.
+TEST_F(BrowseCommandsTest, FindAndReplaceInDesignWalksTheSelectedTextObjects) {
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    ASSERT_NE(layout, nullptr);
+    designTexts = {"a cat", "cat and dog", "no cat here", "cat"};
+    struct Made { bool shape; bool selected; };
+    const Made made[] = {{false, true}, {false, false}, {true, true}, {false, true}};
+    std::vector<uint16_t> index;
+    for (uint32_t i = 0; i < 4; ++i) {
+        views::ObjSlot t;
+        views::ObjInitSlot(&t);
+        t.proc = &DesignTextProc;
+        t.typeWords[0] = i;
+        t.typeWords[1] = made[i].shape ? 1 : 0;
+        t.rect = views::LRect{0, static_cast<int32_t>(i) * 2000, 4000, static_cast<int32_t>(i) * 2000 + 1000};
+        index.push_back(views::ObjCreateFromTemplate(layout, &t, views::kCreateUnregistered,
+                                                     views::PartRef{views::kPartPanel, layout->root}));
+        ASSERT_NE(index.back(), 0);
+    }
+    view_->mode = views::kViewModeDesign;
+    EXPECT_EQ(files::TextWalkBegin(files::kWalkDesign, 0), nullptr) << "nothing selected";
+    for (uint32_t i = 0; i < 4; ++i) layout->current.objects[index[i]].selected = made[i].selected ? 1 : 0;
+    view_->mode = views::kViewModeData;
+    EXPECT_EQ(files::TextWalkBegin(files::kWalkDesign, 0), nullptr) << "not in design";
+    view_->mode = views::kViewModeDesign;
+
+    std::unique_ptr<files::TextWalk> walk = files::TextWalkBegin(files::kWalkDesign, 0);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->scope, files::kScopeSelection);
+    std::vector<std::string> seen;
+    walk->Run([&](files::WalkText& text) { seen.push_back(text.text); return true; });
+    EXPECT_EQ(seen, (std::vector<std::string>{"a cat", "cat"}));
+    seen.clear();
+    walk->Run([&](files::WalkText& text) { seen.push_back(text.text); return false; });
+    EXPECT_EQ(seen, std::vector<std::string>{"a cat"}) << "a callback's 0 ends the walk";
+
+    // A replacement before the saved selection moves it; one inside it
+    // stretches it.
+    struct Shift { int start, end; const char* with; int sel0, sel1; int want0, want1; };
+    const Shift shifts[] = {{0, 1, "one", 2, 5, 4, 7}, {2, 5, "lion", 0, 5, 0, 6}, {2, 5, "", 0, 1, 0, 1}};
+    for (const Shift& c : shifts) {
+        designTexts[0] = "a cat";
+        walk->Run([&](files::WalkText& text) {
+            text.selStart = c.sel0;
+            text.selEnd = c.sel1;
+            EXPECT_TRUE(walk->Replace(text, c.start, c.end, c.with));
+            EXPECT_EQ(text.text, designTexts[0]);
+            EXPECT_EQ(text.selStart, c.want0) << c.with;
+            EXPECT_EQ(text.selEnd, c.want1) << c.with;
+            return false;
+        });
+    }
+
+    designTexts = {"a cat", "cat and dog", "no cat here", "cat"};
+    ReplaceAllPrompt prompt;
+    files::FindReplaceContext c;
+    c.walk = walk.get();
+    c.prompt = &prompt;
+    c.find = "cat";
+    c.replace = "lion";
+    walk->Run([&](files::WalkText& text) { return files::FindReplaceText(&c, text); });
+    EXPECT_EQ(designTexts, (std::vector<std::string>{"a lion", "cat and dog", "no cat here", "lion"}));
+    walk.reset();
+    view_->mode = views::kViewModeData;
+}

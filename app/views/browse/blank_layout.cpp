@@ -74,10 +74,13 @@ uint16_t ViewToggleBlankLayout() {
 
 bool ViewDesignCommand(UINT id, UINT /*code*/, HWND /*control*/, LRESULT* result) {
     if (ViewTabOrderCommand(id, result)) return true;
-    // Spelling and find and replace walk the texts of the design's objects.
+    // Spelling and find and replace walk the texts of the design's objects,
+    // where the command table offers them.
     if (id == kCmdSpelling || id == kCmdFindReplace) {
         app::Neighbours& n = app::Neighbour();
-        const bool ran = id == kCmdSpelling ? n.files->SpellRunCheck(kScopeDesign) : n.files->TextFindReplace(kScopeDesign);
+        bool ran = false;
+        if (!BrowseCommandRefused(app::CurrentView().window, id))
+            ran = id == kCmdSpelling ? n.files->SpellRunCheck(kScopeDesign) : n.files->TextFindReplace(kScopeDesign);
         if (!ran) MessageBeep(MB_ICONEXCLAMATION);
         *result = ran ? 1 : 0;
         return true;

@@ -10,6 +10,7 @@
 
 #include "browse_fixture.h"
 #include "app_state.h"
+#include "startup_state.h"
 #include "blank_layout.h"
 #include "design/columns.h"
 #include "design/design_undo.h"
@@ -1299,5 +1300,27 @@ TEST_F(BrowseCommandsTest, FindAndReplaceInDesignWalksTheSelectedTextObjects) {
     walk->Run([&](files::WalkText& text) { return files::FindReplaceText(&c, text); });
     EXPECT_EQ(designTexts, (std::vector<std::string>{"a lion", "cat and dog", "no cat here", "lion"}));
     walk.reset();
+    view_->mode = views::kViewModeData;
+}
+
+// In design the spelling check walks the design's texts (scope 2) where the
+// machine switch offers it; find and replace is not offered in design.
+TEST_F(BrowseCommandsTest, DesignModeRoutesSpellingToTheDesignWalk) {
+    MakeViewWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    view_->mode = views::kViewModeDesign;
+    const uint32_t switches = app::Startup().machineSwitches;
+    const struct { uint32_t switches; UINT id; const char* call; } cases[] = {
+        {1, browse::kCmdSpelling, "spell 2"},
+        {0, browse::kCmdSpelling, nullptr},
+        {1, browse::kCmdFindReplace, nullptr},
+    };
+    for (const auto& c : cases) {
+        app::Startup().machineSwitches = c.switches;
+        subsystems_.calls.clear();
+        PaneCommand(c.id);
+        EXPECT_EQ(subsystems_.calls, c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{}) << c.id;
+    }
+    app::Startup().machineSwitches = switches;
     view_->mode = views::kViewModeData;
 }

@@ -38,7 +38,9 @@
 #include "menu_services.h"
 #include "record_commands.h"
 #include "scroll_position.h"
+#include "objects/obj_default.h"
 #include "objects/obj_list.h"
+#include "shapes/install.h"
 #include "objects/obj_slots.h"
 #include "shapes/text_operations.h"
 #include "fields/layout_from_fields.h"
@@ -1322,5 +1324,41 @@ TEST_F(BrowseCommandsTest, DesignModeRoutesSpellingToTheDesignWalk) {
         EXPECT_EQ(subsystems_.calls, c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{}) << c.id;
     }
     app::Startup().machineSwitches = switches;
+    view_->mode = views::kViewModeData;
+}
+
+// The program's own text objects: the replacement is what they store.
+TEST_F(BrowseCommandsTest, FindAndReplaceInDesignChangesTheStoredTextOfTextObjects) {
+    views::InstallShapeObjects();
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    ASSERT_NE(layout, nullptr);
+    const char* texts[] = {"Dear customer", "customer number"};
+    std::vector<uint16_t> index;
+    for (const char* text : texts) {
+        views::ObjSlot t;
+        views::ObjInitSlot(&t);
+        views::ObjGetProc(views::kObjText, &t);
+        views::ObjCreateParams p;
+        p.rect = views::LRect{0, static_cast<int32_t>(index.size()) * 2000, 6400, 1600};
+        p.text = text;
+        ASSERT_EQ(views::ObjSend(&t, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+        index.push_back(views::ObjCreateFromTemplate(layout, &t, views::kCreateUnregistered,
+                                                     views::PartRef{views::kPartPanel, layout->root}));
+        ASSERT_NE(index.back(), 0);
+        layout->current.objects[index.back()].selected = 1;
+    }
+    view_->mode = views::kViewModeDesign;
+    std::unique_ptr<files::TextWalk> walk = files::TextWalkBegin(files::kWalkDesign, 0);
+    ASSERT_NE(walk, nullptr);
+    ReplaceAllPrompt prompt;
+    files::FindReplaceContext c;
+    c.walk = walk.get();
+    c.prompt = &prompt;
+    c.find = "customer";
+    c.replace = "reader";
+    walk->Run([&](files::WalkText& text) { return files::FindReplaceText(&c, text); });
+    EXPECT_EQ(views::TextObjText(&layout->current.objects[index[0]]), "Dear reader");
+    EXPECT_EQ(views::TextObjText(&layout->current.objects[index[1]]), "reader number");
+    walk.reset();
     view_->mode = views::kViewModeData;
 }

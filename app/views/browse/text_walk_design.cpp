@@ -112,8 +112,8 @@ public:
         return true;
     }
 
-    // A match in the text being edited is selected there; another object is
-    // made the one selected object so that the user sees which it is.
+    // A match in the text being edited is selected there. A selected object
+    // outside an editor is already marked by its handles.
     void ShowMatch(WalkText&, int start, int end) override {
         views::ViewInstance* v = CurrentInstance();
         if (!v || !current_) return;

@@ -5,7 +5,9 @@
 
 #include "app_state.h"
 #include "document_records.h"
+#include "handle_list.h"
 #include "message_box.h"
+#include "neighbours.h"
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
 #include "privileges.h"
@@ -35,6 +37,26 @@ void Check(HWND dialog, int id, bool on) { ::CheckDlgButton(dialog, id, on ? BST
 
 // ---- Pages -----------------------------------------------------------------------
 
+bool UserViewIsHidden(uint32_t layoutKind) {
+    constexpr uint32_t kHiddenKind = 0x2000, kHiddenFlag = 0x10 << 16;
+    return (layoutKind & (kHiddenKind | kHiddenFlag)) != 0;
+}
+
+void StoreRefusedNames(ACheckList& list, std::set<std::string>& refused) {
+    const int n = list.GetItemCount();
+    for (int i = 0; i < n; ++i) {
+        const bool now = list.IsChecked(i) != FALSE;
+        if (now == (list.GetItemData(i) != 0)) continue;
+        const CString text = list.GetItemText(i, 0);
+        const std::string name = static_cast<LPCSTR>(text);
+        if (now) {
+            refused.erase(name);
+        } else {
+            refused.insert(name);
+        }
+    }
+}
+
 BOOL PrivTablesPage::OnInitDialog() {
     const BOOL result = ASubDialog::OnInitDialog();
     tables_.AttachItem(kUserTableList, this);
@@ -57,19 +79,39 @@ void PrivTablesPage::Show(const AUserEntry& entry) {
 }
 
 void PrivTablesPage::Store(AUserEntry& entry) {
-    const int n = tables_.m_hWnd ? tables_.GetItemCount() : 0;
-    for (int i = 0; i < n; ++i) {
-        const bool now = tables_.IsChecked(i) != FALSE;
-        if (now == (tables_.GetItemData(i) != 0)) continue;
-        const CString text = tables_.GetItemText(i, 0);
-        const std::string name = static_cast<LPCSTR>(text);
-        if (now) {
-            entry.restrictions.erase(name);
-        } else {
-            entry.restrictions.insert(name);
-        }
-    }
+    if (tables_.m_hWnd) StoreRefusedNames(tables_, entry.restrictions);
     entry.rights = (entry.rights & ~kRightCompared) | (Checked(m_hWnd, kUserCompared) ? kRightCompared : 0);
+}
+
+BOOL PrivViewsPage::OnInitDialog() {
+    const BOOL result = ASubDialog::OnInitDialog();
+    views_.AttachItem(kUserViewList, this);
+    return result;
+}
+
+void PrivViewsPage::Show(const AUserEntry& entry) {
+    if (!views_.m_hWnd) return;
+    views_.DeleteAllItems();
+    DocumentRecord* doc = list_ ? list_->document : nullptr;
+    auto* views = doc ? static_cast<AHandleList*>(doc->viewList) : nullptr;
+    ViewsServices* services = Neighbour().views;
+    for (AHandleList::Node* n = views ? views->Head() : nullptr; n && services; n = n->next) {
+        auto layout = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(n->handle));
+        const void* record = ::GlobalLock(layout);
+        if (!record) continue;
+        if (!UserViewIsHidden(services->LayoutKindWord(record))) {
+            const char* name = services->LayoutName(record);
+            const std::string text = name ? name : "";
+            const bool allowed = entry.second.count(text) == 0;
+            // The item data is the check it started with.
+            views_.AppendItem(text.c_str(), allowed ? TRUE : FALSE, allowed ? 1 : 0);
+        }
+        ::GlobalUnlock(layout);
+    }
+}
+
+void PrivViewsPage::Store(AUserEntry& entry) {
+    if (views_.m_hWnd) StoreRefusedNames(views_, entry.second);
 }
 
 BOOL PrivRightsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -114,9 +156,10 @@ BOOL PrivUserEditor::OnInitDialog() {
         return TRUE;
     }
     pages_[0] = std::make_unique<PrivTablesPage>(this, list_);
-    pages_[1] = std::make_unique<PrivRightsPage>(this);
-    const int labels[kPages] = {IDS_USER_PAGE_TABLES, IDS_USER_PAGE_RIGHTS};
-    const UINT templates[kPages] = {kUserTablesTemplate, kUserRightsTemplate};
+    pages_[1] = std::make_unique<PrivViewsPage>(this, list_);
+    pages_[2] = std::make_unique<PrivRightsPage>(this);
+    const int labels[kPages] = {IDS_USER_PAGE_TABLES, IDS_USER_PAGE_VIEWS, IDS_USER_PAGE_RIGHTS};
+    const UINT templates[kPages] = {kUserTablesTemplate, kUserViewsTemplate, kUserRightsTemplate};
     HWND tabs = ::GetDlgItem(m_hWnd, kUserPageList);
     int slot = 0;
     for (size_t i = 0; i < kPages; ++i) {

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "controls/icon_lists.h"
 #include "dialog_classes.h"
@@ -18,10 +21,21 @@ class AUserEntry;
 namespace app {
 
 inline constexpr int kUserEditorTemplate = 26503;
-inline constexpr int kUserTablesTemplate = 26502, kUserRightsTemplate = 26500;
+inline constexpr int kUserTablesTemplate = 26502, kUserViewsTemplate = 26501, kUserRightsTemplate = 26500;
 inline constexpr int kUserName = 1001, kUserPassword = 1003, kUserPageList = 1009, kUserPageFrame = 1010;
 inline constexpr int kUserPreferences = 300;
 inline constexpr int kUserTableList = 1024, kUserCompared = 1019, kUserDesign = 1013, kUserFirst = 1014;
+inline constexpr int kUserViewList = 1018;
+
+// Whether a view stays out of the Views page: its layout kind word has the
+// hidden bit 0x2000, or the flag byte that follows the word (bits 16-23 of
+// the 32-bit kind answer) has 0x10.
+bool UserViewIsHidden(uint32_t layoutKind);
+
+// Writes a check list's changes into a set of refused names: an item whose
+// check differs from the one it started with (its item data) is added to
+// `refused` when now unchecked and removed when now checked.
+void StoreRefusedNames(ACheckList& list, std::set<std::string>& refused);
 
 // A page of the editor: shows an entry and writes its controls back into it.
 class PrivUserPage : public ASubDialog {
@@ -46,6 +60,19 @@ private:
     ACheckList tables_;
 };
 
+// The views (1018, checked = allowed) of the document, hidden views left out.
+class PrivViewsPage : public PrivUserPage {
+public:
+    PrivViewsPage(CWnd* parent, APrivileges* list) : PrivUserPage(kUserViewsTemplate, parent), list_(list) {}
+    BOOL OnInitDialog() override;
+    void Show(const AUserEntry& entry) override;
+    void Store(AUserEntry& entry) override;
+
+private:
+    APrivileges* list_;
+    ACheckList views_;
+};
+
 // The design right (1013) and, only with it, the first-without-password
 // right (1014).
 class PrivRightsPage : public PrivUserPage {
@@ -65,7 +92,7 @@ public:
     void OnOK() override;
 
 private:
-    static constexpr size_t kPages = 2;
+    static constexpr size_t kPages = 3;
     void FillNames();
     void ShowEntry(int index);
     // Writes the shown entry back; false (with the message shown) when its

@@ -14,8 +14,10 @@
 #include "dialog_classes.h"
 #include "dialog_kit.h"
 #include "document_records.h"
+#include "handle_list.h"
 #include "platform/afx/afxwin.h"
 #include "platform/win_controls.h"
+#include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "neighbours.h"
 #include "privileges.h"
@@ -287,6 +289,90 @@ TEST_F(UserEditor, TheTablesAndRightsPagesWriteTheEntrysRefusedTablesAndRights) 
     EXPECT_FALSE(firstCheckedAfter);
     EXPECT_EQ(StoredEntry(1).restrictions, (std::set<std::string>{"Orders"}));
     EXPECT_EQ(StoredEntry(1).rights, kRightCompared);
+}
+
+// Layouts as the views hand them out: a name and a kind word in a block.
+struct FakeLayout {
+    char name[32];
+    uint32_t kind;
+};
+
+class FakeViews : public app::ViewsServices {
+public:
+    const char* LayoutName(const void* layout) override { return static_cast<const FakeLayout*>(layout)->name; }
+    uint32_t LayoutKindWord(const void* layout) override { return static_cast<const FakeLayout*>(layout)->kind; }
+};
+
+TEST(UserViewIsHidden, TheHiddenKindBitOrTheFollowingFlagByteKeepsAViewOffThePage) {
+    const struct {
+        uint32_t kind;
+        bool hidden;
+    } cases[] = {{0x0010, false}, {0x0800 | 0x1000, false}, {0x2010, true}, {0x10u << 16 | 0x0020, true},
+                 {0x20u << 16 | 0x0010, false}, {0x0010u << 8, false}};
+    for (const auto& c : cases) EXPECT_EQ(app::UserViewIsHidden(c.kind), c.hidden) << std::hex << c.kind;
+}
+
+TEST_F(UserEditor, TheViewsPageListsTheShownViewsAndWritesTheEntrysRefusedViews) {
+    FakeViews views;
+    app::Neighbours n = app::Neighbour();
+    n.views = &views;
+    app::InstallNeighbours(n);
+    const FakeLayout layouts[] = {{"Customers", 0x0010}, {"Secret", 0x2010}, {"Orders", 0x0020}, {"Letters", 0x0110}};
+    std::vector<HGLOBAL> blocks;
+    app::AHandleList* list = app::HandleListCreate(10);
+    for (const FakeLayout& l : layouts) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof l);
+        ASSERT_NE(block, nullptr);
+        *static_cast<FakeLayout*>(GlobalLock(block)) = l;
+        GlobalUnlock(block);
+        blocks.push_back(block);
+        app::HandleListAddTail(list, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block)));
+    }
+    doc_.viewList = list;
+    APrivileges* stored = Store({{"Ann", 0x06, "a1"}, {"Bob", 0x06, "b2"}});
+    stored->entries[1]->second = {"Orders", "Secret"};
+    std::vector<std::string> shownNames;
+    std::vector<bool> shownChecks;
+    std::string label;
+    runs_ = {[&](HWND d) {
+        char text[64] = {};
+        ::SendDlgItemMessageA(d, app::kUserPageList, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(text));
+        label = text;
+        HWND viewsList = Item(d, app::kUserViewList);
+        ASSERT_NE(viewsList, nullptr);
+        const LRESULT count = ::SendMessageA(viewsList, LVM_GETITEMCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            char name[64] = {};
+            LVITEMA item{};
+            item.iSubItem = 0;
+            item.pszText = name;
+            item.cchTextMax = sizeof name;
+            ::SendMessageA(viewsList, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+            shownNames.push_back(name);
+            shownChecks.push_back((::SendMessageA(viewsList, LVM_GETITEMSTATE, static_cast<WPARAM>(i),
+                                                  LVIS_STATEIMAGEMASK) >> 12) == 2);
+        }
+        // Customers refused, Orders allowed again, Letters left as it was.
+        for (int i : {0, 1}) {
+            LVITEMA item{};
+            item.stateMask = LVIS_STATEIMAGEMASK;
+            item.state = INDEXTOSTATEIMAGEMASK(i == 0 ? 1 : 2);
+            ::SendMessageA(viewsList, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        }
+        Ok(d);
+    }};
+    Users({DialogStep::Run([&](HWND d) { Choose(d, {1}); }), DialogStep::Press(app::kUsersEdit),
+           DialogStep::Press(IDOK)});
+    EXPECT_EQ(app::DlgPrivilegesRun(nullptr), IDOK);
+    EXPECT_EQ(label, app::UtilLoadText(IDS_USER_PAGE_VIEWS));
+    EXPECT_EQ(shownNames, (std::vector<std::string>{"Customers", "Orders", "Letters"}));
+    EXPECT_EQ(shownChecks, (std::vector<bool>{true, false, true}));
+    // The hidden view's refusal is not on the page and stays.
+    EXPECT_EQ(StoredEntry(1).second, (std::set<std::string>{"Customers", "Secret"}));
+    EXPECT_TRUE(StoredEntry(0).second.empty());
+    doc_.viewList = nullptr;
+    app::HandleListDestroy(list);
+    for (HGLOBAL b : blocks) GlobalFree(b);
 }
 
 TEST_F(UserEditor, ChoosingAnotherUserAfterTypingATakenNameReturnsToTheUserBeingEdited) {

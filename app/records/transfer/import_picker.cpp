@@ -12,9 +12,11 @@
 #include "file_pickers.h"
 #include "file_type_list.h"
 #include "message_box.h"
+#include "name_rules.h"
 #include "open_dialog.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_types.h"
+#include "str_helpers.h"
 #include "text_file_layout.h"
 #include "text_file_layout_dialogs.h"
 #include "view_context.h"
@@ -64,7 +66,29 @@ bool AskFixedLayout(const char* path, FormatOptions* format) {
     return true;
 }
 
+// The pattern list of the n-th pair (0-based) of a filter list.
+std::string FilterPatterns(const std::string& filter, size_t n) {
+    size_t at = 0;
+    for (size_t skip = 0; skip < 2 * n + 1 && at < filter.size(); ++skip) at = filter.find('\0', at) + 1;
+    if (at == 0 || at >= filter.size()) return {};
+    return filter.substr(at, filter.find('\0', at) - at);
+}
+
 }  // namespace
+
+int ImportTypeOfChoice(const std::string& filter, const std::vector<int>& typeOfEntry, size_t entry,
+                       const char* path) {
+    if (entry >= typeOfEntry.size()) return -1;
+    const int chosen = typeOfEntry[entry];
+    const app::EngineLink& link = app::Engine();
+    const int byName = files::FileTypeIndexByExtension(path, link.typeCount, link.types, nullptr, 0);
+    if (byName <= 0 || byName - 1 == chosen) return chosen;
+    // A name the chosen type also takes stays with it.
+    const std::string extension = app::UtilFileExtensionText(path);
+    const std::string patterns = FilterPatterns(filter, entry);
+    if (!extension.empty() && files::StrListHasItem(patterns.c_str(), ("*." + extension).c_str())) return chosen;
+    return byName - 1;
+}
 
 bool ImportLocationFor(int typeIndex, const char* path, TransferLocation* where) {
     const DataSourceTypeRecord* type = TypeRow(typeIndex);
@@ -108,9 +132,9 @@ bool ImportPickSource(TransferLocation* where, FormatOptions* format) {
     ofn.nFilterIndex = 1;
     if (!docopen::RunFilePicker(ofn, IDD_FDLG_GENERAL, 0, false, nullptr, std::move(entries))) return false;
     const DWORD chosen = ofn.nFilterIndex;
-    if (chosen < 1 || chosen > typeOfEntry.size()) return false;
+    if (chosen < 1) return false;
     TransferLocation picked;
-    if (!ImportLocationFor(typeOfEntry[chosen - 1], file, &picked)) return false;
+    if (!ImportLocationFor(ImportTypeOfChoice(filter, typeOfEntry, chosen - 1, file), file, &picked)) return false;
     FormatOptions asked;
     ImportProposedFormat(picked, &asked);
     if (!ImportAskTextLayout(picked, &asked)) return false;

@@ -3,6 +3,10 @@
 // out (the delimiter of delimited text, the columns of fixed-length text).
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "transfer_params.h"
 
 namespace transfer {
@@ -11,6 +15,13 @@ namespace transfer {
 // type row and type code. False for a row the engine does not have or a
 // name that does not fit.
 bool ImportLocationFor(int typeIndex, const char* path, TransferLocation* where);
+
+// The type a file chosen in the open dialog is read as: the type of filter
+// entry `entry` (0-based; `typeOfEntry` as DataSourceFilter gives it), unless
+// the name's extension selects another type and is not among the entry's
+// patterns. -1 for an entry the list does not have.
+int ImportTypeOfChoice(const std::string& filter, const std::vector<int>& typeOfEntry, size_t entry,
+                       const char* path);
 
 // The options a text file's layout dialog starts from: for delimited text
 // the separator its first line uses most (tabs for a .tab file) and names

@@ -546,6 +546,14 @@ TEST_F(MappingDialog, TheImportCommandPicksLaysOutLinesUpAndImports) {
         if (delimitedEntry < 0 && app::Engine().types[typeOfEntry[i]].typeCode == kDelimitedCode)
             delimitedEntry = static_cast<int>(i);
     ASSERT_GE(delimitedEntry, 0);
+    // The name's extension wins over an entry that does not take it.
+    const std::string filter = docopen::DataSourceFilter(nullptr);
+    const int delimitedType = typeOfEntry[static_cast<size_t>(delimitedEntry)];
+    for (size_t entry = 0; entry < typeOfEntry.size(); ++entry)
+        EXPECT_EQ(transfer::ImportTypeOfChoice(filter, typeOfEntry, entry, csv.c_str()), delimitedType) << entry;
+    EXPECT_EQ(transfer::ImportTypeOfChoice(filter, typeOfEntry, typeOfEntry.size(), csv.c_str()), -1);
+    const std::string noExtension = data + "/people";
+    EXPECT_EQ(transfer::ImportTypeOfChoice(filter, typeOfEntry, 0, noExtension.c_str()), typeOfEntry[0]);
 
     MappingFiles mappingFiles;
     const app::Neighbours saved = app::Neighbour();

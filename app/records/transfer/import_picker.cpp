@@ -130,7 +130,11 @@ bool ImportPickSource(TransferLocation* where, FormatOptions* format) {
     OPENFILENAMEA ofn = DlgFileRequest(app::AppGetOwnerWindow(), filter.c_str(), file, sizeof file, title.c_str(),
                                        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
     ofn.nFilterIndex = 1;
-    if (!docopen::RunFilePicker(ofn, IDD_FDLG_GENERAL, 0, false, nullptr, std::move(entries))) return false;
+    // A name keeps the extension it was given: its type goes by it when the
+    // chosen entry does not take it.
+    if (!docopen::RunFilePicker(ofn, IDD_FDLG_GENERAL, files::kDlgAcceptAnyExtension, false, nullptr,
+                                std::move(entries)))
+        return false;
     const DWORD chosen = ofn.nFilterIndex;
     if (chosen < 1) return false;
     TransferLocation picked;

@@ -1,13 +1,15 @@
 // File > Import in the program on a private Xvfb server with real X input:
 // a CSV written by Python's csv module is chosen in the open dialog, its
 // delimiter confirmed, its fields lined up in the mapping dialog and
-// imported into the open dBASE table, which python3-dbf then reads.
+// imported into the open dBASE table (one pair exchanged by dragging),
+// which python3-dbf then reads.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
@@ -77,15 +79,27 @@ TEST_F(ImportOnXvfb, FileImportLinesUpACsvAndPython3DbfReadsTheRecords) {
     ASSERT_EQ(x.Key("Return"), 0);
     ASSERT_TRUE(x.AwaitFocus("Import Records: Pair Fields")) << "no mapping dialog";
     shot("1-mapping");
+    // The file's CITY and NAME stand in the table's NAME and CITY rows: the
+    // target of row 1 dragged onto row 2 (one press, one move, one release)
+    // exchanges them. Rows are 13 pixels high from the list's top at 135.
+    auto mapping = x.WindowRect("Import Records: Pair Fields");
+    ASSERT_TRUE(mapping);
+    const int column = static_cast<int>(mapping->left) + 240;
+    const int row1 = static_cast<int>(mapping->top) + 135, row2 = row1 + 13;
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(column), std::to_string(row1)}), 0);
+    ASSERT_EQ(x.Tool({"mousedown", "1"}), 0);
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(column), std::to_string(row2)}), 0);
+    ASSERT_EQ(x.Tool({"mouseup", "1"}), 0);
+    shot("2-dragged");
     ASSERT_EQ(x.Key("Return"), 0);
     ASSERT_TRUE(x.AwaitFocus(kTitle));
-    shot("2-imported");
+    shot("3-imported");
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
     std::ofstream(home / "reader.py") << kTableReader;
     EXPECT_EQ(Run(std::string(debian_python::kPython) + " " + (home / "reader.py").string() + " " + table.string()),
-              "Paris|Ann|12.5\nOslo|Bob|-3.25\nLima|Cy|1000.01\n")
-        << "by position: the file's first column goes into NAME";
+              "Ann|Paris|12.5\nBob|Oslo|-3.25\nCy|Lima|1000.01\n")
+        << "the dragged pair: the file's NAME into NAME, its CITY into CITY";
 }
 
 }  // namespace

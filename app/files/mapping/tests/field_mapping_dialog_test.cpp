@@ -589,4 +589,31 @@ TEST_F(MappingDialog, TheImportCommandPicksLaysOutLinesUpAndImports) {
               "Ann \"Quick\" Lee|Paris, France|12.5\nBob|Oslo|-3.25\nCy|Lima|1000.01\n");
 }
 
+// The layout asked of a chosen file goes by its type's text kind: the
+// layout dialog for fixed-length text (Cancel gives up the pick and leaves
+// no layout), nothing for a dBASE table.
+TEST_F(MappingDialog, OnlyTextFilesAreAskedTheirLayout) {
+    int fixedType = -1, dbaseType = -1;
+    for (uint32_t i = 0; i < app::Engine().typeCount; ++i) {
+        const DataSourceTypeRecord& type = app::Engine().types[i];
+        if (fixedType < 0 && type.textFileKind == 1) fixedType = static_cast<int>(i);
+        if (dbaseType < 0 && type.typeCode == kDbase4Code) dbaseType = static_cast<int>(i);
+    }
+    ASSERT_GE(fixedType, 0);
+    ASSERT_GE(dbaseType, 0);
+    transfer::TransferLocation where;
+    transfer::FormatOptions format;
+    ASSERT_TRUE(transfer::ImportLocationFor(fixedType, csv.c_str(), &where));
+    platform::AnswerDialog(IDD_FIXED_LAYOUT, {DialogStep::Press(IDCANCEL)});
+    EXPECT_FALSE(transfer::ImportAskTextLayout(where, &format));
+    EXPECT_EQ(format.fixedFields, nullptr);
+    EXPECT_EQ(format.fixedCount, 0u);
+    platform::ClearDialogAnswers();
+    ASSERT_TRUE(transfer::ImportLocationFor(dbaseType, doc->tables[0]->fileName, &where));
+    EXPECT_EQ(where.typeCode, kDbase4Code);
+    EXPECT_TRUE(transfer::ImportAskTextLayout(where, &format));
+    EXPECT_TRUE(platform::DialogsShown().empty());
+    EXPECT_FALSE(transfer::ImportLocationFor(static_cast<int>(app::Engine().typeCount), csv.c_str(), &where));
+}
+
 }  // namespace

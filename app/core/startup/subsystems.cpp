@@ -10,6 +10,8 @@
 #include "field_text_objects.h"
 #include "files_services.h"
 #include "grid_definition.h"
+#include "import_export.h"
+#include "import_picker.h"
 #include "kld_import.h"
 #include "mail_library.h"
 #include "net_library.h"
@@ -39,6 +41,9 @@ void InstallSubsystems() {
     });
     // Imports and schema refreshes line fields up in the mapping dialog.
     files::InstallFieldMappingDialog();
+    // The Import command picks its file in the open dialog, with the layout
+    // dialogs of text files.
+    transfer::InstallImportSourcePicker(&transfer::ImportPickSource);
     // The spelling check loads its engine as a shared component.
     files::InstallSpellEngineLoader(&LoadSharedComponent);
     // Mail goes through the mail component, also a shared component.

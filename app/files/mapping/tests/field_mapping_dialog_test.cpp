@@ -18,6 +18,11 @@
 #include "platform/testing/client_pixels.h"
 #include "field_mapping_dialog.h"
 #include "import_export.h"
+#include "import_picker.h"
+#include "open_dialog.h"
+#include "platform/win_commdlg.h"
+#include "text_file_layout.h"
+#include "VLMRES_ids.h"
 #include "neighbours.h"
 #include "platform/testing/command_output.h"
 #include "platform/win_controls.h"
@@ -522,6 +527,93 @@ TEST_F(MappingDialog, AChosenFileIsLinedUpAndImported) {
     EXPECT_EQ(schema_ops_test::DbfRead(dbf, "print(chr(10).join('%s|%s' % (r['NAME'].strip(), r['CITY'].strip()) "
                                             "for r in t))"),
               "Ann \"Quick\" Lee|Paris, France\nBob|Oslo\nCy|Lima\n");
+}
+
+// File > Import: the open dialog names a file divided by semicolons, the
+// delimiter dialog starts on the semicolon the file uses, the mapping dialog
+// lines it up (CITY dragged onto NAME) and the records go in, as
+// python3-dbf reads them. A cancelled open dialog imports nothing.
+TEST_F(MappingDialog, TheImportCommandPicksLaysOutLinesUpAndImports) {
+    const std::string semicolons = data + "/people_sc.txt";
+    std::ofstream(data + "/writer_sc.py") << std::string(kCsvWriter).replace(
+        std::string(kCsvWriter).find("quoting="), 8, "delimiter=';', quoting=");
+    ASSERT_EQ(test_pictures::CommandOutput(std::string(kPython) + " " + data + "/writer_sc.py " + semicolons + " 2>&1"),
+              "");
+    std::vector<int> typeOfEntry;
+    docopen::DataSourceFilter(&typeOfEntry);
+    int delimitedEntry = -1;
+    for (size_t i = 0; i < typeOfEntry.size(); ++i)
+        if (delimitedEntry < 0 && app::Engine().types[typeOfEntry[i]].typeCode == kDelimitedCode)
+            delimitedEntry = static_cast<int>(i);
+    ASSERT_GE(delimitedEntry, 0);
+    // The name's extension wins over an entry that does not take it.
+    const std::string filter = docopen::DataSourceFilter(nullptr);
+    const int delimitedType = typeOfEntry[static_cast<size_t>(delimitedEntry)];
+    for (size_t entry = 0; entry < typeOfEntry.size(); ++entry)
+        EXPECT_EQ(transfer::ImportTypeOfChoice(filter, typeOfEntry, entry, csv.c_str()), delimitedType) << entry;
+    EXPECT_EQ(transfer::ImportTypeOfChoice(filter, typeOfEntry, typeOfEntry.size(), csv.c_str()), -1);
+    const std::string noExtension = data + "/people";
+    EXPECT_EQ(transfer::ImportTypeOfChoice(filter, typeOfEntry, 0, noExtension.c_str()), typeOfEntry[0]);
+
+    MappingFiles mappingFiles;
+    const app::Neighbours saved = app::Neighbour();
+    app::Neighbours n = saved;
+    n.files = &mappingFiles;
+    app::InstallNeighbours(n);
+    transfer::InstallImportSourcePicker(&transfer::ImportPickSource);
+    transfer::TransferServicesImpl services;
+    constexpr int kFileName = 1152, kFileType = 1136;
+
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(services.TblImport(nullptr, 1), 0);
+
+    bool semicolonProposed = false;
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kFileType, delimitedEntry),
+                                         DialogStep::SetText(kFileName, semicolons), DialogStep::Press(IDOK)});
+    platform::AnswerDialog(IDD_DELIMITER, {DialogStep::Run([&](HWND d) {
+        semicolonProposed = IsDlgButtonChecked(d, files::kDelimiterSemicolon) == BST_CHECKED;
+    }), DialogStep::Press(IDOK)});
+    platform::AnswerDialog(files::kMappingTemplate, {DialogStep::Run([&](HWND d) {
+        Drag(d, DL_BEGINDRAG, 0);
+        Drag(d, DL_DRAGGING, 1);
+        Drag(d, DL_DROPPED, 1);
+    }), DialogStep::Press(IDOK)});
+    EXPECT_EQ(services.TblImport(nullptr, 1), 1);
+    transfer::InstallImportSourcePicker(nullptr);
+    app::InstallNeighbours(saved);
+    EXPECT_TRUE(semicolonProposed);
+    const std::string dbf = doc->tables[0]->fileName;
+    Close(doc);
+    EXPECT_EQ(schema_ops_test::DbfRead(dbf, "print(chr(10).join('%s|%s|%s' % (r['NAME'].strip(), r['CITY'].strip(), "
+                                            "r['AMOUNT']) for r in t))"),
+              "Ann \"Quick\" Lee|Paris, France|12.5\nBob|Oslo|-3.25\nCy|Lima|1000.01\n");
+}
+
+// The layout asked of a chosen file goes by its type's text kind: the
+// layout dialog for fixed-length text (Cancel gives up the pick and leaves
+// no layout), nothing for a dBASE table.
+TEST_F(MappingDialog, OnlyTextFilesAreAskedTheirLayout) {
+    int fixedType = -1, dbaseType = -1;
+    for (uint32_t i = 0; i < app::Engine().typeCount; ++i) {
+        const DataSourceTypeRecord& type = app::Engine().types[i];
+        if (fixedType < 0 && type.textFileKind == 1) fixedType = static_cast<int>(i);
+        if (dbaseType < 0 && type.typeCode == kDbase4Code) dbaseType = static_cast<int>(i);
+    }
+    ASSERT_GE(fixedType, 0);
+    ASSERT_GE(dbaseType, 0);
+    transfer::TransferLocation where;
+    transfer::FormatOptions format;
+    ASSERT_TRUE(transfer::ImportLocationFor(fixedType, csv.c_str(), &where));
+    platform::AnswerDialog(IDD_FIXED_LAYOUT, {DialogStep::Press(IDCANCEL)});
+    EXPECT_FALSE(transfer::ImportAskTextLayout(where, &format));
+    EXPECT_EQ(format.fixedFields, nullptr);
+    EXPECT_EQ(format.fixedCount, 0u);
+    platform::ClearDialogAnswers();
+    ASSERT_TRUE(transfer::ImportLocationFor(dbaseType, doc->tables[0]->fileName, &where));
+    EXPECT_EQ(where.typeCode, kDbase4Code);
+    EXPECT_TRUE(transfer::ImportAskTextLayout(where, &format));
+    EXPECT_TRUE(platform::DialogsShown().empty());
+    EXPECT_FALSE(transfer::ImportLocationFor(static_cast<int>(app::Engine().typeCount), csv.c_str(), &where));
 }
 
 }  // namespace

@@ -80,4 +80,10 @@ void FoundSetCells::RaiseCellEvent(int event, uint32_t field) {
     app::ScrRaiseObjectEvent3(field, event, 0, 0, 0);
 }
 
+void FoundSetCells::RaiseRowEvent(int event, const grid::GridRow& record) {
+    // The record is shown first so the script reads the row it names; the
+    // grid itself (no layout object) stands for the event's object.
+    if (source_->Show(record)) app::ScrRaiseObjectEvent3(0, event, 0, 0, 0);
+}
+
 }  // namespace gridtable

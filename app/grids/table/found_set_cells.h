@@ -28,6 +28,7 @@ public:
     bool StoreText(uint32_t field, const grid::GridRow& record, const std::string& text) override;
     void RaiseCellEvent(int event, uint32_t field) override;
     bool LeaveRecord(const grid::GridRow& record) override;
+    void RaiseRowEvent(int event, const grid::GridRow& record) override;
 
 private:
     DocumentRecord* doc_;

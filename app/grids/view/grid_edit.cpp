@@ -11,9 +11,6 @@
 namespace gridview {
 namespace {
 
-constexpr uint16_t kOptionEditByKey = 0x0001;     // the edit was started by a key or command
-constexpr uint16_t kOptionSpaceEdits = 0x8000;    // Space starts editing
-
 std::unique_ptr<GridCellEditor> DefaultEditor(GridView& view, GridBodyPane& pane, int request) {
     grid::GridBody* body = view.GridBodyPart();
     std::string text;

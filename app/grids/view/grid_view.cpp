@@ -306,6 +306,9 @@ int GridView::Input(PaneMessage& message) {
     case WM_CHAR:
         if (!(state & kStateRebuildPending)) return OnEditKey(message.wParam);
         break;
+    case WM_KEYDOWN:
+        if (!(state & kStateRebuildPending) && OnKeyDown(message.wParam)) return 0;
+        break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
         // A press on the grid gives it the keys (an open editor keeps them).

@@ -35,6 +35,8 @@ inline constexpr int kGridPrefSnap = 8798;
 inline constexpr int kGridPrefTips = 8799;
 inline constexpr int kMetafileLimit = 0x3FFF;  // twips
 inline constexpr uint16_t kOptionRecordWindow = 0x10;  // headers keep a record window
+inline constexpr uint16_t kOptionEditByKey = 0x0001;     // a key or command started the edit or selection
+inline constexpr uint16_t kOptionSpaceEdits = 0x8000;    // Space, not a click, starts editing
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,
@@ -99,7 +101,14 @@ public:
     // Writes the record's pending changes as the user leaves it; false
     // when they were refused (the user stays on the record).
     virtual bool LeaveRecord(const grid::GridRow& /*record*/) { return true; }
+    // Raises a row event for the record (33001 entered, 33002 left)
+    // through the document's script host.
+    virtual void RaiseRowEvent(int /*event*/, const grid::GridRow& /*record*/) {}
 };
+
+// The row events of a worksheet's current cell.
+inline constexpr int kGridEventRowEntered = 33001;
+inline constexpr int kGridEventRowLeft = 33002;
 
 // What a worksheet cell shows: its text, and how the column's field draws it.
 struct CellContent {
@@ -233,6 +242,19 @@ public:
     bool Active() const { return active_; }
     GridHeaderPane* ColumnHeader() const { return columns_; }
     GridHeaderPane* RowHeader() const { return rows_; }
+    // Moves the current cell one step (cell_moves.cpp): along the row when
+    // `horizontal`, towards the end when `forward`. A single current cell
+    // wraps from the last column to the next row but not past the last
+    // row; inside a selected block the cell walks the block row by row and
+    // wraps from its end to its start, the block staying selected. With
+    // Ctrl (not from the editor) it jumps to the end of its line. Columns
+    // and rows of no extent are skipped. The body scrolls until the new
+    // cell is shown. 0 when nothing could move or the move was refused.
+    int Move(bool horizontal, bool forward, bool fromEditor, int command);
+    // Moves the current cell inside the selected block, which stays.
+    void MoveInSelection(const grid::VPos& column, const grid::VPos& row);
+    // Scrolls the pane's body until the current cell lies inside it.
+    void EnsureCurrentVisible();
     int selectionRepaints = 0;
 
 private:
@@ -368,6 +390,19 @@ public:
     // The body pane keys and commands act on (the top-left one when none
     // was chosen).
     GridBodyPane* CurrentBody() const;
+    // Makes (column, row) the current cell of `pane` (cell_moves.cpp): an
+    // open edit ends first, a row left raises 33002 and writes the record,
+    // the selection becomes the cell alone, a row entered raises 33001,
+    // and a non-zero `editRequest` begins editing the new cell. False (the
+    // old cell kept) when the edit or the record refused to end.
+    bool SetCurrentCell(GridBodyPane* pane, const grid::VPos& column, const grid::VPos& row, int editRequest,
+                        int command);
+    // Arrows, Home, End and the Page keys move the current cell; Shift
+    // with them extends the selection from the current cell. 1 handled.
+    int OnKeyDown(WPARAM key);
+    // Scrolls the header's first visible entry one step (an open editor
+    // follows the cells); false when it stood at its axis' end.
+    bool ScrollHeaderLine(GridHeaderPane* header, bool forward);
     // Draws one worksheet cell at (x, y) twips.
     void DrawWorksheetCellText(HDC dc, int x, int y, grid::VPos& column, grid::VPos& row, grid::GridItem& rowItem,
                                grid::GridItem& columnItem);

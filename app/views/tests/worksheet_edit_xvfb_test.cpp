@@ -2,8 +2,9 @@
 // input, over ORDERS.DBF written by python3-dbf: in the worksheet chosen
 // from the Views menu, a click on the first cell gives the grid the keys,
 // digits typed on the current cell open its editor
-// over the cell, Enter stores them and leaves the record, and
-// python3-dbfread reads the new value from the file.
+// over the cell, Enter stores them and leaves the record; Down and Right
+// move to the second record's name, where "Lyon" and Enter store it; and
+// python3-dbfread reads the new values from the file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -81,11 +82,23 @@ TEST_F(WorksheetEditOnXvfb, DigitsTypedOnTheCurrentCellAreStoredWhenEnterLeavesT
     EXPECT_TRUE(Await([&] { return Records() == "77|Customer 1\n2|Customer 2\n3|Customer 3\n"; }))
         << "python3-dbfread reads:\n" << Records();
 
+    // Down and Right move the current cell to the second record's name;
+    // "Lyon" typed there and Enter store it.
+    ASSERT_EQ(x.Key("Down"), 0);
+    EXPECT_TRUE(program.WaitLine("grid current cell 0 1")) << "Down did not reach the second record";
+    ASSERT_EQ(x.Key("Right"), 0);
+    EXPECT_TRUE(program.WaitLine("grid current cell 1 1")) << "Right did not reach the name column";
+    ASSERT_EQ(x.Tool({"type", "Lyon"}), 0);
+    EXPECT_TRUE(program.WaitLine("grid cell edit begun"));
+    ASSERT_EQ(x.Key("Return"), 0);
+    EXPECT_TRUE(Await([&] { return Records() == "77|Customer 1\n2|Lyon\n3|Customer 3\n"; }))
+        << "python3-dbfread reads:\n" << Records();
+
     ASSERT_EQ(x.Key("ctrl+s"), 0);
     EXPECT_TRUE(Await([&] { return fs::exists(home / "data" / "ORDERS.VLM"); })) << "Ctrl+S wrote nothing";
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "a question held the exit";
-    EXPECT_EQ(Records(), "77|Customer 1\n2|Customer 2\n3|Customer 3\n");
+    EXPECT_EQ(Records(), "77|Customer 1\n2|Lyon\n3|Customer 3\n");
 }
 
 }  // namespace

@@ -220,6 +220,27 @@ std::string MakeCopyFolder() {
     return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
+// Saves the document's copy to `path`. A routed copy carries the routing
+// as it goes out (advanced to its next recipient, so that recipient's
+// route-next goes on from there); a copy going back to the sender carries
+// no pending routing. The document keeps its own routing.
+int SaveCopy(DocumentRecord* doc, const std::string& path, uint32_t flags, const MailMessage* routed) {
+    DocInfoRecord* info = routed ? DocInfoEnsure(doc) : nullptr;
+    if (!info) return Saver()(doc, path.c_str(), flags >> 16);
+    MailMessage kept;
+    MailParamsCopy(&kept, &info->routing);
+    const uint32_t keptState = info->routingState;
+    MailParamsCopy(&info->routing, routed);
+    MailMessage& r = info->routing;
+    if (r.returnFlag && (r.recipients.current >= r.recipients.count || !r.routeFlag)) r.routeFlag = r.returnFlag = 0;
+    info->routingState = flags;
+    const int status = Saver()(doc, path.c_str(), flags >> 16);
+    MailParamsCopy(&info->routing, &kept);
+    info->routingState = keptState;
+    MailFreeMessage(&kept);
+    return status;
+}
+
 // Saves the copy to attach; false when that failed (the saver has told).
 bool AttachCopy(DocumentRecord* doc, uint32_t flags, bool routes, MailMessage* local, std::string* folder) {
     if (!Saver()) return false;
@@ -233,7 +254,7 @@ bool AttachCopy(DocumentRecord* doc, uint32_t flags, bool routes, MailMessage* l
     if (name.empty() || name == "." || name == "..")
         name = app::UtilLoadText(kStrUntitled) + app::UtilLoadText(kStrDocumentExtension);
     const std::string path = *folder + "/" + name;
-    if (Saver()(doc, path.c_str(), flags >> 16) != 0) return false;
+    if (SaveCopy(doc, path, flags, routes ? local : nullptr) != 0) return false;
     SetAttachment(local, path.c_str(), name.c_str());
     return true;
 }

@@ -131,6 +131,25 @@ struct RecordingScript : app::ScriptHostServices {
     void ScrRaiseApplicationEvent(int event) override { events.push_back(event); }
 };
 
+// The routing a saved copy of the document carries.
+struct CopiedRoutingState {
+    int current = -1;
+    std::string next;
+    bool route = false, back = false;
+};
+CopiedRoutingState savedRouting;
+
+CopiedRoutingState CopiedRouting(DocumentRecord* doc) {
+    const files::MailMessage& m = files::DocInfoEnsure(doc)->routing;
+    CopiedRoutingState s;
+    s.current = m.recipients.current;
+    if (m.recipients.entries && m.recipients.current < m.recipients.count && m.recipients.entries[m.recipients.current].address)
+        s.next = m.recipients.entries[m.recipients.current].address;
+    s.route = m.routeFlag != 0;
+    s.back = m.returnFlag != 0;
+    return s;
+}
+
 class MailLibrary : public CoreTest {
 protected:
     void SetUp() override {
@@ -333,8 +352,10 @@ TEST_F(MailLibrary, StartingARoutingAttachesACopyForTheNextRecipient) {
     Routed({"ann@example.org", "bob@example.org"}, 0, true, false);
     std::strcpy(doc_.name, "/nowhere/ORDERS.VLM");
     static uint32_t savedMode = 0;
-    files::MailInstallDocumentSaver([](DocumentRecord*, const char* target, uint32_t mode) {
+    savedRouting = {};
+    files::MailInstallDocumentSaver([](DocumentRecord* doc, const char* target, uint32_t mode) {
         savedMode = mode;
+        savedRouting = CopiedRouting(doc);
         std::FILE* f = std::fopen(target, "wb");
         if (!f) return 1;
         std::fputs("copy", f);
@@ -355,6 +376,33 @@ TEST_F(MailLibrary, StartingARoutingAttachesACopyForTheNextRecipient) {
     EXPECT_STREQ(fake_.sent.attachmentNames[0], "ORDERS.VLM");
     EXPECT_EQ(path.substr(path.size() - 11), "/ORDERS.VLM");
     EXPECT_FALSE(std::filesystem::exists(path)) << "the copy's folder is gone after the send";
+    EXPECT_EQ(savedRouting.current, 1) << "the copy tells its recipient where the routing stands";
+    EXPECT_EQ(savedRouting.next, "bob@example.org");
+    EXPECT_TRUE(savedRouting.route);
+    EXPECT_EQ(files::DocInfoEnsure(&doc_)->routing.recipients.current, 0) << "the document keeps its own routing";
+}
+
+// The copy going back to the sender carries no pending routing.
+TEST_F(MailLibrary, ACopyReturnedToTheSenderEndsTheRouting) {
+    Routed({"ann@example.org", "bob@example.org"}, 1, true, true);
+    std::strcpy(doc_.name, "/nowhere/ORDERS.VLM");
+    savedRouting = {};
+    files::MailInstallDocumentSaver([](DocumentRecord* doc, const char* target, uint32_t) {
+        savedRouting = CopiedRouting(doc);
+        std::FILE* f = std::fopen(target, "wb");
+        if (!f) return 1;
+        std::fclose(f);
+        return 0;
+    });
+    uint32_t flags = 0;
+    EXPECT_EQ(files::MailSendView(&flags, nullptr, false, files::kMailCmdStartRouting), 0);
+    files::MailInstallDocumentSaver(nullptr);
+    ASSERT_EQ(Count("mailSendEx"), 1);
+    EXPECT_FALSE(savedRouting.route);
+    EXPECT_FALSE(savedRouting.back);
+    const files::MailMessage& kept = files::DocInfoEnsure(&doc_)->routing;
+    EXPECT_TRUE(kept.routeFlag && kept.returnFlag);
+    EXPECT_EQ(kept.recipients.current, 1);
 }
 
 // A record's value may name the attached file but not reach another folder.

@@ -4,10 +4,13 @@
 // component's send dialog with an address, a subject and a text typed, and
 // Enter. An SMTP sink of python3-aiosmtpd on 127.0.0.1 takes the message;
 // Python's email module finds its recipient, subject and text, unrtf reads
-// the view's rich text, and python3-olefile opens the attached copy.
+// the view's rich text, and python3-olefile opens the attached copy. A
+// document routed to two recipients, sent by its first, reaches the second
+// with a copy whose routing names that second recipient as current.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +128,67 @@ TEST_F(MailOnXvfb, SendMailTakesTheTypedAddressAndAttachesTheDocument) {
     ASSERT_TRUE(x.AwaitFocus(kTitle)) << "a message stood after the send: " << Titles();
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "the program did not end well";
+}
+
+// The attachment of a message the sink took, written to `target`.
+constexpr char kAttachmentSaver[] = R"(
+import email, email.policy, sys
+m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
+print(m['X-RcptTo'])
+for p in m.walk():
+    if p.get_filename():
+        open(sys.argv[2], 'wb').write(p.get_payload(decode=True))
+        print(p.get_filename())
+)";
+
+TEST_F(MailOnXvfb, ARoutedCopyNamesItsNextRecipient) {
+    const fs::path sinkDir = home / "sink";
+    mail_testing::SmtpSink sink(test_paths::Path("SMTP_SINK"), sinkDir);
+    ASSERT_NE(sink.Port(), 0) << "the SMTP sink did not start";
+    std::ofstream(home / "QRTMC11.INI") << "[Mail]\nServer=127.0.0.1\nPort=" << sink.Port()
+                                        << "\nSender=ann@example.org\nMaildir=" << (home / "inbox").string() << "\n";
+    // A document at the first of its two recipients, ann and bob, going
+    // back to its sender after them.
+    const fs::path table = home / "data" / "orders.dbf";
+    ASSERT_EQ(std::system((test_paths::Path("WRITE_DOCUMENT") + " " + table.string() + " return >/dev/null").c_str()),
+              0);
+    const fs::path document = home / "data" / "orders.VLM";
+    ASSERT_TRUE(fs::exists(document));
+
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", document.string()}, Environment()));
+    ASSERT_TRUE(program.WaitLine("document open")) << "the document did not open";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    program.Drain();
+    const std::vector<std::string> before = x.MappedTitles();
+    ASSERT_EQ(x.Key("alt+f"), 0);
+    ASSERT_TRUE(program.WaitLine("file menu")) << "the File menu did not open";
+    ASSERT_EQ(x.Key("e"), 0);  // Send...: route to bob?
+    ASSERT_TRUE(Await([&] { return x.MappedTitles().size() > before.size(); })) << "no routing question";
+    Shot("route-to");
+    ASSERT_EQ(x.Key("Return"), 0);  // Yes
+
+    ASSERT_TRUE(Await([&] { return !mail_testing::Received(sinkDir).empty(); }, std::chrono::seconds(60)))
+        << "the sink took no message; windows: " << Titles();
+    const std::vector<fs::path> got = mail_testing::Received(sinkDir);
+    ASSERT_EQ(got.size(), 1u);
+    const fs::path copy = home / "routed.VLM";
+    std::ofstream(home / "attachment.py") << kAttachmentSaver;
+    EXPECT_EQ(Run("/usr/bin/python3 " + (home / "attachment.py").string() + " " + got[0].string() + " " +
+                  copy.string()),
+              "bob@example.org\norders.VLM\n");
+    const std::string routing =
+        Run(std::string("/usr/bin/python3 ") + test_paths::Path("DOCINFO_CHECKER") + " check " + copy.string());
+    EXPECT_NE(routing.find("route=1 return=1 current=1\n"), std::string::npos) << routing;
+    EXPECT_NE(routing.find("recipients=ann@example.org,bob@example.org\n"), std::string::npos) << routing;
+    ASSERT_TRUE(x.AwaitFocus(kTitle)) << "a message stood after the send: " << Titles();
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    // The sender's document keeps its own place in the routing; the
+    // program may ask to keep its changes.
+    if (!program.Exit(std::chrono::seconds(5))) {
+        ASSERT_EQ(x.Key("n"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "the program did not end well";
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// files_write_info_document TABLE: opens a table through the engine as a new
+// files_write_info_document TABLE [return]: opens a table through the engine as a new
 // document, as the program does for a data file, gives it properties and a
 // routing that waits for its second recipient, and saves it beside the table
-// (TABLE's base name with ".VLM"). The program test opens, saves and reopens
+// (TABLE's base name with ".VLM"); "return" sends it back to its sender at
+// the end. The program test opens, saves and reopens
 // what it writes. Exit code 0, or the step that failed.
 #include <cstdio>
+#include <cstring>
 
 #include "tests/table_document_writer.h"
 #include "app_state.h"
@@ -21,6 +23,8 @@ files::MailAddress* Addresses(int count) {
     return static_cast<files::MailAddress*>(app::MemAllocZeroed(count * sizeof(files::MailAddress)));
 }
 
+bool returnToSender = false;
+
 int AddInformation(DocumentRecord* doc) {
     files::DocInfoRecord* info = files::DocInfoEnsure(doc);
     if (!info) return docopen_writer::kFirstOwnFailure;
@@ -31,6 +35,7 @@ int AddInformation(DocumentRecord* doc) {
     info->created = files::DateTimeToMinutes(730211, (21 * 3600 + 5 * 60) * 100);  // a fixed day, 21:05
     files::MailMessage& m = info->routing;
     m.routeFlag = 1;
+    m.returnFlag = returnToSender ? 1 : 0;
     m.recipients = {1, 2, 0, Addresses(2)};  // at the first of two recipients
     m.recipients.entries[0].address = Owned("ann@example.org");
     m.recipients.entries[0].displayName = Owned("Ann");
@@ -45,8 +50,9 @@ int AddInformation(DocumentRecord* doc) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: files_write_info_document TABLE\n");
+    returnToSender = argc == 3 && std::strcmp(argv[2], "return") == 0;
+    if (argc != 2 && !returnToSender) {
+        std::fprintf(stderr, "usage: files_write_info_document TABLE [return]\n");
         return docopen_writer::kUsage;
     }
     if (const int failed = docopen_writer::StartEngine()) return failed;

@@ -20,6 +20,7 @@
 #include "app/files/mail/mail_message.h"
 #include "mail_dialogs.h"
 #include "mail_settings.h"
+#include "maildir_inbox.h"
 #include "platform/display.h"
 #include "platform/mail_component.h"
 #include "platform/testing/command_output.h"
@@ -329,6 +330,49 @@ TEST_F(MailComponent, TheReaderShowsTheStartOfAHugeMessage) {
     EXPECT_GT(shown, 200u << 10);
     EXPECT_LT(shown, 300u << 10);
     EXPECT_EQ(check_(handle_), 0);
+}
+
+// The reader decodes encoded words in From and Subject.
+TEST(MailReader, EncodedWordsInHeadersAreDecoded) {
+    struct Case {
+        const char* header;
+        const char* shown;
+    } const cases[] = {
+        {"=?utf-8?B?R3LDvMOfZQ==?=", "Gr\xC3\xBC\xC3\x9F" "e"},
+        {"=?ISO-8859-1?Q?Caf=E9_au_lait?=", "Caf\xC3\xA9 au lait"},
+        {"=?windows-1252?Q?=80_5?=", "\xE2\x82\xAC 5"},
+        {"=?utf-8?q?a?= =?utf-8?q?b?=", "ab"},              // blanks between words dropped
+        {"=?utf-8?q?a?=\t  =?utf-8?q?b?=", "ab"},
+        {"x =?utf-8?q?a?= y", "x a y"},                     // kept around plain text
+        {"=?utf-8*en?Q?Hi?=", "Hi"},                        // a language after the charset
+        {"=?utf-8?Q?line=0Abreak?=", "line break"},         // no line breaks in a header
+        {"=?no-such-set?Q?abc?=", "=?no-such-set?Q?abc?="},  // unknown charset stands
+        {"=?utf-8?X?abc?=", "=?utf-8?X?abc?="},             // unknown encoding stands
+        {"=?utf-8?B?YWJj", "=?utf-8?B?YWJj"},               // unclosed word stands
+        {"=?utf-8?Q?a b?=", "=?utf-8?Q?a b?="},             // a blank ends no word
+        {"plain =? text", "plain =? text"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mailcomp::DecodeEncodedWords(c.header), c.shown) << c.header;
+
+    // Headers as Python's email module encodes them decode to its own text.
+    const std::string made = test_pictures::CommandOutput(
+        "/usr/bin/python3 -c \"from email.header import Header\n"
+        "for t, cs in (('Gr\\u00fc\\u00dfe aus K\\u00f6ln und noch viel mehr Text ' * 3, 'utf-8'),"
+        " ('Caf\\u00e9 cr\\u00e8me', 'iso-8859-1')):\n"
+        "    print(Header(t, cs).encode(maxlinelen=40).replace(chr(10), ''))\"");
+    const std::string words[] = {made.substr(0, made.find('\n')), made.substr(made.find('\n') + 1)};
+    std::string first;
+    for (int i = 0; i < 3; ++i) first += "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln und noch viel mehr Text ";
+    EXPECT_EQ(mailcomp::DecodeEncodedWords(words[0]), first) << words[0];
+    EXPECT_EQ(mailcomp::DecodeEncodedWords(words[1].substr(0, words[1].find('\n'))), "Caf\xC3\xA9 cr\xC3\xA8me")
+        << words[1];
+
+    const mailcomp::ReaderEntry e =
+        mailcomp::ParseMessage("From: =?utf-8?Q?J=C3=B6rg?= <j@example.org>\r\nSubject: =?utf-8?B?w5xiZXI=?=\r\n"
+                               "\r\nbody\r\n");
+    EXPECT_EQ(e.from, "J\xC3\xB6rg <j@example.org>");
+    EXPECT_EQ(e.subject, "\xC3\x9C" "ber");
 }
 
 // Credentials cross the network only over TLS; a server of this machine

@@ -130,16 +130,36 @@ std::string Base64(const std::string& data) {
     return out + "\r\n";
 }
 
+namespace {
+
+// The entries a message goes to: all its recipients, but a routing step
+// only the one it stands at, or its sender once past the last.
+std::vector<const files::MailAddress*> Addressees(const files::MailMessage& m) {
+    std::vector<const files::MailAddress*> to;
+    if (!m.recipients.entries) return to;
+    if (!m.routingStep) {
+        for (uint16_t i = 0; i < m.recipients.count; ++i) to.push_back(&m.recipients.entries[i]);
+    } else if (m.recipients.current < m.recipients.count) {
+        to.push_back(&m.recipients.entries[m.recipients.current]);
+    } else if (m.sender.count && m.sender.entries) {
+        to.push_back(&m.sender.entries[0]);
+    }
+    return to;
+}
+
+}  // namespace
+
 uint16_t ComposeMail(const files::MailMessage& m, const ComposeExtras& extras, ComposedMail* out,
                      std::string* error) {
-    if (!m.recipients.count || !m.recipients.entries) {
+    const std::vector<const files::MailAddress*> addressees = Addressees(m);
+    if (!m.recipients.count || addressees.empty()) {
         *error = "The message has no recipient.";
         return kStatusBadInput;
     }
     std::string to;
     out->envelopeTo.clear();
-    for (uint16_t i = 0; i < m.recipients.count; ++i) {
-        const files::MailAddress& a = m.recipients.entries[i];
+    for (const files::MailAddress* entry : addressees) {
+        const files::MailAddress& a = *entry;
         if (!a.address || HasLineBreak(a.address) || HasLineBreak(a.displayName) || !PlainAddress(a.address)) {
             *error = "A recipient's address is empty, holds a line break or is not an address.";
             return kStatusBadInput;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iconv.h>
 #include <utility>
 
 namespace mailcomp {
@@ -126,6 +127,62 @@ std::string PlainText(const Parsed& p, int depth = 0) {
     return "";
 }
 
+// The text of an encoded word in `charset`, as UTF-8; false when the
+// charset is unknown or the bytes are not text of it.
+bool ToUtf8(const std::string& charset, const std::string& bytes, std::string* out) {
+    const std::string name = Lower(charset.substr(0, charset.find('*')));  // "*lang" of RFC 2231
+    if (name == "utf-8" || name == "us-ascii") {
+        *out = bytes;
+        return true;
+    }
+    iconv_t convert = iconv_open("UTF-8", name.c_str());
+    if (convert == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string result(bytes.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    char* to = result.data();
+    size_t inLeft = bytes.size(), outLeft = result.size();
+    const bool done = iconv(convert, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(convert);
+    if (!done) return false;
+    result.resize(result.size() - outLeft);
+    *out = std::move(result);
+    return true;
+}
+
+// One encoded word "=?charset?B|Q?text?=" starting at `at`: its decoded
+// text and the index after it; false when it is none.
+bool EncodedWord(const std::string& value, size_t at, std::string* text, size_t* end) {
+    if (value.compare(at, 2, "=?") != 0) return false;
+    const size_t q1 = value.find('?', at + 2);
+    if (q1 == std::string::npos || q1 + 2 >= value.size() || value[q1 + 2] != '?') return false;
+    const size_t close = value.find("?=", q1 + 3);
+    if (close == std::string::npos) return false;
+    const std::string charset = value.substr(at + 2, q1 - at - 2);
+    const std::string encoded = value.substr(q1 + 3, close - q1 - 3);
+    if (charset.empty() || encoded.find_first_of(" \t") != std::string::npos) return false;
+    const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(value[q1 + 1])));
+    std::string bytes;
+    if (kind == 'B') {
+        bytes = DecodeBase64(encoded);
+    } else if (kind == 'Q') {
+        std::string spaced = encoded;
+        std::replace(spaced.begin(), spaced.end(), '_', ' ');
+        bytes = DecodeQuotedPrintable(spaced);
+    } else {
+        return false;
+    }
+    if (!ToUtf8(charset, bytes, text)) return false;
+    *end = close + 2;
+    return true;
+}
+
+// Control bytes of a decoded header would break the reader's lines.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return text;
+}
+
 // Lines end in CR LF, as the edit control shows them.
 std::string ForEdit(const std::string& text) {
     std::string out;
@@ -155,9 +212,37 @@ std::vector<Found> Files(const fs::path& folder) {
 
 }  // namespace
 
+std::string DecodeEncodedWords(const std::string& value) {
+    std::string out;
+    size_t at = 0;
+    bool afterWord = false;  // blanks between two encoded words are dropped
+    while (at < value.size()) {
+        std::string text;
+        size_t end = 0;
+        const size_t next = value.find("=?", at);
+        if (next == std::string::npos) {
+            out += value.substr(at);
+            break;
+        }
+        if (!EncodedWord(value, next, &text, &end)) {
+            out += value.substr(at, next + 2 - at);
+            at = next + 2;
+            afterWord = false;
+            continue;
+        }
+        const std::string between = value.substr(at, next - at);
+        if (!(afterWord && between.find_first_not_of(" \t") == std::string::npos)) out += between;
+        out += OneLine(text);
+        at = end;
+        afterWord = true;
+    }
+    return out;
+}
+
 ReaderEntry ParseMessage(const std::string& text) {
     const Parsed p = Split(text);
-    return {p.Header("from"), p.Header("subject"), p.Header("date"), ForEdit(PlainText(p))};
+    return {DecodeEncodedWords(p.Header("from")), DecodeEncodedWords(p.Header("subject")), p.Header("date"),
+            ForEdit(PlainText(p))};
 }
 
 bool MaildirHasUnseen(const fs::path& maildir) { return !Files(maildir / "new").empty(); }

@@ -22,7 +22,11 @@ std::vector<ReaderEntry> MaildirMessages(const std::filesystem::path& maildir);
 // could not be moved (its name in `failed`).
 bool MaildirMarkSeen(const std::filesystem::path& maildir, std::string* failed);
 
-// The parts of one message that the reader shows.
+// A header value with its encoded words (RFC 2047) decoded to UTF-8; a
+// word of an unknown charset or a broken one stays as it stands.
+std::string DecodeEncodedWords(const std::string& value);
+
+// The parts of one message that the reader shows; From and Subject decoded.
 ReaderEntry ParseMessage(const std::string& text);
 
 }  // namespace mailcomp

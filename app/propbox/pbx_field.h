@@ -3,6 +3,7 @@
 // id goes to the text family.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pbx_target.h"
@@ -33,5 +34,9 @@ HWND PbxFieldListArea();
 int PbxGetFieldProperty(Request& request);
 int PbxSetFieldProperty(Request& request);
 int PbxFieldChoices(Request& request);
+// The target switch's entries for one object bound to a field: string
+// `pattern` formatted with the field's display name cut to `nameLength`
+// characters, and the view entry.
+int PbxBoundObjectChoices(Request& request, int pattern, size_t nameLength);
 
 }  // namespace pbx

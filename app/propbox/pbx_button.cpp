@@ -9,6 +9,7 @@
 #include "design/selection_attributes.h"
 #include "message_box.h"
 #include "model/view_records.h"
+#include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pbx_answers.h"
 #include "pbx_binding.h"

@@ -61,6 +61,7 @@
 #include "message_box.h"
 #include "platform/afx/afxstr.h"
 #include "platform/display.h"
+#include "platform/mempool.h"
 #include "platform/win_module.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_controls.h"
@@ -2851,6 +2852,8 @@ TEST_F(PropboxView, TheDefaultLineBringsItsSides) {
 
 }  // namespace
 
+namespace {
+
 // The appearance of check boxes: both ids read and set the three-way value
 // the object keeps; several boxes share it or answer mixed.
 TEST_F(PropboxButtonValues, BothAppearanceIdsAreTheThreeWayValueAndTheLabelIsTheBoxs) {
@@ -2909,9 +2912,10 @@ TEST_F(PropboxButtonValues, RadioButtonsBackToAFieldTakeTheStylesListBits) {
         uint16_t bits;
     };
     for (const Case& c : {Case{122, 0x100}, Case{120, 0}}) {
-        for (uint16_t o : PageObjects()) ObjDestroy(&layout, o);
+        for (uint16_t o : PageObjects()) layout.current.objects[o].selected = 0;
         GlobalFree(data_.valueList);
         CustomValues({"Cat", "Dog"});
+        const std::vector<uint16_t> before = PageObjects();
         const uint16_t index = AddListField(kind_);
         pbx::PbxConvertToButtons(&layout.current.objects[index], pbx::kButtonsRadio);
         Track();
@@ -2919,8 +2923,11 @@ TEST_F(PropboxButtonValues, RadioButtonsBackToAFieldTakeTheStylesListBits) {
         ObjRegisterProc(kObjField, FieldObjProc);
         Set(90, c.style);
         ObjRegisterProc(kObjField, nullptr);
-        ASSERT_EQ(PageObjects().size(), 1u) << c.style;
-        ObjSlot* field = &layout.current.objects[PageObjects().front()];
+        std::vector<uint16_t> made;
+        for (uint16_t o : PageObjects())
+            if (std::find(before.begin(), before.end(), o) == before.end()) made.push_back(o);
+        ASSERT_EQ(made.size(), 1u) << c.style;
+        ObjSlot* field = &layout.current.objects[made.front()];
         EXPECT_EQ(ObjSend(field, OM_GETTYPE), kObjField) << c.style;
         EXPECT_EQ(field->flags & views::kFldListMask, c.bits) << c.style;
     }
@@ -3061,7 +3068,7 @@ TEST_F(PropboxButtons, ATableObjectAnswersItselfOrThroughItsView) {
                           Case{kKindWorksheet, 0x1, -2, 60}, Case{kKindWorksheet, 0x8, 3, 62},
                           Case{kKindCrosstab, 0x1F, 3, 112}, Case{kKindWorksheet, 0x1F, 3, 63},
                           Case{kKindCrosstab, 0x4, -2, 110}}) {
-        for (uint16_t o = layout.current.firstObject; o; o = layout.current.firstObject) ObjDestroy(&layout, o);
+        for (uint16_t o = layout.current.firstObject; o; o = layout.current.firstObject) ObjRemoveFromLayout(&layout, o, false, true);
         layout.kind = c.kind;
         tablePart = c.part;
         tableOptions = c.options;
@@ -3092,3 +3099,5 @@ TEST_F(PropboxButtons, ATableObjectAnswersItselfOrThroughItsView) {
     tableOptions = -2;
     EXPECT_EQ(Get(190).state, kQruiNoValue);
 }
+
+}  // namespace

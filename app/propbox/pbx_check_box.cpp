@@ -226,4 +226,17 @@ int PbxSetCheckBoxProperty(Request& r) {
     return 0;
 }
 
+int PbxCheckBoxLeadGet(Request& r) {
+    if (IsAppearance(r.record->id)) return GetAppearance(r) < 0 ? CommonGet(r) : 0;
+    return CommonGet(r);
+}
+
+int PbxCheckBoxLeadSet(Request& r) {
+    if (IsAppearance(r.record->id)) {
+        const int result = SetAppearance(r);
+        return result < 0 ? CommonSet(r) : result;
+    }
+    return CommonSet(r);
+}
+
 }  // namespace pbx

@@ -13,6 +13,7 @@
 #include "pbx_answers.h"
 #include "pbx_binding.h"
 #include "pbx_button_values.h"
+#include "pbx_field.h"
 #include "pbx_new_field.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
@@ -29,8 +30,6 @@ constexpr uint16_t kPropOnText = 25, kPropOffText = 26, kPropStyle = 90, kPropVa
 // The two ids of the three-way appearance, and the label.
 constexpr uint16_t kPropAppearance = 295, kPropAppearanceToo = 296, kPropLabel = 18688;
 constexpr UINT kOmAppearance = 117;
-constexpr intptr_t kStyleRadio = 124, kStyleCheck = 125, kStylePlain = 120, kStyleCombo = 121,
-                   kStyleDropDown = 122, kStyleInPlace = 0x7B;
 
 uint16_t TypeOfSlot(ObjSlot* s) { return static_cast<uint16_t>(views::ObjSend(s, views::OM_GETTYPE)); }
 

@@ -22,6 +22,10 @@ uint16_t PbxFieldTypeBits(uint32_t type);
 
 // The display style (90) and the value list (126) of one field object.
 inline constexpr uint16_t kPropFieldStyle = 90, kPropValueList = 126;
+// The display styles (90): a plain box, the three value-list styles, radio
+// buttons and check boxes.
+inline constexpr intptr_t kStylePlain = 120, kStyleCombo = 121, kStyleDropDown = 122, kStyleInPlace = 0x7B,
+                          kStyleRadio = 124, kStyleCheck = 125;
 int PbxGetFieldStyle(Request& request);
 int PbxSetFieldStyle(Request& request);
 int PbxGetFieldValueList(Request& request);

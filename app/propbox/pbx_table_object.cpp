@@ -17,7 +17,7 @@ using views::ObjSlot;
 
 // Object message 102: the table's column options (query 0x4000 answers
 // them; a set of 0x2000 gives the column width kind, 0x2040 the heading).
-constexpr UINT kOmTableOptions = 102, kOmSelectedFlags = 92;
+constexpr UINT kOmTableOptions = 102, kOmTablePart = 92;
 constexpr WPARAM kOptionsHeading = 0x40;
 constexpr uint16_t kPropWidthKind = 190, kPropHeading = 283, kPropLineColour = 770;
 constexpr intptr_t kHeadingShown = 284, kHeadingHidden = 285;
@@ -48,7 +48,7 @@ int GetWidthKind(Request& r, ObjSlot* s) {
 }
 
 int GetHeading(Request& r, ObjSlot* s) {
-    const auto selected = static_cast<uint32_t>(views::ObjSend(s, kOmSelectedFlags, views::kOmQuery));
+    const auto selected = static_cast<uint32_t>(views::ObjSend(s, kOmTablePart, views::kOmQuery));
     intptr_t v = 0;
     if (!(selected & kOptionsHeading) ||
         !views::ObjSend(s, kOmTableOptions, views::kOmQuery | kOptionsHeading, reinterpret_cast<LPARAM>(&v))) {

@@ -155,4 +155,11 @@ void PbxAnswerPicturePanel(Request& r) {
     if (r.record->state == kQruiValue && OnePicture()) Answer(r, kPanelPicturePlus);
 }
 
+int PbxPictureLeadGet(Request& r) { return PbxGetPictureFieldProperty(r) >= 0 ? 0 : CommonGet(r); }
+
+int PbxPictureLeadSet(Request& r) {
+    const int result = PbxSetPictureFieldProperty(r);
+    return result < 0 ? CommonSet(r) : result;
+}
+
 }  // namespace pbx

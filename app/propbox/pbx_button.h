@@ -22,6 +22,11 @@ int PbxGetPictureFieldProperty(Request& request);
 int PbxSetPictureFieldProperty(Request& request);
 int PbxPictureFieldChoices(Request& request);
 
+// Several picture-plus fields: their options show and change nothing,
+// every other id goes to the common family.
+int PbxPictureLeadGet(Request& request);
+int PbxPictureLeadSet(Request& request);
+
 // After the field panel query: the button or picture panel for the
 // target, when it is one of theirs.
 void PbxAnswerButtonPanel(Request& request);

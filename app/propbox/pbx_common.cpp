@@ -23,6 +23,7 @@
 #include "objects/obj_slots.h"
 #include "pbx_answers.h"
 #include "pbx_binding.h"
+#include "pbx_button.h"
 #include "pbx_check_box.h"
 #include "pbx_field.h"
 #include "pbx_format_panel.h"
@@ -1174,7 +1175,7 @@ int SeveralGet(Request& r) {
         code = several ? 34 : 20, c.severalFlags |= 0x1, c.leadGet = &PbxGetFieldProperty,
         c.leadSet = &PbxSetFieldProperty, c.leadChoices = &PbxFieldChoices;
     else if (n[3]) code = 23, c.leadGet = &PbxCheckBoxLeadGet, c.leadSet = &PbxCheckBoxLeadSet;
-    else if (n[5]) code = several ? 35 : 22;
+    else if (n[5]) code = several ? 35 : 22, c.leadGet = &PbxPictureLeadGet, c.leadSet = &PbxPictureLeadSet;
     else if (n[6]) code = several ? 37 : 40;
     else if (n[4]) code = kNoPanel;
     else if (n[0])

@@ -16,6 +16,10 @@ bool PbxTargetIsButtons();
 // already).
 int PbxGetCheckBoxProperty(Request& request);
 int PbxSetCheckBoxProperty(Request& request);
+// Several check boxes: the appearance that they share, every other id
+// through the common family.
+int PbxCheckBoxLeadGet(Request& request);
+int PbxCheckBoxLeadSet(Request& request);
 // After the field panel query: one check box answers panel 23, one radio
 // button 27.
 void PbxAnswerCheckBoxPanel(Request& request);

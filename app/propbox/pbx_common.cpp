@@ -23,6 +23,8 @@
 #include "objects/obj_slots.h"
 #include "pbx_answers.h"
 #include "pbx_binding.h"
+#include "pbx_button.h"
+#include "pbx_check_box.h"
 #include "pbx_field.h"
 #include "pbx_format_panel.h"
 #include "pbx_palette.h"
@@ -1172,8 +1174,8 @@ int SeveralGet(Request& r) {
     else if (n[2])
         code = several ? 34 : 20, c.severalFlags |= 0x1, c.leadGet = &PbxGetFieldProperty,
         c.leadSet = &PbxSetFieldProperty, c.leadChoices = &PbxFieldChoices;
-    else if (n[3]) code = 23;
-    else if (n[5]) code = several ? 35 : 22;
+    else if (n[3]) code = 23, c.leadGet = &PbxCheckBoxLeadGet, c.leadSet = &PbxCheckBoxLeadSet;
+    else if (n[5]) code = several ? 35 : 22, c.leadGet = &PbxPictureLeadGet, c.leadSet = &PbxPictureLeadSet;
     else if (n[6]) code = several ? 37 : 40;
     else if (n[4]) code = kNoPanel;
     else if (n[0])

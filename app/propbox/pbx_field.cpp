@@ -2,6 +2,7 @@
 // selected field objects share, loaded into the hosted format panel.
 #include "pbx_field.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -431,21 +432,26 @@ constexpr size_t kShownNameLength = 15;
 
 int TargetChoices(Request& r) {
     const uint32_t field = TargetField();
+    return PbxBoundObjectChoices(r, Calculated(field) ? kStringCalculatedObject : kStringFieldObject,
+                                 kShownNameLength);
+}
+
+}  // namespace
+
+int PbxBoundObjectChoices(Request& r, int pattern, size_t nameLength) {
+    const uint32_t field = TargetField();
     char name[256] = {};
     DocumentRecord* doc = TargetDocument();
     if (doc && field && schema::FldGetById(doc, field))
         schema::FldGetDisplayName(doc, field, name, sizeof name, schema::kNameNeverPrefix);
-    name[kShownNameLength] = 0;
-    char pattern[256] = {};
-    LoadStringA(app::App().resources, Calculated(field) ? kStringCalculatedObject : kStringFieldObject, pattern,
-                sizeof pattern);
+    name[std::min(nameLength, sizeof name - 1)] = 0;
+    char format[256] = {};
+    LoadStringA(app::App().resources, static_cast<UINT>(pattern), format, sizeof format);
     char text[300] = {};
-    std::snprintf(text, sizeof text, pattern, name);
+    std::snprintf(text, sizeof text, format, name);
     PbxTargetChoices(r, text, kTargetObject);
     return 0;
 }
-
-}  // namespace
 
 HWND PbxFieldListArea() {
     HWND container = Lists().container;

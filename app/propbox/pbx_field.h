@@ -3,6 +3,7 @@
 // id goes to the text family.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pbx_target.h"
@@ -21,6 +22,10 @@ uint16_t PbxFieldTypeBits(uint32_t type);
 
 // The display style (90) and the value list (126) of one field object.
 inline constexpr uint16_t kPropFieldStyle = 90, kPropValueList = 126;
+// The display styles (90): a plain box, the three value-list styles, radio
+// buttons and check boxes.
+inline constexpr intptr_t kStylePlain = 120, kStyleCombo = 121, kStyleDropDown = 122, kStyleInPlace = 0x7B,
+                          kStyleRadio = 124, kStyleCheck = 125;
 int PbxGetFieldStyle(Request& request);
 int PbxSetFieldStyle(Request& request);
 int PbxGetFieldValueList(Request& request);
@@ -33,5 +38,9 @@ HWND PbxFieldListArea();
 int PbxGetFieldProperty(Request& request);
 int PbxSetFieldProperty(Request& request);
 int PbxFieldChoices(Request& request);
+// The target switch's entries for one object bound to a field: string
+// `pattern` formatted with the field's display name cut to `nameLength`
+// characters, and the view entry.
+int PbxBoundObjectChoices(Request& request, int pattern, size_t nameLength);
 
 }  // namespace pbx

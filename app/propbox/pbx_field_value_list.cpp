@@ -27,8 +27,6 @@ namespace {
 
 using views::ObjSlot;
 
-constexpr intptr_t kStylePlain = 120, kStyleCombo = 121, kStyleDropDown = 122, kStyleInPlace = 0x7B,
-                   kStyleRadio = 124, kStyleCheck = 125;
 constexpr uint32_t kTypePicture = 6;
 
 // The one field object the Propbox targets, or null.

@@ -9,9 +9,11 @@
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pbx_binding.h"
+#include "pbx_button.h"
 #include "pbx_check_box.h"
 #include "pbx_field.h"
 #include "pbx_part.h"
+#include "pbx_table_object.h"
 #include "pbx_view.h"
 #include "pbx_text.h"
 #include "trace.h"
@@ -83,13 +85,39 @@ int CheckBoxSet(Request& r) {
     return result < 0 ? PbxSetFieldProperty(r) : result;
 }
 int CheckBoxChoices(Request& r) { return PbxCheckBoxChoices(r) < 0 ? PbxFieldChoices(r) : 0; }
+// Picture-plus fields and buttons likewise: their own ids first, their
+// panel after the field panel query.
+int PictureGet(Request& r) {
+    if (PbxGetPictureFieldProperty(r) >= 0) return 0;
+    PbxGetFieldProperty(r);
+    if (r.record->id == kPropPanelCode) PbxAnswerPicturePanel(r);
+    return 0;
+}
+int PictureSet(Request& r) {
+    const int result = PbxSetPictureFieldProperty(r);
+    return result < 0 ? PbxSetFieldProperty(r) : result;
+}
+int PictureChoices(Request& r) { return PbxPictureFieldChoices(r) < 0 ? PbxFieldChoices(r) : 0; }
+int ButtonGet(Request& r) {
+    if (PbxGetButtonProperty(r) >= 0) return 0;
+    PbxGetFieldProperty(r);
+    if (r.record->id == kPropPanelCode) PbxAnswerButtonPanel(r);
+    return 0;
+}
+int ButtonSet(Request& r) {
+    const int result = PbxSetButtonProperty(r);
+    return result < 0 ? PbxSetFieldProperty(r) : result;
+}
+int ButtonChoices(Request& r) { return PbxButtonChoices(r) < 0 ? PbxFieldChoices(r) : 0; }
+int TableGet(Request& r);
 Family FamilyOf(uint16_t type) {
     switch (type) {
     case kObjText: return {&PbxGetTextProperty, &PbxSetTextProperty, &PbxTextChoices};
     case kObjField: return {&PbxGetFieldProperty, &PbxSetFieldProperty, &PbxFieldChoices};
     case kObjCheckBox: return {&CheckBoxGet, &CheckBoxSet, &CheckBoxChoices};
-    case kObjPictPlus: case kObjButton: case kObjTable:
-        return {&CommonGet, &CommonSet, &CommonChoices};
+    case kObjPictPlus: return {&PictureGet, &PictureSet, &PictureChoices};
+    case kObjButton: return {&ButtonGet, &ButtonSet, &ButtonChoices};
+    case kObjTable: return {&TableGet, &PbxSetTableProperty, &PbxTableChoices};
     default:
         if (IsShape(type)) return {&CommonGet, &CommonSet, &CommonChoices};
         return {nullptr, nullptr, nullptr};
@@ -122,6 +150,12 @@ int ViewGet(Request& r) {
         return 0;
     }
     return PbxGetLayoutProperty(r);
+}
+
+// A table object whose grid as a whole is chosen shows the view's panel.
+int TableGet(Request& r) {
+    if (r.record->id == kPropPanelCode && !PbxTableAnswersItself()) return ViewGet(r);
+    return PbxGetTableProperty(r);
 }
 
 // What a set left the target object with, for the program's trace.

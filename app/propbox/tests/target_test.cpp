@@ -61,6 +61,7 @@
 #include "message_box.h"
 #include "platform/afx/afxstr.h"
 #include "platform/display.h"
+#include "platform/mempool.h"
 #include "platform/win_module.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_controls.h"
@@ -2847,6 +2848,256 @@ TEST_F(PropboxView, TheDefaultLineBringsItsSides) {
     EXPECT_EQ(Get(50).value, 3);
     Set(1025, 7);
     EXPECT_EQ(Get(1025).value, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// The appearance of check boxes: both ids read and set the three-way value
+// the object keeps; several boxes share it or answer mixed.
+TEST_F(PropboxButtonValues, BothAppearanceIdsAreTheThreeWayValueAndTheLabelIsTheBoxs) {
+    std::vector<uint16_t> boxes;
+    for (int i = 0; i < 2; ++i) {
+        GlobalFree(data_.valueList);
+        CustomValues({"Yes"});
+        const uint16_t field = AddListField(kind_);
+        ObjSlot* box = pbx::PbxConvertToButtons(&layout.current.objects[field], pbx::kButtonsCheck);
+        ASSERT_NE(box, nullptr);
+        boxes.push_back(static_cast<uint16_t>(box - layout.current.objects));
+        for (uint16_t o : PageObjects()) layout.current.objects[o].selected = 0;
+    }
+    auto appearance = [&](uint16_t i) {
+        int32_t v = -2;
+        ObjSend(&layout.current.objects[i], 117, kOmQuery, reinterpret_cast<LPARAM>(&v));
+        return v;
+    };
+    layout.current.objects[boxes[0]].selected = 1;
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetObject);
+    struct Case {
+        uint16_t id;
+        intptr_t value;
+        int32_t stored;
+    };
+    for (const Case& c : {Case{295, 2, 2}, Case{296, 1, 1}, Case{295, 0, 0}, Case{296, 3, 0}, Case{295, -1, 0}}) {
+        EXPECT_EQ(Set(c.id, c.value), kQruiValue) << c.id << " " << c.value;
+        EXPECT_EQ(appearance(boxes[0]), c.stored) << c.id << " " << c.value;
+        for (uint16_t id : {295, 296}) EXPECT_EQ(Get(id).value, c.stored) << id;
+    }
+    // The label: read and replaced, the texts kept.
+    EXPECT_EQ(Text(18688), "Yes");
+    SetText(18688, "Agreed");
+    EXPECT_EQ(Read(boxes[0]), (Button{"Yes", "", "Agreed", true, kind_}));
+    EXPECT_EQ(Text(18688), "Agreed");
+
+    // Both boxes: one value for all, mixed while they differ.
+    layout.current.objects[boxes[1]].selected = 1;
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetSeveral);
+    Set(295, 2);
+    EXPECT_EQ(appearance(boxes[0]), 2);
+    EXPECT_EQ(appearance(boxes[1]), 2);
+    EXPECT_EQ(Get(296).value, 2);
+    ObjSend(&layout.current.objects[boxes[1]], 117, kOmSet, 1);
+    EXPECT_EQ(Get(295).state, kQruiMixed);
+    EXPECT_EQ(Get(296).state, kQruiMixed);
+}
+
+// Radio buttons back to a field: a drop-down list gives the list bits, the
+// plain box none.
+TEST_F(PropboxButtonValues, RadioButtonsBackToAFieldTakeTheStylesListBits) {
+    struct Case {
+        intptr_t style;
+        uint16_t bits;
+    };
+    for (const Case& c : {Case{122, 0x100}, Case{120, 0}}) {
+        for (uint16_t o : PageObjects()) layout.current.objects[o].selected = 0;
+        GlobalFree(data_.valueList);
+        CustomValues({"Cat", "Dog"});
+        const std::vector<uint16_t> before = PageObjects();
+        const uint16_t index = AddListField(kind_);
+        pbx::PbxConvertToButtons(&layout.current.objects[index], pbx::kButtonsRadio);
+        Track();
+        ASSERT_EQ(Get(90).value, 124) << c.style;
+        ObjRegisterProc(kObjField, FieldObjProc);
+        Set(90, c.style);
+        ObjRegisterProc(kObjField, nullptr);
+        std::vector<uint16_t> made;
+        for (uint16_t o : PageObjects())
+            if (std::find(before.begin(), before.end(), o) == before.end()) made.push_back(o);
+        ASSERT_EQ(made.size(), 1u) << c.style;
+        ObjSlot* field = &layout.current.objects[made.front()];
+        EXPECT_EQ(ObjSend(field, OM_GETTYPE), kObjField) << c.style;
+        EXPECT_EQ(field->flags & views::kFldListMask, c.bits) << c.style;
+    }
+}
+
+class PropboxButtons : public PropboxTarget {
+protected:
+    void TearDown() override {
+        platform::ClearDialogAnswers();
+        for (uint16_t i : made_) {
+            TypeDataFree(layout.current.objects[i].typeData);
+            layout.current.objects[i].typeData = nullptr;
+        }
+        if (pool_) MemPoolFree(pool_);
+        PropboxTarget::TearDown();
+    }
+    uint16_t AddButton(const char* label, LRect r = LRect{0, 0, 1600, 400}) {
+        const uint16_t index = Add<kObjButton>(r);
+        auto* block = static_cast<char*>(TypeDataAlloc(std::strlen(label) + 1));
+        std::strcpy(block, label);
+        layout.current.objects[index].typeData = block;
+        made_.push_back(index);
+        return index;
+    }
+    std::string Label(uint16_t i) { return static_cast<const char*>(layout.current.objects[i].typeData); }
+    std::vector<uint16_t> made_;
+    MEM_POOL pool_ = nullptr;
+};
+
+TEST_F(PropboxButtons, OneButtonsLabelIsReadAndReplacedAndSeveralKeepTheirs) {
+    const uint16_t button = AddButton("Go");
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 40);
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch)[0].second, 2);
+    EXPECT_EQ(Text(18688), "Go");
+    std::string longer = "Print the summary";
+    Set(18688, reinterpret_cast<intptr_t>(longer.data()));
+    EXPECT_EQ(Label(button), "Print the summary");
+    EXPECT_GE(TypeDataSize(layout.current.objects[button].typeData), longer.size() + 2);
+    Set(18688, 0);
+    EXPECT_EQ(Label(button), "") << "no text is the empty label";
+
+    const uint16_t second = AddButton("Stop", LRect{0, 800, 1600, 1200});
+    std::string typed = "Both";
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetSeveral);
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 37);
+    Set(18688, reinterpret_cast<intptr_t>(typed.data()));
+    EXPECT_EQ(Label(button), "");
+    EXPECT_EQ(Label(second), "Stop");
+}
+
+// A label block that cannot grow keeps the old label and tells the user
+// that memory is short, in place of writing past the block.
+TEST_F(PropboxButtons, ALabelBlockThatCannotGrowKeepsTheOldLabel) {
+    const uint16_t button = Add<kObjButton>(LRect{0, 0, 1600, 400});
+    pool_ = MemPoolInitFS(4, 1, 0);
+    ASSERT_NE(pool_, nullptr);
+    auto* block = static_cast<char*>(MemAllocFS(pool_));
+    ASSERT_NE(block, nullptr);
+    std::strcpy(block, "Go");
+    layout.current.objects[button].typeData = block;
+    Track();
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Key(VK_RETURN)});
+    std::string typed = "A much longer label";
+    EXPECT_EQ(Set(18688, reinterpret_cast<intptr_t>(typed.data())), kQruiValue);
+    EXPECT_EQ(layout.current.objects[button].typeData, block);
+    EXPECT_EQ(Label(button), "Go");
+    const std::vector<std::string> shown = platform::DialogsShown();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), MESSAGE_BOX_ANSWER_KEY), shown.end());
+    // Two bytes fit: a one-letter label is stored.
+    std::string shorter = "X";
+    Set(18688, reinterpret_cast<intptr_t>(shorter.data()));
+    EXPECT_EQ(Label(button), "X");
+    layout.current.objects[button].typeData = nullptr;
+}
+
+// Picture-plus options follow their flag bits for one object; several
+// objects show and change nothing.
+TEST_F(PropboxButtons, PictureOptionsFollowTheirBitsOnOneObject) {
+    const uint16_t picture = Add<kObjPictPlus>(LRect{0, 0, 1600, 1600});
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 22);
+    ObjSlot& s = layout.current.objects[picture];
+    struct Case {
+        uint16_t id;
+        intptr_t value;
+        uint16_t bit;
+        bool on;
+        intptr_t shown;
+    };
+    for (const Case& c : {Case{80, 82, 0x4, true, 82}, Case{80, 83, 0x4, false, 83}, Case{80, 1, 0x4, false, 83},
+                          Case{81, 1, 0x8, true, 1}, Case{81, 0, 0x8, false, 0}, Case{93, 1, 0x1, true, 1},
+                          Case{93, 0, 0x1, false, 0}}) {
+        Set(c.id, c.value);
+        EXPECT_EQ((s.flags & c.bit) != 0, c.on) << c.id << " " << c.value;
+        EXPECT_EQ(Get(c.id).value, c.shown) << c.id << " " << c.value;
+    }
+    s.flags |= 0x800;
+    EXPECT_EQ(Get(93).state, kQruiNoValue) << "bit 0x800 hides the option";
+    s.flags &= static_cast<uint16_t>(~0x800);
+
+    Add<kObjPictPlus>(LRect{3200, 0, 4800, 1600});
+    Track();
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 35);
+    EXPECT_EQ(Get(81).state, kQruiNoValue);
+    Set(81, 1);
+    EXPECT_EQ(s.flags & 0x8, 0) << "several objects change nothing";
+}
+
+// A table object whose chosen part (message 92) the test sets, and whose
+// column options (message 102) answer only when `tableOptions` is not -2.
+uint32_t tablePart = 0;
+intptr_t tableOptions = -2;
+intptr_t TableProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    switch (m & 0xFFFF) {
+        case OM_GETTYPE: return kObjTable;
+        case 92: return static_cast<intptr_t>(tablePart);
+        case 102:
+            if (tableOptions == -2) return 0;
+            if (w & kOmSet) tableOptions = l;
+            else if (auto* out = reinterpret_cast<intptr_t*>(l)) *out = tableOptions;
+            return 1;
+        default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
+// Which handlers answer a table object: its own for a column or a cell, and
+// for a heading only in a crosstab; the view's for the rest.
+TEST_F(PropboxButtons, ATableObjectAnswersItselfOrThroughItsView) {
+    struct Case {
+        uint16_t kind;
+        uint32_t part;
+        intptr_t options;
+        int panel;
+    };
+    for (const Case& c : {Case{kKindCrosstab, 0x2, -2, 64}, Case{kKindWorksheet, 0x2, -2, 104},
+                          Case{kKindWorksheet, 0x1, -2, 60}, Case{kKindWorksheet, 0x8, 3, 62},
+                          Case{kKindCrosstab, 0x1F, 3, 112}, Case{kKindWorksheet, 0x1F, 3, 63},
+                          Case{kKindCrosstab, 0x4, -2, 110}}) {
+        for (uint16_t o = layout.current.firstObject; o; o = layout.current.firstObject) ObjRemoveFromLayout(&layout, o, false, true);
+        layout.kind = c.kind;
+        tablePart = c.part;
+        tableOptions = c.options;
+        const uint16_t table = Add<kObjTable>(LRect{0, 0, 3200, 1600});
+        layout.current.objects[table].proc = &TableProc;
+        Track();
+        ASSERT_EQ(pbx::Target().kind, pbx::kTargetObject);
+        EXPECT_EQ(pbx::Target().flags, c.part);
+        EXPECT_EQ(Get(pbx::kPropPanelCode).value, c.panel) << c.kind << " " << c.part;
+    }
+    // The column width kind: the record keeps it without the 8.
+    tablePart = 0x1;
+    tableOptions = 2;
+    layout.kind = kKindWorksheet;
+    Track();
+    EXPECT_EQ(Get(190).value, 2);
+    tableOptions = 11;
+    EXPECT_EQ(Get(190).value, 3);
+    tableOptions = -1;
+    EXPECT_EQ(Get(190).state, kQruiMixed);
+    QruiValueRecord r;
+    r.id = 190;
+    r.state = kQruiValue;
+    r.value = 13;
+    pbx::PbxOnLibRequest(1, kQruiReqSet, &r);
+    EXPECT_EQ(tableOptions, 13);
+    EXPECT_EQ(r.value, 5);
+    tableOptions = -2;
+    EXPECT_EQ(Get(190).state, kQruiNoValue);
 }
 
 }  // namespace

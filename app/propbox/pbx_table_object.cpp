@@ -1,0 +1,140 @@
+// Table objects in the Propbox: which handlers answer, and the grid's own
+// column options.
+#include "pbx_table_object.h"
+
+#include "model/view_records.h"
+#include "objects/obj_slots.h"
+#include "pbx_answers.h"
+#include "pbx_binding.h"
+#include "pbx_field.h"
+#include "pbx_text.h"
+#include "pbx_view.h"
+
+namespace pbx {
+namespace {
+
+using views::ObjSlot;
+
+// Object message 102: the table's column options (query 0x4000 answers
+// them; a set of 0x2000 gives the column width kind, 0x2040 the heading).
+constexpr UINT kOmTableOptions = 102, kOmTablePart = 92;
+constexpr WPARAM kOptionsHeading = 0x40;
+constexpr uint16_t kPropWidthKind = 190, kPropHeading = 283, kPropLineColour = 770;
+constexpr intptr_t kHeadingShown = 284, kHeadingHidden = 285;
+constexpr uint16_t kCrosstabBits = 0x1800;
+
+bool InCrosstab() {
+    const views::LayoutRecord* l = CurrentLayoutRecord();
+    return l && (l->kind & kCrosstabBits) == kCrosstabBits;
+}
+
+bool IsFieldId(uint16_t id) { return id == 1 || id == 6 || id == 7 || id == 90 || id == 95 || id == 126 || id == 141; }
+
+// The grid-wide properties the view handlers answer even on the table.
+bool IsViewId(uint16_t id) {
+    return (id >= 110 && id <= 112) || id == 150 || (id >= 180 && id <= 184) || id == 262 || id == 279 ||
+           id == 280 || id == 18688;
+}
+
+int GetWidthKind(Request& r, ObjSlot* s) {
+    intptr_t v = 0;
+    if (!views::ObjSend(s, kOmTableOptions, views::kOmQuery, reinterpret_cast<LPARAM>(&v))) {
+        NoValue(r);
+        return 0;
+    }
+    if (v == -1) Answer(r, -1, kQruiMixed);
+    else Answer(r, v < 7 ? v : v - 8);
+    return 0;
+}
+
+int GetHeading(Request& r, ObjSlot* s) {
+    const auto selected = static_cast<uint32_t>(views::ObjSend(s, kOmTablePart, views::kOmQuery));
+    intptr_t v = 0;
+    if (!(selected & kOptionsHeading) ||
+        !views::ObjSend(s, kOmTableOptions, views::kOmQuery | kOptionsHeading, reinterpret_cast<LPARAM>(&v))) {
+        NoValue(r);
+        return 0;
+    }
+    Answer(r, v == -1 ? -1 : (v ? kHeadingShown : kHeadingHidden));
+    return 0;
+}
+
+// The panel of the table's chosen part: the whole grid, a column with or
+// without its options, or a heading.
+int GetPanelCode(Request& r, ObjSlot* s) {
+    const uint32_t f = Target().flags;
+    intptr_t options = 0;
+    int code = 60;
+    if ((f & kTableAllParts) == kTableAllParts) code = InCrosstab() ? 112 : 63;
+    else if (s && views::ObjSend(s, kOmTableOptions, views::kOmQuery, reinterpret_cast<LPARAM>(&options))) code = 62;
+    else if ((f & (kTableColumn | kTableHeading)) && InCrosstab()) code = 64;
+    Answer(r, code);
+    return 0;
+}
+
+}  // namespace
+
+bool PbxTableAnswersItself() {
+    const uint32_t f = Target().flags;
+    return (f & (kTableColumn | kTableCell)) || ((f & kTableHeading) && InCrosstab());
+}
+
+int PbxGetTableProperty(Request& r) {
+    if (!PbxTableAnswersItself()) return PbxGetLayoutProperty(r);
+    ObjSlot* s = TargetSlot();
+    const uint16_t id = r.record->id;
+    const uint32_t f = Target().flags;
+    if ((id == 1 || id == 6 || id == 90 || id == 126) && (f & kTableWhole)) {
+        NoValue(r);
+        return 0;
+    }
+    if (id == 1 || id == 6 || id == 90 || id == 126 || id == 7 || id == 140 || id == 141)
+        return PbxGetFieldProperty(r);
+    if (IsViewId(id)) return PbxGetLayoutProperty(r);
+    if (id == kPropPanelCode) return GetPanelCode(r, s);
+    if (id == kPropWidthKind && s) return GetWidthKind(r, s);
+    if (id == kPropHeading && s) return GetHeading(r, s);
+    if (id == kPropLineColour && (f & kTableCell)) {
+        NoValue(r);
+        return 0;
+    }
+    return PbxGetTextProperty(r);
+}
+
+int PbxSetTableProperty(Request& r) {
+    if (!PbxTableAnswersItself()) return PbxSetViewProperty(r);
+    ObjSlot* s = TargetSlot();
+    const uint16_t id = r.record->id;
+    if (IsFieldId(id)) return PbxSetFieldProperty(r);
+    if (IsViewId(id)) {
+        const int result = PbxSetViewProperty(r);
+        return id == 280 ? 0 : result;
+    }
+    if (id == kPropWidthKind && s) {
+        r.record->state = r.reply = kQruiValue;
+        views::ObjSend(s, kOmTableOptions, views::kOmSet, r.record->value);
+        // The record keeps the kind without its 8 (the "fixed" bit).
+        if (r.record->value > 7) r.record->value -= 8;
+        PbxRedrawTarget();
+        return 0;
+    }
+    if (id == kPropHeading && s) {
+        r.record->state = r.reply = kQruiValue;
+        views::ObjSend(s, kOmTableOptions, views::kOmSet | kOptionsHeading, r.record->value == kHeadingShown ? 1 : 0);
+        PbxRedrawTarget();
+        return 0;
+    }
+    const int result = PbxSetTextProperty(r);
+    if ((id == kPropLineColour || id == 1025) && r.record->value == -2) RaiseRefresh();
+    return result;
+}
+
+int PbxTableChoices(Request& r) {
+    if (!PbxTableAnswersItself()) return CommonChoices(r);
+    const uint16_t id = r.record->id;
+    if (id == 1 || id == 6 || id == 7) return PbxFieldChoices(r);
+    if (IsViewId(id) && id != 279 && id != 280) return CommonChoices(r);
+    return PbxTextChoices(r);
+}
+
+}  // namespace pbx

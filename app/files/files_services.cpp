@@ -103,6 +103,9 @@ int FilesSubsystem::NetOpenDocument() { return files::NetOpenDocument(); }
 int FilesSubsystem::NetSaveDocument() { return files::NetSaveDocument(); }
 int FilesSubsystem::NetPublishView() { return files::NetPublishView(); }
 void FilesSubsystem::NetOptions() { files::NetOptions(); }
+int FilesSubsystem::InternetSaveView(const char* address, const char* user, const char* password) {
+    return files::InternetSaveView(address, user, password);
+}
 void FilesSubsystem::NetShutdown() { files::NetShutdown(); }
 int FilesSubsystem::DocInfoDialog(DocumentRecord* document) {
     return document ? static_cast<int>(files::DocInfoRunDialog(document)) : 0;

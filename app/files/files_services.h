@@ -71,6 +71,7 @@ public:
     int NetSaveDocument() override;
     int NetPublishView() override;
     void NetOptions() override;
+    int InternetSaveView(const char* address, const char* user, const char* password) override;
     void NetShutdown() override;
     bool SpellRunCheck(int scope) override;
     bool TextFindReplace(int scope) override;

@@ -962,6 +962,7 @@
 #define IDC_FDLG_CONNECT 120     // the Explorer-style child's data-source buttons
 #define IDC_FDLG_OPTIONS 123
 #define IDC_FDLG_DISCONNECT 125
+#define IDC_FDLG_INTERNET 222    // opens from or saves to a web location
 #define IDC_FDLG_TITLE 221
 #define IDC_FDLG_TITLE_LABEL 220
 #define IDD_FDLG_SAVE_PICTURE 32466

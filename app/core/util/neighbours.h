@@ -428,6 +428,10 @@ public:
     virtual int NetSaveDocument() { return 31; }
     virtual int NetPublishView() { return 31; }
     virtual void NetOptions() {}
+    // The current view stored at an "ftp://" or "http://" location for a
+    // script (0 when stored, 31 without the component or for another
+    // address); the user name and password go with it when either is given.
+    virtual int InternetSaveView(const char* /*address*/, const char* /*user*/, const char* /*password*/) { return 31; }
     virtual void NetShutdown() {}
     virtual void MailSendView(int /*command*/) {}
     // A Mail step's send: its options word and message (null: the dialogs

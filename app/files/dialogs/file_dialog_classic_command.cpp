@@ -20,6 +20,7 @@
 #include "mirror_open.h"
 #include "msg_args.h"
 #include "name_rules.h"
+#include "net_library.h"
 #include "neighbours.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_controls.h"
@@ -301,9 +302,27 @@ UINT_PTR CmdOkWithoutConnection(FileDlgRecord& record, const DataSourceTypeRecor
     return 1;
 }
 
+int CmdTemplateId(const FileDlgRecord& record) {
+    return IS_INTRESOURCE(record.ofn.lpTemplateName) ? static_cast<int>(reinterpret_cast<uintptr_t>(record.ofn.lpTemplateName))
+                                                     : 0;
+}
+
+// INTERNET: the open dialog opens from a web location, Save As saves to
+// one; when that succeeds the file dialog is cancelled.
+UINT_PTR CmdOnInternet(const FileDlgRecord& record, int code) {
+    if (code != BN_CLICKED) return 0;
+    int result = 0;
+    switch (CmdTemplateId(record)) {
+    case kTemplateClassicOpen: result = NetOpenDocument(); break;
+    case kTemplateClassicSaveAs: result = NetSaveDocument(); break;
+    default: return 1;
+    }
+    if (result == 0) CmdPostCommand(record, kCmdCancelCommand, BN_CLICKED);
+    return 1;
+}
+
 UINT_PTR CmdOnOk(FileDlgRecord& record, int code) {
-    const int templateId = IS_INTRESOURCE(record.ofn.lpTemplateName)
-                               ? static_cast<int>(reinterpret_cast<uintptr_t>(record.ofn.lpTemplateName)) : 0;
+    const int templateId = CmdTemplateId(record);
     if (templateId == kTemplateSaveWithPassword && FileDlgIsButtonChecked(record.dialog, kClassicPasswordAtOnce) == BST_CHECKED) {
         SendMessageA(record.dialog, FileDlgFileNameOkMessage(), 0, 0);
         return 1;
@@ -879,6 +898,7 @@ UINT_PTR FileDlgClassicCommand(FileDlgRecord* record, int id, HWND control, int 
         if (FileDlgIsButtonChecked(record->dialog, kClassicReadOnly) == BST_CHECKED) record->ofn.Flags |= OFN_READONLY;
         else record->ofn.Flags &= ~static_cast<DWORD>(OFN_READONLY);
         return 0;
+    case kClassicInternet: return CmdOnInternet(*record, code);
     case kClassicFileList: return CmdOnFileList(*record, control ? control : CmdItem(*record, id), code);
     case kClassicTypeCombo: return CmdOnTypeCombo(*record, control ? control : CmdItem(*record, id), code);
     case kClassicDriveCombo: return CmdOnDriveCombo(*record, control ? control : CmdItem(*record, id), code);

@@ -24,6 +24,10 @@ inline constexpr int kClassicWorkFolderTypes = 216;
 inline constexpr int kClassicPasswordAtOnce = 132;
 inline constexpr int kClassicHiddenConnect = 900;
 inline constexpr int kTemplateSaveWithPassword = 32739;
+// The classic open and Save As templates, whose INTERNET button opens from
+// or saves to a web location.
+inline constexpr int kTemplateClassicOpen = 32738;
+inline constexpr int kTemplateClassicSaveAs = 32740;
 inline constexpr uint32_t kDlgSeveralCategories = 0x1000;
 inline constexpr uint32_t kDlgAcceptAnyName = 0x400000;
 

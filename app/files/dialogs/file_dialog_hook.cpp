@@ -22,10 +22,12 @@
 #include "mirror_folders.h"
 #include "mirror_names.h"
 #include "mirror_tree.h"
+#include "net_library.h"
 #include "view_context.h"
 #include "message_box.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_commdlg.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_files.h"
 #include "platform/win_memory.h"
 #include "platform/win_shell.h"
@@ -375,10 +377,27 @@ void ExUpdateButtons(const FileDlgRecord& record) {
     Enable(record.childDialog, kExDisconnectButton, disconnect);
 }
 
+// The INTERNET button: the save dialogs of documents save to a web
+// location, the open dialog opens from one; the other dialogs do nothing.
+// Done, the file dialog is cancelled; otherwise it stays, focused.
+UINT_PTR ExInternet(const FileDlgRecord& record) {
+    int result = 0;
+    switch (TemplateIdOf(record)) {
+    case IDD_FDLG_SAVE_DOCUMENT:
+    case IDD_FDLG_SAVE_AS: result = NetSaveDocument(); break;
+    case IDD_FDLG_GENERAL: result = NetOpenDocument(); break;
+    default: return 1;
+    }
+    if (result != 0) SetFocus(record.dialog);
+    else PostMessageA(record.dialog, WM_COMMAND, IDCANCEL, 0);
+    return 1;
+}
+
 // Options asks the selected type's own options. Connect and Disconnect
 // work on the focused folder, else the current one; the dialog then lists
 // the current folder again.
 UINT_PTR ExButton(FileDlgRecord& record, int id) {
+    if (id == kInternetButton) return ExInternet(record);
     if (id == kExOptionsButton) {
         const int typeIndex = SelectedDataSourceType(record);
         FileDlgTypeOptions(MirrorTypeRecord(typeIndex), typeIndex);

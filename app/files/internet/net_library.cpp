@@ -425,6 +425,15 @@ int NetStoreFiles(const char* location, const char* text1, const char* text2) {
     return result;
 }
 
+bool NetIsScriptWebAddress(const char* address) {
+    return address && (strncasecmp(address, "ftp://", 6) == 0 || strncasecmp(address, "http://", 7) == 0);
+}
+
+int InternetSaveView(const char* address, const char* user, const char* password) {
+    if (!NetIsScriptWebAddress(address)) return kNetUnavailable;
+    return NetStoreFiles(address, user, password);
+}
+
 void NetShutdown() {
     NetRunState& s = NetState();
     if (s.bound && s.table.NETClean) s.table.NETClean();

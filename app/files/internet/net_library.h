@@ -88,6 +88,12 @@ void NetOptions();
 // the folder part of `location`; text1 and text2 go to the component when
 // either is given. 0 when stored.
 int NetStoreFiles(const char* location, const char* text1, const char* text2);
+// A script's save of the current view to a web folder: `address` (an
+// "ftp://" or "http://" location, either case) names the folder and the
+// file; the user name and password go to the component when either is
+// given. 31 (nothing done) without the component or for another address.
+int InternetSaveView(const char* address, const char* user, const char* password);
+bool NetIsScriptWebAddress(const char* address);
 void NetShutdown();
 // Forgets everything about the component, as at the start of a run.
 void NetLibraryReset();

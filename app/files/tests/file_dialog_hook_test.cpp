@@ -28,6 +28,7 @@
 #include "file_type_list.h"
 #include "mirror_folders.h"
 #include "mirror_names.h"
+#include "net_library.h"
 #include "preferences.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_commdlg.h"
@@ -294,6 +295,56 @@ TEST_F(FileDialogHook, TheTitleEditShowsAndKeepsTheDocumentTitle) {
     }
     app::CurrentView().document = nullptr;
     files::DocInfoFree(&doc);
+}
+
+// The INTERNET button of the document dialogs asks the Internet component;
+// when the component is not there the dialog stays for another choice. The
+// callers that leave it out hide it.
+TEST_F(FileDialogHook, TheInternetButtonAsksTheComponentAndTheDialogStays) {
+    using platform::DialogStep;
+    CancelAtOnce() = false;
+    static int asked = 0;
+    files::NetLibraryReset();
+    files::NetLibrarySource source;
+    source.open = []() -> void* {
+        ++asked;
+        return nullptr;
+    };
+    files::NetInstallLibrarySource(source);
+    struct Case {
+        int templateId;
+        uint32_t flags;
+        bool shown;
+    };
+    for (const Case c : {Case{IDD_FDLG_GENERAL, 0, true}, Case{IDD_FDLG_SAVE_DOCUMENT, 0, true},
+                         Case{IDD_FDLG_SAVE_AS, 0, true}, Case{IDD_FDLG_GENERAL, 0x400, false}}) {
+        SCOPED_TRACE(c.templateId);
+        files::NetLibraryReset();
+        files::NetInstallLibrarySource(source);
+        asked = 0;
+        bool visibleAfter = false, button = false, shown = false;
+        FileDlgRecord record;
+        record.flags = c.flags;
+        platform::AnswerDialog(FILEOPENORD, {DialogStep::Run([&](HWND d) {
+                                                 HWND internet = files::FileDlgFindControl(d, IDC_FDLG_INTERNET);
+                                                 button = internet != nullptr;
+                                                 if (!internet) return;
+                                                 shown = (GetWindowLongA(internet, GWL_STYLE) & WS_VISIBLE) != 0;
+                                                 SendMessageA(GetParent(internet), WM_COMMAND,
+                                                              MAKEWPARAM(IDC_FDLG_INTERNET, BN_CLICKED),
+                                                              reinterpret_cast<LPARAM>(internet));
+                                                 visibleAfter = IsWindowVisible(d) != 0;
+                                             }),
+                                             DialogStep::Press(IDCANCEL)});
+        file[0] = '\0';
+        EXPECT_FALSE(Run(record, c.templateId));
+        EXPECT_TRUE(button);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(asked, 1) << "the component is looked for once";
+        EXPECT_TRUE(visibleAfter);
+    }
+    files::NetLibraryReset();
+    files::NetInstallLibrarySource({});
 }
 
 TEST_F(FileDialogHook, DefaultNameIsACopyFreedOnClear) {

@@ -19,6 +19,7 @@
 #include "doc_info.h"
 #include "document_records.h"
 #include "downloaded_files.h"
+#include "files_services.h"
 #include "net_library.h"
 #include "platform/net_component.h"
 #include "platform/win_dialogs.h"
@@ -443,6 +444,24 @@ TEST_F(NetLibrary, StoringFilesSplitsTheLocationAndPassesTheTexts) {
     EXPECT_EQ(files::NetStoreFiles("http://example.org/site/view.htm", "", nullptr), 0);
     EXPECT_FALSE(fake_.storeOptions);
     EXPECT_EQ(files::NetStoreFiles("view.htm", nullptr, nullptr), files::kNetUnavailable);
+}
+
+// A script's save goes through the files interface to the same store, for
+// ftp:// and http:// locations only.
+TEST_F(NetLibrary, AScriptSavesTheViewToWebLocationsOnly) {
+    files::FilesSubsystem services;
+    EXPECT_EQ(services.InternetSaveView("FTP://127.0.0.1/pub/view.htm", "ann", "secret"), 0);
+    EXPECT_EQ(fake_.storeFolder, "FTP://127.0.0.1/pub/");
+    EXPECT_EQ(fake_.storeText1, "ann");
+    EXPECT_EQ(fake_.storeText2, "secret");
+    fake_.stored.clear();
+    EXPECT_EQ(services.InternetSaveView("http://example.org/view.htm", "", ""), 0);
+    EXPECT_FALSE(fake_.storeOptions);
+    fake_.stored.clear();
+    for (const char* refused : {"https://example.org/view.htm", "file:///tmp/view.htm", "/tmp/view.htm", "ftp:/x/view.htm", ""})
+        EXPECT_EQ(services.InternetSaveView(refused, "ann", "secret"), files::kNetUnavailable) << refused;
+    EXPECT_EQ(services.InternetSaveView(nullptr, nullptr, nullptr), files::kNetUnavailable);
+    EXPECT_TRUE(fake_.stored.empty());
 }
 
 }  // namespace net_library_test

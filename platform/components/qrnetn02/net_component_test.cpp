@@ -114,6 +114,37 @@ TEST_F(NetComponent, DownloadsAndUploadsByteForByte) {
     EXPECT_NE(std::strstr(listing, "page_2.htm"), nullptr);
 }
 
+// The same download and upload over FTP (pyftpdlib on 127.0.0.1): anyone
+// reads, only "ann" writes, and a refused upload leaves nothing.
+TEST_F(NetComponent, FtpTakesTheSameDownloadAndUpload) {
+    ASSERT_TRUE(debian_python::PythonModuleAvailable("pyftpdlib")) << "python3-pyftpdlib (scripts/packages.txt)";
+    fs::create_directories(root_ / "ftp");
+    net_test::Server ftp;
+    const std::string base = ftp.Start((root_ / "ftp").string(), "NET_FTP_SERVER", "ftp");
+    ASSERT_FALSE(base.empty());
+    std::string data;
+    for (int i = 0; i < 70000; ++i) data += static_cast<char>(i * 7 % 256);
+    WriteAll(root_ / "ftp" / "Sales.vlm", data);
+    char local[netcomp::kLocalFileSize] = {};
+    ASSERT_EQ(retrieve_((base + "/Sales.vlm").c_str(), local, sizeof local), 0);
+    EXPECT_EQ(ReadAll(local), data);
+    EXPECT_EQ(fs::path(local).parent_path(), root_ / "tmp");
+    fs::remove(local);
+    EXPECT_NE(retrieve_((base + "/Missing.vlm").c_str(), local, sizeof local), 0);
+    EXPECT_TRUE(TmpEmpty());
+
+    WriteAll(root_ / "page 1.htm", "<p>one</p>");
+    WriteAll(root_ / "page_2.htm", data);
+    const std::string one = (root_ / "page 1.htm").string(), two = (root_ / "page_2.htm").string();
+    const char* files[] = {one.c_str(), two.c_str()};
+    EXPECT_NE(store_(nullptr, (base + "/up/").c_str(), files, 2, 0, nullptr), 0);
+    EXPECT_FALSE(fs::exists(root_ / "ftp" / "up"));
+    const netcomp::StoreOptions login{"ann", "secret", 1};
+    ASSERT_EQ(store_(nullptr, (base + "/up/").c_str(), files, 2, 0, &login), 0);
+    EXPECT_EQ(ReadAll(root_ / "ftp" / "up" / "page 1.htm"), "<p>one</p>");
+    EXPECT_EQ(ReadAll(root_ / "ftp" / "up" / "page_2.htm"), data);
+}
+
 TEST_F(NetComponent, CredentialsGoToTheLoopbackAndAreRemembered) {
     WriteAll(root_ / "served" / "Secret.vlm", "inside");
     char local[netcomp::kLocalFileSize] = {};

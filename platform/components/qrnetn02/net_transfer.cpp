@@ -260,6 +260,8 @@ bool Upload(const std::string& localFile, const std::string& location, const Cre
         curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(c, CURLOPT_READDATA, in);
         curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+        // An FTP folder that is not there yet is made, as a PUT makes it.
+        curl_easy_setopt(c, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
         code = curl_easy_perform(c);
     }
     std::fclose(in);

@@ -1,6 +1,7 @@
 // Python's http.server with a PUT handler (net_test_server.py, named by the
-// test's NET_TEST_SERVER entry) serving a folder on 127.0.0.1 for the
-// Internet tests; stopped when the object goes.
+// test's NET_TEST_SERVER entry), or pyftpdlib (net_ftp_server.py, entry
+// NET_FTP_SERVER), serving a folder on 127.0.0.1 for the Internet tests;
+// stopped when the object goes.
 #pragma once
 
 #include <signal.h>
@@ -23,16 +24,18 @@ public:
     Server& operator=(const Server&) = delete;
     ~Server() { Stop(); }
 
-    // "http://127.0.0.1:<port>" serving `folder`; empty when it did not start.
-    std::string Start(const std::string& folder) {
-        const std::string script = test_paths::Path("NET_TEST_SERVER");
+    // "<scheme>://127.0.0.1:<port>" serving `folder`; empty when it did not
+    // start.
+    std::string Start(const std::string& folder, const char* scriptEntry = "NET_TEST_SERVER",
+                      const char* scheme = "http") {
+        const std::string script = test_paths::Path(scriptEntry);
         std::vector<char*> argv = {const_cast<char*>(debian_python::kPython), const_cast<char*>(script.c_str()),
                                    const_cast<char*>(folder.c_str())};
         if (!piped_child::Start(argv, true, &child_)) return {};
         std::string port;
         char ch;
         while (read(child_.from, &ch, 1) == 1 && ch != '\n') port += ch;
-        return port.empty() ? std::string() : "http://127.0.0.1:" + port;
+        return port.empty() ? std::string() : std::string(scheme) + "://127.0.0.1:" + port;
     }
 
     void Stop() {

@@ -85,7 +85,7 @@ protected:
         int types = 0, controls = 0;
         ASSERT_EQ(std::sscanf(shown->c_str(), "file dialog 32478 types %d child controls %d", &types, &controls), 2);
         EXPECT_GE(types, 3) << "documents and at least the dBASE and text types";
-        EXPECT_EQ(controls, 6) << "the information pane, its frame, Help, Connect, Options and Disconnect";
+        EXPECT_EQ(controls, 7) << "the information pane, its frame, Help, Connect, Options, Disconnect and Internet";
         ASSERT_TRUE(x.AwaitFocus("Open")) << "the dialog does not take the keys";
     }
 

@@ -36,7 +36,7 @@ uint16_t ClientItemGetText(Handle document, const char* name, uint16_t nameLengt
         if (doc->sealed && (item.flags & kItemSealed)) continue;
         if (item.type != kTypeText) return 0;
         const size_t n = std::min<size_t>(item.value.size(), size - 1u);
-        std::memcpy(buffer, item.value.data(), n);
+        if (n) std::memcpy(buffer, item.value.data(), n);  // an empty value may hold no storage
         buffer[n] = 0;
         return static_cast<uint16_t>(n);
     }

@@ -13,6 +13,7 @@
 #include "platform/afx/afxcoll.h"
 #include "platform/afx/afxobject.h"
 #include "platform/win_types.h"
+#include "resource_tables.h"
 
 namespace asst {
 
@@ -174,8 +175,8 @@ public:
     virtual HGLOBAL BuildView() { return nullptr; }
     virtual int SetEnvelopeOrientation(int32_t) { return 0; }
     virtual int SetEnvelopeSize(uint16_t) { return 0; }
-    virtual int SetEnvelopeSideA(int32_t) { return 0; }
-    virtual int SetEnvelopeSideB(int32_t) { return 0; }
+    virtual int SetEnvelopeSideA(const app::UnitLength&) { return 0; }
+    virtual int SetEnvelopeSideB(const app::UnitLength&) { return 0; }
 
     // Where the main-table choice looks; null: the document and the table
     // dialog of the program.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "assistant_services.h"
+#include "envelope_dialog.h"
 #include "program_run.h"
 #include "sql_assistant_dialog.h"
 #include "app_object.h"
@@ -183,8 +184,9 @@ int main(int argc, char** argv) {
     // Assistant… opens the SQL assistant on the current document, and a query
     // table whose statement fails to open offers it on that table.
     asst::InstallAssistantServices(&asst::OpenSqlAssistantForCurrentDocument, &asst::OpenSqlAssistantForTable);
-    // View > New View's kinds run their assistants (the form kind so far).
+    // View > New View's kinds run their assistants (form and envelope).
     asst::AsstInstallViewAssistants();
+    asst::AsstRegisterEnvelopeAssistant();
     // Import and Export steps and commands move records between tables.
     transfer::InstallTransfer();
     // Save As writes a table's found records through the record copy.

@@ -67,11 +67,15 @@ int ViewNewFromAssistant(int kind) {
 }
 
 bool ViewListCommand(HWND window, UINT command, LRESULT* result) {
-    if (command != kCmdNewView && command != kCmdDeleteView && command != kCmdNewFormView) return false;
+    if (command != kCmdNewView && command != kCmdDeleteView && command != kCmdNewFormView &&
+        command != kCmdNewEnvelopeView)
+        return false;
     HWND previous = app::CurrentView().window;
     app::ViewMakeCurrent(window);
     if (command == kCmdNewFormView)
         *result = ViewNewFromAssistant(kNewFormKind);
+    else if (command == kCmdNewEnvelopeView)
+        *result = ViewNewFromAssistant(kNewEnvelopeKind);
     else
         *result = command == kCmdNewView ? ViewDuplicateLayout() : ViewDeleteCurrent();
     app::ViewMakeCurrent(previous);

@@ -21,9 +21,12 @@ int ViewDuplicateLayout();
 // deleted, 0 when the user said No or it is the document's only view.
 int ViewDeleteCurrent();
 
-// The new-view commands that run a view kind's assistant: New Form.
+// The new-view commands that run a view kind's assistant: New Form and
+// New Envelope.
 inline constexpr UINT kCmdNewFormView = 4501;
 inline constexpr uint16_t kNewFormKind = 16;
+inline constexpr UINT kCmdNewEnvelopeView = 4523;
+inline constexpr uint16_t kNewEnvelopeKind = 32784;
 
 // Runs the assistant of a view kind for the current document once the user
 // may design it and the current record is left; 1 when a view was made.

@@ -1,0 +1,169 @@
+#include "envelope_assistant.h"
+
+#include <algorithm>
+
+#include "app_services.h"
+#include "design/parts.h"
+#include "device_modes.h"
+#include "envelope_paper.h"
+#include "field_info.h"
+#include "layout/current_layout.h"
+#include "layout/layouts.h"
+#include "layout/units.h"
+#include "model/view_records.h"
+#include "part_placement.h"
+#include "platform/win_memory.h"
+#include "text_tokens.h"
+#include "view_context.h"
+
+namespace asst {
+
+namespace {
+
+// The document's counter that numbers new envelopes' default names.
+constexpr int kEnvelopeNameCounter = 7;
+constexpr uint32_t kPictureType = 6;
+
+std::string StoredField(uint32_t id) {
+    objects::StoredRef ref;
+    ref.id = id;
+    ref.instance = 1;
+    return objects::FormatStoredRef(ref);
+}
+
+bool FieldShowsText(DocumentRecord* doc, uint32_t field) {
+    schema::FieldInfo info{};
+    return schema::FldGetInfoIfValid(doc, field, &info) && info.type != kPictureType;
+}
+
+// A text object in the body at the part's rectangle, scaled and kept
+// inside the body.
+uint16_t PlaceBodyText(const APartAssistant& part, int32_t xScale, int32_t yScale, const std::string& text, bool stored) {
+    views::LayoutRecord* layout = AsstBuildLayout();
+    if (!layout || text.empty()) return 0;
+    const views::PartRef ref = AsstTargetRef(layout, kTargetBody);
+    const views::LRect body = views::LayoutGetPartRefRect(layout, ref);
+    const views::LRect at = AsstClampIntoTarget(AsstToLRect(part.ScaledRect(xScale, yScale)), body);
+    return AsstCreateText(layout, ref, at, text, stored, part.Style());
+}
+
+// The default printer's settings turned to the envelope's orientation and
+// given its paper; null without a printer.
+HGLOBAL EnvelopeDevMode(bool landscape, uint16_t paperCode, int32_t width, int32_t height) {
+    HGLOBAL devMode = app::PrintGetDefaultDevMode(nullptr);
+    if (!devMode) return nullptr;
+    if (auto* dm = static_cast<DEVMODEA*>(::GlobalLock(devMode))) {
+        dm->dmFields |= DM_ORIENTATION;
+        dm->dmOrientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        ::GlobalUnlock(devMode);
+    }
+    app::PrintSetPaperSize(devMode, paperCode, width, height);
+    return devMode;
+}
+
+}  // namespace
+
+std::vector<AddressEntry> AsstAddressEntries(const app::AMailAssistantRes& formats) {
+    std::vector<AddressEntry> out;
+    if (formats.IsEnd()) return out;
+    const int count = static_cast<int>(std::min<uint32_t>(formats.ItemCount(), app::AMailAssistantRes::kSlots));
+    for (int i = 0; i < count; ++i) {
+        const uint32_t field = formats.ItemField(i);
+        if (field) out.push_back(AddressEntry{field, formats.ItemLine(i), formats.ItemPrefix(i), formats.ItemSuffix(i)});
+    }
+    return out;
+}
+
+std::string AsstAddressText(DocumentRecord* doc, const std::vector<AddressEntry>& entries) {
+    std::string text;
+    int line = 0;
+    bool first = true;
+    for (const AddressEntry& entry : entries) {
+        if (!FieldShowsText(doc, entry.field)) continue;
+        if (!first) text += entry.line > line ? "\n" : " ";
+        line = std::max(line, entry.line);
+        first = false;
+        text += entry.before + StoredField(entry.field) + entry.after;
+    }
+    return text;
+}
+
+int AEnvelopeTextPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
+    return PlaceBodyText(*this, xScale, yScale, m_text, false);
+}
+
+int AEnvelopeAddressPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
+    if (m_entries.empty()) return 0;
+    views::LayoutRecord* layout = AsstBuildLayout();
+    const std::string text = AsstAddressText(layout ? layout->document : nullptr, m_entries);
+    const uint16_t slot = PlaceBodyText(*this, xScale, yScale, text, true);
+    if (slot && Owner()) Owner()->SetLetterIndex(slot);
+    return slot;
+}
+
+AEnvelopeAssistant::AEnvelopeAssistant(DocumentRecord* doc) : AAssistant(doc) {
+    char name[views::kLayoutNameSize] = {};
+    DocumentRecord* target = doc ? doc : app::CurrentView().document;
+    if (views::LayoutMakeDefaultName(target, views::kKindEnvelope, name, nullptr)) m_name = name;
+}
+
+AEnvelopeAssistant::AEnvelopeAssistant(const AEnvelopeAssistant& other)
+    : AAssistant(other),
+      m_landscape(other.m_landscape),
+      m_paperCode(other.m_paperCode),
+      m_sideA(other.m_sideA),
+      m_sideB(other.m_sideB) {}
+
+void AEnvelopeAssistant::Assign(const AAssistant& other) {
+    AAssistant::Assign(other);
+    if (const auto* envelope = dynamic_cast<const AEnvelopeAssistant*>(&other); envelope && envelope != this) {
+        m_landscape = envelope->m_landscape;
+        m_paperCode = envelope->m_paperCode;
+        m_sideA = envelope->m_sideA;
+        m_sideB = envelope->m_sideB;
+    }
+}
+
+HGLOBAL AEnvelopeAssistant::BuildView() {
+    DocumentRecord* doc = Document() ? Document() : app::CurrentView().document;
+    const uint16_t mainTable = ChooseMainTable(1);
+    if (TableDialogCancelled()) return nullptr;
+    const EnvelopePage paper = EnvelopePageOf(fields::MeasureValue{m_sideA.unit, m_sideA.amount},
+                                              fields::MeasureValue{m_sideB.unit, m_sideB.amount});
+    views::LabelDefinition setup;
+    const bool inches = paper.unit == fields::kUnitIn1000;
+    setup.unitCode = inches ? views::kUnitInches : 0;
+    // Thousandths of an inch, or of a millimetre (hundredths of a
+    // centimetre x 100).
+    setup.labelWidth = inches ? paper.width : paper.width * 100;
+    setup.labelHeight = inches ? paper.height : paper.height * 100;
+    setup.paperCode = m_paperCode;
+    setup.printerSettings = EnvelopeDevMode(m_landscape != 0, m_paperCode, views::UnitsFromThousandths(setup.labelWidth, setup.unitCode),
+                                            views::UnitsFromThousandths(setup.labelHeight, setup.unitCode));
+    HGLOBAL handle = views::LayoutCreate(doc, views::kKindEnvelope, &setup);
+    if (!handle) {
+        if (setup.printerSettings) ::GlobalFree(setup.printerSettings);
+        return nullptr;
+    }
+    views::LayoutSetName(handle, m_name.c_str());
+    auto* layout = static_cast<views::LayoutRecord*>(::GlobalLock(handle));
+    if (!layout) return nullptr;
+    m_layout = layout;
+    m_layoutHandle = handle;
+    if (layout->root) layout->root->code = mainTable;
+    layout->pageCount = 1;
+    layout->kind |= views::kKindEnvelopeBits;
+    const RECT page{layout->page.left, layout->page.top, layout->page.right, layout->page.bottom};
+    const ScaleFactors scale = AsstComputeScale(page, m_rect, false, RECT{});
+    {
+        views::CurrentLayout current(handle, layout);
+        for (int i = 0; i < Parts().GetCount(); ++i) Parts().GetAt(i)->PlaceObjects(scale.x, scale.y);
+        views::LayoutRecalcParts(layout, views::kViewModeDesign);
+    }
+    ::GlobalUnlock(handle);
+    if (doc) ++doc->viewKindCounters[kEnvelopeNameCounter];
+    app::PropboxSyncSelection(1);
+    return handle;
+}
+
+}  // namespace asst

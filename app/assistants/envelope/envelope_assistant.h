@@ -1,0 +1,110 @@
+// The envelope assistant: a one-page envelope view whose page is the
+// envelope, with the recipient's address and, when the template has one,
+// the return address.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document_records.h"
+#include "platform/win_types.h"
+#include "resource_tables.h"
+#include "view_assistant.h"
+
+namespace asst {
+
+// One element of an address: the field, the line it goes on and the texts
+// around it.
+struct AddressEntry {
+    uint32_t field = 0;
+    int line = 0;
+    std::string before;
+    std::string after;
+};
+
+// The entries of the current format of `formats` whose slots hold a field,
+// in format order.
+std::vector<AddressEntry> AsstAddressEntries(const app::AMailAssistantRes& formats);
+
+// The address as a text with stored field references: entries of one line
+// joined by single blanks, a line break where the line number grows;
+// fields that do not exist and pictures are left out.
+std::string AsstAddressText(DocumentRecord* doc, const std::vector<AddressEntry>& entries);
+
+// A text object of its own in the body: the return address.
+class AEnvelopeTextPartAssistant : public APartAssistant {
+public:
+    AEnvelopeTextPartAssistant(int partType, AAssistant* owner, const RECT& rect, std::string text, int style)
+        : APartAssistant(partType, owner, rect, style, -1, -1), m_text(std::move(text)) {}
+    std::unique_ptr<APartAssistant> Clone() const override {
+        return std::make_unique<AEnvelopeTextPartAssistant>(*this);
+    }
+    // The object's slot; 0 when nothing was made (an empty text).
+    int PlaceObjects(int32_t xScale, int32_t yScale) override;
+    const std::string& Text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+// The recipient's address in a text object of its own; the object becomes
+// the owner's letter object. No object for an address without entries.
+class AEnvelopeAddressPartAssistant : public APartAssistant {
+public:
+    AEnvelopeAddressPartAssistant(int partType, AAssistant* owner, const RECT& rect,
+                                  std::vector<AddressEntry> entries, int style)
+        : APartAssistant(partType, owner, rect, style, -1, -1), m_entries(std::move(entries)) {}
+    std::unique_ptr<APartAssistant> Clone() const override {
+        return std::make_unique<AEnvelopeAddressPartAssistant>(*this);
+    }
+    int PlaceObjects(int32_t xScale, int32_t yScale) override;
+    const std::vector<AddressEntry>& Entries() const { return m_entries; }
+
+private:
+    std::vector<AddressEntry> m_entries;
+};
+
+class AEnvelopeAssistant : public AAssistant {
+public:
+    // doc null: the current document. The name is the next default
+    // envelope name.
+    explicit AEnvelopeAssistant(DocumentRecord* doc);
+    AEnvelopeAssistant(const AEnvelopeAssistant& other);
+    void Assign(const AAssistant& other) override;
+    AAssistant* Clone() const override { return new AEnvelopeAssistant(*this); }
+    int SetEnvelopeOrientation(int32_t landscape) override {
+        m_landscape = landscape;
+        return 1;
+    }
+    int SetEnvelopeSize(uint16_t code) override {
+        m_paperCode = code;
+        return 1;
+    }
+    int SetEnvelopeSideA(const app::UnitLength& side) override {
+        m_sideA = side;
+        return 1;
+    }
+    int SetEnvelopeSideB(const app::UnitLength& side) override {
+        m_sideB = side;
+        return 1;
+    }
+    // The envelope layout, its page the envelope (always wider than high),
+    // the default printer's settings turned as chosen; null when no layout
+    // could be made.
+    HGLOBAL BuildView() override;
+
+    int32_t Landscape() const { return m_landscape; }
+    uint16_t PaperCode() const { return m_paperCode; }
+    const app::UnitLength& SideA() const { return m_sideA; }
+    const app::UnitLength& SideB() const { return m_sideB; }
+
+private:
+    int32_t m_landscape = 1;
+    uint16_t m_paperCode = 0;
+    app::UnitLength m_sideA{2, 0};
+    app::UnitLength m_sideB{2, 0};
+};
+
+}  // namespace asst

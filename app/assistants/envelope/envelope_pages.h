@@ -1,0 +1,120 @@
+// The envelope assistant's step pages: the paper (a named size or two
+// typed sides, portrait or landscape), the return address and the
+// recipient's address laid out as slots of an address format.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "envelope_assistant.h"
+#include "envelope_paper.h"
+#include "resource_tables.h"
+#include "step_page_dialog.h"
+
+namespace asst {
+
+// Part types of the envelope's steps.
+inline constexpr int kReturnAddressStep = 12;
+inline constexpr int kAddressStep = 15;
+inline constexpr int kEnvelopeStep = 38;
+
+// Controls of the envelope step.
+inline constexpr int kIdPortrait = 189, kIdLandscape = 194, kIdSizeList = 191, kIdSideA = 192, kIdSideB = 193;
+// Controls of a text step.
+inline constexpr int kIdWithoutText = 206, kIdWithText = 207, kIdText = 208;
+// Controls of the address step; slot of element e is kIdFirstSlot + e.
+inline constexpr int kIdSlotArea = 60, kIdFormatList = 62, kIdSlotFieldName = 63, kIdAddressFields = 102,
+                     kIdAddressTables = 103, kIdAddAddress = 105, kIdRemoveAddress = 106, kIdFirstSlot = 210;
+
+// Preferences of the return address: include flag and text.
+inline constexpr int kPrefReturnAddressFlag = 9701, kPrefReturnAddressText = 9700;
+// The longest escaped text the preferences keep.
+inline constexpr size_t kStoredTextLimit = 250;
+
+// A text as the preferences keep it: a line break (CR LF) as \r\n, a
+// backslash doubled; cut to `limit` characters without splitting a pair.
+std::string AsstEscapeStoredText(const std::string& text, size_t limit = kStoredTextLimit);
+// The text back; any other backslash (a lone last one too) stays as it is.
+std::string AsstUnescapeStoredText(const std::string& stored);
+
+// The envelope step: its choice goes to the assistant on OK and is kept for
+// the next run.
+class AEnvelopePartAssistantDlg : public APartAssistantDlg {
+public:
+    AEnvelopePartAssistantDlg(AAssistantDlg& dialog, int partType, UINT templateId);
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Saving fails, the side's box getting the focus, when a side is not a
+    // length.
+    bool Exchange(bool save, AAssistant& assistant) override;
+    const EnvelopeChoice& Choice() const { return m_choice; }
+
+private:
+    int SelectedIndex() const;
+    void SelectIndex(int index);
+    void SizeChosen();
+    void SidesTyped();
+    EnvelopeChoice m_choice;
+    bool m_updating = false;
+    app::AEnvelopeDescriptionRes m_sizes;
+};
+
+// The return address: a text remembered for the next run.
+class AReturnAddressPartAssistantDlg : public APartAssistantDlg {
+public:
+    AReturnAddressPartAssistantDlg(AAssistantDlg& dialog, int partType, UINT templateId);
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    std::unique_ptr<APartAssistant> BuildPart(AAssistant& assistant, const RECT& rect) override;
+};
+
+// Where the address step finds the address formats and the current one.
+class AddressFormatOwner {
+public:
+    virtual ~AddressFormatOwner() = default;
+    virtual app::AMailAssistantRes& AddressFormats() = 0;
+    virtual int AddressFormatIndex() const = 0;
+    virtual void SetAddressFormat(int index) = 0;
+};
+
+// The current format of `owner`, the cursor on it; false past the table.
+bool AsstSeekAddressFormat(AddressFormatOwner& owner);
+
+// The recipient's address: one slot per element of the current format;
+// Add puts the chosen fields into the slots from the selected one on.
+class AInsideAddressPartAssistantDlg : public APartAssistantDlg {
+public:
+    AInsideAddressPartAssistantDlg(AAssistantDlg& dialog, AddressFormatOwner& formats, int partType, UINT templateId);
+    ~AInsideAddressPartAssistantDlg() override;
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    bool IsComplete() const override { return AnySlotHoldsField(); }
+    std::unique_ptr<APartAssistant> BuildPart(AAssistant& assistant, const RECT& rect) override;
+    // Makes, places and shows the slots of the current format.
+    void RebuildSlots();
+    bool AnySlotHoldsField() const;
+    // The table of the last slot, in format order, that holds a field; 0
+    // for none.
+    uint16_t AddressTable() const;
+    uint32_t SlotField(int element) const;
+    int SelectedElement() const { return m_selected; }
+    void SelectElement(int element);
+
+private:
+    void FillFields();
+    void AddChosen();
+    void RemoveChosen();
+    void ShowSlot(int element);
+    void UpdatePageButtons();
+    // Elements of the current format in order.
+    std::vector<int> Elements() const;
+    AddressFormatOwner& m_formats;
+    HWND m_slots[app::AMailAssistantRes::kSlots] = {};
+    uint32_t m_fields[app::AMailAssistantRes::kSlots] = {};
+    std::string m_names[app::AMailAssistantRes::kSlots];
+    int m_selected = -1;
+};
+
+}  // namespace asst

@@ -1,0 +1,299 @@
+#include "envelope_assistant.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "assistant_run.h"
+#include "dialog_kit.h"
+#include "envelope_dialog.h"
+#include "envelope_pages.h"
+#include "envelope_paper.h"
+#include "fields_fixture.h"
+#include "layout/layouts.h"
+#include "layout/units.h"
+#include "platform/afx/afxwin.h"
+#include "platform/win_controls.h"
+#include "platform/win_memory.h"
+#include "preferences.h"
+#include "shapes/install.h"
+#include "text_object_ops.h"
+#include "text_tokens.h"
+#include "objects/obj_slots.h"
+
+namespace {
+
+using namespace views;
+using fields::MeasureValue;
+using platform::DialogStep;
+
+constexpr int kInch = 5, kCm = 2;
+
+// The text objects of the layout's current page, in list order.
+std::vector<ObjSlot*> TextObjects(LayoutRecord* l) {
+    ObjSlot text;
+    ObjInitSlot(&text);
+    ObjGetProc(kObjText, &text);
+    std::vector<ObjSlot*> out;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+        if (l->current.objects[i].proc == text.proc) out.push_back(&l->current.objects[i]);
+    return out;
+}
+
+class NotingHost : public asst::AssistantRunHost {
+public:
+    HWND OwnerWindow() override { return nullptr; }
+    void BeginWait() override {}
+    void EndWait() override {}
+    int ModeWord() override { return 2; }
+    void SetModeWord(int) override {}
+    bool OptionBit() override { return false; }
+    void SetOptionBit(bool) override {}
+    void LeaveFindMode() override {}
+    void LeaveRecord() override {}
+    void ZoomToActualSize() override {}
+    void ActivateLayout(HGLOBAL layout) override { activated = layout; }
+    void SwitchMode(int) override {}
+    void RebuildPanes() override {}
+    void MarkLayoutAndDocumentChanged() override {}
+    void MarkCancelled() override {}
+    bool DesignAfterReportFromData() override { return true; }
+    HGLOBAL activated = nullptr;
+};
+
+class EnvelopeTest : public fieldtest::FieldsTest {
+protected:
+    void SetUp() override {
+        FieldsTest::SetUp();
+        AfxSetResourceHandle(app::App().resources);
+        ASSERT_TRUE(DlgRegisterClasses(nullptr));
+        InstallShapeObjects();
+        asst::AsstRegisterEnvelopeAssistant();
+    }
+    void TearDown() override {
+        asst::RegisterViewAssistant(asst::kKindEnvelope, nullptr, nullptr);
+        CWnd::DeleteTempMap();
+        AfxSetResourceHandle(nullptr);
+        FieldsTest::TearDown();
+    }
+    static void Remember(int sizeIndex, const char* sideA, const char* sideB) {
+        app::RegWriteUserNumber(asst::kEnvelopeRegKey, asst::kRegEnvelopeSizeIndex, static_cast<DWORD>(sizeIndex));
+        app::RegSetStringById(asst::kEnvelopeRegKey, asst::kRegEnvelopeSideA, sideA);
+        app::RegSetStringById(asst::kEnvelopeRegKey, asst::kRegEnvelopeSideB, sideB);
+    }
+    static HWND StepPage(HWND dialog, int type) {
+        auto* d = dynamic_cast<asst::AAssistantDlg*>(CWnd::FromHandlePermanent(dialog));
+        if (!d) return nullptr;
+        const int at = asst::AsstPageIndexByType(d->Steps().Pages(), type, 0);
+        return at < 0 ? nullptr : d->Steps().Pages()[static_cast<size_t>(at)]->PageWindow();
+    }
+    static void Type(HWND page, int id, const char* text) { ::SetDlgItemTextA(page, id, text); }
+    static int SelectedSize(HWND page) {
+        const LRESULT at = ::SendDlgItemMessageA(page, asst::kIdSizeList, CB_GETCURSEL, 0, 0);
+        return at < 0 ? -1 : static_cast<int>(::SendDlgItemMessageA(page, asst::kIdSizeList, CB_GETITEMDATA, at, 0));
+    }
+    static std::string Text(HWND page, int id) {
+        char text[128] = {};
+        ::GetDlgItemTextA(page, id, text, sizeof text);
+        return text;
+    }
+};
+
+TEST(EnvelopeStoredText, EscapesLineBreaksAndBackslashesAndNeverCutsAPair) {
+    struct Case {
+        std::string text, stored;
+    } cases[] = {
+        {"Yours,\r\nAnn", "Yours,\\r\\nAnn"},
+        {"C:\\letters", "C:\\\\letters"},
+        {"a\rb\nc", "a\rb\nc"},  // a lone CR or LF is no line break
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(asst::AsstEscapeStoredText(c.text), c.stored);
+        EXPECT_EQ(asst::AsstUnescapeStoredText(c.stored), c.text);
+    }
+    // A stored text ending in a lone backslash, or with an unknown escape,
+    // keeps it.
+    EXPECT_EQ(asst::AsstUnescapeStoredText("end\\"), "end\\");
+    EXPECT_EQ(asst::AsstUnescapeStoredText("\\t\\r"), "\\t\\r");
+    // 249 characters then a line break: the pair does not fit and goes.
+    const std::string cut = asst::AsstEscapeStoredText(std::string(248, 'x') + "\r\nmore");
+    EXPECT_EQ(cut, std::string(248, 'x'));
+    EXPECT_EQ(asst::AsstEscapeStoredText(std::string(249, 'x') + "\\").size(), 249u);
+    EXPECT_EQ(asst::AsstEscapeStoredText(std::string(300, 'y')).size(), asst::kStoredTextLimit);
+}
+
+TEST(EnvelopePaper, TheLargerSideIsTheWidthInSideAsUnit) {
+    struct Case {
+        MeasureValue a, b;
+        asst::EnvelopePage page;
+    } cases[] = {
+        {{kInch, 4125}, {kInch, 9500}, {kInch, 9500, 4125}},
+        {{kInch, 9500}, {kInch, 4125}, {kInch, 9500, 4125}},
+        // 110 mm against 9.5 inches (241.3 mm): compared in one unit.
+        {{kCm, 1100}, {kInch, 9500}, {kCm, 2413, 1100}},
+        // 4 inches against 20 cm (7.874 inches).
+        {{4, 400}, {kCm, 2000}, {kInch, 7874, 4000}},
+    };
+    for (const Case& c : cases) {
+        const asst::EnvelopePage page = asst::EnvelopePageOf(c.a, c.b);
+        EXPECT_EQ(page.unit, c.page.unit);
+        EXPECT_EQ(page.width, c.page.width);
+        EXPECT_EQ(page.height, c.page.height);
+    }
+}
+
+TEST_F(EnvelopeTest, TypedSidesSelectTheNamedSizeOrTheCustomOne) {
+    app::AEnvelopeDescriptionRes sizes;
+    // The table: #10, #9, Monarch, DL, C5, C6, custom.
+    struct Case {
+        int selected;
+        const char* a;
+        const char* b;
+        int expected;
+    } cases[] = {
+        {0, "4.125 in", "9.5 in", 0},     // the selected record's own sides
+        {0, "11 cm", "22 cm", 3},         // DL typed in centimetres
+        {0, "110 mm", "220 mm", 3},       // and in millimetres
+        {3, "3.875 in", "7.5 in", 2},     // Monarch typed in inches
+        {0, "5 in", "9.5 in", 6},         // no record has it: custom
+        {0, "abc", "9.5 in", 6},          // not a length: custom
+        {6, "4.125 in", "9.5 in", 0},     // custom, then a named size typed
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(asst::EnvelopeMatchTypedSides(sizes, c.selected, c.a, c.b), c.expected) << c.a << " x " << c.b;
+}
+
+TEST_F(EnvelopeTest, TheRememberedChoiceGivesTheSidesOrZeroForBadText) {
+    app::AEnvelopeDescriptionRes sizes;
+    Remember(3, "", "");
+    asst::EnvelopeChoice choice = asst::EnvelopeReadChoice(sizes);
+    EXPECT_EQ(choice.sideA.unit, kCm);
+    EXPECT_EQ(choice.sideA.value, 1100) << "a named size takes the record's sides";
+    EXPECT_EQ(choice.sideB.value, 2200);
+    struct Case {
+        const char* text;
+        bool bad;
+    } cases[] = {{"abc", true}, {"-1", true}, {"", true}, {"99999", false}, {"5 in", false}};
+    for (const Case& c : cases) {
+        Remember(6, c.text, "2 in");
+        choice = asst::EnvelopeReadChoice(sizes);
+        if (c.bad) {
+            EXPECT_EQ(choice.sideA.unit, kCm) << c.text;
+            EXPECT_EQ(choice.sideA.value, 0) << c.text;
+        } else {
+            EXPECT_GT(choice.sideA.value, 0) << c.text;
+        }
+        EXPECT_TRUE(fields::MeasureEqual(MeasureValue{kInch, 2000}, choice.sideB)) << "the other side stands";
+    }
+    // An index past the table reads as the end: no sides, no crash.
+    Remember(99, "", "");
+    choice = asst::EnvelopeReadChoice(sizes);
+    EXPECT_EQ(choice.sideA.value, 0);
+}
+
+TEST_F(EnvelopeTest, AddressTextJoinsOneLineWithBlanksAndLeavesOutMissingFields) {
+    const std::vector<asst::AddressEntry> entries = {
+        {kName, 0, "", ","}, {0x0001FFFF, 0, "", ""}, {kAge, 0, "", ""}, {kBorn, 2, "Attn: ", ""}};
+    const std::string text = asst::AsstAddressText(doc_, entries);
+    const std::string name = objects::FormatStoredRef({kName, 1, 0, false});
+    const std::string age = objects::FormatStoredRef({kAge, 1, 0, false});
+    const std::string born = objects::FormatStoredRef({kBorn, 1, 0, false});
+    EXPECT_EQ(text, name + ", " + age + "\nAttn: " + born);
+    EXPECT_EQ(asst::AsstAddressText(doc_, {}), "");
+}
+
+TEST_F(EnvelopeTest, BuildViewMakesAWidePageFromPortraitSidesAndPlacesTheAddress) {
+    asst::AEnvelopeAssistant envelope(doc_);
+    EXPECT_FALSE(envelope.m_name.empty()) << "a default envelope name";
+    envelope.SetRect(RECT{0, 0, 9500, 4125});
+    envelope.SetEnvelopeOrientation(0);
+    envelope.SetEnvelopeSize(20);
+    envelope.SetEnvelopeSideA(app::UnitLength{kInch, 4125});
+    envelope.SetEnvelopeSideB(app::UnitLength{kInch, 9500});
+    envelope.Parts().Add(std::make_unique<asst::AEnvelopeAddressPartAssistant>(
+        15, &envelope, RECT{3750, 1750, 9000, 3500}, std::vector<asst::AddressEntry>{{kName, 0, "", ""}, {kAge, 1, "", ""}}, -1));
+    envelope.Parts().Add(std::make_unique<asst::AEnvelopeAddressPartAssistant>(15, &envelope, RECT{0, 0, 100, 100},
+                                                                               std::vector<asst::AddressEntry>{}, -1));
+    const uint16_t before = doc_->viewKindCounters[7];
+    HGLOBAL handle = envelope.BuildView();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(doc_->viewKindCounters[7], before + 1);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(handle));
+    ASSERT_NE(l, nullptr);
+    EXPECT_TRUE(KindIsEnvelope(l->kind));
+    EXPECT_EQ(l->page.right - l->page.left, UnitsFromThousandths(9500, kUnitInches)) << "9.5 inches wide";
+    EXPECT_EQ(l->page.bottom - l->page.top, UnitsFromThousandths(4125, kUnitInches)) << "4.125 inches high";
+    if (l->printerSettings) {
+        const auto* dm = static_cast<const DEVMODEA*>(GlobalLock(l->printerSettings));
+        EXPECT_EQ(dm->dmOrientation, DMORIENT_PORTRAIT) << "the device mode carries portrait";
+        GlobalUnlock(l->printerSettings);
+    }
+    const std::vector<ObjSlot*> texts = TextObjects(l);
+    ASSERT_EQ(texts.size(), 1u) << "the empty address made no object";
+    EXPECT_EQ(envelope.LetterIndex(), static_cast<int>(texts[0] - l->current.objects));
+    const int32_t xScale = (l->page.right - l->page.left) / 9500;
+    EXPECT_GE(texts[0]->rect.left, 3750 * xScale - 1920) << "placed at the address element";
+    GlobalUnlock(handle);
+}
+
+TEST_F(EnvelopeTest, TheStepsChooseThePaperAndOkWaitsForAnAddressField) {
+    Remember(0, "", "");
+    app::PrefSetInt(asst::kPrefEnvelopeLayout, 1);  // without return address
+    bool okBefore = true, okAfter = false;
+    int afterCustom = -1, afterNamed = -1, afterChoice = -1;
+    std::string shownA;
+    platform::AnswerDialog(
+        asst::kEnvelopeDialogTemplate,
+        {DialogStep::Press(asst::kIdNext), DialogStep::Run([&](HWND d) {
+             HWND page = StepPage(d, asst::kEnvelopeStep);
+             Type(page, asst::kIdSideA, "5 in");
+             afterCustom = SelectedSize(page);
+             Type(page, asst::kIdSideA, "11 cm");
+             Type(page, asst::kIdSideB, "22 cm");
+             afterNamed = SelectedSize(page);
+             // Choosing #9 fills both boxes; their notifications change nothing.
+             ::SendDlgItemMessageA(page, asst::kIdSizeList, CB_SETCURSEL, 1, 0);
+             ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdSizeList, CBN_SELCHANGE),
+                            reinterpret_cast<LPARAM>(::GetDlgItem(page, asst::kIdSizeList)));
+             afterChoice = SelectedSize(page);
+             shownA = Text(page, asst::kIdSideA);
+             // Portrait 4.125 x 9.5 inches, a custom size.
+             ::CheckRadioButton(page, asst::kIdPortrait, asst::kIdLandscape, asst::kIdPortrait);
+             Type(page, asst::kIdSideA, "4.125 in");
+             Type(page, asst::kIdSideB, "9.5 in");
+         }),
+         DialogStep::Press(asst::kIdNext), DialogStep::Run([&](HWND d) {
+             okBefore = ::IsWindowEnabled(::GetDlgItem(d, IDOK)) != FALSE;
+             HWND page = StepPage(d, asst::kAddressStep);
+             ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETSEL, FALSE, -1);
+             ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETSEL, TRUE, 0);
+             ::SendMessageA(::GetDlgItem(page, asst::kIdAddAddress), BM_CLICK, 0, 0);
+             okAfter = ::IsWindowEnabled(::GetDlgItem(d, IDOK)) != FALSE;
+         }),
+         DialogStep::Press(IDOK)});
+    NotingHost host;
+    ASSERT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindEnvelope, host), 1);
+    EXPECT_EQ(afterCustom, 6) << "a side no record has switches to the custom size";
+    EXPECT_EQ(afterNamed, 3) << "the sides of DL typed in centimetres switch to it";
+    EXPECT_EQ(afterChoice, 1);
+    EXPECT_EQ(shownA, asst::EnvelopeSideText(MeasureValue{kInch, 3875}));
+    EXPECT_FALSE(okBefore);
+    EXPECT_TRUE(okAfter);
+    ASSERT_NE(host.activated, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(host.activated));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->page.right - l->page.left, UnitsFromThousandths(9500, kUnitInches));
+    EXPECT_EQ(l->page.bottom - l->page.top, UnitsFromThousandths(4125, kUnitInches));
+    ASSERT_EQ(TextObjects(l).size(), 1u) << "the address";
+    GlobalUnlock(host.activated);
+    // The custom size is remembered for the next run.
+    app::AEnvelopeDescriptionRes sizes;
+    const asst::EnvelopeChoice next = asst::EnvelopeReadChoice(sizes);
+    EXPECT_EQ(next.sizeIndex, 6);
+    EXPECT_EQ(next.orientation, 0);
+    EXPECT_TRUE(fields::MeasureEqual(MeasureValue{kInch, 9500}, next.sideB));
+    EXPECT_EQ(app::GetPreference(asst::kPrefEnvelopeLayout, 9), 1u);
+}
+
+}  // namespace

@@ -82,16 +82,17 @@ int EnvelopeMatchTypedSides(app::AEnvelopeDescriptionRes& table, int selected, c
     if (table.IsEnd() || table.GetSizeCode() == 0) return selected;
     const fields::MeasureValue recordA = ToMeasure(table.GetSideA()), recordB = ToMeasure(table.GetSideB());
     if (textA == EnvelopeSideText(recordA) && textB == EnvelopeSideText(recordB)) return selected;
-    fields::MeasureValue typedA{}, typedB{};
-    if (ParseSide(textA, recordA.unit, &typedA) && ParseSide(textB, recordB.unit, &typedB)) {
-        const int named = FirstRecord(table, [&](const app::AEnvelopeDescriptionRes& r) {
-            return fields::MeasureEqual(typedA, ToMeasure(r.GetSideA())) &&
-                   fields::MeasureEqual(typedB, ToMeasure(r.GetSideB()));
-        });
-        table.Rewind();
-        table.SeekRecord(named);
-        if (!table.IsEnd()) return named;
-    }
+    // Each record is compared with the texts read in its own units, so a
+    // size typed in another unit is not lost to rounding.
+    const int named = FirstRecord(table, [&](const app::AEnvelopeDescriptionRes& r) {
+        const fields::MeasureValue a = ToMeasure(r.GetSideA()), b = ToMeasure(r.GetSideB());
+        fields::MeasureValue typedA{}, typedB{};
+        return r.GetSizeCode() != app::AEnvelopeDescriptionRes::kCustomSize && ParseSide(textA, a.unit, &typedA) &&
+               ParseSide(textB, b.unit, &typedB) && typedA.value == a.value && typedB.value == b.value;
+    });
+    table.Rewind();
+    table.SeekRecord(named);
+    if (!table.IsEnd()) return named;
     return FirstRecord(table, [](const app::AEnvelopeDescriptionRes& r) {
         return r.GetSizeCode() == app::AEnvelopeDescriptionRes::kCustomSize;
     });

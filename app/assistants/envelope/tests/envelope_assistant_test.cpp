@@ -258,7 +258,7 @@ TEST_F(EnvelopeTest, TheStepsChooseThePaperAndOkWaitsForAnAddressField) {
                             reinterpret_cast<LPARAM>(::GetDlgItem(page, asst::kIdSizeList)));
              afterChoice = SelectedSize(page);
              shownA = Text(page, asst::kIdSideA);
-             // Portrait 4.125 x 9.5 inches, a custom size.
+             // Portrait, 4.125 x 9.5 inches typed.
              ::CheckRadioButton(page, asst::kIdPortrait, asst::kIdLandscape, asst::kIdPortrait);
              Type(page, asst::kIdSideA, "4.125 in");
              Type(page, asst::kIdSideB, "9.5 in");
@@ -287,10 +287,11 @@ TEST_F(EnvelopeTest, TheStepsChooseThePaperAndOkWaitsForAnAddressField) {
     EXPECT_EQ(l->page.bottom - l->page.top, UnitsFromThousandths(4125, kUnitInches));
     ASSERT_EQ(TextObjects(l).size(), 1u) << "the address";
     GlobalUnlock(host.activated);
-    // The custom size is remembered for the next run.
+    // 4.125 x 9.5 inches typed after #9 are #10's sides: the choice kept
+    // for the next run is #10, portrait.
     app::AEnvelopeDescriptionRes sizes;
     const asst::EnvelopeChoice next = asst::EnvelopeReadChoice(sizes);
-    EXPECT_EQ(next.sizeIndex, 6);
+    EXPECT_EQ(next.sizeIndex, 0);
     EXPECT_EQ(next.orientation, 0);
     EXPECT_TRUE(fields::MeasureEqual(MeasureValue{kInch, 9500}, next.sideB));
     EXPECT_EQ(app::GetPreference(asst::kPrefEnvelopeLayout, 9), 1u);

@@ -298,3 +298,56 @@ TEST_F(EnvelopeTest, TheStepsChooseThePaperAndOkWaitsForAnAddressField) {
 }
 
 }  // namespace
+
+namespace {
+
+// Slot fields of the address step, by element id.
+std::vector<uint32_t> SlotFields(HWND dialog) {
+    auto* d = dynamic_cast<asst::AEnvelopeAssistantDlg*>(CWnd::FromHandlePermanent(dialog));
+    std::vector<uint32_t> out;
+    asst::AInsideAddressPartAssistantDlg* page = d ? d->AddressPage() : nullptr;
+    for (int e = 0; page && e < app::AMailAssistantRes::kSlots; ++e) out.push_back(page->SlotField(e));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(EnvelopeTest, AddWrapsRoundTheSlotsAndAnotherFormatKeepsTheSharedElements) {
+    app::PrefSetInt(asst::kPrefEnvelopeLayout, 1);
+    std::vector<uint32_t> afterAdd, afterFormat;
+    bool okWithShared = false, okWithoutField = true;
+    platform::AnswerDialog(
+        asst::kEnvelopeDialogTemplate,
+        {DialogStep::Press(asst::kIdNext), DialogStep::Press(asst::kIdNext), DialogStep::Run([&](HWND d) {
+             HWND page = StepPage(d, asst::kAddressStep);
+             // The last slot of "Name, street, town" (element 4), three
+             // fields chosen: it and then the first two are filled.
+             ::SendMessageA(::GetDlgItem(page, asst::kIdFirstSlot + 4), BM_CLICK, 0, 0);
+             ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETSEL, FALSE, -1);
+             for (int i : {0, 1, 2}) ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETSEL, TRUE, i);
+             ::SendMessageA(::GetDlgItem(page, asst::kIdAddAddress), BM_CLICK, 0, 0);
+             afterAdd = SlotFields(d);
+             // "Company and name" has elements 5, 0 and 2: 0 keeps its field.
+             HWND formats = ::GetDlgItem(page, asst::kIdFormatList);
+             ::SendMessageA(formats, CB_SETCURSEL, 1, 0);
+             ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdFormatList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(formats));
+             okWithShared = ::IsWindowEnabled(::GetDlgItem(d, IDOK)) != FALSE;
+             afterFormat = SlotFields(d);
+             // Element 0 emptied: no slot of this format holds a field.
+             ::SendMessageA(::GetDlgItem(page, asst::kIdFirstSlot + 0), BM_CLICK, 0, 0);
+             ::SendMessageA(::GetDlgItem(page, asst::kIdRemoveAddress), BM_CLICK, 0, 0);
+             okWithoutField = ::IsWindowEnabled(::GetDlgItem(d, IDOK)) != FALSE;
+         }),
+         DialogStep::Press(IDCANCEL)});
+    NotingHost host;
+    EXPECT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindEnvelope, host), 0);
+    ASSERT_EQ(afterAdd.size(), static_cast<size_t>(app::AMailAssistantRes::kSlots));
+    EXPECT_EQ(afterAdd[4], kName);
+    EXPECT_EQ(afterAdd[0], kAge);
+    EXPECT_EQ(afterAdd[1], kBorn);
+    EXPECT_EQ(afterAdd[2], 0u);
+    EXPECT_TRUE(okWithShared) << "element 0 of the new format holds a field";
+    ASSERT_EQ(afterFormat.size(), afterAdd.size());
+    EXPECT_EQ(afterFormat[0], kAge);
+    EXPECT_FALSE(okWithoutField);
+}

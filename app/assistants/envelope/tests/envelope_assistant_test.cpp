@@ -13,6 +13,7 @@
 #include "fields_fixture.h"
 #include "layout/layouts.h"
 #include "layout/units.h"
+#include "letter_envelope_part.h"
 #include "platform/afx/afxwin.h"
 #include "platform/win_controls.h"
 #include "platform/win_memory.h"
@@ -350,4 +351,31 @@ TEST_F(EnvelopeTest, AddWrapsRoundTheSlotsAndAnotherFormatKeepsTheSharedElements
     ASSERT_EQ(afterFormat.size(), afterAdd.size());
     EXPECT_EQ(afterFormat[0], kAge);
     EXPECT_FALSE(okWithoutField);
+}
+
+TEST_F(EnvelopeTest, ALettersEnvelopeTakesTheLettersAddressAndItsReturnAddressOnlyWhenAsked) {
+    // The letter's own address and return-address parts, as its steps made them.
+    asst::AEnvelopeAssistant letter(doc_);
+    letter.m_name = "Invitation";
+    letter.Parts().Add(std::make_unique<asst::AEnvelopeAddressPartAssistant>(
+        15, &letter, RECT{}, std::vector<asst::AddressEntry>{{kName, 0, "", ""}}, -1));
+    letter.Parts().Add(std::make_unique<asst::AEnvelopeTextPartAssistant>(12, &letter, RECT{}, "Quarn Ltd\r\n", -1));
+    struct Case {
+        int32_t returnAddress;
+        size_t texts;
+    } cases[] = {{1, 2u}, {0, 1u}};
+    for (const Case& c : cases) {
+        asst::ALetterEnvelopePartAssistant part(33, c.returnAddress, 1, 20, app::UnitLength{kInch, 4125},
+                                                app::UnitLength{kInch, 9500}, &letter);
+        EXPECT_EQ(part.PlaceObjects(1, 1), 0);
+        ASSERT_NE(part.EnvelopeLayout(), nullptr);
+        auto* l = static_cast<LayoutRecord*>(GlobalLock(part.EnvelopeLayout()));
+        ASSERT_NE(l, nullptr);
+        EXPECT_STREQ(l->name, "Envelope for Invitation");
+        EXPECT_TRUE(KindIsEnvelope(l->kind));
+        EXPECT_EQ(l->page.right - l->page.left, UnitsFromThousandths(9500, kUnitInches));
+        EXPECT_EQ(TextObjects(l).size(), c.texts) << "return address flag " << c.returnAddress;
+        GlobalUnlock(part.EnvelopeLayout());
+        LayoutDelete(doc_, part.EnvelopeLayout());
+    }
 }

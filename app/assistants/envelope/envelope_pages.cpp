@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "assistant_dialog.h"
+#include "letter_envelope_part.h"
 #include "list_fill.h"
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
@@ -403,6 +404,83 @@ std::unique_ptr<APartAssistant> AInsideAddressPartAssistantDlg::BuildPart(AAssis
     }
     assistant.AddTablesOf(collected);
     return std::make_unique<AEnvelopeAddressPartAssistant>(PartType(), &assistant, rect, AsstAddressEntries(formats), -1);
+}
+
+}  // namespace asst
+
+// --- a form letter's envelope ---
+
+namespace asst {
+
+namespace {
+
+// The envelope step's controls, enabled together.
+constexpr int kEnvelopeControls[] = {1004, kIdSizeList, 1005, kIdSideA, kIdSideB, 1006, 1008, kIdPortrait, kIdLandscape, 188};
+
+}  // namespace
+
+ALetterEnvelopePartAssistantDlg::ALetterEnvelopePartAssistantDlg(AAssistantDlg& dialog, int partType, UINT templateId)
+    : AEnvelopePartAssistantDlg(dialog, partType, templateId) {
+    m_include = static_cast<int>(app::RegGetIntById(kEnvelopeRegKey, kRegEnvelopeWithLetter, 1)) != 0 ? 1 : 0;
+}
+
+bool ALetterEnvelopePartAssistantDlg::EnvelopeOffered() const {
+    const DocumentRecord* doc = Dialog().Document();
+    return !(doc && (doc->flags & kDocNoEnvelopeFlag));
+}
+
+BOOL ALetterEnvelopePartAssistantDlg::OnInitDialog() {
+    const BOOL result = AEnvelopePartAssistantDlg::OnInitDialog();
+    if (!EnvelopeOffered()) m_include = 0;
+    ::CheckRadioButton(m_hWnd, kIdWithoutText, kIdWithText, m_include ? kIdWithText : kIdWithoutText);
+    ::EnableWindow(::GetDlgItem(m_hWnd, kIdWithoutText), EnvelopeOffered());
+    ::EnableWindow(::GetDlgItem(m_hWnd, kIdWithText), EnvelopeOffered());
+    EnableEnvelopeControls(m_include != 0);
+    return result;
+}
+
+void ALetterEnvelopePartAssistantDlg::EnableEnvelopeControls(bool on) {
+    // The return address can go on the envelope only when the letter has one.
+    const int at = AsstPageIndexByType(Dialog().Steps().Pages(), kReturnAddressStep, 0);
+    const bool letterHasOne = at >= 0 && Dialog().Steps().Pages()[static_cast<size_t>(at)]->inUse;
+    ::CheckDlgButton(m_hWnd, kIdEnvelopeReturnAddress, letterHasOne && m_rememberedCheck ? BST_CHECKED : BST_UNCHECKED);
+    ::EnableWindow(::GetDlgItem(m_hWnd, kIdEnvelopeReturnAddress), letterHasOne && on);
+    for (int id : kEnvelopeControls) ::EnableWindow(::GetDlgItem(m_hWnd, id), on);
+}
+
+BOOL ALetterEnvelopePartAssistantDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    if (lParam && code == BN_CLICKED && (id == kIdWithoutText || id == kIdWithText)) EnableEnvelopeControls(id == kIdWithText);
+    if (lParam && code == BN_CLICKED && id == kIdEnvelopeReturnAddress)
+        m_rememberedCheck = Checked(m_hWnd, kIdEnvelopeReturnAddress) ? 1 : 0;
+    return AEnvelopePartAssistantDlg::OnCommand(wParam, lParam);
+}
+
+LRESULT ALetterEnvelopePartAssistantDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The return-address step may have come or gone since the page was last shown.
+    if (message == WM_SHOWWINDOW && wParam) EnableEnvelopeControls(Checked(m_hWnd, kIdWithText));
+    return AEnvelopePartAssistantDlg::WindowProc(message, wParam, lParam);
+}
+
+bool ALetterEnvelopePartAssistantDlg::Exchange(bool save, AAssistant& assistant) {
+    if (!save || !m_hWnd) return true;
+    m_include = EnvelopeOffered() && Checked(m_hWnd, kIdWithText) ? 1 : 0;
+    if (m_include && !AEnvelopePartAssistantDlg::Exchange(save, assistant)) return false;
+    m_returnAddress = Checked(m_hWnd, kIdEnvelopeReturnAddress) ? 1 : 0;
+    if (EnvelopeOffered()) app::RegWriteUserNumber(kEnvelopeRegKey, kRegEnvelopeWithLetter, static_cast<DWORD>(m_include));
+    return true;
+}
+
+std::unique_ptr<APartAssistant> ALetterEnvelopePartAssistantDlg::BuildPart(AAssistant& assistant, const RECT& rect) {
+    (void)rect;
+    if (!m_include) return nullptr;
+    const EnvelopeChoice& choice = Choice();
+    app::AEnvelopeDescriptionRes sizes;
+    EnvelopeSeek(sizes, choice.sizeIndex);
+    return std::make_unique<ALetterEnvelopePartAssistant>(
+        PartType(), m_returnAddress, choice.orientation, sizes.GetSizeCode(),
+        app::UnitLength{choice.sideA.unit, choice.sideA.value}, app::UnitLength{choice.sideB.unit, choice.sideB.value},
+        &assistant);
 }
 
 }  // namespace asst

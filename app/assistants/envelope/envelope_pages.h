@@ -61,6 +61,32 @@ private:
     app::AEnvelopeDescriptionRes m_sizes;
 };
 
+// A form letter's envelope step: the envelope step, and whether an envelope
+// comes with the letter and carries the return address. A document with
+// flag bit 8 offers no envelope.
+inline constexpr int kLetterEnvelopeStep = 33;
+inline constexpr int kIdEnvelopeReturnAddress = 190;
+inline constexpr uint32_t kDocNoEnvelopeFlag = 0x100;
+
+class ALetterEnvelopePartAssistantDlg : public AEnvelopePartAssistantDlg {
+public:
+    ALetterEnvelopePartAssistantDlg(AAssistantDlg& dialog, int partType, UINT templateId);
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The paper is looked at only when an envelope is wanted.
+    bool Exchange(bool save, AAssistant& assistant) override;
+    std::unique_ptr<APartAssistant> BuildPart(AAssistant& assistant, const RECT& rect) override;
+    int Include() const { return m_include; }
+
+private:
+    bool EnvelopeOffered() const;
+    void EnableEnvelopeControls(bool on);
+    int m_include = 1;
+    int m_returnAddress = 1;
+    int m_rememberedCheck = 1;
+};
+
 // The return address: a text remembered for the next run.
 class AReturnAddressPartAssistantDlg : public APartAssistantDlg {
 public:

@@ -379,3 +379,108 @@ TEST_F(EnvelopeTest, ALettersEnvelopeTakesTheLettersAddressAndItsReturnAddressOn
         LayoutDelete(doc_, part.EnvelopeLayout());
     }
 }
+
+namespace {
+
+// A form letter's steps as far as they are here: the layout, the return
+// address and the letter's envelope.
+class LetterStepsDlg : public asst::AAssistantDlg {
+public:
+    LetterStepsDlg(asst::AAssistant& assistant, DocumentRecord* doc, bool returnAddress)
+        : AAssistantDlg(assistant, asst::kEnvelopeDialogTemplate, nullptr, doc, Templates(returnAddress), 0, 0) {}
+
+protected:
+    std::unique_ptr<asst::AStepPage> CreatePage(int partType) override {
+        std::unique_ptr<asst::APartAssistantDlg> page;
+        if (partType == asst::kLetterEnvelopeStep)
+            page = std::make_unique<asst::ALetterEnvelopePartAssistantDlg>(*this, partType, 32584);
+        else if (partType == asst::kReturnAddressStep)
+            page = std::make_unique<asst::AReturnAddressPartAssistantDlg>(*this, partType, asst::kReturnAddressTemplate);
+        else
+            return AAssistantDlg::CreatePage(partType);
+        if (!page->CreatePageWindow()) return nullptr;
+        return page;
+    }
+
+private:
+    static asst::LayoutTemplateList Templates(bool returnAddress) {
+        asst::LayoutTemplate letter;
+        letter.name = "Letter";
+        letter.rect = RECT{0, 0, 8500, 11000};
+        letter.entries = {{36, RECT{}}, {12, RECT{500, 500, 4000, 1500}}, {33, RECT{}}};
+        if (!returnAddress) letter.entries.erase(letter.entries.begin() + 1);
+        return {letter};
+    }
+};
+
+struct LetterStepRun {
+    bool returnChecked = false, returnEnabled = false, sizesEnabled = false, withoutEnabled = false;
+    bool sizesAfterNo = true, withChecked = false;
+    std::vector<int> parts;
+};
+
+LetterStepRun RunLetterSteps(asst::AEnvelopeAssistant& letter, DocumentRecord* doc, bool chooseNo,
+                             bool returnAddress = true) {
+    LetterStepRun run;
+    std::vector<DialogStep> steps = {DialogStep::Press(asst::kIdNext)};
+    if (returnAddress) steps.push_back(DialogStep::Press(asst::kIdNext));
+    steps.push_back(DialogStep::Run([&](HWND d) {
+        auto* dialog = dynamic_cast<asst::AAssistantDlg*>(CWnd::FromHandlePermanent(d));
+        const int at = asst::AsstPageIndexByType(dialog->Steps().Pages(), asst::kLetterEnvelopeStep, 0);
+        HWND page = dialog->Steps().Pages()[static_cast<size_t>(at)]->PageWindow();
+        run.returnChecked = ::IsDlgButtonChecked(page, asst::kIdEnvelopeReturnAddress) == BST_CHECKED;
+        run.returnEnabled = ::IsWindowEnabled(::GetDlgItem(page, asst::kIdEnvelopeReturnAddress)) != FALSE;
+        run.sizesEnabled = ::IsWindowEnabled(::GetDlgItem(page, asst::kIdSizeList)) != FALSE;
+        run.withoutEnabled = ::IsWindowEnabled(::GetDlgItem(page, asst::kIdWithoutText)) != FALSE;
+        run.withChecked = ::IsDlgButtonChecked(page, asst::kIdWithText) == BST_CHECKED;
+        if (chooseNo) {
+            ::SendMessageA(::GetDlgItem(page, asst::kIdWithoutText), BM_CLICK, 0, 0);
+            run.sizesAfterNo = ::IsWindowEnabled(::GetDlgItem(page, asst::kIdSizeList)) != FALSE;
+        }
+        dialog->UpdateData(TRUE);
+        for (int i = 0; i < letter.Parts().GetCount(); ++i) run.parts.push_back(letter.Parts().GetAt(i)->PartType());
+    }));
+    steps.push_back(DialogStep::Press(IDCANCEL));
+    platform::AnswerDialog(asst::kEnvelopeDialogTemplate, steps);
+    LetterStepsDlg dialog(letter, doc, returnAddress);
+    dialog.DoModal();
+    return run;
+}
+
+}  // namespace
+
+TEST_F(EnvelopeTest, TheLettersEnvelopeStepOffersTheEnvelopeUnlessTheDocumentSaysNo) {
+    app::RegWriteUserNumber(asst::kEnvelopeRegKey, asst::kRegEnvelopeWithLetter, 1);
+    Remember(0, "", "");
+    asst::AEnvelopeAssistant letter(doc_);
+    letter.m_name = "Letter";
+    LetterStepRun run = RunLetterSteps(letter, doc_, false);
+    EXPECT_TRUE(run.withChecked);
+    EXPECT_TRUE(run.returnChecked) << "the letter has a return address";
+    EXPECT_TRUE(run.returnEnabled);
+    EXPECT_TRUE(run.sizesEnabled);
+    EXPECT_EQ(run.parts, (std::vector<int>{12, 33})) << "the envelope part follows the letter's";
+
+    run = RunLetterSteps(letter, doc_, true);
+    EXPECT_FALSE(run.sizesAfterNo) << "No envelope greys the envelope's controls";
+    EXPECT_EQ(run.parts, (std::vector<int>{12})) << "no envelope, no part";
+    EXPECT_EQ(app::RegGetIntById(asst::kEnvelopeRegKey, asst::kRegEnvelopeWithLetter, 9), 0u) << "remembered";
+
+    // Flag bit 8: no envelope is offered, whatever was remembered.
+    app::RegWriteUserNumber(asst::kEnvelopeRegKey, asst::kRegEnvelopeWithLetter, 1);
+    doc_->flags |= asst::kDocNoEnvelopeFlag;
+    run = RunLetterSteps(letter, doc_, false);
+    doc_->flags &= ~asst::kDocNoEnvelopeFlag;
+    EXPECT_FALSE(run.withChecked);
+    EXPECT_FALSE(run.withoutEnabled);
+    EXPECT_FALSE(run.sizesEnabled);
+    EXPECT_EQ(run.parts, (std::vector<int>{12}));
+    EXPECT_EQ(app::RegGetIntById(asst::kEnvelopeRegKey, asst::kRegEnvelopeWithLetter, 9), 1u) << "left as it was";
+
+    // A letter without a return address: the box is unchecked and grey.
+    run = RunLetterSteps(letter, doc_, false, false);
+    EXPECT_TRUE(run.sizesEnabled);
+    EXPECT_FALSE(run.returnChecked);
+    EXPECT_FALSE(run.returnEnabled);
+    EXPECT_EQ(run.parts, (std::vector<int>{33}));
+}

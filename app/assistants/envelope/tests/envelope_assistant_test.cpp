@@ -484,3 +484,47 @@ TEST_F(EnvelopeTest, TheLettersEnvelopeStepOffersTheEnvelopeUnlessTheDocumentSay
     EXPECT_FALSE(run.returnEnabled);
     EXPECT_EQ(run.parts, (std::vector<int>{33}));
 }
+
+TEST_F(EnvelopeTest, TheReturnAddressIsKeptEscapedAndComesBackWithItsLineBreaks) {
+    app::PrefSetInt(asst::kPrefEnvelopeLayout, 0);  // with return address
+    app::PrefSetInt(asst::kPrefReturnAddressFlag, 0);
+    const std::string typed = "Quarn Ltd\r\nC:\\post";
+    bool typedChecksWith = false;
+    const auto returnPage = [](HWND d) {
+        return StepPage(d, asst::kReturnAddressStep);
+    };
+    platform::AnswerDialog(
+        asst::kEnvelopeDialogTemplate,
+        {DialogStep::Press(asst::kIdNext), DialogStep::Press(asst::kIdNext), DialogStep::Run([&](HWND d) {
+             HWND page = returnPage(d);
+             // A multi-line edit reports no change for a text set from outside:
+             // the page hears of it as of typing.
+             ::SetDlgItemTextA(page, asst::kIdText, typed.c_str());
+             ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdText, EN_CHANGE),
+                            reinterpret_cast<LPARAM>(::GetDlgItem(page, asst::kIdText)));
+             typedChecksWith = ::IsDlgButtonChecked(page, asst::kIdWithText) == BST_CHECKED;
+             HWND address = StepPage(d, asst::kAddressStep);
+             ::SendMessageA(::GetDlgItem(address, asst::kIdAddAddress), BM_CLICK, 0, 0);
+         }),
+         DialogStep::Press(IDOK)});
+    NotingHost host;
+    ASSERT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindEnvelope, host), 1);
+    EXPECT_TRUE(typedChecksWith) << "typing a text chooses it";
+    char stored[300] = {};
+    app::PrefGetString(asst::kPrefReturnAddressText, "", stored, sizeof stored);
+    EXPECT_STREQ(stored, "Quarn Ltd\\r\\nC:\\\\post");
+    EXPECT_EQ(app::GetPreference(asst::kPrefReturnAddressFlag, 9), 1u);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(host.activated));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(TextObjects(l).size(), 2u) << "the return address and the address";
+    GlobalUnlock(host.activated);
+
+    // The next run shows the two lines again.
+    std::string shown;
+    platform::AnswerDialog(asst::kEnvelopeDialogTemplate,
+                           {DialogStep::Press(asst::kIdNext), DialogStep::Press(asst::kIdNext),
+                            DialogStep::Run([&](HWND d) { shown = Text(returnPage(d), asst::kIdText); }),
+                            DialogStep::Press(IDCANCEL)});
+    asst::AsstRunForViewKind(doc_, asst::kKindEnvelope, host);
+    EXPECT_EQ(shown, typed);
+}

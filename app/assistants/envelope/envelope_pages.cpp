@@ -8,6 +8,8 @@
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
+#include "app_state.h"
+#include "platform/win_resources.h"
 #include "preferences.h"
 
 namespace asst {
@@ -157,42 +159,45 @@ bool AEnvelopePartAssistantDlg::Exchange(bool save, AAssistant& assistant) {
     return true;
 }
 
-// --- the return address ---
+// --- the text steps ---
 
-AReturnAddressPartAssistantDlg::AReturnAddressPartAssistantDlg(AAssistantDlg& dialog, int partType, UINT templateId)
-    : APartAssistantDlg(dialog, partType, templateId) {
+ATextPartAssistantDlg::ATextPartAssistantDlg(AAssistantDlg& dialog, int partType, UINT templateId,
+                                             const TextStepSettings& settings)
+    : APartAssistantDlg(dialog, partType, templateId), m_settings(settings) {
     inUse = true;
 }
 
-BOOL AReturnAddressPartAssistantDlg::OnInitDialog() {
+BOOL ATextPartAssistantDlg::OnInitDialog() {
     const BOOL result = APartAssistantDlg::OnInitDialog();
+    char offered[kStoredTextLimit + 1] = {};
+    if (m_settings.defaultString) ::LoadStringA(app::App().resources, static_cast<UINT>(m_settings.defaultString), offered, sizeof offered);
     char stored[kStoredTextLimit + 1] = {};
-    app::PrefGetString(kPrefReturnAddressText, "", stored, sizeof stored);
+    app::PrefGetString(m_settings.textPref, offered, stored, sizeof stored);
     ::SetDlgItemTextA(m_hWnd, kIdText, AsstUnescapeStoredText(stored).c_str());
     if (::GetDlgItem(m_hWnd, kIdWithoutText)) {
-        const bool with = app::GetPreference(kPrefReturnAddressFlag, 1) != 0;
+        const bool with = app::GetPreference(m_settings.flagPref, 1) != 0;
         ::CheckRadioButton(m_hWnd, kIdWithoutText, kIdWithText, with ? kIdWithText : kIdWithoutText);
     }
     return result;
 }
 
-BOOL AReturnAddressPartAssistantDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+BOOL ATextPartAssistantDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (lParam && LOWORD(wParam) == kIdText && HIWORD(wParam) == EN_CHANGE && ::GetDlgItem(m_hWnd, kIdWithoutText))
         ::CheckRadioButton(m_hWnd, kIdWithoutText, kIdWithText,
                            ::GetWindowTextLengthA(::GetDlgItem(m_hWnd, kIdText)) > 0 ? kIdWithText : kIdWithoutText);
     return APartAssistantDlg::OnCommand(wParam, lParam);
 }
 
-std::unique_ptr<APartAssistant> AReturnAddressPartAssistantDlg::BuildPart(AAssistant& assistant, const RECT& rect) {
+std::unique_ptr<APartAssistant> ATextPartAssistantDlg::BuildPart(AAssistant& assistant, const RECT& rect) {
     std::string text;
     const bool radios = ::GetDlgItem(m_hWnd, kIdWithoutText) != nullptr;
     if (!radios || Checked(m_hWnd, kIdWithText)) {
         text = ItemText(m_hWnd, kIdText);
-        app::PrefSetString(kPrefReturnAddressText, AsstEscapeStoredText(text).c_str());
-        if (radios) app::PrefSetInt(kPrefReturnAddressFlag, 1);
-        text += "\r\n";
+        app::PrefSetString(m_settings.textPref, AsstEscapeStoredText(text).c_str());
+        if (radios) app::PrefSetInt(m_settings.flagPref, 1);
+        if (m_settings.endsWithLineBreak) text += "\r\n";
     } else {
-        app::PrefSetInt(kPrefReturnAddressFlag, 0);
+        app::PrefSetInt(m_settings.flagPref, 0);
     }
     return std::make_unique<AEnvelopeTextPartAssistant>(PartType(), &assistant, rect, text, -1);
 }

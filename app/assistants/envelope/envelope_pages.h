@@ -87,13 +87,42 @@ private:
     int m_rememberedCheck = 1;
 };
 
-// The return address: a text remembered for the next run.
-class AReturnAddressPartAssistantDlg : public APartAssistantDlg {
+// What a text step keeps in the preferences: its include flag, its text
+// and the text offered the first time (a string id, 0 for none); the
+// return address ends its text with a line break.
+struct TextStepSettings {
+    int flagPref;
+    int textPref;
+    int defaultString;
+    bool endsWithLineBreak;
+};
+inline constexpr TextStepSettings kReturnAddressSettings{kPrefReturnAddressFlag, kPrefReturnAddressText, 0, true};
+inline constexpr int kClosingStep = 14;
+inline constexpr TextStepSettings kClosingSettings{9709, 9707, 9708, false};
+
+// A text step: 208 the text, 207 with it, 206 without; the text is
+// remembered for the next run.
+class ATextPartAssistantDlg : public APartAssistantDlg {
 public:
-    AReturnAddressPartAssistantDlg(AAssistantDlg& dialog, int partType, UINT templateId);
+    ATextPartAssistantDlg(AAssistantDlg& dialog, int partType, UINT templateId, const TextStepSettings& settings);
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     std::unique_ptr<APartAssistant> BuildPart(AAssistant& assistant, const RECT& rect) override;
+
+private:
+    TextStepSettings m_settings;
+};
+
+// The return address (steps 12 and 35) and the closing of a letter (14).
+class AReturnAddressPartAssistantDlg : public ATextPartAssistantDlg {
+public:
+    AReturnAddressPartAssistantDlg(AAssistantDlg& dialog, int partType, UINT templateId)
+        : ATextPartAssistantDlg(dialog, partType, templateId, kReturnAddressSettings) {}
+};
+class AClosePartAssistantDlg : public ATextPartAssistantDlg {
+public:
+    AClosePartAssistantDlg(AAssistantDlg& dialog, int partType, UINT templateId)
+        : ATextPartAssistantDlg(dialog, partType, templateId, kClosingSettings) {}
 };
 
 // Where the address step finds the address formats and the current one.

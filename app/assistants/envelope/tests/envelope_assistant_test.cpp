@@ -392,7 +392,9 @@ public:
 protected:
     std::unique_ptr<asst::AStepPage> CreatePage(int partType) override {
         std::unique_ptr<asst::APartAssistantDlg> page;
-        if (partType == asst::kLetterEnvelopeStep)
+        if (partType == asst::kClosingStep)
+            page = std::make_unique<asst::AClosePartAssistantDlg>(*this, partType, 32655);
+        else if (partType == asst::kLetterEnvelopeStep)
             page = std::make_unique<asst::ALetterEnvelopePartAssistantDlg>(*this, partType, 32584);
         else if (partType == asst::kReturnAddressStep)
             page = std::make_unique<asst::AReturnAddressPartAssistantDlg>(*this, partType, asst::kReturnAddressTemplate);
@@ -407,7 +409,7 @@ private:
         asst::LayoutTemplate letter;
         letter.name = "Letter";
         letter.rect = RECT{0, 0, 8500, 11000};
-        letter.entries = {{36, RECT{}}, {12, RECT{500, 500, 4000, 1500}}, {33, RECT{}}};
+        letter.entries = {{36, RECT{}}, {12, RECT{500, 500, 4000, 1500}}, {33, RECT{}}, {14, RECT{500, 9000, 4000, 9500}}};
         if (!returnAddress) letter.entries.erase(letter.entries.begin() + 1);
         return {letter};
     }
@@ -459,11 +461,11 @@ TEST_F(EnvelopeTest, TheLettersEnvelopeStepOffersTheEnvelopeUnlessTheDocumentSay
     EXPECT_TRUE(run.returnChecked) << "the letter has a return address";
     EXPECT_TRUE(run.returnEnabled);
     EXPECT_TRUE(run.sizesEnabled);
-    EXPECT_EQ(run.parts, (std::vector<int>{12, 33})) << "the envelope part follows the letter's";
+    EXPECT_EQ(run.parts, (std::vector<int>{12, 33, 14})) << "the envelope part follows the letter's";
 
     run = RunLetterSteps(letter, doc_, true);
     EXPECT_FALSE(run.sizesAfterNo) << "No envelope greys the envelope's controls";
-    EXPECT_EQ(run.parts, (std::vector<int>{12})) << "no envelope, no part";
+    EXPECT_EQ(run.parts, (std::vector<int>{12, 14})) << "no envelope, no part";
     EXPECT_EQ(app::RegGetIntById(asst::kEnvelopeRegKey, asst::kRegEnvelopeWithLetter, 9), 0u) << "remembered";
 
     // Flag bit 8: no envelope is offered, whatever was remembered.
@@ -474,7 +476,7 @@ TEST_F(EnvelopeTest, TheLettersEnvelopeStepOffersTheEnvelopeUnlessTheDocumentSay
     EXPECT_FALSE(run.withChecked);
     EXPECT_FALSE(run.withoutEnabled);
     EXPECT_FALSE(run.sizesEnabled);
-    EXPECT_EQ(run.parts, (std::vector<int>{12}));
+    EXPECT_EQ(run.parts, (std::vector<int>{12, 14}));
     EXPECT_EQ(app::RegGetIntById(asst::kEnvelopeRegKey, asst::kRegEnvelopeWithLetter, 9), 1u) << "left as it was";
 
     // A letter without a return address: the box is unchecked and grey.
@@ -482,7 +484,7 @@ TEST_F(EnvelopeTest, TheLettersEnvelopeStepOffersTheEnvelopeUnlessTheDocumentSay
     EXPECT_TRUE(run.sizesEnabled);
     EXPECT_FALSE(run.returnChecked);
     EXPECT_FALSE(run.returnEnabled);
-    EXPECT_EQ(run.parts, (std::vector<int>{33}));
+    EXPECT_EQ(run.parts, (std::vector<int>{33, 14}));
 }
 
 TEST_F(EnvelopeTest, TheReturnAddressIsKeptEscapedAndComesBackWithItsLineBreaks) {
@@ -527,4 +529,27 @@ TEST_F(EnvelopeTest, TheReturnAddressIsKeptEscapedAndComesBackWithItsLineBreaks)
                             DialogStep::Press(IDCANCEL)});
     asst::AsstRunForViewKind(doc_, asst::kKindEnvelope, host);
     EXPECT_EQ(shown, typed);
+}
+
+TEST_F(EnvelopeTest, TheClosingOffersItsDefaultThenTheStoredTextOnTwoLines) {
+    struct Case {
+        const char* stored;  // null: nothing stored yet
+        std::string shown;
+    } cases[] = {{nullptr, "Sincerely,"}, {"Yours,\\r\\nAnn \\\\ Bo", "Yours,\r\nAnn \\ Bo"}, {"trail\\", "trail\\"}};
+    for (const Case& c : cases) {
+        if (c.stored) app::PrefSetString(asst::kClosingSettings.textPref, c.stored);
+        std::string shown;
+        asst::AEnvelopeAssistant letter(doc_);
+        letter.m_name = "Letter";
+        platform::AnswerDialog(asst::kEnvelopeDialogTemplate,
+                               {DialogStep::Run([&](HWND d) {
+                                    auto* dialog = dynamic_cast<asst::AAssistantDlg*>(CWnd::FromHandlePermanent(d));
+                                    const int at = asst::AsstPageIndexByType(dialog->Steps().Pages(), asst::kClosingStep, 0);
+                                    shown = Text(dialog->Steps().Pages()[static_cast<size_t>(at)]->PageWindow(), asst::kIdText);
+                                }),
+                                DialogStep::Press(IDCANCEL)});
+        LetterStepsDlg dialog(letter, doc_, true);
+        dialog.DoModal();
+        EXPECT_EQ(shown, c.shown) << (c.stored ? c.stored : "(none)");
+    }
 }

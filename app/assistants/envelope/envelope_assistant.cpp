@@ -88,6 +88,23 @@ std::string AsstAddressText(DocumentRecord* doc, const std::vector<AddressEntry>
     return text;
 }
 
+std::string AsstSalutationText(uint32_t firstField, uint32_t secondField, const std::string& opening,
+                               const std::string& closing) {
+    std::string text = opening;
+    bool before = !opening.empty();
+    for (uint32_t field : {firstField, secondField}) {
+        if (field == kNoFieldId) continue;
+        if (before) text += ' ';
+        text += StoredField(field);
+        before = true;
+    }
+    return text + closing;
+}
+
+int ASalutationPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
+    return PlaceBodyText(*this, xScale, yScale, Text(), true);
+}
+
 int AEnvelopeTextPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
     return PlaceBodyText(*this, xScale, yScale, m_text, false);
 }

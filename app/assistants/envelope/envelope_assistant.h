@@ -66,6 +66,34 @@ private:
     std::vector<AddressEntry> m_entries;
 };
 
+// The salutation as a text with stored field references: the opening, the
+// fields (a blank before each one that follows something) and the closing;
+// a field of kNoFieldId is left out.
+inline constexpr uint32_t kNoFieldId = 0xFFFFFFFF;
+std::string AsstSalutationText(uint32_t firstField, uint32_t secondField, const std::string& opening,
+                               const std::string& closing);
+
+// The salutation; outside a letter a text object of its own.
+class ASalutationPartAssistant : public APartAssistant {
+public:
+    ASalutationPartAssistant(int partType, AAssistant* owner, const RECT& rect, uint32_t firstField, uint32_t secondField,
+                             std::string opening, std::string closing)
+        : APartAssistant(partType, owner, rect, -1, -1, -1),
+          m_first(firstField),
+          m_second(secondField),
+          m_opening(std::move(opening)),
+          m_closing(std::move(closing)) {}
+    std::unique_ptr<APartAssistant> Clone() const override { return std::make_unique<ASalutationPartAssistant>(*this); }
+    int PlaceObjects(int32_t xScale, int32_t yScale) override;
+    std::string Text() const { return AsstSalutationText(m_first, m_second, m_opening, m_closing); }
+
+private:
+    uint32_t m_first;
+    uint32_t m_second;
+    std::string m_opening;
+    std::string m_closing;
+};
+
 class AEnvelopeAssistant : public AAssistant {
 public:
     // doc null: the current document. The name is the next default

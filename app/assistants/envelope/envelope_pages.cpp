@@ -202,6 +202,92 @@ std::unique_ptr<APartAssistant> ATextPartAssistantDlg::BuildPart(AAssistant& ass
     return std::make_unique<AEnvelopeTextPartAssistant>(PartType(), &assistant, rect, text, -1);
 }
 
+// --- the salutation ---
+
+namespace {
+
+std::string PrefText(int valueId, int defaultString) {
+    char offered[kStoredTextLimit + 1] = {};
+    ::LoadStringA(app::App().resources, static_cast<UINT>(defaultString), offered, sizeof offered);
+    char text[kStoredTextLimit + 1] = {};
+    app::PrefGetString(valueId, offered, text, sizeof text);
+    return text;
+}
+
+// The first entry of a field list stands for no field.
+void AddNoFieldEntry(HWND page, int id) {
+    const LRESULT at = Item(page, id, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("(none)"));
+    if (at >= 0) Item(page, id, LB_SETITEMDATA, at, static_cast<LPARAM>(kNoField));
+    Item(page, id, LB_SETCURSEL, 0);
+}
+
+}  // namespace
+
+ASalutationPartAssistantDlg::ASalutationPartAssistantDlg(AAssistantDlg& dialog, int partType, UINT templateId)
+    : APartAssistantDlg(dialog, partType, templateId) {
+    inUse = true;
+}
+
+BOOL ASalutationPartAssistantDlg::OnInitDialog() {
+    const BOOL result = APartAssistantDlg::OnInitDialog();
+    ::SetDlgItemTextA(m_hWnd, kIdText, PrefText(kPrefSalutationOpening, kStringSalutationOpening).c_str());
+    ::SetDlgItemTextA(m_hWnd, kIdSecondText, PrefText(kPrefSalutationClosing, kStringSalutationClosing).c_str());
+    ListFillFields(Dialog().Document(), 1, m_hWnd, kIdFirstField, kListNoVariables);
+    AddNoFieldEntry(m_hWnd, kIdFirstField);
+    ListFillTables(Dialog().Document(), ::GetDlgItem(m_hWnd, kIdSecondFieldTable), 0);
+    Item(m_hWnd, kIdSecondFieldTable, CB_SETCURSEL, 0);
+    FillSecondFields();
+    const bool with = app::GetPreference(kPrefSalutationFlag, 1) != 0;
+    ::CheckRadioButton(m_hWnd, kIdWithoutText, kIdWithText, with ? kIdWithText : kIdWithoutText);
+    return result;
+}
+
+void ASalutationPartAssistantDlg::FillSecondFields() {
+    const LRESULT at = Item(m_hWnd, kIdSecondFieldTable, CB_GETCURSEL);
+    const auto table = at >= 0 ? static_cast<uint16_t>(
+                                     static_cast<uint32_t>(Item(m_hWnd, kIdSecondFieldTable, CB_GETITEMDATA, at)) >> 16)
+                               : uint16_t{1};
+    ListFillFields(Dialog().Document(), IsTableId(table) ? table : 1, m_hWnd, kIdSecondField, kListNoVariables);
+    AddNoFieldEntry(m_hWnd, kIdSecondField);
+}
+
+uint32_t ASalutationPartAssistantDlg::ChosenField(int id) const {
+    const LRESULT at = Item(m_hWnd, id, LB_GETCURSEL);
+    return at < 0 ? kNoField : static_cast<uint32_t>(Item(m_hWnd, id, LB_GETITEMDATA, at));
+}
+
+void ASalutationPartAssistantDlg::ChooseRadio() {
+    const bool empty = ItemText(m_hWnd, kIdText).empty() && ItemText(m_hWnd, kIdSecondText).empty() &&
+                       Item(m_hWnd, kIdFirstField, LB_GETCURSEL) <= 0 && Item(m_hWnd, kIdSecondField, LB_GETCURSEL) <= 0;
+    ::CheckRadioButton(m_hWnd, kIdWithoutText, kIdWithText, empty ? kIdWithoutText : kIdWithText);
+}
+
+BOOL ASalutationPartAssistantDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    if (lParam && id == kIdSecondFieldTable && code == CBN_SELCHANGE) FillSecondFields();
+    if (lParam && (((id == kIdText || id == kIdSecondText) && code == EN_CHANGE) ||
+                   ((id == kIdFirstField || id == kIdSecondField) && code == LBN_SELCHANGE)))
+        ChooseRadio();
+    return APartAssistantDlg::OnCommand(wParam, lParam);
+}
+
+std::unique_ptr<APartAssistant> ASalutationPartAssistantDlg::BuildPart(AAssistant& assistant, const RECT& rect) {
+    if (!Checked(m_hWnd, kIdWithText)) {
+        app::PrefSetInt(kPrefSalutationFlag, 0);
+        return nullptr;
+    }
+    const std::string opening = ItemText(m_hWnd, kIdText), closing = ItemText(m_hWnd, kIdSecondText);
+    const uint32_t first = ChosenField(kIdFirstField), second = ChosenField(kIdSecondField);
+    app::PrefSetString(kPrefSalutationOpening, opening.substr(0, kStoredTextLimit).c_str());
+    app::PrefSetString(kPrefSalutationClosing, closing.substr(0, kStoredTextLimit).c_str());
+    app::PrefSetInt(kPrefSalutationFlag, 1);
+    CDWordArray fields;
+    for (uint32_t field : {first, second})
+        if (field != kNoField) fields.Add(field);
+    assistant.AddTablesOf(fields);
+    return std::make_unique<ASalutationPartAssistant>(PartType(), &assistant, rect, first, second, opening, closing);
+}
+
 // --- the address ---
 
 bool AsstSeekAddressFormat(AddressFormatOwner& owner) {

@@ -125,6 +125,28 @@ public:
         : ATextPartAssistantDlg(dialog, partType, templateId, kClosingSettings) {}
 };
 
+// The salutation: an opening text, up to two fields and a closing text
+// (Dear, a name, a comma), remembered for the next run.
+inline constexpr int kSalutationStep = 13;
+inline constexpr int kIdSecondText = 209, kIdFirstField = 102, kIdSecondField = 125, kIdSecondFieldTable = 126;
+inline constexpr int kPrefSalutationFlag = 9706, kPrefSalutationOpening = 9702, kPrefSalutationClosing = 9703;
+inline constexpr int kStringSalutationOpening = 9704, kStringSalutationClosing = 9705;
+// The item data of the field lists' first entry, no field.
+inline constexpr uint32_t kNoField = 0xFFFFFFFF;
+
+class ASalutationPartAssistantDlg : public APartAssistantDlg {
+public:
+    ASalutationPartAssistantDlg(AAssistantDlg& dialog, int partType, UINT templateId);
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    std::unique_ptr<APartAssistant> BuildPart(AAssistant& assistant, const RECT& rect) override;
+
+private:
+    void FillSecondFields();
+    uint32_t ChosenField(int id) const;
+    void ChooseRadio();
+};
+
 // Where the address step finds the address formats and the current one.
 class AddressFormatOwner {
 public:

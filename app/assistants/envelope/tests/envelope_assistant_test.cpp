@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -392,7 +393,9 @@ public:
 protected:
     std::unique_ptr<asst::AStepPage> CreatePage(int partType) override {
         std::unique_ptr<asst::APartAssistantDlg> page;
-        if (partType == asst::kClosingStep)
+        if (partType == asst::kSalutationStep)
+            page = std::make_unique<asst::ASalutationPartAssistantDlg>(*this, partType, 32654);
+        else if (partType == asst::kClosingStep)
             page = std::make_unique<asst::AClosePartAssistantDlg>(*this, partType, 32655);
         else if (partType == asst::kLetterEnvelopeStep)
             page = std::make_unique<asst::ALetterEnvelopePartAssistantDlg>(*this, partType, 32584);
@@ -409,7 +412,11 @@ private:
         asst::LayoutTemplate letter;
         letter.name = "Letter";
         letter.rect = RECT{0, 0, 8500, 11000};
-        letter.entries = {{36, RECT{}}, {12, RECT{500, 500, 4000, 1500}}, {33, RECT{}}, {14, RECT{500, 9000, 4000, 9500}}};
+        letter.entries = {{36, RECT{}},
+                          {12, RECT{500, 500, 4000, 1500}},
+                          {33, RECT{}},
+                          {13, RECT{500, 3000, 4000, 3500}},
+                          {14, RECT{500, 9000, 4000, 9500}}};
         if (!returnAddress) letter.entries.erase(letter.entries.begin() + 1);
         return {letter};
     }
@@ -461,11 +468,11 @@ TEST_F(EnvelopeTest, TheLettersEnvelopeStepOffersTheEnvelopeUnlessTheDocumentSay
     EXPECT_TRUE(run.returnChecked) << "the letter has a return address";
     EXPECT_TRUE(run.returnEnabled);
     EXPECT_TRUE(run.sizesEnabled);
-    EXPECT_EQ(run.parts, (std::vector<int>{12, 33, 14})) << "the envelope part follows the letter's";
+    EXPECT_EQ(run.parts, (std::vector<int>{12, 33, 13, 14})) << "the envelope part follows the letter's";
 
     run = RunLetterSteps(letter, doc_, true);
     EXPECT_FALSE(run.sizesAfterNo) << "No envelope greys the envelope's controls";
-    EXPECT_EQ(run.parts, (std::vector<int>{12, 14})) << "no envelope, no part";
+    EXPECT_EQ(run.parts, (std::vector<int>{12, 13, 14})) << "no envelope, no part";
     EXPECT_EQ(app::RegGetIntById(asst::kEnvelopeRegKey, asst::kRegEnvelopeWithLetter, 9), 0u) << "remembered";
 
     // Flag bit 8: no envelope is offered, whatever was remembered.
@@ -476,7 +483,7 @@ TEST_F(EnvelopeTest, TheLettersEnvelopeStepOffersTheEnvelopeUnlessTheDocumentSay
     EXPECT_FALSE(run.withChecked);
     EXPECT_FALSE(run.withoutEnabled);
     EXPECT_FALSE(run.sizesEnabled);
-    EXPECT_EQ(run.parts, (std::vector<int>{12, 14}));
+    EXPECT_EQ(run.parts, (std::vector<int>{12, 13, 14}));
     EXPECT_EQ(app::RegGetIntById(asst::kEnvelopeRegKey, asst::kRegEnvelopeWithLetter, 9), 1u) << "left as it was";
 
     // A letter without a return address: the box is unchecked and grey.
@@ -484,7 +491,7 @@ TEST_F(EnvelopeTest, TheLettersEnvelopeStepOffersTheEnvelopeUnlessTheDocumentSay
     EXPECT_TRUE(run.sizesEnabled);
     EXPECT_FALSE(run.returnChecked);
     EXPECT_FALSE(run.returnEnabled);
-    EXPECT_EQ(run.parts, (std::vector<int>{33, 14}));
+    EXPECT_EQ(run.parts, (std::vector<int>{33, 13, 14}));
 }
 
 TEST_F(EnvelopeTest, TheReturnAddressIsKeptEscapedAndComesBackWithItsLineBreaks) {
@@ -552,4 +559,61 @@ TEST_F(EnvelopeTest, TheClosingOffersItsDefaultThenTheStoredTextOnTwoLines) {
         dialog.DoModal();
         EXPECT_EQ(shown, c.shown) << (c.stored ? c.stored : "(none)");
     }
+}
+
+TEST(EnvelopeSalutation, FieldsFollowTheOpeningWithOneBlankEach) {
+    const std::string a = objects::FormatStoredRef({0x00010001, 1, 0, false});
+    const std::string b = objects::FormatStoredRef({0x00010002, 1, 0, false});
+    constexpr uint32_t none = asst::kNoFieldId;
+    struct Case {
+        uint32_t first, second;
+        const char* opening;
+        const char* closing;
+        std::string text;
+    } cases[] = {
+        {0x00010001, 0x00010002, "Dear", ",", "Dear " + a + " " + b + ","},
+        {0x00010001, 0x00010002, "", ",", a + " " + b + ","},
+        {none, 0x00010002, "", "", b},
+        {none, none, "Hello", "!", "Hello!"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(asst::AsstSalutationText(c.first, c.second, c.opening, c.closing), c.text);
+}
+
+TEST_F(EnvelopeTest, AnEmptySalutationChoosesNoneAndBuildsNothing) {
+    app::PrefSetString(asst::kPrefSalutationOpening, "Dear");
+    app::PrefSetString(asst::kPrefSalutationClosing, ",");
+    struct Case {
+        const char* opening;
+        const char* closing;
+        int firstField;  // entry of 102 chosen
+        bool with;
+    } cases[] = {{"", "", 0, false}, {"", "", 1, true}, {"Hi", "", 0, true}};
+    for (const Case& c : cases) {
+        bool with = false;
+        std::vector<int> parts;
+        asst::AEnvelopeAssistant letter(doc_);
+        letter.m_name = "Letter";
+        platform::AnswerDialog(asst::kEnvelopeDialogTemplate,
+                               {DialogStep::Run([&](HWND d) {
+                                    auto* dialog = dynamic_cast<asst::AAssistantDlg*>(CWnd::FromHandlePermanent(d));
+                                    const int at = asst::AsstPageIndexByType(dialog->Steps().Pages(), asst::kSalutationStep, 0);
+                                    HWND page = dialog->Steps().Pages()[static_cast<size_t>(at)]->PageWindow();
+                                    ::SetDlgItemTextA(page, asst::kIdText, c.opening);
+                                    ::SetDlgItemTextA(page, asst::kIdSecondText, c.closing);
+                                    ::SendDlgItemMessageA(page, asst::kIdFirstField, LB_SETCURSEL, c.firstField, 0);
+                                    ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdFirstField, LBN_SELCHANGE),
+                                                   reinterpret_cast<LPARAM>(::GetDlgItem(page, asst::kIdFirstField)));
+                                    with = ::IsDlgButtonChecked(page, asst::kIdWithText) == BST_CHECKED;
+                                    dialog->UpdateData(TRUE);
+                                    for (int i = 0; i < letter.Parts().GetCount(); ++i)
+                                        parts.push_back(letter.Parts().GetAt(i)->PartType());
+                                }),
+                                DialogStep::Press(IDCANCEL)});
+        LetterStepsDlg dialog(letter, doc_, true);
+        dialog.DoModal();
+        EXPECT_EQ(with, c.with) << c.opening << "|" << c.closing << "|" << c.firstField;
+        const bool built = std::find(parts.begin(), parts.end(), asst::kSalutationStep) != parts.end();
+        EXPECT_EQ(built, c.with);
+    }
+    EXPECT_EQ(app::GetPreference(asst::kPrefSalutationFlag, 9), 1u);
 }

@@ -617,3 +617,36 @@ TEST_F(EnvelopeTest, AnEmptySalutationChoosesNoneAndBuildsNothing) {
     }
     EXPECT_EQ(app::GetPreference(asst::kPrefSalutationFlag, 9), 1u);
 }
+
+TEST_F(EnvelopeTest, TheAddressTableIsThatOfTheLastFilledSlotInFormatOrder) {
+    app::PrefSetInt(asst::kPrefEnvelopeLayout, 1);
+    constexpr uint32_t kOtherTable = 0x00020001;
+    std::vector<uint16_t> tables;
+    platform::AnswerDialog(
+        asst::kEnvelopeDialogTemplate,
+        {DialogStep::Press(asst::kIdNext), DialogStep::Press(asst::kIdNext), DialogStep::Run([&](HWND d) {
+             auto* dialog = dynamic_cast<asst::AEnvelopeAssistantDlg*>(CWnd::FromHandlePermanent(d));
+             HWND page = StepPage(d, asst::kAddressStep);
+             // Puts the field of list entry 0, given `field` as its data, into slot `element`.
+             const auto put = [&](int element, uint32_t field) {
+                 ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETITEMDATA, 0, static_cast<LPARAM>(field));
+                 ::SendMessageA(::GetDlgItem(page, asst::kIdFirstSlot + element), BM_CLICK, 0, 0);
+                 ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETSEL, FALSE, -1);
+                 ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETSEL, TRUE, 0);
+                 ::SendMessageA(::GetDlgItem(page, asst::kIdAddAddress), BM_CLICK, 0, 0);
+             };
+             tables.push_back(dialog->GetStepTable(asst::kAddressStep));
+             put(0, kName);
+             tables.push_back(dialog->GetStepTable(asst::kAddressStep));
+             put(2, kOtherTable);
+             tables.push_back(dialog->GetStepTable(asst::kAddressStep));
+             put(1, kAge);  // before slot 2 in format order: the table stays
+             tables.push_back(dialog->GetStepTable(asst::kAddressStep));
+             put(4, kBorn);
+             tables.push_back(dialog->GetStepTable(asst::kAddressStep));
+         }),
+         DialogStep::Press(IDCANCEL)});
+    NotingHost host;
+    asst::AsstRunForViewKind(doc_, asst::kKindEnvelope, host);
+    EXPECT_EQ(tables, (std::vector<uint16_t>{0, 1, 2, 2, 1}));
+}

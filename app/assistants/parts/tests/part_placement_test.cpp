@@ -14,6 +14,7 @@
 #include "pane/layout_services.h"
 #include "VLMRES_ids.h"
 #include "element_parts.h"
+#include "group_part.h"
 #include "panel_part.h"
 #include "platform/win_dialogs.h"
 #include "fields_fixture.h"
@@ -351,6 +352,60 @@ TEST_F(PartPlacementTest, FieldsPastThePanelsEdgeAreLeftOutAndReported) {
     EXPECT_EQ(Shown(asst::kMsgPanelFieldsNotPlaced), 1);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().args, std::vector<std::string>{"number:1"});
+}
+
+}  // namespace
+
+namespace {
+
+// A group part below the field area puts one band per break field into the
+// body, each keyed by its field and holding the field's value in columns
+// half an inch apart on the grid.
+TEST_F(PartPlacementTest, ThreeBreakFieldsBelowTheFieldAreaTakeColumnsOnTheGrid) {
+    ViewInstance* view = View();
+    view->gridStep[0] = view->gridStep[1] = 1920;
+    GlobalUnlock(instance_);
+    Layout()->page.left = 0;
+    Layout()->root->rect.left = 0;
+    owner_->Parts().Add(std::make_unique<asst::APartAssistant>(1, owner_.get(), RECT{0, 0, 1000, 300}, -1, -1, -1));
+    const std::vector<asst::BreakFieldData> fields{{kName, 0}, {kAge, 0}, {kBorn, 0}};
+    asst::AGroupPartAssistant group(9, fields, owner_.get(), RECT{0, 400, 1000, 500}, -1, -1, 0, -1);
+    const auto used = [this] {
+        std::vector<uint16_t> slots;
+        for (uint16_t s = 1; s < Layout()->current.capacity; ++s)
+            if (Slot(s)->proc) slots.push_back(s);
+        return slots;
+    };
+    const std::vector<uint16_t> before = used();
+    EXPECT_EQ(group.PlaceObjects(scale_.x, scale_.y), 0);
+
+    const PartRecord* body = Layout()->root;
+    ASSERT_EQ(body->bandCount, 3);
+    std::vector<int32_t> lefts;
+    for (int i = 0; i < 3; ++i) {
+        const BandEntry& band = body->bands[i];
+        EXPECT_EQ(band.flags, 0x242) << i;   // below the area, following the records, keyed by a field
+        EXPECT_EQ(band.breakValue, fields[static_cast<size_t>(i)].field);
+        EXPECT_EQ(band.style.lineWidth, 320);
+        EXPECT_GT(band.size, 160);
+    }
+    for (uint16_t s : used())
+        if (std::find(before.begin(), before.end(), s) == before.end()) lefts.push_back(Slot(s)->rect.left);
+    std::sort(lefts.begin(), lefts.end());
+    EXPECT_EQ(lefts, (std::vector<int32_t>{3840, 19200, 34560}));
+    // Each band holds its object: its height + 160, one grid step more on a grid line.
+    for (uint16_t s : used()) {
+        if (std::find(before.begin(), before.end(), s) != before.end()) continue;
+        const int32_t height = Slot(s)->rect.bottom - Slot(s)->rect.top;
+        int32_t want = height + 160;
+        if ((want - Layout()->page.top) % 1920 == 0) want += 1920;
+        const auto band = std::find_if(body->bands, body->bands + 3, [&](const BandEntry& b) {
+            const LRect r = LayoutGetPartRefRect(Layout(), PartRef{b.code, Layout()->root});
+            return r.top <= Slot(s)->rect.top && Slot(s)->rect.top < r.bottom;
+        });
+        ASSERT_NE(band, body->bands + 3);
+        EXPECT_EQ(band->size, want) << height;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// The group part: one band per break field, keyed by the field and holding
+// the field's value.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/win_types.h"
+#include "view_assistant.h"
+
+namespace asst {
+
+// A break field and the grouping chosen for it (0 none).
+struct BreakFieldData {
+    uint32_t field = 0;
+    int grouping = 0;
+};
+
+// The part whose field area is the owner's part of type 1, else 28, else
+// 30; null without one.
+const APartAssistant* AsstFieldAreaPart(const AAssistant* owner);
+
+class AGroupPartAssistant : public APartAssistant {
+public:
+    AGroupPartAssistant(int partType, std::vector<BreakFieldData> fields, AAssistant* owner, const RECT& rect, int style,
+                        int secondBandStyle, int value, int headerStyle)
+        : APartAssistant(partType, owner, rect, style, headerStyle, -1), m_fields(std::move(fields)),
+          m_secondBandStyle(secondBandStyle), m_value(value) {}
+    std::unique_ptr<APartAssistant> Clone() const override {
+        return std::unique_ptr<APartAssistant>(new AGroupPartAssistant(*this));
+    }
+    // Adds a band for each break field to the body, beside the field area,
+    // with the field's value in it; the bands grow to hold their objects.
+    int PlaceObjects(int32_t xScale, int32_t yScale) override;
+    const std::vector<BreakFieldData>& Fields() const { return m_fields; }
+    int SecondBandStyle() const { return m_secondBandStyle; }
+    int Value() const { return m_value; }
+
+private:
+    std::vector<BreakFieldData> m_fields;
+    int m_secondBandStyle;
+    int m_value;
+};
+
+}  // namespace asst

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "objects/obj_slots.h"
 #include "part_placement.h"
 
 namespace asst {
@@ -12,6 +13,10 @@ constexpr int32_t kBandInset = 160;
 constexpr int32_t kColumnInset = 3200;
 constexpr int32_t kHalfInch = 11520;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+// The object types that hold a field's value: field, picture, picture-plus
+// and check box objects.
+bool IsFieldLike(intptr_t type) { return type == 13 || type == 14 || type == 15 || type == 19; }
 
 }  // namespace
 
@@ -121,6 +126,22 @@ int AsstDefaultCalcFunction(bool numberField) { return numberField ? 3 : 2; }
 
 bool AsstCanAddBreakFields(int selected, int chosen, bool crosstab) {
     return selected + chosen <= (crosstab ? kMaxCrosstabBreakFields : kMaxBreakFields);
+}
+
+int32_t AsstCalcColumnX(views::LayoutRecord* layout, uint32_t field, int32_t runningX, int32_t origin, int32_t step) {
+    int32_t x = runningX;
+    if (!layout || !layout->current.objects) return x;
+    for (uint16_t i = layout->current.firstObject; i; i = layout->current.objects[i].next) {
+        views::ObjSlot* slot = &layout->current.objects[i];
+        views::LRect rect;
+        views::ObjSend(slot, views::OM_GETRECT, 2, reinterpret_cast<LPARAM>(&rect));
+        x = std::max(x, rect.left);
+        uint32_t bound = 0xAAAAAAAAu;
+        views::ObjSend(slot, views::OM_GETFIELD, views::kOmQuery, reinterpret_cast<LPARAM>(&bound));
+        if (!AsstIsNoField(bound) && bound == field) return std::max(rect.left, runningX);
+        if (IsFieldLike(views::ObjSend(slot, views::OM_GETTYPE))) x = std::max(x, AsstGridBump(rect.right + 960, origin, step));
+    }
+    return x;
 }
 
 }  // namespace asst

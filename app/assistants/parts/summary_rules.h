@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "element_parts.h"
+#include "model/view_records.h"
 #include "platform/win_types.h"
 #include "view_assistant.h"
 
@@ -130,5 +131,16 @@ std::vector<uint32_t> AsstSummaryFieldsInUse(const SummaryPageState& page);
 int AsstDefaultCalcFunction(bool numberField);
 // Whether a group page may add `selected` more fields to `chosen`.
 bool AsstCanAddBreakFields(int selected, int chosen, bool crosstab);
+
+}  // namespace asst
+
+namespace asst {
+
+// The column of a calculated summary of `field`, scanning the layout's
+// objects in list order from `runningX`: the left of the first object bound
+// to the field (never left of `runningX`), else right of the last
+// field-like object + 960 (one grid step more on a grid line from
+// `origin`).
+int32_t AsstCalcColumnX(views::LayoutRecord* layout, uint32_t field, int32_t runningX, int32_t origin, int32_t step);
 
 }  // namespace asst

@@ -15,6 +15,7 @@
 #include "VLMRES_ids.h"
 #include "element_parts.h"
 #include "group_part.h"
+#include "summary_rules.h"
 #include "panel_part.h"
 #include "platform/win_dialogs.h"
 #include "fields_fixture.h"
@@ -406,6 +407,42 @@ TEST_F(PartPlacementTest, ThreeBreakFieldsBelowTheFieldAreaTakeColumnsOnTheGrid)
         ASSERT_NE(band, body->bands + 3);
         EXPECT_EQ(band->size, want) << height;
     }
+}
+
+// A calculated summary goes under its field's column; a field without one
+// puts it right of the last field-like object + 960.
+TEST_F(PartPlacementTest, ACalculatedSummaryTakesItsFieldsColumnElseGoesRightOfTheFields) {
+    const uint16_t name = AddField(kName, 3200, 3200);
+    const uint16_t age = AddField(kAge, 20000, 3200);
+    ASSERT_NE(name, 0);
+    ASSERT_NE(age, 0);
+    // The column is the value's box (message 5 with 2), right of the label.
+    const auto valueBox = [this](uint16_t slot) {
+        LRect r;
+        ObjSend(Slot(slot), OM_GETRECT, 2, reinterpret_cast<LPARAM>(&r));
+        return r;
+    };
+    const LRect ageRect = valueBox(age);
+    const LRect nameRect = valueBox(name);
+    ASSERT_GT(ageRect.right, nameRect.right);
+    ASSERT_LT(nameRect.left, 30000);
+    const int32_t right = ageRect.right + 960;
+    const int32_t past = right % 1920 == 0 ? right + 1920 : right;
+    const struct {
+        uint32_t field;
+        int32_t running;
+        int32_t want;
+    } cases[] = {
+        {kAge, 0, ageRect.left},    // under its column
+        {kName, 0, nameRect.left},
+        {kName, 30000, 30000},      // never left of the running x
+        {kBorn, 0, past},           // no column: right of the last field
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(asst::AsstCalcColumnX(Layout(), c.field, c.running, 0, 1920), c.want) << c.field << " from " << c.running;
+    // On a grid line the column moves one step further.
+    EXPECT_EQ(asst::AsstCalcColumnX(Layout(), kBorn, 0, right, 1920), right + 1920);
+    EXPECT_EQ(asst::AsstCalcColumnX(nullptr, kBorn, 500, 0, 1920), 500);
 }
 
 }  // namespace

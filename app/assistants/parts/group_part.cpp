@@ -68,6 +68,14 @@ const APartAssistant* AsstFieldAreaPart(const AAssistant* owner) {
     return nullptr;
 }
 
+const ACalcPartAssistant* AsstCalcPartWithFields(const AAssistant* owner) {
+    if (!owner) return nullptr;
+    const APartAssistant* part = AsstFindPartById(owner->Parts(), 10, 0);
+    if (!part) part = AsstFindPartById(owner->Parts(), 31, 0);
+    const auto* calc = dynamic_cast<const ACalcPartAssistant*>(part);
+    return calc && !calc->Fields().empty() ? calc : nullptr;
+}
+
 int AGroupPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
     views::LayoutRecord* layout = AsstBuildLayout();
     if (!layout || !layout->root) return 0;
@@ -77,12 +85,19 @@ int AGroupPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
     if (areaPart) area = areaPart->ScaledRect(xScale, yScale);
     const int32_t step = AsstGridStep().y;
     const int32_t pageLeft = layout->page.left;
+    const bool secondBand = areaPart && AsstCalcPartWithFields(Owner());
     int32_t indent = 0;
     for (const BreakFieldData& data : m_fields) {
         views::PartRef ref = AsstTargetRef(layout, kTargetBody);
         views::BandEntry band =
             NewBand(AsstBandPlacement(areaPart ? &area : nullptr, part, kBandKindKeyed, kBandAbove), data.field);
         if (!views::LayoutInsertBand(layout, &ref, &band)) break;
+        if (secondBand) {
+            // The calculated summaries get a band on the other side of the records.
+            views::PartRef other = AsstTargetRef(layout, kTargetBody);
+            views::BandEntry opposite = NewBand(AsstOppositeBand(band.flags), data.field);
+            views::LayoutInsertBand(layout, &other, &opposite);
+        }
         const views::LRect bandRect = views::LayoutGetPartRefRect(layout, ref);
         const int32_t left = pageLeft + AsstGridRound(indent + bandRect.left + 3200 - pageLeft, 0, step);
         const views::LRect rect{left, bandRect.top + kObjectDrop, bandRect.right, bandRect.bottom};

@@ -21,6 +21,31 @@ struct BreakFieldData {
 // 30; null without one.
 const APartAssistant* AsstFieldAreaPart(const AAssistant* owner);
 
+// Calculated summaries of a list of fields, each with its summary function
+// number. Kept for the group part, which gives its bands a second band on
+// the other side when the owner has one with fields; its own placing comes
+// with the summary fields.
+class ACalcPartAssistant : public APartAssistant {
+public:
+    ACalcPartAssistant(int partType, std::vector<BreakFieldData> fields, AAssistant* owner, const RECT& rect, int style,
+                       int bandStyle, int headerStyle)
+        : APartAssistant(partType, owner, rect, style, headerStyle, -1), m_fields(std::move(fields)),
+          m_bandStyle(bandStyle) {}
+    std::unique_ptr<APartAssistant> Clone() const override {
+        return std::unique_ptr<APartAssistant>(new ACalcPartAssistant(*this));
+    }
+    // The summarised fields; `grouping` holds each one's function number.
+    const std::vector<BreakFieldData>& Fields() const { return m_fields; }
+    int BandStyle() const { return m_bandStyle; }
+
+private:
+    std::vector<BreakFieldData> m_fields;
+    int m_bandStyle;
+};
+
+// The owner's calculated-summary part (type 10, else 31) when it has fields.
+const ACalcPartAssistant* AsstCalcPartWithFields(const AAssistant* owner);
+
 class AGroupPartAssistant : public APartAssistant {
 public:
     AGroupPartAssistant(int partType, std::vector<BreakFieldData> fields, AAssistant* owner, const RECT& rect, int style,

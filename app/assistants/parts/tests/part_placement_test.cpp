@@ -445,4 +445,39 @@ TEST_F(PartPlacementTest, ACalculatedSummaryTakesItsFieldsColumnElseGoesRightOfT
     EXPECT_EQ(asst::AsstCalcColumnX(nullptr, kBorn, 500, 0, 1920), 500);
 }
 
+// With calculated summaries in the owner each break gets a second band on
+// the other side of the records; without a field area it does not.
+TEST_F(PartPlacementTest, CalculatedSummariesGiveEachBreakASecondBandOnTheOtherSide) {
+    const RECT areaRect{0, 0, 1000, 300};
+    const std::vector<asst::BreakFieldData> breaks{{kName, 0}, {kAge, 0}};
+    const struct {
+        bool area;
+        bool calcFields;
+        std::vector<uint16_t> flags;
+    } cases[] = {
+        {true, true, {0x102, 0x102, 0x242, 0x242}},
+        {true, false, {0x242, 0x242}},
+        {false, true, {0x102, 0x102}},
+    };
+    for (const auto& c : cases) {
+        PartRecord* body = Layout()->root;
+        while (body->bandCount) {
+            PartRef ref{body->bands[0].code, body};
+            ASSERT_TRUE(PartRemoveBand(&ref));
+        }
+        owner_->Parts().RemoveAll();
+        if (c.area) owner_->Parts().Add(std::make_unique<asst::APartAssistant>(1, owner_.get(), areaRect, -1, -1, -1));
+        std::vector<asst::BreakFieldData> summed;
+        if (c.calcFields) summed.push_back({kAge, 2});
+        owner_->Parts().Add(std::make_unique<asst::ACalcPartAssistant>(10, summed, owner_.get(), RECT{0, 600, 1000, 700},
+                                                                       -1, -1, -1));
+        asst::AGroupPartAssistant group(9, breaks, owner_.get(), RECT{0, 400, 1000, 500}, -1, -1, 0, -1);
+        group.PlaceObjects(scale_.x, scale_.y);
+        std::vector<uint16_t> flags;
+        for (int i = 0; i < body->bandCount; ++i) flags.push_back(body->bands[i].flags);
+        std::sort(flags.begin(), flags.end());   // the panel keeps its bands in its own order
+        EXPECT_EQ(flags, c.flags) << c.area << c.calcFields;
+    }
+}
+
 }  // namespace

@@ -124,6 +124,11 @@ std::unique_ptr<ASummaryPartAssistant> AsstSummaryPartFromPage(const SummaryPage
 
 int AsstDefaultCalcFunction(bool numberField) { return numberField ? 3 : 2; }
 
+int AsstCalcFunctionToShow(bool touched, bool hasField, bool numberField) {
+    if (touched) return kKeepFunction;
+    return hasField ? AsstDefaultCalcFunction(numberField) : kClearFunction;
+}
+
 bool AsstCanAddBreakFields(int selected, int chosen, bool crosstab) {
     return selected + chosen <= (crosstab ? kMaxCrosstabBreakFields : kMaxBreakFields);
 }

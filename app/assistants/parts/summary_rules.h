@@ -143,4 +143,27 @@ namespace asst {
 // `origin`).
 int32_t AsstCalcColumnX(views::LayoutRecord* layout, uint32_t field, int32_t runningX, int32_t origin, int32_t step);
 
+// The calculation page's function list while the user has not picked a
+// function: cleared without a current field, else the field's default.
+inline constexpr int kClearFunction = -1;
+inline constexpr int kKeepFunction = -2;
+int AsstCalcFunctionToShow(bool touched, bool hasField, bool numberField);
+
+// A list whose selection a check box puts to use: unchecking remembers the
+// selection and clears it, checking again gives it back.
+class ACheckedSelection {
+public:
+    // The selection the list shows after the box is set to `checked` while
+    // the list shows `current` (-1 none).
+    int Toggle(bool checked, int current) {
+        if (checked) return m_remembered;
+        m_remembered = current;
+        return -1;
+    }
+
+private:
+    int m_remembered = -1;
+};
+
 }  // namespace asst
+

@@ -173,4 +173,28 @@ TEST(SummaryRules, PagesLimitBreakFieldsAndFollowTheFieldsType) {
     EXPECT_FALSE(AsstIsNoField(0x00030002u));
 }
 
+TEST(SummaryRules, TheFunctionFollowsTheFieldUntilTouchedAndA251UncheckRestores) {
+    const struct {
+        bool touched, hasField, number;
+        int shown;
+    } cases[] = {
+        {false, true, true, 3},
+        {false, true, false, 2},
+        {false, false, true, kClearFunction},
+        {true, true, true, kKeepFunction},   // the user's pick stays
+        {true, false, false, kKeepFunction},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AsstCalcFunctionToShow(c.touched, c.hasField, c.number), c.shown) << c.touched << c.hasField << c.number;
+
+    ACheckedSelection box;
+    EXPECT_EQ(box.Toggle(false, 4), -1);   // unchecked: cleared
+    EXPECT_EQ(box.Toggle(true, -1), 4);    // checked: restored
+    EXPECT_EQ(box.Toggle(false, 7), -1);
+    EXPECT_EQ(box.Toggle(true, -1), 7);
+    ACheckedSelection fresh;
+    EXPECT_EQ(fresh.Toggle(true, -1), -1);  // nothing remembered yet
+}
+
 }  // namespace
+

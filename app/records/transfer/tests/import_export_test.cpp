@@ -20,7 +20,12 @@
 
 #include "auto_enter.h"
 #include "engine_fixture.h"
+#include "export_chooser.h"
+#include "export_dialog.h"
 #include "expression_parts.h"
+#include "file_dialog_hook.h"
+#include "file_runners.h"
+#include "file_type_list.h"
 #include "fast_import.h"
 #include "find_run.h"
 #include "formulas.h"
@@ -29,7 +34,9 @@
 #include "import_export.h"
 #include "neighbours.h"
 #include "platform/file_fault.h"
+#include "platform/win_commdlg.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_user.h"
 #include "rec_pos.h"
 #include "rows.h"
 #include "schema.h"
@@ -39,6 +46,7 @@
 #include "view_context.h"
 #include "view_data_state.h"
 #include "vlmrexpr.h"
+#include "VLMRES_ids.h"
 
 namespace {
 
@@ -742,6 +750,85 @@ TEST_F(ImportExport, RecordedStepsGetACopyOfTheirRecord) {
     ImportParamsFree(std::move(stepImport));
     ExportParamsFree(std::move(stepExport));
     ExportParamsFree(std::move(exported));
+}
+
+// The filter of the Export dialog's type list that stands for type code `code`.
+int ExportFilterOf(uint32_t code) {
+    const files::FileDlgTypeList list = files::FileDlgBuildFilterList(0x14000003, {}, files::FileDlgEngineListContext(true, -1));
+    for (size_t i = 0; i < list.entries.size(); ++i)
+        if (list.entries[i].kind == files::kTypeDataSource && TypeRow(list.entries[i].value) &&
+            TypeRow(list.entries[i].value)->typeCode == code)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Chooses items of the chooser's field list and presses Add.
+platform::DialogStep AddFields(std::vector<int> items) {
+    return platform::DialogStep::Run([items](HWND frame) {
+        const HWND fields = files::FileDlgFindControl(frame, kExportFields);
+        ASSERT_NE(fields, nullptr);
+        SendMessageA(fields, LB_SETSEL, FALSE, -1);
+        for (int item : items) SendMessageA(fields, LB_SETSEL, TRUE, item);
+        const HWND child = GetParent(fields);
+        SendMessageA(child, WM_COMMAND, MAKEWPARAM(kExportAdd, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(child, kExportAdd)));
+    });
+}
+
+// File > Export: the Save dialog with the field chooser writes the chosen
+// fields, in the order they were added, to a CSV file that Python's csv
+// module reads with exactly those columns. OK without a field to export
+// keeps the dialog open; Cancel writes nothing.
+TEST_F(ImportExport, TheExportCommandWritesTheChosenFieldsThroughItsDialog) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2},
+                        {"BORN", kValueDate, 8, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT", "BORN"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    ImportParamsFree(std::move(params));
+    const int csvFilter = ExportFilterOf(kDelimitedCode);
+    ASSERT_GE(csvFilter, 0);
+    const std::string out = data + "/chosen.csv";
+    constexpr int kFileName = 1152, kFileType = 1136;
+    InstallTransfer();
+
+    platform::AnswerDialog(FILEOPENORD, {AddFields({0}), platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(records::TblExport(nullptr, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    std::vector<std::string> chosenShown, fieldsShown;
+    shown.clear();
+    platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+    platform::AnswerDialog(FILEOPENORD, {
+        platform::DialogStep::Select(kFileType, csvFilter), platform::DialogStep::SetText(kFileName, out),
+        platform::DialogStep::Press(IDOK),  // no field chosen yet
+        AddFields({2}), AddFields({0, 3}),
+        platform::DialogStep::Run([&](HWND frame) {
+            // Removing the date again: the second item of the chosen list.
+            const HWND chosen = files::FileDlgFindControl(frame, kExportChosen);
+            SendMessageA(chosen, LB_SETSEL, TRUE, 2);
+            const HWND child = GetParent(chosen);
+            SendMessageA(child, WM_COMMAND, MAKEWPARAM(kExportRemove, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(child, kExportRemove)));
+            char text[100];
+            for (int i = 0; i < SendMessageA(chosen, LB_GETCOUNT, 0, 0); ++i) {
+                SendMessageA(chosen, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+                chosenShown.push_back(text);
+            }
+            const HWND fields = files::FileDlgFindControl(frame, kExportFields);
+            for (int i = 0; i < SendMessageA(fields, LB_GETCOUNT, 0, 0); ++i) {
+                SendMessageA(fields, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+                fieldsShown.push_back(text);
+            }
+        }),
+        platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(records::TblExport(nullptr, 0), 1);
+    records::InstallTransferServices(nullptr);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().first, kMsgExportNoFields);
+    EXPECT_EQ(fieldsShown, (std::vector<std::string>{"NAME", "CITY", "AMOUNT", "BORN"}));
+    EXPECT_EQ(chosenShown, (std::vector<std::string>{"AMOUNT", "NAME"}));
+    EXPECT_EQ(Shell(std::string(kPython) + " -c \"import csv,sys; "
+                    "print(repr(list(csv.reader(open(sys.argv[1], newline='')))))\" " + out),
+              "[['AMOUNT', 'NAME'], ['12.5', 'Ann \"Quick\" Lee'], ['-3.25', 'Bob'], ['1000.01', 'Cy'], "
+              "['0.5', 'D, the fourth']]\n");
 }
 
 }  // namespace

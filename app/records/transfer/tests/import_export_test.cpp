@@ -831,4 +831,46 @@ TEST_F(ImportExport, TheExportCommandWritesTheChosenFieldsThroughItsDialog) {
               "['0.5', 'D, the fourth']]\n");
 }
 
+// A picture field cannot go into delimited text: the question names the
+// type; No keeps the dialog open with the field still chosen, Yes removes
+// it from the list and writes the other two.
+TEST_F(ImportExport, APictureFieldLeavesATextExportOnlyWhenTheUserAgrees) {
+    Make("PHOTOS.DBF", {{"NAME", kValueText, 30, -1}, {"PHOTO", kValuePicture, 10, -1}, {"CITY", kValueText, 30, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY"});
+    params->map.entries[1].targetId = MakeFieldId(1, 3);  // the file's CITY into CITY
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    ImportParamsFree(std::move(params));
+    // The plug-in keeps a picture in a memo column; the document knows it
+    // as a picture field.
+    doc->tables[0]->fields[1].dataType = kValuePicture;
+    const int csvFilter = ExportFilterOf(kDelimitedCode);
+    ASSERT_GE(csvFilter, 0);
+    const std::string out = data + "/pictures.csv";
+    constexpr int kFileName = 1152, kFileType = 1136;
+    const auto answer = [](int button) {
+        return platform::DialogStep::Run([button](HWND) {
+            platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(button)});
+        });
+    };
+    std::vector<LRESULT> counts;
+    const auto count = platform::DialogStep::Run([&](HWND frame) {
+        counts.push_back(SendMessageA(files::FileDlgFindControl(frame, kExportChosen), LB_GETCOUNT, 0, 0));
+    });
+    InstallTransfer();
+    shown.clear();
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Select(kFileType, csvFilter),
+                                         platform::DialogStep::SetText(kFileName, out), AddFields({0, 1, 2}), count,
+                                         answer(IDNO), platform::DialogStep::Press(IDOK), count, answer(IDYES),
+                                         platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(records::TblExport(nullptr, 0), 1);
+    records::InstallTransferServices(nullptr);
+    EXPECT_EQ(counts, (std::vector<LRESULT>{3, 3}));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, kMsgExportSomeNotStored);
+    EXPECT_NE(shown[0].second.find("Delimited"), std::string::npos) << shown[0].second;
+    EXPECT_EQ(Shell(std::string(kPython) + " -c \"import csv,sys; "
+                    "print(repr(list(csv.reader(open(sys.argv[1], newline='')))[:2]))\" " + out),
+              "[['NAME', 'CITY'], ['Ann \"Quick\" Lee', 'Paris, France']]\n");
+}
+
 }  // namespace

@@ -970,6 +970,7 @@
 #define IDD_FDLG_SAVE_TABLE 32474
 #define IDD_FDLG_SAVE_COPY 32475
 #define IDD_FDLG_EXPORT 32472
+#define IDD_FIELD_MOVER 32710
 #define IDS_FDLG_SAVE_PICTURE_TITLE 216
 #define IDS_FDLG_NEW_TABLE_TITLE 232
 #define IDS_MSG_DOCUMENT_IS_OPEN 32945          // the file: a document open in the program

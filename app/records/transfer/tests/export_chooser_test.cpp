@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export_chooser.h"
+#include "field_mover.h"
 
 namespace {
 
@@ -116,6 +117,19 @@ TEST(ExportChooser, AFixedLayoutIsKeptOnlyForTheSameFields) {
     EXPECT_EQ(second.startColumn, 30u);
     EXPECT_EQ(second.width, 8u);
     EXPECT_FALSE(ExportKeepsFixedLayout(0, nullptr, 0, nullptr)) << "no stored layout";
+}
+
+// The moved fields' new table starts with the join field, chosen or not.
+TEST(FieldMover, TheJoinFieldAlwaysComesFirstAndOnce) {
+    const struct Case {
+        std::vector<uint32_t> chosen, fields;
+    } cases[] = {
+        {{}, {0x10001}},
+        {{0x10003, 0x10002}, {0x10001, 0x10003, 0x10002}},
+        {{0x10003, 0x10001}, {0x10001, 0x10003}},
+        {{0x10002, 0x10002}, {0x10001, 0x10002}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FieldMoverNewFields(0x10001, c.chosen), c.fields) << c.chosen.size();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // fast import keeps every index; a data file converts into a new file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "file_runners.h"
 #include "file_type_list.h"
 #include "fast_import.h"
+#include "field_mover.h"
 #include "find_run.h"
 #include "formulas.h"
 #include "found_records_copy.h"
@@ -871,6 +873,82 @@ TEST_F(ImportExport, APictureFieldLeavesATextExportOnlyWhenTheUserAgrees) {
     EXPECT_EQ(Shell(std::string(kPython) + " -c \"import csv,sys; "
                     "print(repr(list(csv.reader(open(sys.argv[1], newline='')))[:2]))\" " + out),
               "[['NAME', 'CITY'], ['Ann \"Quick\" Lee', 'Paris, France']]\n");
+}
+
+// The field mover: the join field always leads the new table; while a
+// field is chosen the table cannot change; a missing folder keeps the
+// dialog open with the focus on the folder box; an older document asks
+// before it is moved to the current version (No keeps the dialog open);
+// the current folder is the one it was. python3-dbf reads the new table.
+TEST_F(ImportExport, TheFieldMoverWritesTheJoinFieldAndTheChosenFieldsToANewTable) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2},
+                        {"BORN", kValueDate, 8, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT", "BORN"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    ImportParamsFree(std::move(params));
+    doc->formatVersion = 0x8000012Eu;
+    const std::string folder = data + "/split";
+    std::filesystem::create_directories(folder);
+    const std::string startedIn = std::filesystem::current_path().string();
+    constexpr int kTables = 230, kFields = 231, kAdd = 232, kRemove = 233, kChosen = 234;
+    const auto press = [](HWND d, int id) {
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+    };
+    const auto choose = [&](std::vector<int> items, int list, int button) {
+        return platform::DialogStep::Run([=](HWND d) {
+            SendDlgItemMessageA(d, list, LB_SETSEL, FALSE, -1);
+            for (int item : items) SendDlgItemMessageA(d, list, LB_SETSEL, TRUE, item);
+            press(d, button);
+        });
+    };
+    std::vector<std::string> states;
+    const auto state = platform::DialogStep::Run([&](HWND d) {
+        char first[64] = {};
+        SendDlgItemMessageA(d, kFields, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(first));
+        states.push_back(std::string(IsWindowEnabled(GetDlgItem(d, kTables)) ? "table " : "no table ") +
+                         std::to_string(SendDlgItemMessageA(d, kChosen, LB_GETCOUNT, 0, 0)) + " first " + first +
+                         (GetFocus() == GetDlgItem(d, kMoverFolder) ? " folder focused" : ""));
+    });
+    const auto answer = [](int templateId, int button) {
+        return platform::DialogStep::Run([=](HWND) { platform::AnswerDialog(templateId, {platform::DialogStep::Press(button)}); });
+    };
+    shown.clear();
+    platform::AnswerDialog(kFieldMoverTemplate, {
+        state, choose({1}, kFields, kAdd), state, choose({0}, kChosen, kRemove), state,
+        choose({0, 2}, kFields, kAdd),
+        platform::DialogStep::SetText(kMoverFolder, data + "/missing"), answer(IDD_MSGBOX_OK_HELP, IDOK),
+        platform::DialogStep::Press(IDOK), state,
+        platform::DialogStep::SetText(kMoverFolder, folder), answer(IDD_MSGBOX_YESNO, IDNO),
+        platform::DialogStep::Press(IDOK), state, answer(IDD_MSGBOX_YESNO, IDYES), platform::DialogStep::Press(IDOK)});
+    FieldMoverRecord record;
+    record.doc = doc;
+    ASSERT_EQ(FileSplitTableDialog(&record), 1);
+    EXPECT_EQ(states, (std::vector<std::string>{"table 0 first CITY", "no table 1 first CITY", "table 0 first CITY",
+                                                "no table 2 first AMOUNT folder focused",
+                                                "no table 2 first AMOUNT folder focused"}));
+    // The folder message is a plain box; the version question came twice.
+    const std::vector<std::string> boxes = platform::DialogsShown();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), "#" + std::to_string(IDD_MSGBOX_OK_HELP)), boxes.end()) << ::testing::PrintToString(boxes);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first & 0xFFFF, kMsgMoverOldVersion & 0xFFFF);
+    EXPECT_EQ(shown[1].first & 0xFFFF, kMsgMoverOldVersion & 0xFFFF);
+    EXPECT_EQ(doc->formatVersion, 0x80000136u);
+    EXPECT_EQ(std::filesystem::current_path().string(), startedIn);
+    EXPECT_EQ(record.table, 1);
+    EXPECT_EQ(record.folder, folder);
+    EXPECT_EQ(record.fields, (std::vector<uint32_t>{MakeFieldId(1, 1), MakeFieldId(1, 2), MakeFieldId(1, 4)}));
+    ASSERT_EQ(FieldMoverWriteTable(record, "PEOPLE2.DBF"), 1);
+    EXPECT_EQ(schema_ops_test::DbfRead(folder + "/PEOPLE2.DBF",
+                                       "print(' '.join(f.name for f in t.fields)); "
+                                       "print(chr(10).join('%s|%s|%s' % (r['NAME'], r['CITY'].replace(chr(10), '/'), r['BORN']) for r in t))"),
+              "NAME CITY BORN\nAnn \"Quick\" Lee|Paris, France|2024-03-05\nBob|Line one/Line two|1999-12-31\n"
+              "Cy||2000-01-01\nD, the fourth|Oslo|1976-07-04\n");
+    // Cancel chooses nothing.
+    platform::AnswerDialog(kFieldMoverTemplate, {platform::DialogStep::Press(IDCANCEL)});
+    FieldMoverRecord cancelled;
+    cancelled.doc = doc;
+    EXPECT_EQ(FileSplitTableDialog(&cancelled), 0);
+    EXPECT_TRUE(cancelled.fields.empty());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/win_user.h"
 #include "schema.h"
 #include "transfer_params.h"
+#include "view_context.h"
 
 namespace transfer {
 namespace mover {

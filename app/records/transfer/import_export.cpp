@@ -103,6 +103,8 @@ void FormatOptionsToCreateOptions(const FormatOptions& options, uint32_t typeCod
             std::memcpy(bytes + 5, &options.textWord2, 4);
             break;
         case FormatForm::kFixedLength:
+            out->fixedLayout = options.fixedFields;
+            out->fixedLayoutCount = options.fixedFields ? options.fixedCount : 0;
             out->words[kFixedOemWord] = options.fixedOem;
             out->words[kFixedNamesWord] = options.fixedFromFirstLine;
             break;

@@ -833,6 +833,62 @@ TEST_F(ImportExport, TheExportCommandWritesTheChosenFieldsThroughItsDialog) {
               "['0.5', 'D, the fourth']]\n");
 }
 
+// The Export command into each of the other kinds of file: NAME, AMOUNT
+// and BORN chosen in the dialog, then the file read by a program of its
+// own. A fixed-length file has the columns of the layout the dialog made
+// (the amount 13 wide with its point and decimals, the date 10), as cut
+// reads them; a dBASE file reads in python3-dbf, a workbook in ssconvert.
+TEST_F(ImportExport, TheExportDialogWritesEachKindOfFileItsReaderReads) {
+    const bool sheets = !Shell("command -v ssconvert").empty();
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2},
+                        {"BORN", kValueDate, 8, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT", "BORN"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    ImportParamsFree(std::move(params));
+    struct Case {
+        uint32_t code;
+        const char* file;
+        std::string reader;  // $F stands for the file
+        std::string expected;
+    };
+    const std::string dbfReader = std::string(kPython) +
+        " -c \"import dbf,sys; t=dbf.Table(sys.argv[1]); t.open(); print(t.field_names); "
+        "[print('%s|%.2f|%s' % (r.name.strip(), r.amount, r.born)) for r in t]; t.close()\" $F";
+    const std::string sheetReader = "ssconvert -T Gnumeric_stf:stf_csv $F $F.csv >/dev/null 2>&1; " +
+        std::string(kPython) + " -c \"import csv,sys; rows=list(csv.reader(open(sys.argv[1], newline=''))); "
+        "print(rows[0]); [print('%s|%.2f|%s' % (r[0], float(r[1]), r[2])) for r in rows[1:]]\" $F.csv";
+    const Case cases[] = {
+        {kTypeCodeFixedText, "fixed.txt", "for c in 1-30 31-43 44-53; do cut -c$c $F | sed 's/ *\\r*$//' | paste -sd'|'; done",
+         "Ann \"Quick\" Lee|Bob|Cy|D, the fourth\n12.5|-3.25|1000.01|0.5\n3/5/2024|12/31/1999|1/1/2000|7/4/1976\n"},
+        {kDbase4Code, "out.dbf", dbfReader,
+         "['name', 'amount', 'born']\nAnn \"Quick\" Lee|12.50|2024-03-05\nBob|-3.25|1999-12-31\n"
+         "Cy|1000.01|2000-01-01\nD, the fourth|0.50|1976-07-04\n"},
+        {kTypeCodeWorkbook, "people.xls", sheetReader,
+         "['NAME', 'AMOUNT', 'BORN']\nAnn \"Quick\" Lee|12.50|2024/03/05\nBob|-3.25|1999/12/31\n"
+         "Cy|1000.01|2000/01/01\nD, the fourth|0.50|1976/07/04\n"},
+    };
+    constexpr int kFileName = 1152, kFileType = 1136;
+    InstallTransfer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.code == kTypeCodeWorkbook && !sheets) continue;
+        const int filter = ExportFilterOf(c.code);
+        ASSERT_GE(filter, 0);
+        const std::string out = data + "/" + c.file;
+        // The workbook source asks whether the first row holds the names.
+        if (c.code == kTypeCodeWorkbook)
+            platform::AnswerDialog(26394, {platform::DialogStep::Check(100, BST_CHECKED), platform::DialogStep::Press(IDOK)});
+        platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Select(kFileType, filter),
+                                             platform::DialogStep::SetText(kFileName, out), AddFields({0, 2, 3}),
+                                             platform::DialogStep::Press(IDOK)});
+        EXPECT_EQ(records::TblExport(nullptr, 0), 1);
+        std::string command = c.reader;
+        for (size_t at; (at = command.find("$F")) != std::string::npos;) command.replace(at, 2, "'" + out + "'");
+        EXPECT_EQ(Shell(command), c.expected);
+    }
+    records::InstallTransferServices(nullptr);
+}
+
 // A picture field cannot go into delimited text: the question names the
 // type; No keeps the dialog open with the field still chosen, Yes removes
 // it from the list and writes the other two.

@@ -965,8 +965,16 @@ TEST_F(ImportExport, TheFieldMoverWritesTheJoinFieldAndTheChosenFieldsToANewTabl
                          std::to_string(SendDlgItemMessageA(d, kChosen, LB_GETCOUNT, 0, 0)) + " first " + first +
                          (GetFocus() == GetDlgItem(d, kMoverFolder) ? " folder focused" : ""));
     });
-    const auto answer = [](int templateId, int button) {
-        return platform::DialogStep::Run([=](HWND) { platform::AnswerDialog(templateId, {platform::DialogStep::Press(button)}); });
+    std::vector<std::string> questions;
+    const auto answer = [&questions](int templateId, int button) {
+        return platform::DialogStep::Run([=, &questions](HWND) {
+            const auto read = platform::DialogStep::Run([&questions](HWND box) {
+                char text[512] = {};
+                GetDlgItemTextA(box, IDC_MSGBOX_TEXT, text, sizeof text);
+                questions.push_back(text);
+            });
+            platform::AnswerDialog(templateId, {read, platform::DialogStep::Press(button)});
+        });
     };
     shown.clear();
     platform::AnswerDialog(kFieldMoverTemplate, {
@@ -988,6 +996,10 @@ TEST_F(ImportExport, TheFieldMoverWritesTheJoinFieldAndTheChosenFieldsToANewTabl
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].first & 0xFFFF, kMsgMoverOldVersion & 0xFFFF);
     EXPECT_EQ(shown[1].first & 0xFFFF, kMsgMoverOldVersion & 0xFFFF);
+    // The text the user reads: the folder box, then the version question twice.
+    ASSERT_EQ(questions.size(), 3u);
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_EQ(questions[i], "This file was saved by an older version of the program. Convert it to the current version?");
     EXPECT_EQ(doc->formatVersion, 0x80000136u);
     EXPECT_EQ(std::filesystem::current_path().string(), startedIn);
     EXPECT_EQ(record.table, 1);

@@ -889,6 +889,37 @@ TEST_F(ImportExport, TheExportDialogWritesEachKindOfFileItsReaderReads) {
     records::InstallTransferServices(nullptr);
 }
 
+// A stored fixed-length export writes each field at the column and width
+// of its layout, found by name whatever its case: the amount from column 5,
+// 12 wide, then a gap, then the name from column 20 cut to 8 characters.
+TEST_F(ImportExport, AStoredFixedLengthLayoutPlacesEachColumn) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT"});
+    params->map.entries[1].flags = 0;  // the file's CITY stays out
+    params->map.entries[2].targetId = MakeFieldId(1, 2);
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    ImportParamsFree(std::move(params));
+    const std::string out = data + "/placed.txt";
+    auto exported = ExportParamsCreate();
+    std::snprintf(exported->target->tableSpec.name, sizeof exported->target->tableSpec.name, "%s", out.c_str());
+    exported->target->typeCode = kTypeCodeFixedText;
+    exported->map.count = 2;
+    exported->map.entries = schemaops::FieldMapAlloc(2);
+    exported->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 2), kNoFieldId};
+    exported->map.entries[1] = {schemaops::kEntryUsed, MakeFieldId(1, 1), kNoFieldId};
+    exported->format = std::make_unique<FormatOptions>();
+    exported->format->fixedFields = AllocFixedLengthFieldInfo(2);
+    ASSERT_NE(exported->format->fixedFields, nullptr);
+    exported->format->fixedCount = 2;
+    FixedLengthFieldRecord placed[2] = {{"AMOUNT", kValueNumber, 5, 12}, {"name", kValueText, 20, 8}};
+    std::memcpy(exported->format->fixedFields, placed, sizeof placed);
+    const int result = ExportRecords(doc, 1, exported.get());
+    ExportParamsFree(std::move(exported));
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(Shell("for c in 1-4 5-16 17-19 20-27 28-; do cut -c$c '" + out + "' | sed 's/ *\\r*$//' | paste -sd'|'; done"),
+              "|||\n12.5|-3.25|1000.01|0.5\n|||\nAnn \"Qui|Bob|Cy|D, the f\n|||\n");
+}
+
 // A picture field cannot go into delimited text: the question names the
 // type; No keeps the dialog open with the field still chosen, Yes removes
 // it from the list and writes the other two.

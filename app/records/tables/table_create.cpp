@@ -143,6 +143,20 @@ bool Describe(const FieldRecord& f, const DataSourceTypeRecord& type, bool tempo
     return true;
 }
 
+// Places a fixed-length field at the column and width its layout entry
+// gives (entries found by name; a field without one is left as it is).
+void PlaceInLayout(const CreateOptions& options, FieldDescriptor* d) {
+    for (uint32_t i = 0; options.fixedLayout && i < options.fixedLayoutCount; ++i) {
+        const FixedLengthFieldRecord& e = options.fixedLayout[i];
+        char name[sizeof e.name + 1] = {};
+        std::memcpy(name, e.name, sizeof e.name);
+        if (strcasecmp(name, d->name) != 0) continue;
+        d->valueSlot = e.startColumn;
+        d->declaredLength = e.width;
+        return;
+    }
+}
+
 // Marks the descriptors of the fields the key list's table keys (the
 // field's engine number there); false when the list's table has no keys.
 bool MarkKeysFromList(TableHandle* keyList, const TableRecord& t, const std::vector<uint16_t>& sourceField,
@@ -266,6 +280,7 @@ int CreateFromDefinition(DocumentRecord* doc, uint16_t tableId, TableRecord* t, 
             leftOut.push_back(i);
             continue;
         }
+        if (type->textFileKind == 1) PlaceInLayout(block, &d);
         descriptors.push_back(d);
         sourceField.push_back(i);
     }

@@ -7,6 +7,7 @@
 
 #include "document_records.h"
 #include "names.h"
+#include "qengine_text.h"
 
 namespace app {
 struct RecPosBufferData;
@@ -20,6 +21,11 @@ namespace tables {
 // file gets commas and a names line.
 struct CreateOptions {
     uint32_t words[5] = {};
+    // A fixed-length file's column layout (not owned): each field named in
+    // it starts at its column and takes its width; other fields follow the
+    // engine's own placing.
+    const FixedLengthFieldRecord* fixedLayout = nullptr;
+    uint32_t fixedLayoutCount = 0;
 };
 // Bit of the first options word: field names are checked as the type
 // record or the user's preference asks.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine_errors.h"
+#include "export_dialog.h"
 #include "error_report.h"
 #include "fast_import.h"
 #include "found_set.h"
@@ -102,6 +103,8 @@ void FormatOptionsToCreateOptions(const FormatOptions& options, uint32_t typeCod
             std::memcpy(bytes + 5, &options.textWord2, 4);
             break;
         case FormatForm::kFixedLength:
+            out->fixedLayout = options.fixedFields;
+            out->fixedLayoutCount = options.fixedFields ? options.fixedCount : 0;
             out->words[kFixedOemWord] = options.fixedOem;
             out->words[kFixedNamesWord] = options.fixedFromFirstLine;
             break;
@@ -705,7 +708,9 @@ int TransferServicesImpl::TblImport(void* importRecord, int mode) {
 
 int TransferServicesImpl::TblExport(void* exportRecord, int withoutDialog) {
     auto* params = static_cast<ExportParams*>(exportRecord);
-    if (!params || !withoutDialog || !params->target || !params->target->tableSpec.name[0]) return 0;
+    // The Export command: the user picks the file and the fields.
+    if (!params) return ExportThroughDialog();
+    if (!withoutDialog || !params->target || !params->target->tableSpec.name[0]) return 0;
     DocumentRecord* doc = app::CurrentView().document;
     // The view's main table; without a data state, the first field's table.
     uint16_t main = FieldIdTable(params->map.count && params->map.entries ? params->map.entries[0].sourceId : 0);

@@ -19,7 +19,8 @@ inline constexpr int kImportFieldsLost = -9907;
 
 // The open-parameter words of a location's format options.
 void FormatOptionsToOpenBlock(const FormatOptions& options, uint32_t typeCode, OpenParameterBlock* block);
-// The 20-byte options block a new table of the type is created with.
+// The options a new table of the type is created with: the 20-byte block
+// and, for a fixed-length file, its column layout (still owned by `options`).
 void FormatOptionsToCreateOptions(const FormatOptions& options, uint32_t typeCode, tables::CreateOptions* out);
 
 // Opens the file a location names as table 1 of a new throw-away document

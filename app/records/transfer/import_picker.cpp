@@ -25,16 +25,6 @@
 namespace transfer {
 namespace {
 
-// The type record's text-file kinds.
-constexpr uint32_t kTextFixedLength = 1;
-constexpr uint32_t kTextDelimited = 2;
-
-const DataSourceTypeRecord* TypeRow(int typeIndex) {
-    const app::EngineLink& link = app::Engine();
-    if (typeIndex < 0 || !link.types || static_cast<uint32_t>(typeIndex) >= link.typeCount) return nullptr;
-    return &link.types[typeIndex];
-}
-
 uint32_t TextKindOf(const TransferLocation& where) {
     const DataSourceTypeRecord* type = TypeRow(where.tableSpec.typeIndex);
     return type ? type->textFileKind : 0;

@@ -27,6 +27,12 @@ const DataSourceTypeRecord* TypeOfCode(uint32_t typeCode) {
     return nullptr;
 }
 
+const DataSourceTypeRecord* TypeRow(int typeIndex) {
+    const app::EngineLink& link = app::Engine();
+    if (typeIndex < 0 || !link.types || static_cast<uint32_t>(typeIndex) >= link.typeCount) return nullptr;
+    return &link.types[typeIndex];
+}
+
 namespace {
 
 int32_t TypeIndexOfCode(uint32_t typeCode) {

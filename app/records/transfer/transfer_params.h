@@ -106,6 +106,11 @@ struct ExportParams {
 
 // The installed type of a code, or null.
 const DataSourceTypeRecord* TypeOfCode(uint32_t typeCode);
+// The row of the engine's type table, or null for one it does not have.
+const DataSourceTypeRecord* TypeRow(int typeIndex);
+// The type record's text-file kinds.
+inline constexpr uint32_t kTextFixedLength = 1;
+inline constexpr uint32_t kTextDelimited = 2;
 // The form the type keeps its options in (form 2 for an unknown type).
 FormatForm FormatFormOf(uint32_t typeCode);
 // 1 for fixed-length text, plus 2 for a built-in file source (typed by the

@@ -616,4 +616,42 @@ TEST_F(MappingDialog, OnlyTextFilesAreAskedTheirLayout) {
     EXPECT_FALSE(transfer::ImportLocationFor(static_cast<int>(app::Engine().typeCount), csv.c_str(), &where));
 }
 
+// File > Import of a fixed-length text file: the layout dialog takes the
+// columns from the file's first line, the mapping dialog lines them up by
+// position, and python3-dbf reads the imported rows (the names line is not
+// a record).
+TEST_F(MappingDialog, AFixedLengthFileImportsWithTheLayoutOfItsFirstLine) {
+    const std::string fixed = data + "/people_fixed.txt";
+    std::ofstream(fixed) << "NAME      CITY      AMOUNT    \r\n"
+                            "Ann       Paris     12.5      \r\n"
+                            "Bob       Oslo      -3.25     \r\n"
+                            "Cy        Lima      1000.01   \r\n";
+    std::vector<int> typeOfEntry;
+    docopen::DataSourceFilter(&typeOfEntry);
+    int fixedEntry = -1;
+    for (size_t i = 0; i < typeOfEntry.size(); ++i)
+        if (fixedEntry < 0 && app::Engine().types[typeOfEntry[i]].textFileKind == 1) fixedEntry = static_cast<int>(i);
+    ASSERT_GE(fixedEntry, 0);
+    MappingFiles mappingFiles;
+    const app::Neighbours saved = app::Neighbour();
+    app::Neighbours n = saved;
+    n.files = &mappingFiles;
+    app::InstallNeighbours(n);
+    transfer::InstallImportSourcePicker(&transfer::ImportPickSource);
+    transfer::TransferServicesImpl services;
+    constexpr int kFileName = 1152, kFileType = 1136;
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kFileType, fixedEntry), DialogStep::SetText(kFileName, fixed),
+                                         DialogStep::Press(IDOK)});
+    platform::AnswerDialog(IDD_FIXED_LAYOUT, {DialogStep::Check(files::kNamesLineBox, BST_CHECKED), DialogStep::Press(IDOK)});
+    platform::AnswerDialog(files::kMappingTemplate, {DialogStep::Press(IDOK)});
+    EXPECT_EQ(services.TblImport(nullptr, 1), 1);
+    transfer::InstallImportSourcePicker(nullptr);
+    app::InstallNeighbours(saved);
+    const std::string dbf = doc->tables[0]->fileName;
+    Close(doc);
+    EXPECT_EQ(schema_ops_test::DbfRead(dbf, "print(chr(10).join('%s|%s|%s' % (r['NAME'].strip(), r['CITY'].strip(), "
+                                            "r['AMOUNT']) for r in t))"),
+              "Ann|Paris|12.5\nBob|Oslo|-3.25\nCy|Lima|1000.01\n");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 // fast import keeps every index; a data file converts into a new file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -20,8 +21,14 @@
 
 #include "auto_enter.h"
 #include "engine_fixture.h"
+#include "export_chooser.h"
+#include "export_dialog.h"
 #include "expression_parts.h"
+#include "file_dialog_hook.h"
+#include "file_runners.h"
+#include "file_type_list.h"
 #include "fast_import.h"
+#include "field_mover.h"
 #include "find_run.h"
 #include "formulas.h"
 #include "found_records_copy.h"
@@ -29,7 +36,9 @@
 #include "import_export.h"
 #include "neighbours.h"
 #include "platform/file_fault.h"
+#include "platform/win_commdlg.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_user.h"
 #include "rec_pos.h"
 #include "rows.h"
 #include "schema.h"
@@ -39,6 +48,7 @@
 #include "view_context.h"
 #include "view_data_state.h"
 #include "vlmrexpr.h"
+#include "VLMRES_ids.h"
 
 namespace {
 
@@ -742,6 +752,302 @@ TEST_F(ImportExport, RecordedStepsGetACopyOfTheirRecord) {
     ImportParamsFree(std::move(stepImport));
     ExportParamsFree(std::move(stepExport));
     ExportParamsFree(std::move(exported));
+}
+
+// The filter of the Export dialog's type list that stands for type code `code`.
+int ExportFilterOf(uint32_t code) {
+    const files::FileDlgTypeList list = files::FileDlgBuildFilterList(0x14000003, {}, files::FileDlgEngineListContext(true, -1));
+    for (size_t i = 0; i < list.entries.size(); ++i)
+        if (list.entries[i].kind == files::kTypeDataSource && TypeRow(list.entries[i].value) &&
+            TypeRow(list.entries[i].value)->typeCode == code)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Chooses items of the chooser's field list and presses Add.
+platform::DialogStep AddFields(std::vector<int> items) {
+    return platform::DialogStep::Run([items](HWND frame) {
+        const HWND fields = files::FileDlgFindControl(frame, kExportFields);
+        ASSERT_NE(fields, nullptr);
+        SendMessageA(fields, LB_SETSEL, FALSE, -1);
+        for (int item : items) SendMessageA(fields, LB_SETSEL, TRUE, item);
+        const HWND child = GetParent(fields);
+        SendMessageA(child, WM_COMMAND, MAKEWPARAM(kExportAdd, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(child, kExportAdd)));
+    });
+}
+
+// File > Export: the Save dialog with the field chooser writes the chosen
+// fields, in the order they were added, to a CSV file that Python's csv
+// module reads with exactly those columns. OK without a field to export
+// keeps the dialog open; Cancel writes nothing.
+TEST_F(ImportExport, TheExportCommandWritesTheChosenFieldsThroughItsDialog) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2},
+                        {"BORN", kValueDate, 8, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT", "BORN"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    ImportParamsFree(std::move(params));
+    const int csvFilter = ExportFilterOf(kDelimitedCode);
+    ASSERT_GE(csvFilter, 0);
+    const std::string out = data + "/chosen.csv";
+    constexpr int kFileName = 1152, kFileType = 1136;
+    InstallTransfer();
+
+    platform::AnswerDialog(FILEOPENORD, {AddFields({0}), platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(records::TblExport(nullptr, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    std::vector<std::string> chosenShown, fieldsShown;
+    shown.clear();
+    platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+    platform::AnswerDialog(FILEOPENORD, {
+        platform::DialogStep::Select(kFileType, csvFilter), platform::DialogStep::SetText(kFileName, out),
+        platform::DialogStep::Press(IDOK),  // no field chosen yet
+        AddFields({2}), AddFields({0, 3}),
+        platform::DialogStep::Run([&](HWND frame) {
+            // Removing the date again: the second item of the chosen list.
+            const HWND chosen = files::FileDlgFindControl(frame, kExportChosen);
+            SendMessageA(chosen, LB_SETSEL, TRUE, 2);
+            const HWND child = GetParent(chosen);
+            SendMessageA(child, WM_COMMAND, MAKEWPARAM(kExportRemove, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(child, kExportRemove)));
+            char text[100];
+            for (int i = 0; i < SendMessageA(chosen, LB_GETCOUNT, 0, 0); ++i) {
+                SendMessageA(chosen, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+                chosenShown.push_back(text);
+            }
+            const HWND fields = files::FileDlgFindControl(frame, kExportFields);
+            for (int i = 0; i < SendMessageA(fields, LB_GETCOUNT, 0, 0); ++i) {
+                SendMessageA(fields, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+                fieldsShown.push_back(text);
+            }
+        }),
+        platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(records::TblExport(nullptr, 0), 1);
+    records::InstallTransferServices(nullptr);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().first, kMsgExportNoFields);
+    EXPECT_EQ(fieldsShown, (std::vector<std::string>{"NAME", "CITY", "AMOUNT", "BORN"}));
+    EXPECT_EQ(chosenShown, (std::vector<std::string>{"AMOUNT", "NAME"}));
+    EXPECT_EQ(Shell(std::string(kPython) + " -c \"import csv,sys; "
+                    "print(repr(list(csv.reader(open(sys.argv[1], newline='')))))\" " + out),
+              "[['AMOUNT', 'NAME'], ['12.5', 'Ann \"Quick\" Lee'], ['-3.25', 'Bob'], ['1000.01', 'Cy'], "
+              "['0.5', 'D, the fourth']]\n");
+}
+
+// The Export command into each of the other kinds of file: NAME, AMOUNT
+// and BORN chosen in the dialog, then the file read by a program of its
+// own. A fixed-length file has the columns of the layout the dialog made
+// (the amount 13 wide with its point and decimals, the date 10), as cut
+// reads them; a dBASE file reads in python3-dbf, a workbook in ssconvert.
+TEST_F(ImportExport, TheExportDialogWritesEachKindOfFileItsReaderReads) {
+    const bool sheets = !Shell("command -v ssconvert").empty();
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2},
+                        {"BORN", kValueDate, 8, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT", "BORN"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    ImportParamsFree(std::move(params));
+    struct Case {
+        uint32_t code;
+        const char* file;
+        std::string reader;  // $F stands for the file
+        std::string expected;
+    };
+    const std::string dbfReader = std::string(kPython) +
+        " -c \"import dbf,sys; t=dbf.Table(sys.argv[1]); t.open(); print(t.field_names); "
+        "[print('%s|%.2f|%s' % (r.name.strip(), r.amount, r.born)) for r in t]; t.close()\" $F";
+    const std::string sheetReader = "ssconvert -T Gnumeric_stf:stf_csv $F $F.csv >/dev/null 2>&1; " +
+        std::string(kPython) + " -c \"import csv,sys; rows=list(csv.reader(open(sys.argv[1], newline=''))); "
+        "print(rows[0]); [print('%s|%.2f|%s' % (r[0], float(r[1]), r[2])) for r in rows[1:]]\" $F.csv";
+    const Case cases[] = {
+        {kTypeCodeFixedText, "fixed.txt", "for c in 1-30 31-43 44-53; do cut -c$c $F | sed 's/ *\\r*$//' | paste -sd'|'; done",
+         "Ann \"Quick\" Lee|Bob|Cy|D, the fourth\n12.5|-3.25|1000.01|0.5\n3/5/2024|12/31/1999|1/1/2000|7/4/1976\n"},
+        {kDbase4Code, "out.dbf", dbfReader,
+         "['name', 'amount', 'born']\nAnn \"Quick\" Lee|12.50|2024-03-05\nBob|-3.25|1999-12-31\n"
+         "Cy|1000.01|2000-01-01\nD, the fourth|0.50|1976-07-04\n"},
+        {kTypeCodeWorkbook, "people.xls", sheetReader,
+         "['NAME', 'AMOUNT', 'BORN']\nAnn \"Quick\" Lee|12.50|2024/03/05\nBob|-3.25|1999/12/31\n"
+         "Cy|1000.01|2000/01/01\nD, the fourth|0.50|1976/07/04\n"},
+    };
+    constexpr int kFileName = 1152, kFileType = 1136;
+    InstallTransfer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.code == kTypeCodeWorkbook && !sheets) continue;
+        const int filter = ExportFilterOf(c.code);
+        ASSERT_GE(filter, 0);
+        const std::string out = data + "/" + c.file;
+        // The workbook source asks whether the first row holds the names.
+        if (c.code == kTypeCodeWorkbook)
+            platform::AnswerDialog(26394, {platform::DialogStep::Check(100, BST_CHECKED), platform::DialogStep::Press(IDOK)});
+        platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Select(kFileType, filter),
+                                             platform::DialogStep::SetText(kFileName, out), AddFields({0, 2, 3}),
+                                             platform::DialogStep::Press(IDOK)});
+        EXPECT_EQ(records::TblExport(nullptr, 0), 1);
+        std::string command = c.reader;
+        for (size_t at; (at = command.find("$F")) != std::string::npos;) command.replace(at, 2, "'" + out + "'");
+        EXPECT_EQ(Shell(command), c.expected);
+    }
+    records::InstallTransferServices(nullptr);
+}
+
+// A stored fixed-length export writes each field at the column and width
+// of its layout, found by name whatever its case: the amount from column 5,
+// 12 wide, then a gap, then the name from column 20 cut to 8 characters.
+TEST_F(ImportExport, AStoredFixedLengthLayoutPlacesEachColumn) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT"});
+    params->map.entries[1].flags = 0;  // the file's CITY stays out
+    params->map.entries[2].targetId = MakeFieldId(1, 2);
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    ImportParamsFree(std::move(params));
+    const std::string out = data + "/placed.txt";
+    auto exported = ExportParamsCreate();
+    std::snprintf(exported->target->tableSpec.name, sizeof exported->target->tableSpec.name, "%s", out.c_str());
+    exported->target->typeCode = kTypeCodeFixedText;
+    exported->map.count = 2;
+    exported->map.entries = schemaops::FieldMapAlloc(2);
+    exported->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 2), kNoFieldId};
+    exported->map.entries[1] = {schemaops::kEntryUsed, MakeFieldId(1, 1), kNoFieldId};
+    exported->format = std::make_unique<FormatOptions>();
+    exported->format->fixedFields = AllocFixedLengthFieldInfo(2);
+    ASSERT_NE(exported->format->fixedFields, nullptr);
+    exported->format->fixedCount = 2;
+    FixedLengthFieldRecord placed[2] = {{"AMOUNT", kValueNumber, 5, 12}, {"name", kValueText, 20, 8}};
+    std::memcpy(exported->format->fixedFields, placed, sizeof placed);
+    const int result = ExportRecords(doc, 1, exported.get());
+    ExportParamsFree(std::move(exported));
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(Shell("for c in 1-4 5-16 17-19 20-27 28-; do cut -c$c '" + out + "' | sed 's/ *\\r*$//' | paste -sd'|'; done"),
+              "|||\n12.5|-3.25|1000.01|0.5\n|||\nAnn \"Qui|Bob|Cy|D, the f\n|||\n");
+}
+
+// A picture field cannot go into delimited text: the question names the
+// type; No keeps the dialog open with the field still chosen, Yes removes
+// it from the list and writes the other two.
+TEST_F(ImportExport, APictureFieldLeavesATextExportOnlyWhenTheUserAgrees) {
+    Make("PHOTOS.DBF", {{"NAME", kValueText, 30, -1}, {"PHOTO", kValuePicture, 10, -1}, {"CITY", kValueText, 30, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY"});
+    params->map.entries[1].targetId = MakeFieldId(1, 3);  // the file's CITY into CITY
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    ImportParamsFree(std::move(params));
+    // The plug-in keeps a picture in a memo column; the document knows it
+    // as a picture field.
+    doc->tables[0]->fields[1].dataType = kValuePicture;
+    const int csvFilter = ExportFilterOf(kDelimitedCode);
+    ASSERT_GE(csvFilter, 0);
+    const std::string out = data + "/pictures.csv";
+    constexpr int kFileName = 1152, kFileType = 1136;
+    const auto answer = [](int button) {
+        return platform::DialogStep::Run([button](HWND) {
+            platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(button)});
+        });
+    };
+    std::vector<LRESULT> counts;
+    const auto count = platform::DialogStep::Run([&](HWND frame) {
+        counts.push_back(SendMessageA(files::FileDlgFindControl(frame, kExportChosen), LB_GETCOUNT, 0, 0));
+    });
+    InstallTransfer();
+    shown.clear();
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Select(kFileType, csvFilter),
+                                         platform::DialogStep::SetText(kFileName, out), AddFields({0, 1, 2}), count,
+                                         answer(IDNO), platform::DialogStep::Press(IDOK), count, answer(IDYES),
+                                         platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(records::TblExport(nullptr, 0), 1);
+    records::InstallTransferServices(nullptr);
+    EXPECT_EQ(counts, (std::vector<LRESULT>{3, 3}));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, kMsgExportSomeNotStored);
+    EXPECT_NE(shown[0].second.find("Delimited"), std::string::npos) << shown[0].second;
+    EXPECT_EQ(Shell(std::string(kPython) + " -c \"import csv,sys; "
+                    "print(repr(list(csv.reader(open(sys.argv[1], newline='')))[:2]))\" " + out),
+              "[['NAME', 'CITY'], ['Ann \"Quick\" Lee', 'Paris, France']]\n");
+}
+
+// The field mover: the join field always leads the new table; while a
+// field is chosen the table cannot change; a missing folder keeps the
+// dialog open with the focus on the folder box; an older document asks
+// before it is moved to the current version (No keeps the dialog open);
+// the current folder is the one it was. python3-dbf reads the new table.
+TEST_F(ImportExport, TheFieldMoverWritesTheJoinFieldAndTheChosenFieldsToANewTable) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2},
+                        {"BORN", kValueDate, 8, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT", "BORN"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    ImportParamsFree(std::move(params));
+    doc->formatVersion = 0x8000012Eu;
+    const std::string folder = data + "/split";
+    std::filesystem::create_directories(folder);
+    const std::string startedIn = std::filesystem::current_path().string();
+    constexpr int kTables = 230, kFields = 231, kAdd = 232, kRemove = 233, kChosen = 234;
+    const auto press = [](HWND d, int id) {
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+    };
+    const auto choose = [&](std::vector<int> items, int list, int button) {
+        return platform::DialogStep::Run([=](HWND d) {
+            SendDlgItemMessageA(d, list, LB_SETSEL, FALSE, -1);
+            for (int item : items) SendDlgItemMessageA(d, list, LB_SETSEL, TRUE, item);
+            press(d, button);
+        });
+    };
+    std::vector<std::string> states;
+    const auto state = platform::DialogStep::Run([&](HWND d) {
+        char first[64] = {};
+        SendDlgItemMessageA(d, kFields, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(first));
+        states.push_back(std::string(IsWindowEnabled(GetDlgItem(d, kTables)) ? "table " : "no table ") +
+                         std::to_string(SendDlgItemMessageA(d, kChosen, LB_GETCOUNT, 0, 0)) + " first " + first +
+                         (GetFocus() == GetDlgItem(d, kMoverFolder) ? " folder focused" : ""));
+    });
+    std::vector<std::string> questions;
+    const auto answer = [&questions](int templateId, int button) {
+        return platform::DialogStep::Run([=, &questions](HWND) {
+            const auto read = platform::DialogStep::Run([&questions](HWND box) {
+                char text[512] = {};
+                GetDlgItemTextA(box, IDC_MSGBOX_TEXT, text, sizeof text);
+                questions.push_back(text);
+            });
+            platform::AnswerDialog(templateId, {read, platform::DialogStep::Press(button)});
+        });
+    };
+    shown.clear();
+    platform::AnswerDialog(kFieldMoverTemplate, {
+        state, choose({1}, kFields, kAdd), state, choose({0}, kChosen, kRemove), state,
+        choose({0, 2}, kFields, kAdd),
+        platform::DialogStep::SetText(kMoverFolder, data + "/missing"), answer(IDD_MSGBOX_OK_HELP, IDOK),
+        platform::DialogStep::Press(IDOK), state,
+        platform::DialogStep::SetText(kMoverFolder, folder), answer(IDD_MSGBOX_YESNO, IDNO),
+        platform::DialogStep::Press(IDOK), state, answer(IDD_MSGBOX_YESNO, IDYES), platform::DialogStep::Press(IDOK)});
+    FieldMoverRecord record;
+    record.doc = doc;
+    ASSERT_EQ(FileSplitTableDialog(&record), 1);
+    EXPECT_EQ(states, (std::vector<std::string>{"table 0 first CITY", "no table 1 first CITY", "table 0 first CITY",
+                                                "no table 2 first AMOUNT folder focused",
+                                                "no table 2 first AMOUNT folder focused"}));
+    // The folder message is a plain box; the version question came twice.
+    const std::vector<std::string> boxes = platform::DialogsShown();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), "#" + std::to_string(IDD_MSGBOX_OK_HELP)), boxes.end()) << ::testing::PrintToString(boxes);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first & 0xFFFF, kMsgMoverOldVersion & 0xFFFF);
+    EXPECT_EQ(shown[1].first & 0xFFFF, kMsgMoverOldVersion & 0xFFFF);
+    // The text the user reads: the folder box, then the version question twice.
+    ASSERT_EQ(questions.size(), 3u);
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_EQ(questions[i], "This file was saved by an older version of the program. Convert it to the current version?");
+    EXPECT_EQ(doc->formatVersion, 0x80000136u);
+    EXPECT_EQ(std::filesystem::current_path().string(), startedIn);
+    EXPECT_EQ(record.table, 1);
+    EXPECT_EQ(record.folder, folder);
+    EXPECT_EQ(record.fields, (std::vector<uint32_t>{MakeFieldId(1, 1), MakeFieldId(1, 2), MakeFieldId(1, 4)}));
+    ASSERT_EQ(FieldMoverWriteTable(record, "PEOPLE2.DBF"), 1);
+    EXPECT_EQ(schema_ops_test::DbfRead(folder + "/PEOPLE2.DBF",
+                                       "print(' '.join(f.name for f in t.fields)); "
+                                       "print(chr(10).join('%s|%s|%s' % (r['NAME'], r['CITY'].replace(chr(10), '/'), r['BORN']) for r in t))"),
+              "NAME CITY BORN\nAnn \"Quick\" Lee|Paris, France|2024-03-05\nBob|Line one/Line two|1999-12-31\n"
+              "Cy||2000-01-01\nD, the fourth|Oslo|1976-07-04\n");
+    // Cancel chooses nothing.
+    platform::AnswerDialog(kFieldMoverTemplate, {platform::DialogStep::Press(IDCANCEL)});
+    FieldMoverRecord cancelled;
+    cancelled.doc = doc;
+    EXPECT_EQ(FileSplitTableDialog(&cancelled), 0);
+    EXPECT_TRUE(cancelled.fields.empty());
 }
 
 }  // namespace

@@ -1,0 +1,282 @@
+#include "field_mover.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app_state.h"
+#include "dialog_runners.h"
+#include "error_report.h"
+#include "export_chooser.h"
+#include "import_export.h"
+#include "message_box.h"
+#include "names.h"
+#include "platform/win_user.h"
+#include "schema.h"
+#include "transfer_params.h"
+#include "view_context.h"
+
+namespace transfer {
+namespace mover {
+
+constexpr int kTables = 230;
+constexpr int kFields = 231;
+constexpr int kAdd = 232;
+constexpr int kRemove = 233;
+constexpr int kChosen = 234;
+constexpr uint32_t kVersionCurrent = 0x80000136u;
+constexpr uint8_t kDocumentChanged = 0x04;
+
+// The dialog running now; its handlers reach the record through it.
+FieldMoverRecord* active = nullptr;
+
+LRESULT Send(HWND dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    return SendDlgItemMessageA(dialog, id, message, wParam, lParam);
+}
+
+std::vector<int> Selected(HWND dialog, int id) {
+    const LRESULT n = Send(dialog, id, LB_GETSELCOUNT);
+    std::vector<int> items(n > 0 ? static_cast<size_t>(n) : 0);
+    if (!items.empty()) Send(dialog, id, LB_GETSELITEMS, items.size(), reinterpret_cast<LPARAM>(items.data()));
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+uint16_t ChosenTable(HWND dialog) {
+    const LRESULT at = Send(dialog, kTables, CB_GETCURSEL);
+    return at < 0 ? 0 : static_cast<uint16_t>(static_cast<uint32_t>(Send(dialog, kTables, CB_GETITEMDATA, at)) >> 16);
+}
+
+std::vector<uint32_t> ChosenFields(HWND dialog) {
+    std::vector<uint32_t> fields;
+    for (LRESULT i = 0, n = Send(dialog, kChosen, LB_GETCOUNT); i < n; ++i)
+        fields.push_back(static_cast<uint32_t>(Send(dialog, kChosen, LB_GETITEMDATA, static_cast<WPARAM>(i))));
+    return fields;
+}
+
+bool AddItem(HWND dialog, int id, uint32_t fieldId) {
+    char name[400] = {};
+    schema::FldGetDisplayName(active->doc, fieldId, name, sizeof name, 0);
+    const LRESULT at = Send(dialog, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    if (at < 0) return false;
+    Send(dialog, id, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(fieldId));
+    return true;
+}
+
+// The table's fields not chosen yet; the first, the join field, stays.
+void FillFields(HWND dialog) {
+    Send(dialog, kFields, LB_RESETCONTENT);
+    const uint16_t table = ChosenTable(dialog);
+    const TableRecord* t = schema::DocGetTable(active->doc, table);
+    const std::vector<uint32_t> chosen = ChosenFields(dialog);
+    for (uint16_t i = 1; t && i < t->fieldCount; ++i) {
+        const uint32_t id = MakeFieldId(table, static_cast<uint16_t>(i + 1));
+        if (!t->fields[i].name[0] || std::find(chosen.begin(), chosen.end(), id) != chosen.end()) continue;
+        if (!AddItem(dialog, kFields, id)) break;
+    }
+    EnableWindow(GetDlgItem(dialog, kAdd), FALSE);
+}
+
+void UpdateButtons(HWND dialog) {
+    EnableWindow(GetDlgItem(dialog, kAdd), Send(dialog, kFields, LB_GETSELCOUNT) > 0);
+    EnableWindow(GetDlgItem(dialog, kRemove), Send(dialog, kChosen, LB_GETSELCOUNT) > 0);
+}
+
+void Add(HWND dialog) {
+    const std::vector<int> selected = Selected(dialog, kFields);
+    if (selected.empty()) return;
+    // The table cannot change while fields are chosen.
+    EnableWindow(GetDlgItem(dialog, kTables), FALSE);
+    const DataSourceTypeRecord* dbase = TypeOfCode(kDefaultTypeCode);
+    const auto listed = static_cast<size_t>(std::max<LRESULT>(0, Send(dialog, kChosen, LB_GETCOUNT)));
+    // The join field comes with them.
+    if (dbase && !ExportAddFits(static_cast<int32_t>(dbase->maxFields), listed + 1, selected.size())) {
+        app::ShowMessageId(kMsgExportTooManyFields, MB_OK | MB_ICONSTOP,
+                           {app::MsgArg(dbase->displayName), app::MsgArg(static_cast<int>(dbase->maxFields))});
+        return;
+    }
+    for (int item : selected) {
+        const auto id = static_cast<uint32_t>(Send(dialog, kFields, LB_GETITEMDATA, static_cast<WPARAM>(item)));
+        AddItem(dialog, kChosen, id);
+        schema::FldSetRemapId(active->doc, id, id);
+    }
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) Send(dialog, kFields, LB_DELETESTRING, *it);
+    UpdateButtons(dialog);
+}
+
+void Remove(HWND dialog) {
+    const std::vector<int> selected = Selected(dialog, kChosen);
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        schema::FldSetRemapId(active->doc, static_cast<uint32_t>(Send(dialog, kChosen, LB_GETITEMDATA, *it)), 0);
+        Send(dialog, kChosen, LB_DELETESTRING, *it);
+    }
+    FillFields(dialog);
+    if (Send(dialog, kChosen, LB_GETCOUNT) == 0) EnableWindow(GetDlgItem(dialog, kTables), TRUE);
+    UpdateButtons(dialog);
+}
+
+std::string CurrentFolder() {
+    char folder[PATH_MAX] = {};
+    return getcwd(folder, sizeof folder) ? folder : "";
+}
+
+int Report(int id) {
+    app::ErrorReportRecord report;
+    report.status = report.messageId = id;
+    report.typeIndex = static_cast<uint32_t>(std::max(0, TypeIndexOf(kDefaultTypeCode)));
+    return app::ReportError(&report);
+}
+
+// The choice checked as the export checks it against a dBASE IV table.
+bool BuildAccepted(HWND dialog) {
+    const std::vector<uint32_t> chosen = ChosenFields(dialog);
+    if (chosen.empty()) {
+        Report(kMsgMoverNoFields);
+        return false;
+    }
+    const DataSourceTypeRecord* dbase = TypeOfCode(kDefaultTypeCode);
+    std::vector<uint32_t> types;
+    for (uint32_t id : chosen) {
+        const FieldRecord* f = schema::FldGetById(active->doc, id);
+        types.push_back(f ? f->dataType & 0xFFFF : 0);
+    }
+    const ExportFieldCheck check = dbase ? ExportCheckFields(types, *dbase) : ExportFieldCheck{};
+    if (check.messageId == kMsgExportNoneStored) {
+        Report(check.messageId);
+        return false;
+    }
+    if (check.messageId == kMsgExportSomeNotStored && Report(check.messageId) != IDYES) return false;
+    std::vector<uint32_t> kept;
+    for (size_t at : (dbase ? check.kept : std::vector<size_t>{})) kept.push_back(chosen[at]);
+    if (!dbase) kept = chosen;
+    const uint16_t table = ChosenTable(dialog);
+    active->table = table;
+    active->fields = FieldMoverNewFields(MakeFieldId(table, 1), kept);
+    return true;
+}
+
+// An older document is saved in the current version from now on: asked
+// first. False when the user said No.
+bool VersionAgreed() {
+    DocumentRecord* doc = active->doc;
+    if (doc->formatVersion == kVersionCurrent) return true;
+    if (Report(kMsgMoverOldVersion) != IDYES) return false;
+    doc->formatVersion = kVersionCurrent;
+    doc->changedFlags |= kDocumentChanged;
+    return true;
+}
+
+void Ok(HWND dialog) {
+    const bool built = BuildAccepted(dialog);
+    if (!built) {
+        if (Send(dialog, kChosen, LB_GETCOUNT) == 0) return;
+        if (VersionAgreed()) EndDialog(dialog, 0);
+        return;
+    }
+    char folder[PATH_MAX] = {};
+    GetDlgItemTextA(dialog, kMoverFolder, folder, sizeof folder);
+    const std::string previous = CurrentFolder();
+    // The folder must be one the program can enter; the current folder is
+    // given back either way.
+    const bool enterable = chdir(folder) == 0;
+    if (!previous.empty() && chdir(previous.c_str()) != 0) {}
+    if (!enterable) {
+        const std::string text = app::UtilLoadText(kMsgMoverFolderText);
+        const std::string caption = app::UtilLoadText(kMsgMoverFolderCaption);
+        app::DlgMessageBox(dialog, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION, 0);
+        SetFocus(GetDlgItem(dialog, kMoverFolder));
+        return;
+    }
+    if (!VersionAgreed()) return;
+    active->folder = folder;
+    EndDialog(dialog, 1);
+}
+
+INT_PTR CALLBACK MoverProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        SetDlgItemTextA(dialog, kMoverFolder, CurrentFolder().c_str());
+        CheckDlgButton(dialog, kMoverFolderCheck, BST_CHECKED);
+        for (uint16_t t = 1; t <= active->doc->tableCount; ++t) {
+            const LRESULT at = Send(dialog, kTables, CB_ADDSTRING, 0,
+                                    reinterpret_cast<LPARAM>(active->doc->tables[t - 1]->displayName));
+            if (at >= 0) Send(dialog, kTables, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(t) << 16);
+        }
+        Send(dialog, kTables, CB_SETCURSEL, static_cast<WPARAM>((active->table ? active->table : 1) - 1));
+        FillFields(dialog);
+        EnableWindow(GetDlgItem(dialog, kRemove), FALSE);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case kTables:
+            if (HIWORD(wParam) == CBN_SELCHANGE) {
+                Send(dialog, kChosen, LB_RESETCONTENT);
+                FillFields(dialog);
+            }
+            return TRUE;
+        case kFields:
+        case kChosen:
+            if (HIWORD(wParam) == LBN_SELCHANGE) UpdateButtons(dialog);
+            if (HIWORD(wParam) == LBN_DBLCLK) LOWORD(wParam) == kFields ? Add(dialog) : Remove(dialog);
+            return TRUE;
+        case kAdd: Add(dialog); return TRUE;
+        case kRemove: Remove(dialog); return TRUE;
+        case kMoverFolderCheck:
+            EnableWindow(GetDlgItem(dialog, kMoverFolder), IsDlgButtonChecked(dialog, kMoverFolderCheck) == BST_CHECKED);
+            return TRUE;
+        case IDOK: Ok(dialog); return TRUE;
+        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        default: return FALSE;
+        }
+    default: return FALSE;
+    }
+}
+
+}  // namespace mover
+
+std::vector<uint32_t> FieldMoverNewFields(uint32_t joinField, const std::vector<uint32_t>& chosen) {
+    std::vector<uint32_t> fields{joinField};
+    for (uint32_t id : chosen)
+        if (std::find(fields.begin(), fields.end(), id) == fields.end()) fields.push_back(id);
+    return fields;
+}
+
+int FileSplitTableDialog(FieldMoverRecord* record) {
+    if (!record || !record->doc || record->doc->tableCount == 0) return 0;
+    FieldMoverRecord* outer = mover::active;
+    mover::active = record;
+    const std::string started = mover::CurrentFolder();
+    const INT_PTR result = DlgBoxParam(app::App().resources, MAKEINTRESOURCE(kFieldMoverTemplate),
+                                       app::AppGetOwnerWindow(), &mover::MoverProc, 0);
+    // The folder the dialog started in is current again.
+    if (!started.empty() && mover::CurrentFolder() != started && chdir(started.c_str()) != 0) {}
+    mover::active = outer;
+    return result == 1 ? 1 : 0;
+}
+
+int FieldMoverWriteTable(const FieldMoverRecord& record, const std::string& name) {
+    if (record.fields.empty()) return 0;
+    auto params = ExportParamsCreate();
+    const std::string path = record.folder + "/" + name;
+    std::snprintf(params->target->tableSpec.name, sizeof params->target->tableSpec.name, "%s", path.c_str());
+    params->target->typeCode = kDefaultTypeCode;
+    params->map.entries = schemaops::FieldMapAlloc(static_cast<uint32_t>(record.fields.size()));
+    if (!params->map.entries) {
+        ExportParamsFree(std::move(params));
+        app::FatalMessageBox(3);
+        return 0;
+    }
+    params->map.count = static_cast<uint16_t>(record.fields.size());
+    for (size_t i = 0; i < record.fields.size(); ++i)
+        params->map.entries[i] = {schemaops::kEntryUsed, record.fields[i], kNoFieldId};
+    const int result = ExportRecords(record.doc, record.table, params.get(), nullptr, false);
+    ExportParamsFree(std::move(params));
+    return result;
+}
+
+}  // namespace transfer

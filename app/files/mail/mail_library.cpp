@@ -300,6 +300,8 @@ bool AttachmentPathsSafe(const MailMessage& before, const MailMessage& after) {
 uint16_t SendLoop(MailMessage* local) {
     MailState& s = State();
     app::BeginWaitCursor();
+    app::DialogKitServices* dialogs = app::Neighbour().dialogs;
+    dialogs->StatusShowCommandHelp(kStrMailSending, app::UtilLoadText(kStrMailSending).c_str());
     uint16_t status;
     for (;;) {
         mailcomp::SendExResult* result = nullptr;
@@ -317,6 +319,7 @@ uint16_t SendLoop(MailMessage* local) {
             break;
         }
     }
+    dialogs->StatusCaptionHelpClear();
     app::EndWaitCursor();
     RaiseEvent(kEventMailSent);
     if (status != 0 && status != mailcomp::kStatusResolved && status != mailcomp::kStatusCancelled)

@@ -126,6 +126,17 @@ struct FieldValues : app::MacroServices {
     }
 };
 
+// The texts the caption shows while the program works.
+struct CaptionTexts : app::DialogKitServices {
+    std::vector<std::string> shown;
+    int cleared = 0;
+    int StatusShowCommandHelp(int, const char* text) override {
+        shown.emplace_back(text ? text : "");
+        return 1;
+    }
+    int StatusCaptionHelpClear() override { return ++cleared, 1; }
+};
+
 struct RecordingScript : app::ScriptHostServices {
     std::vector<int> events;
     void ScrRaiseApplicationEvent(int event) override { events.push_back(event); }
@@ -166,6 +177,7 @@ protected:
         app::Neighbours n{};
         n.script = &script_;
         n.macros = &values_;
+        n.dialogs = &caption_;
         app::InstallNeighbours(n);
         frame_ = CreateWindowExA(0, "STATIC", "frame", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
         app::App().mainWindow = frame_;
@@ -205,6 +217,7 @@ protected:
 
     Fake fake_;
     RecordingScript script_;
+    CaptionTexts caption_;
     FieldValues values_;
     HWND frame_ = nullptr;
     DocumentRecord doc_{};
@@ -276,6 +289,8 @@ TEST_F(MailLibrary, SendingResolvesAndAdvancesRecipients) {
     EXPECT_STREQ(fake_.sent.recipients.entries[1].address, "bob@mail.example.org");
     EXPECT_EQ(script_.events, std::vector<int>{files::kEventMailSent});
     EXPECT_TRUE(shown.empty()) << "status 33 is not a failure";
+    EXPECT_EQ(caption_.shown, std::vector<std::string>{"Sending mail..."});
+    EXPECT_EQ(caption_.cleared, 1) << "the caption is given back after the send";
 
     // A second send logs in no more; a failing one shows the component's text.
     fake_.sendStatuses = {5};

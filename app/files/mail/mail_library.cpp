@@ -16,6 +16,7 @@
 #include "mail_text.h"
 #include "message_box.h"
 #include "neighbours.h"
+#include "platform/vlmrsup.h"
 #include "platform/win_module.h"
 #include "platform/win_user.h"
 #include "view_context.h"
@@ -532,6 +533,9 @@ int MailSendView(uint32_t* flagsIo, MailMessage* passed, bool defineOnly, int co
 
 void MailShutdown() {
     MailState& s = State();
+    // The frame going while a poll or send still runs is a state that
+    // should not arise.
+    if (s.busy) VlmrSupInternalError();
     s.blocked = true;
     if (HWND frame = app::App().mainWindow) KillTimer(frame, kMailTimerId);
     if (s.table && s.login) s.table->mailLogout(s.handle);

@@ -19,6 +19,7 @@
 #include "mail_options.h"
 #include "mail_text.h"
 #include "platform/mail_component.h"
+#include "platform/vlmrsup.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
 
@@ -41,6 +42,7 @@ struct Fake {
     MailMessage result;
     mailcomp::SendExResult resolved{nullptr};
     std::string missing;                 // an entry the component lacks
+    bool shutDownWhilePolling = false;
 };
 Fake* fake = nullptr;
 
@@ -58,7 +60,11 @@ uint16_t FakeRegister(MailHandle** h, HWND, const char*) {
     return fake->registerStatus;
 }
 uint16_t FakeUnregister(MailHandle**) { return Note("mailUnregister"), 0; }
-uint16_t FakeCheck(MailHandle*) { return Note("mailCheck"), fake->checkAnswer; }
+uint16_t FakeCheck(MailHandle*) {
+    Note("mailCheck");
+    if (fake->shutDownWhilePolling) files::MailShutdown();
+    return fake->checkAnswer;
+}
 uint16_t FakeRead(MailHandle*) { return Note("mailRead"), 0; }
 uint16_t FakeSend(MailHandle*, MailMessage*) { return Note("mailSend"), 0; }
 uint16_t FakeSendEx(MailHandle*, MailMessage* m, mailcomp::SendExResult** r) {
@@ -243,6 +249,19 @@ TEST_F(MailLibrary, TheTenthTickPollsAndNewMailIsAnnouncedOnce) {
     EnableWindow(frame_, FALSE);
     for (int tick = 0; tick < 10; ++tick) files::MailCheckInbox(files::kMailCmdPoll);
     EXPECT_EQ(Count("mailCheck"), 2);
+
+    // The frame going during a poll is reported as an internal error, and
+    // no poll runs after the shutdown.
+    EnableWindow(frame_, TRUE);
+    fake_.shutDownWhilePolling = true;
+    const unsigned long errors = platform::InternalErrorCount();
+    for (int tick = 0; tick < 10; ++tick) files::MailCheckInbox(files::kMailCmdPoll);
+    EXPECT_EQ(platform::InternalErrorCount(), errors + 1);
+    EXPECT_EQ(Count("mailUnregister"), 1);
+    for (int tick = 0; tick < 20; ++tick) files::MailCheckInbox(files::kMailCmdPoll);
+    EXPECT_EQ(Count("mailCheck"), 3);
+    files::MailShutdown();
+    EXPECT_EQ(platform::InternalErrorCount(), errors + 1) << "a shutdown outside a poll is no error";
 }
 
 TEST_F(MailLibrary, AMissingEntryIsNamedAndNeverBoundAgain) {

@@ -503,6 +503,8 @@ int MailSendView(uint32_t* flagsIo, MailMessage* passed, bool defineOnly, int co
         return 1;
     }
 
+    // A field edit the record refuses to take ends the send.
+    if (!app::Neighbour().views->ViewRefreshRecord(app::CurrentView().view)) return 0;
     if (flags & kMailViewInBody) PutViewOnClipboard();
     std::string folder;
     if ((flags & kMailAttachCopy) && doc && !AttachCopy(doc, flags, MessageRoutes(local), &local, &folder)) {

@@ -343,6 +343,30 @@ TEST_F(MailLibrary, TheViewIsRenderedForTheBodyOnlyWhenTheMailSystemTakesIt) {
     files::MailInstallViewRenderer(nullptr);
 }
 
+// A pending field edit the record refuses ends the send before anything
+// goes to the component.
+struct RefusingEdit : app::ViewsServices {
+    int asked = 0;
+    bool ViewRefreshRecord(void*) override { return ++asked, false; }
+};
+
+TEST_F(MailLibrary, ARefusedFieldEditEndsTheSend) {
+    RefusingEdit views;
+    app::Neighbours n{};
+    n.script = &script_;
+    n.macros = &values_;
+    n.dialogs = &caption_;
+    n.views = &views;
+    app::InstallNeighbours(n);
+    uint32_t flags = files::kMailOptionsChosen;
+    EXPECT_EQ(files::MailSendView(&flags, nullptr, false, files::kMailCmdSend), 0);
+    EXPECT_EQ(views.asked, 1);
+    EXPECT_EQ(Count("mailSendEx"), 0);
+    EXPECT_TRUE(script_.events.empty());
+    n.views = nullptr;
+    app::InstallNeighbours(n);
+}
+
 TEST_F(MailLibrary, CancelsEndTheSendSilently) {
     uint32_t flags = files::kMailOptionsChosen;
     fake_.loginStatus = mailcomp::kStatusCancelled;

@@ -389,7 +389,10 @@ TEST_F(FileDialogHook, ASuccessfulInternetOpenEndsTheOpenDialog) {
     FakeDownload() = root_ + "/download.tmp";
     const std::filesystem::path work = std::filesystem::path(root_) / "work";
     std::filesystem::create_directories(work);
-    const std::filesystem::path before = std::filesystem::current_path();
+    // An earlier test may have left the process in a folder that is gone.
+    std::error_code noFolder;
+    std::filesystem::path before = std::filesystem::current_path(noFolder);
+    if (noFolder) before = std::filesystem::temp_directory_path();
     std::filesystem::current_path(work);
     files::NetLibrarySource source;
     source.open = []() -> void* { return &opened; };

@@ -75,7 +75,7 @@ int FilesSubsystem::DocInfoGetFlowEntry(DocumentRecord* document) {
 }
 
 void* FilesSubsystem::DocInfoNew() { return files::DocInfoNew(); }
-void FilesSubsystem::MailCheckInbox(int messageId) { files::MailCheckInbox(messageId); }
+int FilesSubsystem::MailCheckInbox(int messageId) { return files::MailCheckInbox(messageId); }
 void FilesSubsystem::MailSendView(int command) { files::MailSendView(nullptr, nullptr, false, command); }
 int FilesSubsystem::MailSendMessage(uint32_t* flags, MailMessage* message) {
     return files::MailSendView(flags, message, false, kMailCmdSend);

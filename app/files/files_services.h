@@ -55,7 +55,7 @@ public:
     int MailParamsRead(MailMessage** out) override;
     int MailParamsReadOld(MailMessage** out) override;
     int MailParamsRemap(DocumentRecord* source, MailMessage* message) override;
-    void MailCheckInbox(int messageId) override;
+    int MailCheckInbox(int messageId) override;
     void MailSendView(int command) override;
     int MailSendMessage(uint32_t* flags, MailMessage* message) override;
     int VorloCopyDatabaseCommand() override;

@@ -948,6 +948,7 @@
 #define IDS_FDLG_SPELL_DICTIONARY_TITLE 10120
 #define IDS_FDLG_LOOK_IN 32702
 #define IDS_FDLG_ALL_TYPES 32703             // the all-types filter pair
+#define IDS_FDLG_INTERNET_BUTTON 32713       // the classic document dialogs' INTERNET button
 #define IDS_MSG_CHOSEN_NAME_TOO_LONG 32938    // the folder and the name reach 261 characters
 #define IDS_MSG_CREATE_MISSING_TABLE 62533    // OK/Cancel: the table's name, its type
 #define IDS_MSG_UNKNOWN_EXTENSION 32928       // no type takes the extension

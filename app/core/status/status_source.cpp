@@ -156,11 +156,9 @@ void StatusViewSource::ShowIconBarSet(const char* name) { app::IconBarShowBar(na
 // The files subsystem restarts its poll's timer and says whether mail waits.
 bool StatusViewSource::MailWaiting() { return app::Neighbour().files->MailTimerRestart() != 0; }
 
-// The files subsystem polls the inbox; it tells nothing back.
-int StatusViewSource::MailPoll(int messageId) {
-    app::Neighbour().files->MailCheckInbox(messageId);
-    return 0;
-}
+// The files subsystem polls the inbox: a poll (1033) answers whether new
+// mail waits, so that the pane's click goes on to read it.
+int StatusViewSource::MailPoll(int messageId) { return app::Neighbour().files->MailCheckInbox(messageId); }
 
 void StatusViewSource::OpenPropboxFromStatusBar() { app::Neighbour().panels->PbxOpenFromStatusBar(); }
 

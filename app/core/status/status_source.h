@@ -90,7 +90,7 @@ public:
     virtual bool ExtraIconBarShown();
     virtual void ShowIconBarSet(const char* name);
     // Mail: whether mail waits, and polling the inbox with a message id
-    // (non-zero when there was something to poll).
+    // (a poll, 1033, answers non-zero when new mail waits).
     virtual bool MailWaiting();
     virtual int MailPoll(int messageId);
     // Opens or refreshes the Propbox at the panel of the status bar's font.

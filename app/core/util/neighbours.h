@@ -347,8 +347,10 @@ public:
     // subsystem (OffersTableNameCheck false) the service stays empty.
     virtual bool OffersTableNameCheck() const { return false; }
     virtual int TblCheckFileName(char* /*name*/, int /*ignored*/, int /*typeIndex*/) { return 0; }
-    // The mail poll of the frame's timer 44 (the message id it answers to).
-    virtual void MailCheckInbox(int /*messageId*/) {}
+    // The inbox: 1033 polls (timer 44, the status bar's mail pane) and
+    // answers whether new mail waits; any other id reads the mail and
+    // answers the mail component's result. 0 without the files subsystem.
+    virtual int MailCheckInbox(int /*messageId*/) { return 0; }
     // Sets up a new document made over a data file; without the files
     // subsystem it is named after the data file with ".VLM", in its folder.
     virtual void FileSetupDataDocument(DocumentRecord*, const char* path, int hasConnection, int typeIndex);

@@ -1,5 +1,7 @@
 #include "list_controls.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,31 @@ LRESULT ComboSelectExact(HWND combo, int start, const char* text) {
     const LRESULT found = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text));
     SendMessageA(combo, CB_SETCURSEL, found == CB_ERR ? static_cast<WPARAM>(-1) : static_cast<WPARAM>(found), 0);
     return found;
+}
+
+void ComboSetItemText(HWND combo, LPARAM data, const char* text) {
+    if (!combo || !text) return;
+    const LRESULT selected = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    const LRESULT selectedData = selected >= 0 ? SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0) : 0;
+    const int at = ListFindItemData(combo, data);
+    if (at >= 0) {
+        const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0);
+        std::string old(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
+        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(old.data()));
+        if (std::strcmp(old.c_str(), text) == 0) return;
+        SendMessageA(combo, WM_SETREDRAW, FALSE, 0);
+        SendMessageA(combo, CB_DELETESTRING, static_cast<WPARAM>(at), 0);
+    }
+    const LRESULT added = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    if (added >= 0) SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(added), data);
+    if (selected >= 0) {
+        const int again = ListFindItemData(combo, selectedData);
+        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(again >= 0 ? again : -1), 0);
+    }
+    if (at >= 0) {
+        SendMessageA(combo, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(combo, nullptr, TRUE);
+    }
 }
 
 app::AStringHolder* ComboGetSelText(HWND combo) {

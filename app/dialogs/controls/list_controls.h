@@ -63,6 +63,10 @@ void DdxSelectedItemDataHigh(bool save, HWND dialog, int id, uint16_t* value);
 LRESULT ComboSelectExact(HWND combo, int start, const char* text);
 // The selected item's text in a new holder the caller deletes.
 app::AStringHolder* ComboGetSelText(HWND combo);
+// Gives the item carrying `data` the text: a new item when none carries
+// it, else the item added again when its text differs (without redrawing
+// meanwhile). The selection stays on the item it was on.
+void ComboSetItemText(HWND combo, LPARAM data, const char* text);
 
 // The dialog font's height for an owner-drawn item of `dialog`.
 void DlgGetItemFontHeight(HWND dialog, MEASUREITEMSTRUCT* item);

@@ -40,6 +40,46 @@ protected:
     HWND top = nullptr;
 };
 
+// A macro's name in the macro combos: added, renamed in place of its old
+// entry, left alone when unchanged; the chosen entry stays chosen.
+TEST_F(ControlsTest, ComboSetItemTextAddsOrRenamesByData) {
+    HWND combo = Control("COMBOBOX", CBS_DROPDOWNLIST | CBS_SORT);
+    Fill(combo, true, {{"Beta", 2}, {"Delta", 4}});
+    SendMessageA(combo, CB_SETCURSEL, 1, 0);  // Delta
+    const auto items = [combo] {
+        std::vector<std::pair<std::string, LPARAM>> all;
+        const int n = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            char text[64] = {};
+            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            all.emplace_back(text, SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+        }
+        return all;
+    };
+    const auto chosen = [combo] {
+        const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+        return at < 0 ? LPARAM(-1) : SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0);
+    };
+    struct Case {
+        LPARAM data;
+        const char* text;
+        std::vector<std::pair<std::string, LPARAM>> after;
+    } const cases[] = {
+        {1, "Alpha", {{"Alpha", 1}, {"Beta", 2}, {"Delta", 4}}},
+        {2, "Zeta", {{"Alpha", 1}, {"Delta", 4}, {"Zeta", 2}}},
+        {4, "Delta", {{"Alpha", 1}, {"Delta", 4}, {"Zeta", 2}}},
+        {4, "Omega", {{"Alpha", 1}, {"Omega", 4}, {"Zeta", 2}}},
+    };
+    for (const Case& c : cases) {
+        ComboSetItemText(combo, c.data, c.text);
+        EXPECT_EQ(items(), c.after) << c.text;
+        EXPECT_EQ(chosen(), 4) << c.text << ": the chosen entry stays chosen";
+    }
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    ComboSetItemText(combo, 3, "Gamma");
+    EXPECT_EQ(chosen(), -1) << "no choice stays no choice";
+}
+
 TEST_F(ControlsTest, ComboItemDataSelection) {
     AComboBox combo;
     ASSERT_TRUE(combo.SubclassWindow(Control("COMBOBOX", CBS_DROPDOWNLIST)));

@@ -9,6 +9,7 @@
 #include "app_state.h"
 #include "dialog_runners.h"
 #include "file_dialog_accept.h"
+#include "file_dialog_classic_command.h"
 #include "file_dialog_folder.h"
 #include "file_dialog_hook.h"
 #include "file_dialog_record.h"
@@ -142,6 +143,12 @@ BOOL RunFilePicker(OPENFILENAMEA& request, int templateId, uint32_t flags, bool 
         record.ofn.lCustData = reinterpret_cast<LPARAM>(&record);
         // The hook asks before replacing a file; the common dialog must not ask again.
         if (flags & (files::kDlgAskBeforeReplacing | files::kDlgSaving)) record.ofn.Flags &= ~OFN_OVERWRITEPROMPT;
+    } else if (const int classic = files::FileDlgClassicPickerTemplate(templateId)) {
+        // The template names the dialog for its commands; it is not loaded.
+        record.ofn.Flags = (record.ofn.Flags | OFN_ENABLEHOOK) & ~static_cast<DWORD>(OFN_ENABLETEMPLATE | OFN_EXPLORER);
+        record.ofn.lpfnHook = files::FileDlgClassicPickerHook;
+        record.ofn.lpTemplateName = MAKEINTRESOURCE(classic);
+        record.ofn.lCustData = reinterpret_cast<LPARAM>(&record);
     }
     files::FileDlgInitFolder(record);
     const BOOL chosen = save ? DlgGetSaveFileName(&record.ofn) : DlgGetOpenFileName(&record.ofn);

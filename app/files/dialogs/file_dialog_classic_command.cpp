@@ -939,4 +939,66 @@ void FileDlgInstallClassicHandlers() {
     FileDlgClassicCalls().accept = &FileDlgClassicAccept;
 }
 
+namespace {
+// The classic document pickers' record, kept on the dialog.
+constexpr char kClassicPickerRecordProp[] = "VlmClassicPickerRecord";
+
+// The INTERNET button below Cancel, of its size and font; the dialog grows
+// when the button would not fit.
+void AddClassicInternetButton(HWND dialog) {
+    HWND cancel = GetDlgItem(dialog, IDCANCEL);
+    if (!cancel) return;
+    RECT at{};
+    GetWindowRect(cancel, &at);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&at), 2);
+    const int height = at.bottom - at.top;
+    const int top = at.bottom + height / 2;
+    HWND button = CreateWindowExA(0, "BUTTON", app::UtilLoadText(IDS_FDLG_INTERNET_BUTTON).c_str(),
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, at.left, top, at.right - at.left,
+                                  height, dialog, reinterpret_cast<HMENU>(static_cast<intptr_t>(kInternetButtonId)),
+                                  nullptr, nullptr);
+    if (!button) return;
+    SendMessageA(button, WM_SETFONT, static_cast<WPARAM>(SendMessageA(cancel, WM_GETFONT, 0, 0)), 0);
+    SetWindowPos(button, cancel, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    if (const int missing = top + height + height / 2 - client.bottom; missing > 0) {
+        RECT frame{};
+        GetWindowRect(dialog, &frame);
+        SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + missing,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+}  // namespace
+
+int FileDlgClassicPickerTemplate(int templateId) {
+    switch (templateId) {
+    case IDD_FDLG_GENERAL: return kTemplateClassicOpen;
+    case IDD_FDLG_SAVE_DOCUMENT:
+    case IDD_FDLG_SAVE_AS: return kTemplateClassicSaveAs;
+    default: return 0;
+    }
+}
+
+UINT_PTR CALLBACK FileDlgClassicPickerHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        const auto* ofn = reinterpret_cast<const OPENFILENAMEA*>(lParam);
+        auto* record = reinterpret_cast<FileDlgRecord*>(ofn ? ofn->lCustData : 0);
+        if (!record) return 0;
+        record->dialog = dialog;
+        SetPropA(dialog, kClassicPickerRecordProp, record);
+        if (!(record->flags & kDlgNoInternet)) AddClassicInternetButton(dialog);
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        RemovePropA(dialog, kClassicPickerRecordProp);
+        return 0;
+    }
+    auto* record = static_cast<FileDlgRecord*>(GetPropA(dialog, kClassicPickerRecordProp));
+    if (record && message == WM_COMMAND && LOWORD(wParam) == kInternetButtonId)
+        return FileDlgClassicCommand(record, kInternetButtonId, reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+    return 0;
+}
+
 }  // namespace files

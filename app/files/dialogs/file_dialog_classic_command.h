@@ -99,6 +99,15 @@ std::unique_ptr<SavedConnectionItems> FileDlgSaveConnectionItems(HWND combo);
 // when at least one came back.
 bool FileDlgRestoreConnectionItems(HWND combo, std::unique_ptr<SavedConnectionItems> items);
 
+// The classic style runs the document pickers without a program template:
+// the classic template that names an open (IDD_FDLG_GENERAL) or save
+// (IDD_FDLG_SAVE_DOCUMENT, IDD_FDLG_SAVE_AS) picker, 0 for other pickers;
+// and their hook (the OPENFILENAME's custom data is the record), which adds
+// the INTERNET button below Cancel unless the record's flags leave it out
+// and hands its click to the classic commands.
+int FileDlgClassicPickerTemplate(int templateId);
+UINT_PTR CALLBACK FileDlgClassicPickerHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Installs the classic command and accept handlers into the shared hook.
 void FileDlgInstallClassicHandlers();
 

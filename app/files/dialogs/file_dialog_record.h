@@ -24,6 +24,9 @@ struct FileDlgLocation {
 
 // The template of a picker no other dialog describes; also its help context.
 inline constexpr int kTemplateGeneralPicker = 32478;
+// List flags under which a dialog offers no INTERNET button (222).
+inline constexpr int kInternetButtonId = 222;
+inline constexpr uint32_t kDlgNoInternet = 0x1000400;
 
 struct FileDlgRecord {
     HWND dialog = nullptr;       // the frame dialog (Explorer style) or the dialog itself

@@ -16,6 +16,7 @@
 #include "mail_text.h"
 #include "message_box.h"
 #include "neighbours.h"
+#include "platform/vlmrsup.h"
 #include "platform/win_module.h"
 #include "platform/win_user.h"
 #include "view_context.h"
@@ -300,6 +301,8 @@ bool AttachmentPathsSafe(const MailMessage& before, const MailMessage& after) {
 uint16_t SendLoop(MailMessage* local) {
     MailState& s = State();
     app::BeginWaitCursor();
+    app::DialogKitServices* dialogs = app::Neighbour().dialogs;
+    dialogs->StatusShowCommandHelp(kStrMailSending, app::UtilLoadText(kStrMailSending).c_str());
     uint16_t status;
     for (;;) {
         mailcomp::SendExResult* result = nullptr;
@@ -317,6 +320,7 @@ uint16_t SendLoop(MailMessage* local) {
             break;
         }
     }
+    dialogs->StatusCaptionHelpClear();
     app::EndWaitCursor();
     RaiseEvent(kEventMailSent);
     if (status != 0 && status != mailcomp::kStatusResolved && status != mailcomp::kStatusCancelled)
@@ -499,6 +503,8 @@ int MailSendView(uint32_t* flagsIo, MailMessage* passed, bool defineOnly, int co
         return 1;
     }
 
+    // A field edit the record refuses to take ends the send.
+    if (!app::Neighbour().views->ViewRefreshRecord(app::CurrentView().view)) return 0;
     if (flags & kMailViewInBody) PutViewOnClipboard();
     std::string folder;
     if ((flags & kMailAttachCopy) && doc && !AttachCopy(doc, flags, MessageRoutes(local), &local, &folder)) {
@@ -529,6 +535,9 @@ int MailSendView(uint32_t* flagsIo, MailMessage* passed, bool defineOnly, int co
 
 void MailShutdown() {
     MailState& s = State();
+    // The frame going while a poll or send still runs is a state that
+    // should not arise.
+    if (s.busy) VlmrSupInternalError();
     s.blocked = true;
     if (HWND frame = app::App().mainWindow) KillTimer(frame, kMailTimerId);
     if (s.table && s.login) s.table->mailLogout(s.handle);

@@ -9,6 +9,7 @@
 #include "dispatcher.h"
 #include "model/view_records.h"
 #include "neighbours.h"
+#include "net_library.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
@@ -92,6 +93,12 @@ UINT_PTR CALLBACK ViewSaveHookProc(HWND child, UINT message, WPARAM wParam, LPAR
             switch (LOWORD(wParam)) {
                 case IDC_VIEW_SAVE_OPTIONS:
                     if (runOptions) HtmlOptionsDialog(GetParent(child), runOptions);
+                    return TRUE;
+                case IDC_FDLG_INTERNET:
+                    // Published to a web location the dialog has nothing
+                    // more to do; otherwise it stays for a local choice.
+                    if (files::NetPublishView() == 0) PostMessageA(GetParent(child), WM_COMMAND, IDCANCEL, 0);
+                    else SetFocus(GetParent(child));
                     return TRUE;
                 case IDC_VIEW_SAVE_HELP:
                     PostMessageA(app::App().mainWindow, WM_COMMAND, MAKEWPARAM(app::kCmdContextHelp, IDH_VIEW_SAVE_AS), 0);

@@ -21,6 +21,7 @@
 #include "document_records.h"
 #include "error_report.h"
 #include "file_create_table.h"
+#include "file_dialog_classic_command.h"
 #include "file_dialog_accept.h"
 #include "file_dialog_hook.h"
 #include "file_dialog_info.h"
@@ -29,6 +30,7 @@
 #include "mirror_folders.h"
 #include "mirror_names.h"
 #include "net_library.h"
+#include "platform/net_component.h"
 #include "preferences.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_commdlg.h"
@@ -345,6 +347,123 @@ TEST_F(FileDialogHook, TheInternetButtonAsksTheComponentAndTheDialogStays) {
     }
     files::NetLibraryReset();
     files::NetInstallLibrarySource({});
+}
+
+// An Internet component whose open downloads a document at once.
+std::string& FakeDownload() {
+    static std::string path;
+    return path;
+}
+extern "C" {
+int HookNetReady(const char*, netcomp::HelpCallback) { return 0; }
+int HookNetAvailable() { return 0; }
+void HookNetClean() {}
+int HookNetOpen(HWND, char* location, int locationSize, char* localFile, int localSize, char*, int, uint16_t*,
+                netcomp::TypeCallback, int) {
+    std::FILE* out = std::fopen(FakeDownload().c_str(), "wb");
+    if (!out) return netcomp::kFailed;
+    std::fputs("downloaded", out);
+    std::fclose(out);
+    std::snprintf(location, static_cast<size_t>(locationSize), "%s", "http://example.org/Budget.VLM");
+    std::snprintf(localFile, static_cast<size_t>(localSize), "%s", FakeDownload().c_str());
+    return 0;
+}
+int HookNetNotCalled() { return netcomp::kFailed; }
+}
+void* HookNetSymbol(void*, const char* name) {
+    const std::string n = name;
+    if (n == "NETInit") return reinterpret_cast<void*>(&HookNetReady);
+    if (n == "NETAvailable") return reinterpret_cast<void*>(&HookNetAvailable);
+    if (n == "NETClean") return reinterpret_cast<void*>(&HookNetClean);
+    if (n == "NETOpen") return reinterpret_cast<void*>(&HookNetOpen);
+    return reinterpret_cast<void*>(&HookNetNotCalled);
+}
+
+// A successful Internet open from the document open dialog ends that
+// dialog, in both styles; the classic style's button is made by its hook.
+TEST_F(FileDialogHook, ASuccessfulInternetOpenEndsTheOpenDialog) {
+    using platform::DialogStep;
+    CancelAtOnce() = false;
+    static std::vector<std::string> opened;
+    opened.clear();
+    FakeDownload() = root_ + "/download.tmp";
+    const std::filesystem::path work = std::filesystem::path(root_) / "work";
+    std::filesystem::create_directories(work);
+    // An earlier test may have left the process in a folder that is gone.
+    std::error_code noFolder;
+    std::filesystem::path before = std::filesystem::current_path(noFolder);
+    if (noFolder) before = std::filesystem::temp_directory_path();
+    std::filesystem::current_path(work);
+    files::NetLibrarySource source;
+    source.open = []() -> void* { return &opened; };
+    source.symbol = &HookNetSymbol;
+    files::NetProgramCalls calls;
+    calls.openDocument = [](const char* path) -> intptr_t {
+        opened.emplace_back(path);
+        return 1;
+    };
+    for (const bool classic : {false, true}) {
+        SCOPED_TRACE(classic ? "classic" : "explorer");
+        files::NetLibraryReset();
+        files::NetInstallLibrarySource(source);
+        files::NetInstallProgramCalls(calls);
+        opened.clear();
+        bool clicked = false, stayed = false;
+        platform::AnswerDialog(FILEOPENORD, {DialogStep::Run([&](HWND d) {
+                                                 HWND internet = files::FileDlgFindControl(d, IDC_FDLG_INTERNET);
+                                                 if (!internet) return;
+                                                 clicked = true;
+                                                 SendMessageA(GetParent(internet), WM_COMMAND,
+                                                              MAKEWPARAM(IDC_FDLG_INTERNET, BN_CLICKED),
+                                                              reinterpret_cast<LPARAM>(internet));
+                                             }),
+                                             DialogStep::Run([&](HWND) { stayed = true; })});
+        FileDlgRecord record;
+        file[0] = '\0';
+        if (classic) {
+            record.ofn.lStructSize = sizeof record.ofn;
+            record.ofn.lpstrFilter = "Documents\0*.vlm\0";
+            record.ofn.lpstrFile = file;
+            record.ofn.nMaxFile = sizeof file;
+            record.ofn.Flags = OFN_ENABLEHOOK | OFN_HIDEREADONLY;
+            record.ofn.lpfnHook = files::FileDlgClassicPickerHook;
+            record.ofn.lpTemplateName = MAKEINTRESOURCE(files::FileDlgClassicPickerTemplate(IDD_FDLG_GENERAL));
+            record.ofn.lCustData = reinterpret_cast<LPARAM>(&record);
+            EXPECT_FALSE(GetOpenFileNameA(&record.ofn));
+        } else {
+            EXPECT_FALSE(Run(record, IDD_FDLG_GENERAL));
+        }
+        EXPECT_TRUE(clicked) << "the dialog has the INTERNET button";
+        EXPECT_FALSE(stayed) << "the open ended the dialog";
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(std::filesystem::path(opened[0]).filename(), "Budget.VLM");
+        std::filesystem::remove(work / "Budget.VLM");
+    }
+
+    // The classic hook leaves the button out under the flags that hide it.
+    bool button = true;
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Run([&](HWND d) {
+                                             button = files::FileDlgFindControl(d, IDC_FDLG_INTERNET) != nullptr;
+                                         }),
+                                         DialogStep::Press(IDCANCEL)});
+    FileDlgRecord record;
+    record.flags = files::kDlgNoInternet & 0x400;
+    record.ofn.lStructSize = sizeof record.ofn;
+    record.ofn.lpstrFile = file;
+    record.ofn.nMaxFile = sizeof file;
+    record.ofn.Flags = OFN_ENABLEHOOK | OFN_HIDEREADONLY;
+    record.ofn.lpfnHook = files::FileDlgClassicPickerHook;
+    record.ofn.lCustData = reinterpret_cast<LPARAM>(&record);
+    EXPECT_FALSE(GetOpenFileNameA(&record.ofn));
+    EXPECT_FALSE(button);
+    EXPECT_EQ(files::FileDlgClassicPickerTemplate(IDD_FDLG_SAVE_AS), files::kTemplateClassicSaveAs);
+    EXPECT_EQ(files::FileDlgClassicPickerTemplate(IDD_FDLG_SAVE_DOCUMENT), files::kTemplateClassicSaveAs);
+    EXPECT_EQ(files::FileDlgClassicPickerTemplate(32474), 0) << "a table dialog has no INTERNET button";
+
+    files::NetLibraryReset();
+    files::NetInstallLibrarySource({});
+    files::NetInstallProgramCalls({});
+    std::filesystem::current_path(before);
 }
 
 TEST_F(FileDialogHook, DefaultNameIsACopyFreedOnClear) {

@@ -19,6 +19,7 @@
 #include "mail_options.h"
 #include "mail_text.h"
 #include "platform/mail_component.h"
+#include "platform/vlmrsup.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
 
@@ -41,6 +42,7 @@ struct Fake {
     MailMessage result;
     mailcomp::SendExResult resolved{nullptr};
     std::string missing;                 // an entry the component lacks
+    bool shutDownWhilePolling = false;
 };
 Fake* fake = nullptr;
 
@@ -58,7 +60,11 @@ uint16_t FakeRegister(MailHandle** h, HWND, const char*) {
     return fake->registerStatus;
 }
 uint16_t FakeUnregister(MailHandle**) { return Note("mailUnregister"), 0; }
-uint16_t FakeCheck(MailHandle*) { return Note("mailCheck"), fake->checkAnswer; }
+uint16_t FakeCheck(MailHandle*) {
+    Note("mailCheck");
+    if (fake->shutDownWhilePolling) files::MailShutdown();
+    return fake->checkAnswer;
+}
 uint16_t FakeRead(MailHandle*) { return Note("mailRead"), 0; }
 uint16_t FakeSend(MailHandle*, MailMessage*) { return Note("mailSend"), 0; }
 uint16_t FakeSendEx(MailHandle*, MailMessage* m, mailcomp::SendExResult** r) {
@@ -126,6 +132,17 @@ struct FieldValues : app::MacroServices {
     }
 };
 
+// The texts the caption shows while the program works.
+struct CaptionTexts : app::DialogKitServices {
+    std::vector<std::string> shown;
+    int cleared = 0;
+    int StatusShowCommandHelp(int, const char* text) override {
+        shown.emplace_back(text ? text : "");
+        return 1;
+    }
+    int StatusCaptionHelpClear() override { return ++cleared, 1; }
+};
+
 struct RecordingScript : app::ScriptHostServices {
     std::vector<int> events;
     void ScrRaiseApplicationEvent(int event) override { events.push_back(event); }
@@ -166,6 +183,7 @@ protected:
         app::Neighbours n{};
         n.script = &script_;
         n.macros = &values_;
+        n.dialogs = &caption_;
         app::InstallNeighbours(n);
         frame_ = CreateWindowExA(0, "STATIC", "frame", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
         app::App().mainWindow = frame_;
@@ -205,6 +223,7 @@ protected:
 
     Fake fake_;
     RecordingScript script_;
+    CaptionTexts caption_;
     FieldValues values_;
     HWND frame_ = nullptr;
     DocumentRecord doc_{};
@@ -230,6 +249,19 @@ TEST_F(MailLibrary, TheTenthTickPollsAndNewMailIsAnnouncedOnce) {
     EnableWindow(frame_, FALSE);
     for (int tick = 0; tick < 10; ++tick) files::MailCheckInbox(files::kMailCmdPoll);
     EXPECT_EQ(Count("mailCheck"), 2);
+
+    // The frame going during a poll is reported as an internal error, and
+    // no poll runs after the shutdown.
+    EnableWindow(frame_, TRUE);
+    fake_.shutDownWhilePolling = true;
+    const unsigned long errors = platform::InternalErrorCount();
+    for (int tick = 0; tick < 10; ++tick) files::MailCheckInbox(files::kMailCmdPoll);
+    EXPECT_EQ(platform::InternalErrorCount(), errors + 1);
+    EXPECT_EQ(Count("mailUnregister"), 1);
+    for (int tick = 0; tick < 20; ++tick) files::MailCheckInbox(files::kMailCmdPoll);
+    EXPECT_EQ(Count("mailCheck"), 3);
+    files::MailShutdown();
+    EXPECT_EQ(platform::InternalErrorCount(), errors + 1) << "a shutdown outside a poll is no error";
 }
 
 TEST_F(MailLibrary, AMissingEntryIsNamedAndNeverBoundAgain) {
@@ -276,6 +308,8 @@ TEST_F(MailLibrary, SendingResolvesAndAdvancesRecipients) {
     EXPECT_STREQ(fake_.sent.recipients.entries[1].address, "bob@mail.example.org");
     EXPECT_EQ(script_.events, std::vector<int>{files::kEventMailSent});
     EXPECT_TRUE(shown.empty()) << "status 33 is not a failure";
+    EXPECT_EQ(caption_.shown, std::vector<std::string>{"Sending mail..."});
+    EXPECT_EQ(caption_.cleared, 1) << "the caption is given back after the send";
 
     // A second send logs in no more; a failing one shows the component's text.
     fake_.sendStatuses = {5};
@@ -307,6 +341,30 @@ TEST_F(MailLibrary, TheViewIsRenderedForTheBodyOnlyWhenTheMailSystemTakesIt) {
     }
     EXPECT_FALSE(files::MailViewInBody());
     files::MailInstallViewRenderer(nullptr);
+}
+
+// A pending field edit the record refuses ends the send before anything
+// goes to the component.
+struct RefusingEdit : app::ViewsServices {
+    int asked = 0;
+    bool ViewRefreshRecord(void*) override { return ++asked, false; }
+};
+
+TEST_F(MailLibrary, ARefusedFieldEditEndsTheSend) {
+    RefusingEdit views;
+    app::Neighbours n{};
+    n.script = &script_;
+    n.macros = &values_;
+    n.dialogs = &caption_;
+    n.views = &views;
+    app::InstallNeighbours(n);
+    uint32_t flags = files::kMailOptionsChosen;
+    EXPECT_EQ(files::MailSendView(&flags, nullptr, false, files::kMailCmdSend), 0);
+    EXPECT_EQ(views.asked, 1);
+    EXPECT_EQ(Count("mailSendEx"), 0);
+    EXPECT_TRUE(script_.events.empty());
+    n.views = nullptr;
+    app::InstallNeighbours(n);
 }
 
 TEST_F(MailLibrary, CancelsEndTheSendSilently) {

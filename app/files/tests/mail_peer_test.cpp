@@ -1,7 +1,8 @@
 // Peer: the mail component's inbox is the Maildir python3-aiosmtpd's sink
 // writes on 127.0.0.1. Two messages sent there by Python's smtplib are
 // found on the tenth tick of the frame's poll timer, announced once, and
-// the read command shows them and marks them seen.
+// the read command (or a click on the status bar's mail pane) shows them
+// and marks them seen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,12 +14,14 @@
 #include "VLMRES_ids.h"
 #include "app_state.h"
 #include "core_fixture.h"
+#include "files_services.h"
 #include "mail_library.h"
 #include "platform/testing/test_paths.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_module.h"
 #include "platform/win_user.h"
 #include "mail_dialogs.h"
+#include "status_source.h"
 #include "testing/smtp_sink.h"
 
 namespace {
@@ -87,6 +90,22 @@ protected:
                   0);
     }
 
+    // The reader answered with Cancel; the subjects it listed are kept.
+    void AnswerReader(std::vector<std::string>& listed) {
+        platform::AnswerDialog(mailcomp::kReaderDialogKey,
+                               {DialogStep::Run([&listed](HWND d) {
+                                    HWND list = GetDlgItem(d, mailcomp::kReaderList);
+                                    const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+                                    for (int i = 0; i < count; ++i) {
+                                        char text[256] = {};
+                                        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i),
+                                                     reinterpret_cast<LPARAM>(text));
+                                        listed.push_back(text);
+                                    }
+                                }),
+                                DialogStep::Press(IDCANCEL)});
+    }
+
     fs::path inbox_;
     RecordingScript script_;
     HWND frame_ = nullptr;
@@ -111,18 +130,7 @@ TEST_F(MailPeer, TheTenthTickFindsTheSinksMailAndReadingMarksItSeen) {
     // Command 1032: the component's reader lists both, decoded, and the
     // mail is seen afterwards.
     std::vector<std::string> listed;
-    platform::AnswerDialog(mailcomp::kReaderDialogKey,
-                           {DialogStep::Run([&](HWND d) {
-                                HWND list = GetDlgItem(d, mailcomp::kReaderList);
-                                const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
-                                for (int i = 0; i < count; ++i) {
-                                    char text[256] = {};
-                                    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i),
-                                                 reinterpret_cast<LPARAM>(text));
-                                    listed.push_back(text);
-                                }
-                            }),
-                            DialogStep::Press(IDCANCEL)});
+    AnswerReader(listed);
     EXPECT_EQ(files::MailCheckInbox(files::kMailCmdRead), 0);
     ASSERT_EQ(listed.size(), 2u);
     std::string all;
@@ -138,6 +146,52 @@ TEST_F(MailPeer, TheTenthTickFindsTheSinksMailAndReadingMarksItSeen) {
     // Seen mail is no new mail: the next tenth tick finds nothing.
     for (int tick = 1; tick <= 10; ++tick) files::MailCheckInbox(files::kMailCmdPoll);
     EXPECT_EQ(files::MailCheckInbox(files::kMailCmdPoll), 0);
+    EXPECT_EQ(script_.events.size(), 2u);
+}
+
+// The status bar's mail pane asks through the files interface: its poll
+// answers whether new mail waits, and only then does its click read it.
+TEST_F(MailPeer, TheMailPaneClickReadsNewMailOnlyWhenItWaits) {
+    mail_testing::SmtpSink sink(test_paths::Path("SMTP_SINK"), inbox_);
+    ASSERT_NE(sink.Port(), 0) << "the SMTP sink did not start";
+    std::ofstream(fs::path(root_) / "config" / "QRTMC11.INI") << "[Mail]\nMaildir=" << inbox_.string() << "\n";
+    files::FilesSubsystem files;
+    app::Neighbours n{};
+    n.script = &script_;
+    n.files = &files;
+    app::InstallNeighbours(n);
+    status::StatusViewSource pane;
+    std::vector<std::string> listed;
+    AnswerReader(listed);
+    // The pane's click: a poll, and a read when the poll says mail waits.
+    const auto click = [&pane] {
+        if (pane.MailPoll(1033)) pane.MailPoll(1032);
+    };
+
+    // An empty inbox: the tenth poll finds nothing and no click reads.
+    for (int tick = 1; tick <= 10; ++tick) click();
+    EXPECT_FALSE(pane.MailWaiting());
+    EXPECT_TRUE(listed.empty());
+    EXPECT_TRUE(script_.events.empty());
+
+    Deliver(sink.Port(), "Orders of June");
+    ASSERT_EQ(Names(inbox_ / "new").size(), 1u);
+    for (int tick = 1; tick <= 9; ++tick) EXPECT_EQ(pane.MailPoll(1033), 0) << tick;
+    EXPECT_EQ(pane.MailPoll(1033), 1) << "the tenth poll finds the mail";
+    EXPECT_TRUE(pane.MailWaiting());
+    EXPECT_TRUE(listed.empty());
+
+    click();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_NE(listed[0].find("Orders of June"), std::string::npos) << listed[0];
+    EXPECT_EQ(script_.events, (std::vector<int>{files::kEventNewMail, files::kEventMailRead}));
+    EXPECT_FALSE(pane.MailWaiting());
+    EXPECT_TRUE(Names(inbox_ / "new").empty());
+    ASSERT_EQ(Names(inbox_ / "cur").size(), 1u);
+
+    // Read mail waits no more: a further click reads nothing.
+    click();
+    EXPECT_EQ(listed.size(), 1u);
     EXPECT_EQ(script_.events.size(), 2u);
 }
 

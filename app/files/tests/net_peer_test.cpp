@@ -2,7 +2,7 @@
 // against Python's http.server on 127.0.0.1: the component's dialogs
 // answered as a user would, the served document opened byte for byte, the
 // published pages and the saved compound file arriving intact (the saved
-// copy read by python3-olefile).
+// copy read by python3-olefile), and a script's save of its window's view.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include "core_fixture.h"
 #include "doc_info.h"
 #include "document_records.h"
+#include "files_services.h"
 #include "net_library.h"
 #include "platform/storage.h"
 #include "platform/testing/command_output.h"
@@ -26,6 +27,8 @@
 #include "platform/win_module.h"
 #include "platform/win_user.h"
 #include "preferences.h"
+#include "script_doc_window.h"
+#include "script_members.h"
 
 namespace net_peer_test {
 
@@ -186,6 +189,46 @@ TEST_F(NetPeer, ASavedDocumentOpensInOlefile) {
         "print(f.openstream('INFO').read().decode())\" '" + saved.string() + "'");
     EXPECT_EQ(out, "saved through the Internet\n");
     EXPECT_TRUE(TmpEmpty());
+}
+
+// A script's SaveViewAsJavaDocument on a document window: its view
+// published to an "http://" location with the script's user name and
+// password (the folder takes no upload without them).
+TEST_F(NetPeer, AScriptStoresItsWindowsViewAtAWebLocation) {
+    files::FilesSubsystem files;
+    app::Neighbours n{};
+    n.files = &files;
+    app::InstallNeighbours(n);
+    HWND window = CreateWindowExA(0, "STATIC", "Sales", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    app::script::AScriptDocWindow wrapper(window, &doc_);
+    const auto save = [&wrapper](const std::string& path, const char* user, const char* password) {
+        std::vector<std::string> texts = {path, user, password};
+        scriptengine::ScrValueRecord records[3];
+        for (int i = 0; i < 3; ++i) {
+            records[i].payload.string = texts[static_cast<size_t>(i)].data();
+            records[i].tag = scriptengine::kRecString;
+        }
+        scriptengine::ScrMethodBlock call{records, 3, app::script::kMethodMark | 55533};
+        return wrapper.Dispatch(nullptr, scriptengine::kMsgCallMethod, nullptr, &call);
+    };
+
+    // Without the password the folder refuses; other kinds of location and
+    // an empty path are not published at all.
+    EXPECT_EQ(save(base_ + "/private/Sales.htm", "", ""), 0u);
+    EXPECT_EQ(seen_.published.size(), 4u) << "the view was exported";
+    EXPECT_FALSE(fs::exists(served_ / "private" / "Sales.htm"));
+    seen_.published.clear();
+    for (const std::string& other : {"https" + base_.substr(4) + "/Sales.htm", (work_ / "Sales.htm").string(),
+                                     std::string()}) {
+        EXPECT_EQ(save(other, "ann", "secret"), 0u) << other;
+        EXPECT_TRUE(seen_.published.empty()) << other;
+    }
+
+    EXPECT_EQ(save(base_ + "/private/Sales.htm", "ann", "secret"), 0u);
+    ASSERT_EQ(seen_.published.size(), 4u);
+    for (const auto& [name, text] : seen_.published) EXPECT_EQ(ReadAll(served_ / "private" / name), text) << name;
+    EXPECT_TRUE(TmpEmpty());
+    DestroyWindow(window);
 }
 
 }  // namespace net_peer_test

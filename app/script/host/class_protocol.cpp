@@ -124,6 +124,12 @@ int64_t ScrArgumentNumber(ScrValueRecord& argument) {
     }
 }
 
+std::string ScrArgumentText(ScrValueRecord& argument) {
+    const ScrValueRecord* variable = ScrArgumentVariable(argument);
+    const ScrValueRecord& r = variable ? *variable : argument;
+    return r.tag == kRecString && r.payload.string ? std::string(r.payload.string) : std::string();
+}
+
 bool ScrWriteTextArgument(void* context, ScrValueRecord& argument, const std::string& text) {
     ScrValueRecord* variable = ScrArgumentVariable(argument);
     if (!context || !variable) return false;

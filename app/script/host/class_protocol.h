@@ -59,6 +59,8 @@ scriptengine::ScrValueRecord* ScrArgumentVariable(scriptengine::ScrValueRecord& 
 // A numeric argument's value (by value or by reference): integers as they
 // are, reals cut towards 0; 0 for anything else.
 int64_t ScrArgumentNumber(scriptengine::ScrValueRecord& argument);
+// A string argument's text (by value or by reference); "" for anything else.
+std::string ScrArgumentText(scriptengine::ScrValueRecord& argument);
 // Writes text into the variable behind an argument passed by reference,
 // freeing the string it held first; false, and nothing written, for an
 // argument passed by value.

@@ -73,11 +73,6 @@ bool Present(ScrValueRecord& record) {
     return r.tag != 0 && !(r.tag & kRecOmitted);
 }
 
-std::string ArgumentText(ScrValueRecord& record) {
-    const ScrValueRecord& r = Argument(record);
-    return r.tag == kRecString && r.payload.string ? std::string(r.payload.string) : std::string();
-}
-
 DocumentRecord* CurrentDocument() { return Services().currentDocument ? Services().currentDocument() : nullptr; }
 
 AScriptApplication*& TheApplication() {
@@ -189,7 +184,7 @@ uint32_t AScriptApplication::CallMethod(void* context, uint32_t message, void** 
     case kDeleteTable: {
         // Failure shows only in the result: -1 done, 0 not.
         std::vector<std::string> texts;
-        for (uint16_t i = 1; call.records && i <= call.count; ++i) texts.push_back(ArgumentText(call.records[i]));
+        for (uint16_t i = 1; call.records && i <= call.count; ++i) texts.push_back(ScrArgumentText(call.records[i]));
         const auto run = (call.id & ~kMethodMark) == kCreateTable ? Services().createTable : Services().deleteTable;
         const bool done = run && run(texts);
         if (call.records) {
@@ -209,9 +204,9 @@ uint32_t AScriptApplication::CallMethod(void* context, uint32_t message, void** 
         // Name and argument from record 0 (no result); CloseWindow unused.
         DocumentRecord* doc = CurrentDocument();
         if (!doc || !ScrDocumentScriptObject(doc) || call.count < 2 || !call.records) return 0;
-        const std::string name = ArgumentText(call.records[0]);
+        const std::string name = ScrArgumentText(call.records[0]);
         if (name.empty() || !Present(call.records[1]) || !Services().runProcedure) return 0;
-        Services().runProcedure(doc, name, ArgumentText(call.records[1]));
+        Services().runProcedure(doc, name, ScrArgumentText(call.records[1]));
         return 0;
     }
     default: return ScrDispatchMessage(this, context, message, slot, &call);
@@ -228,10 +223,10 @@ uint32_t AScriptApplication::OpenDocument(void* context, ScrMethodBlock& call) {
         return 0;
     }
     ScrValueRecord* args = call.records + 1;
-    std::string folder = ArgumentText(args[1]);
+    std::string folder = ScrArgumentText(args[1]);
     if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
         folder += folder.find('/') != std::string::npos ? '/' : '\\';
-    const std::string path = folder + ArgumentText(args[0]);
+    const std::string path = folder + ScrArgumentText(args[0]);
     bool visible = true;
     if (call.count >= 6 && Present(args[5])) {
         const ScrValueRecord& v = Argument(args[5]);

@@ -5,8 +5,10 @@
 // its document, or when its window is found gone.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "class_messages.h"
 #include "document_records.h"
 #include "platform/win_types.h"
 #include "script_windows.h"
@@ -18,6 +20,7 @@ constexpr int kClassDocWindow = 2;
 class AScriptDocWindow final : public AScriptWindow {
 public:
     AScriptDocWindow(HWND window, DocumentRecord* doc) : window_(window), doc_(doc) {}
+    uint32_t Dispatch(void* context, uint32_t message, void** slot, void* block) override;
     int ClassNumber() const override { return kClassDocWindow; }
     std::string ScriptName() const override { return name_; }
     void* OwningDocument() const override { return doc_; }
@@ -26,6 +29,9 @@ public:
     void SetScriptName(std::string name) { name_ = std::move(name); }
 
 private:
+    // SaveViewAsJavaDocument: the window's view stored at a web location.
+    void SaveViewToWeb(scriptengine::ScrMethodBlock& call);
+
     HWND window_;
     DocumentRecord* doc_;
     std::string name_;

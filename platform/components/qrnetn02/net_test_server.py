@@ -4,7 +4,8 @@
 Serves the files of ROOT, stores PUT requests there (inside ROOT only), and
 has a few misbehaving paths: /fail answers 500, /loop redirects to itself,
 /huge announces 10 GB, /hang never answers, /garbage answers no HTTP at all,
-/private needs the user "ann" with the password "secret". Prints the port,
+/private needs the user "ann" with the password "secret" (to read and to
+store). Prints the port,
 then serves until its standard input closes.
 """
 import base64
@@ -22,6 +23,16 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def authorised(self):
+        expected = "Basic " + base64.b64encode(b"ann:secret").decode()
+        if self.headers.get("Authorization") == expected:
+            return True
+        self.send_response(401)
+        self.send_header("WWW-Authenticate", 'Basic realm="t"')
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+        return False
 
     def do_GET(self):
         path = self.path.split("?", 1)[0]
@@ -42,13 +53,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         elif path == "/garbage":
             self.wfile.write(b"\x00\x01garbage\r\n\r\n")
         elif path.startswith("/private/"):
-            expected = "Basic " + base64.b64encode(b"ann:secret").decode()
-            if self.headers.get("Authorization") != expected:
-                self.send_response(401)
-                self.send_header("WWW-Authenticate", 'Basic realm="t"')
-                self.send_header("Content-Length", "0")
-                self.end_headers()
-            else:
+            if self.authorised():
                 self.path = path[len("/private"):]
                 super().do_GET()
         else:
@@ -59,6 +64,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         target = os.path.realpath(os.path.join(ROOT, name))
         if not target.startswith(os.path.realpath(ROOT) + os.sep) or name.startswith("fail"):
             self.send_error(403)
+            return
+        if name.startswith("private/") and not self.authorised():
             return
         length = int(self.headers.get("Content-Length", "0"))
         os.makedirs(os.path.dirname(target), exist_ok=True)

@@ -103,7 +103,10 @@ public:
     std::vector<std::string> calls;
     int nextStep = 0;
     void MailSendView(int command) override { calls.push_back("send " + std::to_string(command)); }
-    void MailCheckInbox(int command) override { calls.push_back("inbox " + std::to_string(command)); }
+    int MailCheckInbox(int command) override {
+        calls.push_back("inbox " + std::to_string(command));
+        return 0;
+    }
     int DocRoutingHasNextStep(DocumentRecord*) override { return nextStep; }
 };
 

@@ -647,7 +647,10 @@ struct FrameDialogs : app::DialogKitServices {
     int captionHelpCleared = 0;
 };
 struct FrameFiles : app::FilesServices {
-    void MailCheckInbox(int message) override { polls.push_back(message); }
+    int MailCheckInbox(int message) override {
+        polls.push_back(message);
+        return 0;
+    }
     std::vector<int> polls;
 };
 struct FramePanels : app::PropertyPanelServices {

@@ -9,6 +9,8 @@
 #include "VLMRES_ids.h"
 #include "core_fixture.h"
 #include "html_publish.h"
+#include "net_library.h"
+#include "platform/net_component.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
@@ -115,6 +117,59 @@ TEST_F(ViewSaveDialog, TheHookFollowsTheTypeAndOptionsEditTheRun) {
     EXPECT_EQ(options.footer, "run");
     EXPECT_EQ(output, publish::ViewOutput::kText);
     EXPECT_EQ(path, name + ".txt") << "a name without extension takes the chosen type's";
+}
+
+// An Internet component whose save answers as the test says.
+int saveAnswer = 0;
+int publishes = 0;
+extern "C" {
+int ViewNetReady(const char*, netcomp::HelpCallback) { return 0; }
+int ViewNetAvailable() { return 0; }
+void ViewNetClean() {}
+int ViewNetSaveAs(HWND, char*, int, char*, char*, netcomp::TypeCallback, netcomp::SaveCallback, int flags) {
+    publishes += flags == netcomp::kSavePublish;
+    return saveAnswer;
+}
+int ViewNetNotCalled() { return netcomp::kFailed; }
+}
+void* ViewNetSymbol(void*, const char* name) {
+    const std::string n = name;
+    if (n == "NETInit") return reinterpret_cast<void*>(&ViewNetReady);
+    if (n == "NETAvailable") return reinterpret_cast<void*>(&ViewNetAvailable);
+    if (n == "NETClean") return reinterpret_cast<void*>(&ViewNetClean);
+    if (n == "NETSaveAs") return reinterpret_cast<void*>(&ViewNetSaveAs);
+    return reinterpret_cast<void*>(&ViewNetNotCalled);
+}
+
+// The INTERNET button publishes the view through the Internet component;
+// published, the dialog ends, otherwise it stays for a local choice.
+TEST_F(ViewSaveDialog, TheInternetButtonPublishesAndADoneOneEndsTheDialog) {
+    files::NetLibrarySource source;
+    source.open = []() -> void* { return &publishes; };
+    source.symbol = &ViewNetSymbol;
+    for (const int answer : {netcomp::kFailed, 0}) {
+        SCOPED_TRACE(answer);
+        files::NetLibraryReset();
+        files::NetInstallLibrarySource(source);
+        saveAnswer = answer;
+        publishes = 0;
+        bool stayed = false;
+        platform::AnswerDialog(FILEOPENORD, {DialogStep::Run([](HWND frame) {
+                                                 HWND child = ChildWith(frame, IDC_FDLG_INTERNET);
+                                                 ASSERT_NE(child, nullptr);
+                                                 SendMessageA(child, WM_COMMAND, MAKEWPARAM(IDC_FDLG_INTERNET, BN_CLICKED),
+                                                              reinterpret_cast<LPARAM>(GetDlgItem(child, IDC_FDLG_INTERNET)));
+                                             }),
+                                             DialogStep::Run([&](HWND) { stayed = true; })});
+        HtmlOptions options;
+        std::string path;
+        publish::ViewOutput output = publish::ViewOutput::kHtml;
+        EXPECT_FALSE(publish::ViewSaveAsDialog(nullptr, &path, &output, &options));
+        EXPECT_EQ(publishes, 1);
+        EXPECT_EQ(stayed, answer != 0);
+    }
+    files::NetLibraryReset();
+    files::NetInstallLibrarySource({});
 }
 
 TEST_F(ViewSaveDialog, CancelSavesNothing) {

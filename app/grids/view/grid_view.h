@@ -37,6 +37,12 @@ inline constexpr int kMetafileLimit = 0x3FFF;  // twips
 inline constexpr uint16_t kOptionRecordWindow = 0x10;  // headers keep a record window
 inline constexpr uint16_t kOptionEditByKey = 0x0001;     // a key or command started the edit or selection
 inline constexpr uint16_t kOptionSpaceEdits = 0x8000;    // Space, not a click, starts editing
+inline constexpr int kCommandSelectAll = 4205;
+inline constexpr int kCommandNextRecord = 4409;
+inline constexpr int kCommandPreviousRecord = 4410;
+inline constexpr int kCommandFirstRecord = 4411;
+inline constexpr int kCommandLastRecord = 4412;
+inline constexpr int kCommandSelectAllCells = 4440;
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,
@@ -204,6 +210,10 @@ public:
     void Reposition() override;
     int32_t recordWindowFirst = 0;
     uint16_t recordWindowCount = 0;
+    // Scrolls the header's axis for a scroll-bar code (SB_LINEUP ..
+    // SB_THUMBPOSITION; `thumb` the bar's position in percent): the first
+    // visible entry moves and the grid repaints. Whether anything moved.
+    bool Scroll(int code, int thumb);
 
 private:
     int IdleMove(POINT point);
@@ -256,6 +266,26 @@ public:
     // Scrolls the pane's body until the current cell lies inside it.
     void EnsureCurrentVisible();
     int selectionRepaints = 0;
+    // The cell under a point (twips relative to the pane, body_mouse.cpp):
+    // walking the visible columns and rows. With `clamp` a point beyond the
+    // pane (or the axes' ends) answers the nearest cell; without, a point
+    // past an axis' end is no hit.
+    bool HitTest(POINT point, bool clamp, std::unique_ptr<grid::VPos>* column, std::unique_ptr<grid::VPos>* row);
+    // A press makes the cell under it current (a double click edits it,
+    // Shift extends the selection) and starts a selection by dragging; a
+    // move while dragging extends the selection to the cell under the
+    // point, scrolling near the pane's edges; the release ends the drag.
+    int OnButtonDown(PaneMessage& message) override;
+    int OnButtonUp(PaneMessage& message) override;
+    int OnMouseMove(PaneMessage& message) override;
+    int EdgeTest(POINT point) override;
+    // Ends a drag: releases the mouse and stops the auto-scroll timers.
+    void EndMouse(HWND window);
+    // Inside the 11-pixel bands at the pane's edges the grid scrolls one
+    // line towards that edge (a point in pixels relative to the pane): 5
+    // left, 9 right, 1 up, 3 down (the vertical code wins); 0 nothing.
+    int AutoScroll(POINT point);
+    static constexpr uint16_t kModeSelecting = 1;
 
 private:
     GridHeaderPane* columns_;
@@ -400,6 +430,11 @@ public:
     // Arrows, Home, End and the Page keys move the current cell; Shift
     // with them extends the selection from the current cell. 1 handled.
     int OnKeyDown(WPARAM key);
+    // The record commands of a worksheet (next, previous, first and last
+    // record) move the current row; 1 handled.
+    int NavigateCommand(int command);
+    // Every cell becomes selected, the current cell going to the first.
+    void SelectAll();
     // Scrolls the header's first visible entry one step (an open editor
     // follows the cells); false when it stood at its axis' end.
     bool ScrollHeaderLine(GridHeaderPane* header, bool forward);

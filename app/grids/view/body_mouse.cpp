@@ -3,6 +3,7 @@
 // extends the selection), dragging selects a block and scrolls near the
 // pane's edges, and the scroll bars move a header's first visible entry.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -276,7 +277,10 @@ bool GridHeaderPane::Scroll(int code, int thumb) {
         if (count == 0) break;
         const uint32_t target = static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint32_t>(thumb) / 100);
         if (records && (thumb > 97 && (!axis_->CountIsKnown() || target >= count))) {
-            at->GoLast();  // the last record: the count may be only an estimate
+            // The last record (the count may be only an estimate), reached
+            // by skipping so that the position keeps the record it reads.
+            at->SkipForward(static_cast<uint32_t>(INT32_MAX));
+            at->flags = static_cast<uint16_t>(at->flags & ~grid::kPosSetEnd);
             whole = true;
         } else if (records && target != at->Index()) {
             if (target > at->Index()) at->SkipForward(target - at->Index());

@@ -3,6 +3,7 @@
 // selected block or along the rows), the keys that drive them and the
 // scrolling that keeps the current cell shown.
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "cell_editor.h"
@@ -403,8 +404,10 @@ int GridView::NavigateCommand(int command) {
         header->SetAxis(row.get());
     } else {
         // The last record stands three quarters of a page below the top.
-        row->GoLast();
+        // Skipping (not jumping) to it keeps the record the position reads.
+        row->SkipForward(static_cast<uint32_t>(INT32_MAX));
         Position top = row->Clone();
+        top->flags = static_cast<uint16_t>(top->flags & ~grid::kPosSetEnd);
         const int32_t extent = static_cast<int32_t>(static_cast<grid::GridRecordPart*>(RowAxis())->RowExtent());
         const int px = std::max(1, PixelTwips());
         const int pageRows = extent > 0 ? (header->Rect().bottom - header->Rect().top) * px / extent : 1;

@@ -3,8 +3,9 @@
 // from the Views menu, a click on the first cell gives the grid the keys,
 // digits typed on the current cell open its editor
 // over the cell, Enter stores them and leaves the record; Down and Right
-// move to the second record's name, where "Lyon" and Enter store it; and
-// python3-dbfread reads the new values from the file.
+// move to the second record's name, where "Lyon" and Enter store it; a
+// click and a double click on the third record's name make it current and
+// edit it; and python3-dbfread reads the new values from the file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -93,6 +94,23 @@ TEST_F(WorksheetEditOnXvfb, DigitsTypedOnTheCurrentCellAreStoredWhenEnterLeavesT
     ASSERT_EQ(x.Key("Return"), 0);
     EXPECT_TRUE(Await([&] { return Records() == "77|Customer 1\n2|Lyon\n3|Customer 3\n"; }))
         << "python3-dbfread reads:\n" << Records();
+
+    // A click on the third record's name makes it the current cell, and a
+    // double click there opens its editor; Escape leaves the value as it was.
+    std::istringstream rest(painted->substr(painted->find(" row ") + 5));
+    long rowHeight = 0, firstEdge = 0, secondEdge = 0;
+    std::string word;
+    rest >> rowHeight >> word >> firstEdge >> secondEdge;
+    ASSERT_GT(rowHeight, 0) << *painted;
+    const int nameX = static_cast<int>(secondEdge + 10), thirdY = static_cast<int>(top + 2 * rowHeight + rowHeight / 2);
+    ASSERT_EQ(x.Click(nameX, thirdY), 0);
+    EXPECT_TRUE(program.WaitLine("grid current cell 1 2")) << "the click did not reach the third record's name";
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(nameX), std::to_string(thirdY), "click", "--repeat", "2",
+                      "--delay", "80", "1"}),
+              0);
+    EXPECT_TRUE(program.WaitLine("grid cell edit begun")) << "the double click opened no editor";
+    ASSERT_EQ(x.Key("Escape"), 0);
+    EXPECT_EQ(Records(), "77|Customer 1\n2|Lyon\n3|Customer 3\n");
 
     ASSERT_EQ(x.Key("ctrl+s"), 0);
     EXPECT_TRUE(Await([&] { return fs::exists(home / "data" / "ORDERS.VLM"); })) << "Ctrl+S wrote nothing";

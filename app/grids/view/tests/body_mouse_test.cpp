@@ -20,6 +20,11 @@ using namespace gridview_test;
 
 namespace {
 
+// Cells that may be edited (nothing is stored).
+struct EditableCells : TableCells {
+    bool PrepareChange(uint32_t, const grid::GridRow&, int) override { return true; }
+};
+
 class BodyMouseTest : public GridViewTest {
 protected:
     GridView* Sheet(std::vector<uint32_t> widths) {
@@ -58,7 +63,7 @@ protected:
         return SendMessageA(window, message, MAKEWPARAM(code, thumb), reinterpret_cast<LPARAM>(view_->ScrollBar(bar)));
     }
 
-    TableCells cells;
+    EditableCells cells;
     std::unique_ptr<grid::GridSpec> definition_;
     GridView* view_ = nullptr;
 };
@@ -205,6 +210,38 @@ TEST_F(BodyMouseTest, AnOpenEditorFollowsItsCellWhenTheBarScrolls) {
     GetWindowRect(editor, &after);
     EXPECT_EQ(after.top, before.top - RowPixels(view_));
     EXPECT_TRUE(view_->EndCellEdit(true));
+}
+
+TEST_F(BodyMouseTest, RecordCommandsMoveTheCurrentRowAndSelectAllTakesEveryCell) {
+    source.n = 200;
+    view_ = Sheet({1500, 1500, 1500});
+    ASSERT_NE(view_, nullptr);
+    GridBodyPane* pane = view_->Body(kBodyTopLeft);
+    const std::vector<int> widths{100, 100, 100};
+    Mouse(WM_LBUTTONDOWN, CellPoint(view_, widths, 1, 2));
+    Mouse(WM_LBUTTONUP, CellPoint(view_, widths, 1, 2));
+    auto command = [&](int id) { return SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(id), 0); };
+    EXPECT_EQ(command(kCommandNextRecord), 1);
+    EXPECT_EQ(Current(view_), std::make_pair(1u, 3u));
+    command(kCommandPreviousRecord);
+    command(kCommandPreviousRecord);
+    EXPECT_EQ(Current(view_), std::make_pair(1u, 1u));
+    command(kCommandLastRecord);
+    EXPECT_EQ(Current(view_), std::make_pair(1u, 199u)) << "the column stays";
+    const uint32_t page = static_cast<uint32_t>((pane->Rect().bottom - pane->Rect().top) / RowPixels(view_));
+    EXPECT_EQ(pane->RowHeader()->FirstVisible()->Index(), 199u - page * 3 / 4)
+        << "the last record three quarters of a page down";
+    command(kCommandFirstRecord);
+    EXPECT_EQ(Current(view_), std::make_pair(1u, 0u));
+    EXPECT_EQ(pane->RowHeader()->FirstVisible()->Index(), 0u);
+    command(kCommandNextRecord);
+    command(kCommandSelectAll);
+    EXPECT_EQ(Current(view_), std::make_pair(0u, 0u));
+    EXPECT_EQ(Selection(view_), (std::vector<uint32_t>{0, 0, 2, 199}));
+    // Next record drops the block and moves from the current cell.
+    command(kCommandNextRecord);
+    EXPECT_EQ(Current(view_), std::make_pair(0u, 1u));
+    EXPECT_EQ(Selection(view_), (std::vector<uint32_t>{0, 1, 0, 1}));
 }
 
 }  // namespace

@@ -337,6 +337,12 @@ int GridView::Input(PaneMessage& message) {
             SelectAll();
             return 1;
         }
+        if (LOWORD(message.wParam) == kCommandPaste && !IsCrosstab()) {
+            // An open editor takes the clipboard's text itself.
+            if (editor_ && cellEditor) SendMessageA(cellEditor, WM_PASTE, 0, 0);
+            else Paste(false);
+            return 1;
+        }
         if (LOWORD(message.wParam) == kGridApplySavedSpec && saved_) {
             SetSpec(*saved_);
             InvalidateRect(HostWindow(), nullptr, TRUE);

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "axis_walk.h"
 #include "cell_editor.h"
@@ -111,6 +113,19 @@ public:
     // through the document's script host.
     virtual void RaiseRowEvent(int /*event*/, const grid::GridRow& /*record*/) {}
 };
+
+// A clipboard text read as a table: rows of cells, split at line breaks
+// and tabs (a last line break adds no row; the text ends at a NUL).
+using TextTable = std::vector<std::vector<std::string>>;
+TextTable ParseTextTable(std::string_view text);
+
+// The paste command and the messages and texts of a refused paste.
+inline constexpr int kCommandPaste = 4204;
+inline constexpr int kMessagePasteLocked = 33595;     // a field cannot be changed
+inline constexpr int kMessagePasteTooWide = 33596;    // more columns than the worksheet has left
+inline constexpr int kMessagePasteFieldKind = 33597;  // %s: the kind of field that takes no values
+inline constexpr int kStringCalculatedFields = 150;
+inline constexpr int kStringPictureFields = 151;
 
 // The row events of a worksheet's current cell.
 inline constexpr int kGridEventRowEntered = 33001;
@@ -435,6 +450,15 @@ public:
     int NavigateCommand(int command);
     // Every cell becomes selected, the current cell going to the first.
     void SelectAll();
+    // Pastes the clipboard's text at the current cell (grid_paste.cpp); with
+    // `test` only whether there is something to paste. False when nothing
+    // could be pasted.
+    bool Paste(bool test);
+    // Stores the table's values from the current cell on, row by row; a
+    // table wider than the columns left, or meeting a calculated, unbound,
+    // picture or locked column, is refused whole with its message. False
+    // without a current cell or when the open edit refused to end.
+    bool PasteTable(const TextTable& table);
     // Scrolls the header's first visible entry one step (an open editor
     // follows the cells); false when it stood at its axis' end.
     bool ScrollHeaderLine(GridHeaderPane* header, bool forward);

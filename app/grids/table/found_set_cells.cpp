@@ -1,7 +1,10 @@
 #include "found_set_cells.h"
 
+#include <cstdint>
+
 #include "app_state.h"
 #include "calc_eval.h"
+#include "dispatcher.h"
 #include "editability.h"
 #include "editing.h"
 #include "field_text_objects.h"
@@ -9,6 +12,8 @@
 #include "formulas.h"
 #include "grid_items.h"
 #include "layout_helpers.h"
+#include "neighbour_objects.h"
+#include "neighbours.h"
 #include "table_helpers.h"
 #include "view_context.h"
 
@@ -84,6 +89,38 @@ void FoundSetCells::RaiseRowEvent(int event, const grid::GridRow& record) {
     // The record is shown first so the script reads the row it names; the
     // grid itself (no layout object) stands for the event's object.
     if (source_->Show(record)) app::ScrRaiseObjectEvent3(0, event, 0, 0, 0);
+}
+
+namespace {
+
+// What the record commands record as navigation steps (any other move
+// records a go-to step with the record's number; a new record none).
+constexpr int kStepNavigate = 15;
+constexpr int kCommandNewRecord = 4405;
+struct NavigationStep {
+    int32_t code = 0;
+    int32_t number = 0;
+};
+
+int32_t NavigationCode(int command) {
+    switch (command) {
+        case gridview::kCommandNextRecord: return 510;
+        case gridview::kCommandPreviousRecord: return 520;
+        case gridview::kCommandFirstRecord: return 550;
+        case gridview::kCommandLastRecord: return 560;
+        default: return 540;
+    }
+}
+
+}  // namespace
+
+void FoundSetCells::RecordChanged(int command, const grid::GridRow& record) {
+    if (!source_->Show(record)) return;
+    if (HWND view = app::CurrentView().window) app::CommandNeighbours().ScrRaiseObjectEvent(view, app::kEventAfterCommand);
+    app::MacroServices* macros = app::Neighbour().macros;
+    if (command == kCommandNewRecord || !macros || !macros->MacRecorderIsRecording()) return;
+    NavigationStep step{NavigationCode(command), static_cast<int32_t>(record.record) + 1};
+    macros->MacRecorderAddStep(kStepNavigate, &step, nullptr);
 }
 
 }  // namespace gridtable

@@ -80,8 +80,10 @@ bool GridView::SetCurrentCell(GridBodyPane* pane, const grid::VPos& column, cons
         app::Trace("grid current cell %u %u command %d", body->CurrentColumn()->Index(), body->CurrentRow()->Index(),
                    command);
     if (rowChanges && cells_)
-        if (const grid::GridRow* entered = RecordAt(body->CurrentRow()))
+        if (const grid::GridRow* entered = RecordAt(body->CurrentRow())) {
+            cells_->RecordChanged(command, *entered);
             cells_->RaiseRowEvent(kGridEventRowEntered, *entered);
+        }
     pane->EnsureCurrentVisible();
     if (editRequest) BeginCellEdit(editRequest, 0);
     return true;

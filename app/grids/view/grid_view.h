@@ -112,6 +112,10 @@ public:
     // Raises a row event for the record (33001 entered, 33002 left)
     // through the document's script host.
     virtual void RaiseRowEvent(int /*event*/, const grid::GridRow& /*record*/) {}
+    // The current cell entered another record through `command` (0 for a
+    // click or key): the view's change event is raised and a recording
+    // macro gets the navigation step.
+    virtual void RecordChanged(int /*command*/, const grid::GridRow& /*record*/) {}
 };
 
 // A clipboard text read as a table: rows of cells, split at line breaks

@@ -20,9 +20,14 @@ using namespace gridview_test;
 
 namespace {
 
-// Cells that may be edited (nothing is stored).
+// Cells that may be edited (nothing is stored); the records entered are
+// noted with the command that moved there.
 struct EditableCells : TableCells {
     bool PrepareChange(uint32_t, const grid::GridRow&, int) override { return true; }
+    void RecordChanged(int command, const grid::GridRow& record) override {
+        entered.push_back(std::to_string(command) + "/" + std::to_string(record.record));
+    }
+    std::vector<std::string> entered;
 };
 
 class BodyMouseTest : public GridViewTest {
@@ -221,12 +226,19 @@ TEST_F(BodyMouseTest, RecordCommandsMoveTheCurrentRowAndSelectAllTakesEveryCell)
     Mouse(WM_LBUTTONDOWN, CellPoint(view_, widths, 1, 2));
     Mouse(WM_LBUTTONUP, CellPoint(view_, widths, 1, 2));
     auto command = [&](int id) { return SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(id), 0); };
+    cells.entered.clear();
     EXPECT_EQ(command(kCommandNextRecord), 1);
     EXPECT_EQ(Current(view_), std::make_pair(1u, 3u));
     command(kCommandPreviousRecord);
     command(kCommandPreviousRecord);
     EXPECT_EQ(Current(view_), std::make_pair(1u, 1u));
+    Mouse(WM_LBUTTONDOWN, CellPoint(view_, widths, 2, 1));
+    Mouse(WM_LBUTTONUP, CellPoint(view_, widths, 2, 1));
+    Mouse(WM_LBUTTONDOWN, CellPoint(view_, widths, 1, 1));
+    Mouse(WM_LBUTTONUP, CellPoint(view_, widths, 1, 1));
     command(kCommandLastRecord);
+    EXPECT_EQ(cells.entered, (std::vector<std::string>{"4409/3", "4410/2", "4410/1", "4412/199"}))
+        << "each record entered once, with its command; moves along the row enter none";
     EXPECT_EQ(Current(view_), std::make_pair(1u, 199u)) << "the column stays";
     const uint32_t page = static_cast<uint32_t>((pane->Rect().bottom - pane->Rect().top) / RowPixels(view_));
     EXPECT_EQ(pane->RowHeader()->FirstVisible()->Index(), 199u - page * 3 / 4)

@@ -5,7 +5,9 @@
 // over the cell, Enter stores them and leaves the record; Down and Right
 // move to the second record's name, where "Lyon" and Enter store it; a
 // click and a double click on the third record's name make it current and
-// edit it; and python3-dbfread reads the new values from the file.
+// edit it; a CSV turned into tab-separated text by ssconvert is pasted from
+// the desktop clipboard; and python3-dbfread reads the new values from the
+// file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -112,11 +114,34 @@ TEST_F(WorksheetEditOnXvfb, DigitsTypedOnTheCurrentCellAreStoredWhenEnterLeavesT
     ASSERT_EQ(x.Key("Escape"), 0);
     EXPECT_EQ(Records(), "77|Customer 1\n2|Lyon\n3|Customer 3\n");
 
+    // A CSV turned into tab-separated text by ssconvert, put on the desktop
+    // clipboard and pasted at the second record's ID, fills both columns of
+    // the last two records.
+    std::ofstream(home / "paste.csv") << "8,Nice\n9,Lille\n";
+    const std::string pasted = (home / "paste.txt").string();
+    Run("timeout 60 /usr/bin/ssconvert --export-type=Gnumeric_stf:stf_assistant -O 'separator=\"\t\" "
+        "quoting-mode=never eol=unix' " + (home / "paste.csv").string() + " " + pasted + " >/dev/null 2>&1");
+    ASSERT_TRUE(fs::exists(pasted)) << "ssconvert wrote no text";
+    Run("DISPLAY=" + server.Display() + " timeout 5 /usr/bin/xclip -i -selection clipboard " + pasted +
+        " >/dev/null 2>&1");
+    ASSERT_EQ(x.Click(static_cast<int>(firstEdge + 10), static_cast<int>(top + rowHeight + rowHeight / 2)), 0);
+    EXPECT_TRUE(program.WaitLine("grid current cell 0 1")) << "the click did not reach the second record's ID";
+    ASSERT_EQ(x.Key("ctrl+v"), 0);
+    const auto pastedLine = program.WaitLine("grid pasted");
+    if (!pastedLine) {
+        std::string lines;
+        for (const std::string& l : program.seen()) lines += l + "\n";
+        ADD_FAILURE() << "Ctrl+V pasted nothing; the program said:\n" << lines.substr(lines.size() > 600 ? lines.size() - 600 : 0);
+    }
+    EXPECT_EQ(pastedLine.value_or(""), "grid pasted 2 rows of 2 columns");
+    EXPECT_TRUE(Await([&] { return Records() == "77|Customer 1\n8|Nice\n9|Lille\n"; }))
+        << "python3-dbfread reads:\n" << Records();
+
     ASSERT_EQ(x.Key("ctrl+s"), 0);
     EXPECT_TRUE(Await([&] { return fs::exists(home / "data" / "ORDERS.VLM"); })) << "Ctrl+S wrote nothing";
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "a question held the exit";
-    EXPECT_EQ(Records(), "77|Customer 1\n2|Lyon\n3|Customer 3\n");
+    EXPECT_EQ(Records(), "77|Customer 1\n8|Nice\n9|Lille\n");
 }
 
 }  // namespace

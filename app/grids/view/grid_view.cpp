@@ -314,6 +314,14 @@ int GridView::Input(PaneMessage& message) {
         // A press on the grid gives it the keys (an open editor keeps them).
         if (HWND focus = GetFocus(); focus != HostWindow() && !IsChild(HostWindow(), focus)) SetFocus(HostWindow());
         break;
+    case WM_CANCELMODE: {
+        // A drag in progress ends as if its button were let go here.
+        POINT at{};
+        GetCursorPos(&at);
+        ScreenToClient(HostWindow(), &at);
+        PostMessageA(HostWindow(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        return 0;
+    }
     case WM_HSCROLL:
     case WM_VSCROLL: {
         // The bars are made with ids 0..3, each naming the header it scrolls.

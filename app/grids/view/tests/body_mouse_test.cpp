@@ -138,7 +138,9 @@ TEST_F(BodyMouseTest, ShiftAndDraggingSelectABlockFromTheCurrentCell) {
     EXPECT_EQ(Selection(view), (std::vector<uint32_t>{1, 2, 2, 3}));
     Mouse(WM_MOUSEMOVE, CellPoint(view, widths, 0, 2), MK_LBUTTON);
     EXPECT_EQ(Selection(view), (std::vector<uint32_t>{0, 2, 1, 2}));
-    Mouse(WM_LBUTTONUP, CellPoint(view, widths, 0, 2));
+    // A cancelled mode ends the drag as a release would.
+    SendMessageA(window, WM_CANCELMODE, 0, 0);
+    platform::PumpPendingMessages();
     EXPECT_EQ(CapturePane(), nullptr);
     EXPECT_EQ(Current(view), std::make_pair(1u, 2u));
     // Moves after the release select nothing more.

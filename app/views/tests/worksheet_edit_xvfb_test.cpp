@@ -6,8 +6,8 @@
 // move to the second record's name, where "Lyon" and Enter store it; a
 // click and a double click on the third record's name make it current and
 // edit it; a CSV turned into tab-separated text by ssconvert is pasted from
-// the desktop clipboard; and python3-dbfread reads the new values from the
-// file.
+// the desktop clipboard; a drag selects a block; and python3-dbfread reads
+// the new values from the file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -136,6 +136,16 @@ TEST_F(WorksheetEditOnXvfb, DigitsTypedOnTheCurrentCellAreStoredWhenEnterLeavesT
     EXPECT_EQ(pastedLine.value_or(""), "grid pasted 2 rows of 2 columns");
     EXPECT_TRUE(Await([&] { return Records() == "77|Customer 1\n8|Nice\n9|Lille\n"; }))
         << "python3-dbfread reads:\n" << Records();
+
+    // Dragging from the first cell to the third record's name selects the
+    // block between them; the current cell stays where the press was.
+    const std::string fromX = std::to_string(firstEdge + 10), fromY = std::to_string(top + rowHeight / 2);
+    const std::string toX = std::to_string(nameX), toY = std::to_string(thirdY);
+    ASSERT_EQ(x.Tool({"mousemove", fromX, fromY, "mousedown", "1", "sleep", "0.2", "mousemove", toX, toY, "sleep",
+                      "0.2", "mouseup", "1"}),
+              0);
+    EXPECT_TRUE(program.WaitLine("grid selection 0 0 to 1 2")) << "the drag selected no block";
+    Run("DISPLAY=" + server.Display() + " timeout 10 import -window root worksheet-edit-xvfb-drag.png");
 
     ASSERT_EQ(x.Key("ctrl+s"), 0);
     EXPECT_TRUE(Await([&] { return fs::exists(home / "data" / "ORDERS.VLM"); })) << "Ctrl+S wrote nothing";

@@ -12,6 +12,7 @@
 #include "formulas.h"
 #include "grid_items.h"
 #include "layout_helpers.h"
+#include "macro_step_value.h"
 #include "neighbour_objects.h"
 #include "neighbours.h"
 #include "table_helpers.h"
@@ -93,22 +94,17 @@ void FoundSetCells::RaiseRowEvent(int event, const grid::GridRow& record) {
 
 namespace {
 
-// What the record commands record as navigation steps (any other move
-// records a go-to step with the record's number; a new record none).
-constexpr int kStepNavigate = 15;
+// The navigation step a record command records (any other move records a
+// go-to step with the record's number; a new record none).
 constexpr int kCommandNewRecord = 4405;
-struct NavigationStep {
-    int32_t code = 0;
-    int32_t number = 0;
-};
 
 int32_t NavigationCode(int command) {
     switch (command) {
-        case gridview::kCommandNextRecord: return 510;
-        case gridview::kCommandPreviousRecord: return 520;
-        case gridview::kCommandFirstRecord: return 550;
-        case gridview::kCommandLastRecord: return 560;
-        default: return 540;
+        case gridview::kCommandNextRecord: return app::kNavigateNext;
+        case gridview::kCommandPreviousRecord: return app::kNavigatePrevious;
+        case gridview::kCommandFirstRecord: return app::kNavigateFirst;
+        case gridview::kCommandLastRecord: return app::kNavigateLast;
+        default: return app::kNavigateGoto;
     }
 }
 
@@ -119,8 +115,8 @@ void FoundSetCells::RecordChanged(int command, const grid::GridRow& record) {
     if (HWND view = app::CurrentView().window) app::CommandNeighbours().ScrRaiseObjectEvent(view, app::kEventAfterCommand);
     app::MacroServices* macros = app::Neighbour().macros;
     if (command == kCommandNewRecord || !macros || !macros->MacRecorderIsRecording()) return;
-    NavigationStep step{NavigationCode(command), static_cast<int32_t>(record.record) + 1};
-    macros->MacRecorderAddStep(kStepNavigate, &step, nullptr);
+    app::MacroStepValue step{NavigationCode(command), static_cast<int32_t>(record.record) + 1};
+    macros->MacRecorderAddStep(app::kMacroStepNavigate, &step, nullptr);
 }
 
 }  // namespace gridtable

@@ -55,7 +55,9 @@ int PasteRule(uint32_t id, const CommandContext& c) {
     if (q.ObjQueryCommand(id, c.instance)) return 1;
     switch (id) {
     case 4204:
-        return !GridKind(c) && c.Design() && !q.HasCurrentFieldObject(c.instance) && q.ClipboardOffersPaste();
+        // A worksheet in browse pastes a table at its current cell.
+        if (GridKind(c)) return c.Browse() && !c.Find() && q.GridQueryCommand(id) != 0;
+        return c.Design() && !q.HasCurrentFieldObject(c.instance) && q.ClipboardOffersPaste();
     case 4205: {
         if (c.Find()) return 0;
         if (c.Design()) return 1;

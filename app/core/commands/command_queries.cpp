@@ -87,6 +87,15 @@ int CommandQueries::ViewShowsAllRecords(int withSort) { return Neighbour().recor
 // Schema and data changes need a table that is neither read-only nor shared.
 bool CommandQueries::DocIsReadOnly(DocumentRecord* d) { return d && DocAllTablesShared(d) != 0; }
 
+uint32_t CommandQueries::GridQueryCommand(uint32_t id) {
+    HWND window = CurrentView().window;
+    // The current view window is the pane itself, or the child window
+    // holding it.
+    HWND pane = window ? WndFindViewPane(window) : nullptr;
+    if (!pane) pane = window;
+    return pane ? static_cast<uint32_t>(Neighbour().grids->GridQueryCommand(pane, id)) : 0;
+}
+
 bool CommandQueries::ClipboardOffersPaste() {
     static const UINT designFormat = RegisterClipboardFormatA("FS.4.0");
     for (UINT format : {static_cast<UINT>(CF_BITMAP), static_cast<UINT>(CF_TIFF), static_cast<UINT>(CF_METAFILEPICT),

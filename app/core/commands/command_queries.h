@@ -21,6 +21,9 @@ public:
     // Object message 39 to the selection in design, else to the current
     // field object (ObjQueryCommand); 0 when nothing answers.
     virtual uint32_t ObjQueryCommand(uint32_t id, const void* view);
+    // What the grid of the current view's pane answers for the command
+    // (GridServices::GridQueryCommand); 0 without a grid.
+    virtual uint32_t GridQueryCommand(uint32_t id);
     // Object message 39 to the current field object only (0 without one).
     virtual uint32_t CurrentFieldQuery(uint32_t /*id*/, const void* /*view*/) { return 0; }
     virtual bool HasCurrentFieldObject(const void* /*view*/) { return false; }

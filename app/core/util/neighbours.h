@@ -113,6 +113,10 @@ public:
     // stored (nothing when cancelled). 0 when the value was refused and
     // the edit stays; 1 otherwise, also without a grid or an edit.
     virtual int GridEndCellEdit(HWND /*pane*/, int /*cancel*/) { return 1; }
+    // Whether the grid a view pane shows would run `command` now (paste:
+    // the clipboard offers text and the grid has a current cell); 0
+    // without a grid.
+    virtual int GridQueryCommand(HWND /*pane*/, UINT /*command*/) { return 0; }
 };
 
 // Dialog kit and shared dialogs.

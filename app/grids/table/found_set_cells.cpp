@@ -1,7 +1,10 @@
 #include "found_set_cells.h"
 
+#include <cstdint>
+
 #include "app_state.h"
 #include "calc_eval.h"
+#include "dispatcher.h"
 #include "editability.h"
 #include "editing.h"
 #include "field_text_objects.h"
@@ -9,6 +12,9 @@
 #include "formulas.h"
 #include "grid_items.h"
 #include "layout_helpers.h"
+#include "macro_step_value.h"
+#include "neighbour_objects.h"
+#include "neighbours.h"
 #include "table_helpers.h"
 #include "view_context.h"
 
@@ -84,6 +90,33 @@ void FoundSetCells::RaiseRowEvent(int event, const grid::GridRow& record) {
     // The record is shown first so the script reads the row it names; the
     // grid itself (no layout object) stands for the event's object.
     if (source_->Show(record)) app::ScrRaiseObjectEvent3(0, event, 0, 0, 0);
+}
+
+namespace {
+
+// The navigation step a record command records (any other move records a
+// go-to step with the record's number; a new record none).
+constexpr int kCommandNewRecord = 4405;
+
+int32_t NavigationCode(int command) {
+    switch (command) {
+        case gridview::kCommandNextRecord: return app::kNavigateNext;
+        case gridview::kCommandPreviousRecord: return app::kNavigatePrevious;
+        case gridview::kCommandFirstRecord: return app::kNavigateFirst;
+        case gridview::kCommandLastRecord: return app::kNavigateLast;
+        default: return app::kNavigateGoto;
+    }
+}
+
+}  // namespace
+
+void FoundSetCells::RecordChanged(int command, const grid::GridRow& record) {
+    if (!source_->Show(record)) return;
+    if (HWND view = app::CurrentView().window) app::CommandNeighbours().ScrRaiseObjectEvent(view, app::kEventAfterCommand);
+    app::MacroServices* macros = app::Neighbour().macros;
+    if (command == kCommandNewRecord || !macros || !macros->MacRecorderIsRecording()) return;
+    app::MacroStepValue step{NavigationCode(command), static_cast<int32_t>(record.record) + 1};
+    macros->MacRecorderAddStep(app::kMacroStepNavigate, &step, nullptr);
 }
 
 }  // namespace gridtable

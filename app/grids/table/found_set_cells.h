@@ -29,6 +29,7 @@ public:
     void RaiseCellEvent(int event, uint32_t field) override;
     bool LeaveRecord(const grid::GridRow& record) override;
     void RaiseRowEvent(int event, const grid::GridRow& record) override;
+    void RecordChanged(int command, const grid::GridRow& record) override;
 
 private:
     DocumentRecord* doc_;

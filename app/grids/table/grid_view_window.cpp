@@ -140,6 +140,12 @@ public:
     int ViewGridHandleMessage(HWND pane, UINT message, WPARAM w, LPARAM l, LRESULT* result) override {
         return gridtable::ViewGridHandleMessage(pane, message, w, l, result);
     }
+    int GridQueryCommand(HWND pane, UINT command) override {
+        const auto it = PaneGrids().find(pane);
+        if (it == PaneGrids().end() || !it->second->view) return next->GridQueryCommand(pane, command);
+        if (command == static_cast<UINT>(gridview::kCommandPaste)) return it->second->view->Paste(true) ? 1 : 0;
+        return 0;
+    }
     int GridEndCellEdit(HWND pane, int cancel) override {
         const auto it = PaneGrids().find(pane);
         if (it == PaneGrids().end() || !it->second->view) return next->GridEndCellEdit(pane, cancel);

@@ -3,6 +3,7 @@
 // selected block or along the rows), the keys that drive them and the
 // scrolling that keeps the current cell shown.
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "cell_editor.h"
@@ -79,8 +80,10 @@ bool GridView::SetCurrentCell(GridBodyPane* pane, const grid::VPos& column, cons
         app::Trace("grid current cell %u %u command %d", body->CurrentColumn()->Index(), body->CurrentRow()->Index(),
                    command);
     if (rowChanges && cells_)
-        if (const grid::GridRow* entered = RecordAt(body->CurrentRow()))
+        if (const grid::GridRow* entered = RecordAt(body->CurrentRow())) {
+            cells_->RecordChanged(command, *entered);
             cells_->RaiseRowEvent(kGridEventRowEntered, *entered);
+        }
     pane->EnsureCurrentVisible();
     if (editRequest) BeginCellEdit(editRequest, 0);
     return true;
@@ -354,6 +357,93 @@ int GridView::OnKeyDown(WPARAM key) {
         default:
             return 0;
     }
+}
+
+}  // namespace gridview
+
+namespace gridview {
+
+// ---- Record commands and selecting everything ---------------------------------------
+
+namespace {
+
+// The first column of the grid with an extent, and the axis' first row.
+bool FirstCell(GridView& view, Position* column, Position* row) {
+    grid::VPos* c = view.ColumnAxis() ? view.ColumnAxis()->First() : nullptr;
+    if (!c) return false;
+    *column = c->Clone();
+    grid::VPos* r = view.RowAxis() ? view.RowAxis()->First() : nullptr;
+    if (!r) return false;
+    *row = r->Clone();
+    while (ExtentAt(view.ColumnAxis(), **column) == 0 && Step(**column, true)) {
+    }
+    return Exists(column->get()) && Exists(row->get());
+}
+
+}  // namespace
+
+int GridView::NavigateCommand(int command) {
+    if (IsCrosstab() || !RowAxis() || RowAxis()->TypeCode() != grid::kCodeRecordPart || !RowAxis()->First()) return 0;
+    if (command < kCommandNextRecord || command > kCommandLastRecord) return 0;
+    grid::GridBody* body = GridBodyPart();
+    if (!body) return 0;
+    Position column, row;
+    if (!Exists(body->CurrentColumn()) || !Exists(body->CurrentRow())) {
+        if (!FirstCell(*this, &column, &row) || !SetCurrentCell(Body(kBodyTopLeft), *column, *row, 0, 0)) return 1;
+    }
+    GridBodyPane* pane = CurrentBody();
+    if (command == kCommandNextRecord || command == kCommandPreviousRecord) {
+        // A wider selection gives way to the current cell first.
+        if (SelectionState() & 0x13) SetCurrentCell(pane, *body->CurrentColumn(), *body->CurrentRow(), 0, command);
+        pane->Move(false, command == kCommandNextRecord, false, command);
+        return 1;
+    }
+    GridHeaderPane* header = pane->RowHeader();
+    column = body->CurrentColumn()->Clone();
+    row = body->CurrentRow()->Clone();
+    if (command == kCommandFirstRecord) {
+        row->GoFirst();
+        header->SetAxis(row.get());
+    } else {
+        // The last record stands three quarters of a page below the top.
+        // Skipping (not jumping) to it keeps the record the position reads.
+        row->SkipForward(static_cast<uint32_t>(INT32_MAX));
+        Position top = row->Clone();
+        top->flags = static_cast<uint16_t>(top->flags & ~grid::kPosSetEnd);
+        const int32_t extent = static_cast<int32_t>(static_cast<grid::GridRecordPart*>(RowAxis())->RowExtent());
+        const int px = std::max(1, PixelTwips());
+        const int pageRows = extent > 0 ? (header->Rect().bottom - header->Rect().top) * px / extent : 1;
+        top->SkipBack(static_cast<uint32_t>(std::max(0, pageRows * 3 / 4)));
+        header->SetAxis(top.get());
+    }
+    header->SetRecordWindow(true);
+    UpdateScrollBars(false, true);
+    InvalidateRect(HostWindow(), nullptr, TRUE);
+    SetCurrentCell(pane, *column, *row, 0, command);
+    return 1;
+}
+
+void GridView::SelectAll() {
+    grid::GridBody* body = GridBodyPart();
+    if (!body || !ColumnAxis() || !RowAxis()) return;
+    grid::VPos* first[2] = {ColumnAxis()->First(), nullptr};
+    Position from[2], to[2];
+    if (!first[0]) return;
+    from[0] = first[0]->Clone();
+    if (grid::VPos* last = ColumnAxis()->Last()) to[0] = last->Clone();
+    if (grid::VPos* r = RowAxis()->First()) from[1] = r->Clone();
+    if (grid::VPos* last = RowAxis()->Last()) to[1] = last->Clone();
+    if (!to[0] || !from[1] || !to[1]) return;
+    Position column, row;
+    if (!FirstCell(*this, &column, &row)) return;
+    if (!SetCurrentCell(Body(kBodyTopLeft), *column, *row, 0, 0)) return;
+    const grid::VPos* range[4] = {from[0].get(), from[1].get(), to[0].get(), to[1].get()};
+    PaneMessage changed{reinterpret_cast<LPARAM>(range), 3, kGridSelectionChanged, HostWindow()};
+    Input(changed);
+    body->SetSelection(range[0], range[1], range[2], range[3]);
+    ColumnAxis()->selection.Set(from[0].get(), to[0].get());
+    RowAxis()->selection.Set(from[1].get(), to[1].get());
+    for (int i = 0; i < 4; ++i) Body(kBodyTopLeft + i)->InvalidateOwnRect(0, FALSE);
 }
 
 }  // namespace gridview

@@ -314,10 +314,42 @@ int GridView::Input(PaneMessage& message) {
         // A press on the grid gives it the keys (an open editor keeps them).
         if (HWND focus = GetFocus(); focus != HostWindow() && !IsChild(HostWindow(), focus)) SetFocus(HostWindow());
         break;
+    case WM_CANCELMODE: {
+        // A drag in progress ends as if its button were let go here.
+        POINT at{};
+        GetCursorPos(&at);
+        ScreenToClient(HostWindow(), &at);
+        PostMessageA(HostWindow(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        return 0;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+        // The bars are made with ids 0..3, each naming the header it scrolls.
+        HWND bar = reinterpret_cast<HWND>(message.lParam);
+        const int id = bar ? GetDlgCtrlID(bar) : (message.message == WM_HSCROLL ? 0 : 2);
+        const bool vertical = message.message == WM_VSCROLL;
+        if (id < 0 || id > 3 || (id >= 2) != vertical || !Header(id)) return 0;
+        const bool moved = Header(id)->Scroll(LOWORD(message.wParam), HIWORD(message.wParam));
+        UpdateScrollBars(false, true);
+        return moved ? 1 : 0;
+    }
     case WM_COMMAND:
         if (LOWORD(message.wParam) == kGridEditorControlId && editor_) {
             editor_->OnNotify(HIWORD(message.wParam));
             return 0;
+        }
+        if (const int command = LOWORD(message.wParam);
+            command >= kCommandNextRecord && command <= kCommandLastRecord && NavigateCommand(command))
+            return 1;
+        if (const int command = LOWORD(message.wParam); command == kCommandSelectAll || command == kCommandSelectAllCells) {
+            SelectAll();
+            return 1;
+        }
+        if (LOWORD(message.wParam) == kCommandPaste && !IsCrosstab()) {
+            // An open editor takes the clipboard's text itself.
+            if (editor_ && cellEditor) SendMessageA(cellEditor, WM_PASTE, 0, 0);
+            else Paste(false);
+            return 1;
         }
         if (LOWORD(message.wParam) == kGridApplySavedSpec && saved_) {
             SetSpec(*saved_);

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "axis_walk.h"
 #include "cell_editor.h"
@@ -37,6 +39,12 @@ inline constexpr int kMetafileLimit = 0x3FFF;  // twips
 inline constexpr uint16_t kOptionRecordWindow = 0x10;  // headers keep a record window
 inline constexpr uint16_t kOptionEditByKey = 0x0001;     // a key or command started the edit or selection
 inline constexpr uint16_t kOptionSpaceEdits = 0x8000;    // Space, not a click, starts editing
+inline constexpr int kCommandSelectAll = 4205;
+inline constexpr int kCommandNextRecord = 4409;
+inline constexpr int kCommandPreviousRecord = 4410;
+inline constexpr int kCommandFirstRecord = 4411;
+inline constexpr int kCommandLastRecord = 4412;
+inline constexpr int kCommandSelectAllCells = 4440;
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,
@@ -104,7 +112,24 @@ public:
     // Raises a row event for the record (33001 entered, 33002 left)
     // through the document's script host.
     virtual void RaiseRowEvent(int /*event*/, const grid::GridRow& /*record*/) {}
+    // The current cell entered another record through `command` (0 for a
+    // click or key): the view's change event is raised and a recording
+    // macro gets the navigation step.
+    virtual void RecordChanged(int /*command*/, const grid::GridRow& /*record*/) {}
 };
+
+// A clipboard text read as a table: rows of cells, split at line breaks
+// and tabs (a last line break adds no row; the text ends at a NUL).
+using TextTable = std::vector<std::vector<std::string>>;
+TextTable ParseTextTable(std::string_view text);
+
+// The paste command and the messages and texts of a refused paste.
+inline constexpr int kCommandPaste = 4204;
+inline constexpr int kMessagePasteLocked = 33595;     // a field cannot be changed
+inline constexpr int kMessagePasteTooWide = 33596;    // more columns than the worksheet has left
+inline constexpr int kMessagePasteFieldKind = 33597;  // %s: the kind of field that takes no values
+inline constexpr int kStringCalculatedFields = 150;
+inline constexpr int kStringPictureFields = 151;
 
 // The row events of a worksheet's current cell.
 inline constexpr int kGridEventRowEntered = 33001;
@@ -204,6 +229,10 @@ public:
     void Reposition() override;
     int32_t recordWindowFirst = 0;
     uint16_t recordWindowCount = 0;
+    // Scrolls the header's axis for a scroll-bar code (SB_LINEUP ..
+    // SB_THUMBPOSITION; `thumb` the bar's position in percent): the first
+    // visible entry moves and the grid repaints. Whether anything moved.
+    bool Scroll(int code, int thumb);
 
 private:
     int IdleMove(POINT point);
@@ -256,6 +285,26 @@ public:
     // Scrolls the pane's body until the current cell lies inside it.
     void EnsureCurrentVisible();
     int selectionRepaints = 0;
+    // The cell under a point (twips relative to the pane, body_mouse.cpp):
+    // walking the visible columns and rows. With `clamp` a point beyond the
+    // pane (or the axes' ends) answers the nearest cell; without, a point
+    // past an axis' end is no hit.
+    bool HitTest(POINT point, bool clamp, std::unique_ptr<grid::VPos>* column, std::unique_ptr<grid::VPos>* row);
+    // A press makes the cell under it current (a double click edits it,
+    // Shift extends the selection) and starts a selection by dragging; a
+    // move while dragging extends the selection to the cell under the
+    // point, scrolling near the pane's edges; the release ends the drag.
+    int OnButtonDown(PaneMessage& message) override;
+    int OnButtonUp(PaneMessage& message) override;
+    int OnMouseMove(PaneMessage& message) override;
+    int EdgeTest(POINT point) override;
+    // Ends a drag: releases the mouse and stops the auto-scroll timers.
+    void EndMouse(HWND window);
+    // Inside the 11-pixel bands at the pane's edges the grid scrolls one
+    // line towards that edge (a point in pixels relative to the pane): 5
+    // left, 9 right, 1 up, 3 down (the vertical code wins); 0 nothing.
+    int AutoScroll(POINT point);
+    static constexpr uint16_t kModeSelecting = 1;
 
 private:
     GridHeaderPane* columns_;
@@ -400,6 +449,20 @@ public:
     // Arrows, Home, End and the Page keys move the current cell; Shift
     // with them extends the selection from the current cell. 1 handled.
     int OnKeyDown(WPARAM key);
+    // The record commands of a worksheet (next, previous, first and last
+    // record) move the current row; 1 handled.
+    int NavigateCommand(int command);
+    // Every cell becomes selected, the current cell going to the first.
+    void SelectAll();
+    // Pastes the clipboard's text at the current cell (grid_paste.cpp); with
+    // `test` only whether there is something to paste. False when nothing
+    // could be pasted.
+    bool Paste(bool test);
+    // Stores the table's values from the current cell on, row by row; a
+    // table wider than the columns left, or meeting a calculated, unbound,
+    // picture or locked column, is refused whole with its message. False
+    // without a current cell or when the open edit refused to end.
+    bool PasteTable(const TextTable& table);
     // Scrolls the header's first visible entry one step (an open editor
     // follows the cells); false when it stood at its axis' end.
     bool ScrollHeaderLine(GridHeaderPane* header, bool forward);

@@ -40,18 +40,13 @@ namespace {
 constexpr int kPhaseDelete = 8, kPhaseRevert = 9, kPhaseReplace = 7;
 constexpr uint16_t kStateEditing = 0x2;   // data-state flag while a replace runs
 
-struct StepValue {
-    int32_t code = 0;
-    int32_t number = 0;
-};
-
 // Set while a Tab moves to another record: the recorder has the key.
 bool tabbing = false;
 
 void RecordStep(int kind, int32_t code, int32_t number = 0) {
     app::MacroServices* macros = app::Neighbour().macros;
     if (tabbing || !macros->MacRecorderIsRecording()) return;
-    StepValue value{code, number};
+    app::MacroStepValue value{code, number};
     macros->MacRecorderAddStep(kind, &value, nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "browse_state.h"
+#include "macro_step_value.h"
 #include "platform/win_types.h"
 
 namespace browse {
@@ -15,9 +16,10 @@ inline constexpr int kMsgDeleteRecord = 32913;
 inline constexpr int kMsgDeleteFoundRecords = 32914;
 inline constexpr int kMsgImportInPageView = 55604;
 // Macro recorder steps and codes.
-inline constexpr int kStepNavigate = 15;
+inline constexpr int kStepNavigate = app::kMacroStepNavigate;
 inline constexpr int kStepDeleteFound = 4;
-inline constexpr int kCodeNext = 510, kCodePrevious = 520, kCodeGoto = 540, kCodeFirst = 550, kCodeLast = 560;
+inline constexpr int kCodeNext = app::kNavigateNext, kCodePrevious = app::kNavigatePrevious,
+                     kCodeGoto = app::kNavigateGoto, kCodeFirst = app::kNavigateFirst, kCodeLast = app::kNavigateLast;
 // Commands.
 inline constexpr UINT kCmdDeleteRecord = 4406;
 inline constexpr UINT kCmdRevertRecord = 4407;

@@ -3,8 +3,11 @@
 // from the Views menu, a click on the first cell gives the grid the keys,
 // digits typed on the current cell open its editor
 // over the cell, Enter stores them and leaves the record; Down and Right
-// move to the second record's name, where "Lyon" and Enter store it; and
-// python3-dbfread reads the new values from the file.
+// move to the second record's name, where "Lyon" and Enter store it; a
+// click and a double click on the third record's name make it current and
+// edit it; a CSV turned into tab-separated text by ssconvert is pasted from
+// the desktop clipboard; a drag selects a block; and python3-dbfread reads
+// the new values from the file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -94,11 +97,61 @@ TEST_F(WorksheetEditOnXvfb, DigitsTypedOnTheCurrentCellAreStoredWhenEnterLeavesT
     EXPECT_TRUE(Await([&] { return Records() == "77|Customer 1\n2|Lyon\n3|Customer 3\n"; }))
         << "python3-dbfread reads:\n" << Records();
 
+    // A click on the third record's name makes it the current cell, and a
+    // double click there opens its editor; Escape leaves the value as it was.
+    std::istringstream rest(painted->substr(painted->find(" row ") + 5));
+    long rowHeight = 0, firstEdge = 0, secondEdge = 0;
+    std::string word;
+    rest >> rowHeight >> word >> firstEdge >> secondEdge;
+    ASSERT_GT(rowHeight, 0) << *painted;
+    const int nameX = static_cast<int>(secondEdge + 10), thirdY = static_cast<int>(top + 2 * rowHeight + rowHeight / 2);
+    ASSERT_EQ(x.Click(nameX, thirdY), 0);
+    EXPECT_TRUE(program.WaitLine("grid current cell 1 2")) << "the click did not reach the third record's name";
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(nameX), std::to_string(thirdY), "click", "--repeat", "2",
+                      "--delay", "80", "1"}),
+              0);
+    EXPECT_TRUE(program.WaitLine("grid cell edit begun")) << "the double click opened no editor";
+    ASSERT_EQ(x.Key("Escape"), 0);
+    EXPECT_EQ(Records(), "77|Customer 1\n2|Lyon\n3|Customer 3\n");
+
+    // A CSV turned into tab-separated text by ssconvert, put on the desktop
+    // clipboard and pasted at the second record's ID, fills both columns of
+    // the last two records.
+    std::ofstream(home / "paste.csv") << "8,Nice\n9,Lille\n";
+    const std::string pasted = (home / "paste.txt").string();
+    Run("timeout 60 /usr/bin/ssconvert --export-type=Gnumeric_stf:stf_assistant -O 'separator=\"\t\" "
+        "quoting-mode=never eol=unix' " + (home / "paste.csv").string() + " " + pasted + " >/dev/null 2>&1");
+    ASSERT_TRUE(fs::exists(pasted)) << "ssconvert wrote no text";
+    Run("DISPLAY=" + server.Display() + " timeout 5 /usr/bin/xclip -i -selection clipboard " + pasted +
+        " >/dev/null 2>&1");
+    ASSERT_EQ(x.Click(static_cast<int>(firstEdge + 10), static_cast<int>(top + rowHeight + rowHeight / 2)), 0);
+    EXPECT_TRUE(program.WaitLine("grid current cell 0 1")) << "the click did not reach the second record's ID";
+    ASSERT_EQ(x.Key("ctrl+v"), 0);
+    const auto pastedLine = program.WaitLine("grid pasted");
+    if (!pastedLine) {
+        std::string lines;
+        for (const std::string& l : program.seen()) lines += l + "\n";
+        ADD_FAILURE() << "Ctrl+V pasted nothing; the program said:\n" << lines.substr(lines.size() > 600 ? lines.size() - 600 : 0);
+    }
+    EXPECT_EQ(pastedLine.value_or(""), "grid pasted 2 rows of 2 columns");
+    EXPECT_TRUE(Await([&] { return Records() == "77|Customer 1\n8|Nice\n9|Lille\n"; }))
+        << "python3-dbfread reads:\n" << Records();
+
+    // Dragging from the first cell to the third record's name selects the
+    // block between them; the current cell stays where the press was.
+    const std::string fromX = std::to_string(firstEdge + 10), fromY = std::to_string(top + rowHeight / 2);
+    const std::string toX = std::to_string(nameX), toY = std::to_string(thirdY);
+    ASSERT_EQ(x.Tool({"mousemove", fromX, fromY, "mousedown", "1", "sleep", "0.2", "mousemove", toX, toY, "sleep",
+                      "0.2", "mouseup", "1"}),
+              0);
+    EXPECT_TRUE(program.WaitLine("grid selection 0 0 to 1 2")) << "the drag selected no block";
+    Run("DISPLAY=" + server.Display() + " timeout 10 import -window root worksheet-edit-xvfb-drag.png");
+
     ASSERT_EQ(x.Key("ctrl+s"), 0);
     EXPECT_TRUE(Await([&] { return fs::exists(home / "data" / "ORDERS.VLM"); })) << "Ctrl+S wrote nothing";
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "a question held the exit";
-    EXPECT_EQ(Records(), "77|Customer 1\n2|Lyon\n3|Customer 3\n");
+    EXPECT_EQ(Records(), "77|Customer 1\n8|Nice\n9|Lille\n");
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+// Tables pasted into a worksheet at its current cell, under the headless
+// backend: the clipboard text read as rows and cells, values stored row by
+// row with each record written as it is left, and the refusals (too wide, a
+// calculated or picture column, a locked record) that store nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "grid_definition.h"
+#include "grid_parts.h"
+#include "grid_view.h"
+#include "grid_view_fixture.h"
+#include "message_box.h"
+#include "platform/win_clipboard.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_memory.h"
+#include "VLMRES_ids.h"
+
+using namespace gridview;
+using namespace gridview_test;
+
+namespace {
+
+// Records what is stored and left; field 3 is calculated, field 4 a
+// picture, and record `locked` may not change.
+struct PastedCells : TableCells {
+    std::vector<std::string> log;
+    uint64_t locked = 1000;
+    bool PrepareChange(uint32_t, const grid::GridRow& record, int) override { return record.record != locked; }
+    bool StoreText(uint32_t field, const grid::GridRow& record, const std::string& text) override {
+        log.push_back(std::to_string(field) + "@" + std::to_string(record.record) + "=" + text);
+        return true;
+    }
+    bool LeaveRecord(const grid::GridRow& record) override {
+        log.push_back("left " + std::to_string(record.record));
+        return true;
+    }
+    bool FormulaText(uint32_t field, std::string* text) override {
+        if (field != 3) return false;
+        *text = "F1 + 1";
+        return true;
+    }
+    bool IsPictureField(uint32_t field) override { return field == 4; }
+};
+
+class GridPasteTest : public GridViewTest {
+protected:
+    void SetUp() override {
+        GridViewTest::SetUp();
+        app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown.push_back(id); });
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    }
+    void TearDown() override {
+        app::SetMessageObserver(nullptr);
+        platform::ClearDialogAnswers();
+        platform::ResetClipboard();
+        GridViewTest::TearDown();
+    }
+    // A worksheet of fields 1..columns with the current cell at (c, r).
+    GridView* Sheet(int columns, uint32_t c, uint32_t r) {
+        definition_ = Worksheet(&source, std::vector<uint32_t>(static_cast<size_t>(columns), 1500));
+        GridView* view = Host(*definition_);
+        if (!view) return nullptr;
+        view->SetCellTextSource(&cells);
+        auto column = view->ColumnAxis()->First()->Clone();
+        auto row = view->RowAxis()->First()->Clone();
+        for (uint32_t i = 0; i < c; ++i) column->Next();
+        for (uint32_t i = 0; i < r; ++i) row->Next();
+        if (!view->SetCurrentCell(view->CurrentBody(), *column, *row, 0, 0)) return nullptr;
+        cells.log.clear();
+        return view;
+    }
+    void PutOnClipboard(const std::string& text) {
+        ASSERT_TRUE(OpenClipboard(window));
+        EmptyClipboard();
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        SetClipboardData(CF_TEXT, block);
+        CloseClipboard();
+    }
+
+    PastedCells cells;
+    std::vector<int> shown;
+    std::unique_ptr<grid::GridSpec> definition_;
+};
+
+TEST(GridPasteText, ClipboardTextIsReadAsRowsOfTabSeparatedCells) {
+    using Rows = TextTable;
+    const std::pair<std::string, Rows> cases[] = {
+        {"a\tb\r\nc\td\r\n", Rows{{"a", "b"}, {"c", "d"}}},
+        {"a\tb", Rows{{"a", "b"}}},
+        {"x\n\ny", Rows{{"x"}, {""}, {"y"}}},          // an empty line is an empty row
+        {"a\t\tc\t", Rows{{"a", "", "c", ""}}},         // stray tabs give empty cells
+        {"one\rtwo", Rows{{"one"}, {"two"}}},
+        {std::string("a\tb\0c\td", 7), Rows{{"a", "b"}}},  // the text ends at a NUL
+        {"", Rows{}},
+    };
+    for (const auto& [text, rows] : cases) EXPECT_EQ(ParseTextTable(text), rows) << text;
+}
+
+TEST_F(GridPasteTest, ATableIsStoredRowByRowFromTheCurrentCell) {
+    GridView* view = Sheet(3, 0, 2);
+    ASSERT_NE(view, nullptr);
+    PutOnClipboard("Lyon\t7\r\nParis\t8\r\n");
+    EXPECT_TRUE(view->Paste(true));
+    EXPECT_TRUE(cells.log.empty()) << "a test stores nothing";
+    SendMessageA(window, WM_COMMAND, kCommandPaste, 0);
+    EXPECT_EQ(cells.log, (std::vector<std::string>{"1@2=Lyon", "2@2=7", "left 2", "1@3=Paris", "2@3=8", "left 3"}));
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(GridPasteTest, RowsPastTheLastRecordAreLeftOut) {
+    source.n = 4;
+    GridView* view = Sheet(2, 1, 2);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->PasteTable(TextTable{{"a"}, {"b"}, {"c"}}));
+    EXPECT_EQ(cells.log, (std::vector<std::string>{"2@2=a", "left 2", "2@3=b", "left 3"}));
+}
+
+TEST_F(GridPasteTest, RefusedPastesStoreNothingAndSayWhy) {
+    struct Case {
+        const char* what;
+        int columns;
+        uint32_t c;
+        TextTable table;
+        uint64_t locked;
+        int message;
+    };
+    const Case cases[] = {
+        {"three columns at the second-to-last", 4, 2, TextTable{{"a", "b", "c"}}, 1000, kMessagePasteTooWide},
+        {"a ragged row wider than the rest", 2, 0, TextTable{{"a"}, {"b", "c", "d"}}, 1000, kMessagePasteTooWide},
+        {"a calculated column", 4, 1, TextTable{{"a", "b"}}, 1000, kMessagePasteFieldKind},
+        {"a picture column", 4, 3, TextTable{{"a"}}, 1000, kMessagePasteFieldKind},
+        {"a locked record", 2, 0, TextTable{{"a", "b"}}, 1, kMessagePasteLocked},
+    };
+    for (const Case& c : cases) {
+        GridView* view = Sheet(c.columns, c.c, 1);
+        ASSERT_NE(view, nullptr);
+        cells.locked = c.locked;
+        shown.clear();
+        EXPECT_TRUE(view->PasteTable(c.table)) << c.what;
+        EXPECT_EQ(shown, std::vector<int>{c.message}) << c.what;
+        EXPECT_TRUE(cells.log.empty()) << c.what << ": " << (cells.log.empty() ? "" : cells.log.front());
+        DestroyWindow(window);
+    }
+}
+
+}  // namespace

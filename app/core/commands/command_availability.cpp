@@ -225,7 +225,9 @@ int DesignViewRecord(uint32_t id, const CommandContext& c, bool* listed) {
         if (c.Design()) return q.SelectedCount(c.layout) == 1 && q.ObjectAnswersMessage68(c.instance, true);
         return c.Browse() && q.ObjectAnswersMessage68(c.instance, false);
     case 4216:
-        if (!c.view || c.Find() || c.Crosstab() || c.Preview() || c.Blocked() || c.Design()) return 0;
+        // In design it walks the texts of the selected text objects, so it
+        // is offered there too, except while the tab order is designed.
+        if (!c.view || c.Find() || c.Crosstab() || c.Preview() || c.Blocked() || c.TabDesign()) return 0;
         return !Chart(c) && !FormLetter(c) && !q.DocIsReadOnly(c.document);
     case 4240: case 4241: case 4242: case 4243: case 4244: case 4248: case 4250:
         return ViewInDesign(c) && !c.Blocked() && c.layout && !GridKind(c);

@@ -1,5 +1,6 @@
 #include "design/parts.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -188,6 +189,15 @@ void Unlink(PartRecord* panel) {
 }
 
 }  // namespace
+
+PartRecord* PartCounterpart(const PartRecord* source, PartRecord* copy, const PartRecord* target) {
+    if (!source || !copy) return nullptr;
+    if (source == target) return copy;
+    const int n = std::min(source->childCount, copy->childCount);
+    for (int i = 0; i < n; ++i)
+        if (PartRecord* p = PartCounterpart(source->children[i], copy->children[i], target)) return p;
+    return nullptr;
+}
 
 PartRecord* PartDuplicate(const PartRecord* panel, PartRecord* parent) {
     if (!panel) return nullptr;

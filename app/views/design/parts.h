@@ -19,6 +19,9 @@ void PartInit(PartRecord* record);
 // its bands' texts and its sort order; null when memory is short or the
 // parent has no room.
 PartRecord* PartDuplicate(const PartRecord* panel, PartRecord* parent);
+// The panel of `copy` (a copy of the tree `source`) standing where
+// `target` stands in `source`; null when it is not in that tree.
+PartRecord* PartCounterpart(const PartRecord* source, PartRecord* copy, const PartRecord* target);
 // The active part's style takes the parts of `style` that `mask` selects
 // (the mask of object message 7) and the part is redrawn; 0 without an
 // active part.

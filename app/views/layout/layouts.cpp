@@ -119,23 +119,12 @@ PartRecord* CopyPartTree(const PartRecord* source, PartRecord* parent) {
     return p;
 }
 
-// The panel of `copy` (a copy of the tree `source`) standing where
-// `target` stands in `source`; null when it is not in that tree.
-PartRecord* CounterpartOf(const PartRecord* source, PartRecord* copy, const PartRecord* target) {
-    if (!source || !copy) return nullptr;
-    if (source == target) return copy;
-    const int n = std::min(source->childCount, copy->childCount);
-    for (int i = 0; i < n; ++i)
-        if (PartRecord* p = CounterpartOf(source->children[i], copy->children[i], target)) return p;
-    return nullptr;
-}
-
 PartRef PartRefInCopy(const LayoutRecord& from, LayoutRecord* to, const PartRef& ref) {
     PartRef mapped{ref.code, nullptr};
     if (!ref.part) return mapped;
     for (int i = 0; i < 4; ++i)
         if (ref.part == &from.areaParts[i]) mapped.part = &to->areaParts[i];
-    if (!mapped.part) mapped.part = CounterpartOf(from.root, to->root, ref.part);
+    if (!mapped.part) mapped.part = PartCounterpart(from.root, to->root, ref.part);
     return mapped;
 }
 

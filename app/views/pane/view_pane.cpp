@@ -260,16 +260,36 @@ void HidePaneScrollBars(HWND pane) {
 
 }  // namespace
 
+namespace {
+
+// Plain browse: neither design, find, preview nor the tab order, but records.
+bool PlainBrowse(const ViewInstance* v) { return (v->mode & 0x47) == kViewModeData; }
+
+void SendToFieldObjectsOfPage(LayoutRecord* l, UINT message, WPARAM wparam, LPARAM lparam) {
+    LayoutPageEntry& page = l->current;
+    for (uint16_t i = page.firstObject; page.objects && i && i < page.capacity; i = page.objects[i].next)
+        if (ObjSend(&page.objects[i], OM_GETTYPE) == kObjField) ObjSend(&page.objects[i], message, wparam, lparam);
+}
+
+}  // namespace
+
 int FormGotoPage(HWND pane, uint16_t page) {
     ViewInstance* v = ObjCurrentView();
     LayoutRecord* l = ObjCurrentLayout();
     if (!v || !l || page < 1 || page > l->pageCount) return 0;
     if (page == v->currentPage && page == l->currentPage) return 1;
+    const uint16_t left = v->currentPage;
+    const LPARAM record = reinterpret_cast<LPARAM>(v->recordState);
+    // In browse the fields of the page being left keep the values they show.
+    if (PlainBrowse(v) && l->currentPage >= 1) SendToFieldObjectsOfPage(l, OM_STOREVALUE, 0, record);
     // The undo record and the selection name slots of the page being left.
     ViewClearUndo();
     ObjDeselectAll(l);
     v->currentPage = page;
     if (!LayoutSelectPage(l, page)) return 0;
+    if (!(v->mode & kViewModeDesign) && left != page && Services().raiseLayoutEvent)
+        Services().raiseLayoutEvent(kEventPageSwitch, left, page);
+    if (PlainBrowse(v)) SendToFieldObjectsOfPage(l, OM_RELOADVALUE, kLoadValueFromRow, record);
     if (pane) InvalidateRect(pane, nullptr, TRUE);
     if (app::TraceEnabled()) {
         int objects = 0;

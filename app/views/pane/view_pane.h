@@ -87,6 +87,9 @@ struct PaneServices {
     void (*showContextMenu)(HWND pane, POINT screen) = nullptr;
     // An object's script event (event, x, y relative to the object, keys).
     void (*raiseObjectEvent)(uint16_t object, int event, int32_t x, int32_t y, uint32_t keys) = nullptr;
+    // A script event of the current layout (30500: the page shown changed,
+    // from page a to page b).
+    void (*raiseLayoutEvent)(int event, int32_t a, int32_t b) = nullptr;
     // Whether the document lists a handler for an object's event.
     bool (*objectHasEvent)(uint16_t object, int event) = nullptr;
     // Switches the view's mode (design 1, browse 2); nonzero when switched.
@@ -161,7 +164,13 @@ void ViewScrollPane(HWND pane, bool vertical, int code, int thumb);
 void ViewUpdateScrollBars(HWND pane);
 // Shows page n (1 to the page count) of a multi-page form, the selection
 // and the undo record of the page left dropped; 0 when there is no page n.
+// In plain browse the field objects of the page left store their values
+// (object message 65) and those of the page shown load theirs from the
+// record (66 with kLoadValueFromRow); outside design the layout's script
+// event kEventPageSwitch tells the old and the new page.
 int FormGotoPage(HWND pane, uint16_t page);
+inline constexpr int kEventPageSwitch = 30500;
+inline constexpr WPARAM kLoadValueFromRow = 4096;
 // Redraw off and on (message 1032): switching it on paints what was gathered.
 void ViewSetRedraw(HWND pane, bool on);
 

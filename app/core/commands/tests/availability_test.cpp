@@ -36,6 +36,8 @@ public:
     std::map<int, int32_t> chart;  // properties with a value
     int currentView = -1;           // the number of the view shown
     int ViewCount(DocumentRecord*) override { return views; }
+    bool readOnly = false;  // every table of the document is shared
+    bool DocIsReadOnly(DocumentRecord*) override { return readOnly; }
     bool IsCurrentViewNumber(DocumentRecord*, uint32_t n) override { return static_cast<int>(n) == currentView; }
     int SelectedCount(const void*) override { return selected; }
     bool painter = false;     // the view's format painter is on
@@ -169,6 +171,11 @@ TEST_F(AvailabilityTest, RowsFollowTheViewsModeKindAndDocument) {
         {"4401 in browse of a form", kBrowse, 16, 0, 5, 16, 4401, 1},
         {"macro command in browse", kBrowse, 16, 0, 5, 16, 5705, 1},
         {"macro command in design", kDesign, 16, 0, 5, 16, 5705, 0},
+        {"find and replace in browse", kBrowse, 16, 0, 5, 16, 4216, 1},
+        {"find and replace in design", kDesign, 16, 0, 5, 16, 4216, 1},
+        {"find and replace in design of a form letter", kDesign, 272, 0, 5, 16, 4216, 0},
+        {"find and replace in find", kFind, 16, 0, 5, 16, 4216, 0},
+        {"find and replace in design of the tab order", kDesign | app::kModeTabOrder, 16, 0, 5, 16, 4216, 0},
     };
     for (const Case& c : cases) {
         views.SetMode(c.mode);
@@ -178,6 +185,12 @@ TEST_F(AvailabilityTest, RowsFollowTheViewsModeKindAndDocument) {
         queries.views = c.views;
         EXPECT_EQ(app::IsCommandAvailable(c.id), c.available) << c.what;
     }
+    // Find and replace changes texts, so a read-only document refuses it.
+    views.SetMode(kDesign);
+    views.kind = 16;
+    queries.readOnly = true;
+    EXPECT_EQ(app::IsCommandAvailable(4216), 0);
+    queries.readOnly = false;
     // Repeating panels need a second table; not on form letters.
     views.SetMode(kDesign);
     views.kind = 16;

@@ -1306,7 +1306,8 @@ TEST_F(BrowseCommandsTest, FindAndReplaceInDesignWalksTheSelectedTextObjects) {
 }
 
 // In design the spelling check walks the design's texts (scope 2) where the
-// machine switch offers it; find and replace is not offered in design.
+// machine switch offers it; find and replace walks them too, but not while
+// the tab order is designed.
 TEST_F(BrowseCommandsTest, DesignModeRoutesSpellingToTheDesignWalk) {
     MakeViewWindow();
     ASSERT_FALSE(HasFatalFailure());
@@ -1315,7 +1316,8 @@ TEST_F(BrowseCommandsTest, DesignModeRoutesSpellingToTheDesignWalk) {
     const struct { uint32_t switches; UINT id; const char* call; } cases[] = {
         {1, browse::kCmdSpelling, "spell 2"},
         {0, browse::kCmdSpelling, nullptr},
-        {1, browse::kCmdFindReplace, nullptr},
+        {1, browse::kCmdFindReplace, "replace 2"},
+        {0, browse::kCmdFindReplace, "replace 2"},
     };
     for (const auto& c : cases) {
         app::Startup().machineSwitches = c.switches;
@@ -1323,6 +1325,10 @@ TEST_F(BrowseCommandsTest, DesignModeRoutesSpellingToTheDesignWalk) {
         PaneCommand(c.id);
         EXPECT_EQ(subsystems_.calls, c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{}) << c.id;
     }
+    view_->mode = views::kViewModeDesign | views::kViewModeTabOrder;
+    subsystems_.calls.clear();
+    PaneCommand(browse::kCmdFindReplace);
+    EXPECT_EQ(subsystems_.calls, std::vector<std::string>{}) << "tab-order design";
     app::Startup().machineSwitches = switches;
     view_->mode = views::kViewModeData;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "app_services.h"
 #include "app_state.h"
@@ -244,6 +246,93 @@ int FormDeletePage(HWND pane) {
     TellPageNumbers(l, at);
     Changed(l, pane);
     return shown;
+}
+
+namespace {
+
+// Every panel under `panel` that lives on page `from` moves to page `to`.
+void MovePanelsToPage(PartRecord* panel, uint16_t from, uint16_t to) {
+    if (panel->page == from) panel->page = to;
+    for (uint16_t c = 0; c < panel->childCount; ++c)
+        if (panel->children[c]) MovePanelsToPage(panel->children[c], from, to);
+}
+
+// An object of the page being copied: its script, procedure and panel.
+struct CopiedObject {
+    MemBuf script;
+    ObjProc proc = nullptr;
+    PartRef part;
+    uint16_t partFlags = 0;
+};
+
+std::vector<CopiedObject> SaveObjectsOfPage(LayoutRecord* l, uint16_t page) {
+    std::vector<CopiedObject> saved;
+    if (!LayoutSelectPage(l, page)) return saved;
+    const LayoutPageEntry& entry = l->current;
+    for (uint16_t i = entry.firstObject; i && i < entry.capacity; i = entry.objects[i].next) {
+        ObjSlot& source = entry.objects[i];
+        if (ObjSend(&source, OM_GETTYPE) == kObjPageButton) continue;   // the page has its own
+        CopiedObject o;
+        if (!ObjSend(&source, OM_SAVE, 0, reinterpret_cast<LPARAM>(&o.script))) continue;
+        o.proc = source.proc;
+        o.part = source.part;
+        o.partFlags = source.partFlags;
+        saved.push_back(std::move(o));
+    }
+    return saved;
+}
+
+}  // namespace
+
+int FormCopyPageParts(HWND pane, uint16_t from, uint16_t to) {
+    ViewInstance* v = ObjCurrentView();
+    LayoutRecord* l = ObjCurrentLayout();
+    if (!v || !IsForm(l) || !l->root || from == to || from < 1 || to < 1 || from > l->pageCount ||
+        to > l->pageCount)
+        return 0;
+    if (l->root->childCount > kMaxPanelsBeforeCopy) {
+        app::ShowMessageId(kMsgPagePanelsFull, MB_OK | MB_ICONEXCLAMATION, {app::MsgArg(kMaxChildPanels)});
+        return -1;
+    }
+    ViewClearUndo();
+    ObjDeselectAll(l);
+    KeepCurrentPage(l);
+    // Panels first, each copy remembered beside its original so that the
+    // objects can follow.
+    std::vector<std::pair<PartRecord*, PartRecord*>> copies;
+    const uint16_t before = l->root->childCount;
+    for (uint16_t c = 0; c < before; ++c) {
+        PartRecord* original = l->root->children[c];
+        if (!original || original->page != from) continue;
+        PartRecord* copy = PartDuplicate(original, l->root);
+        if (!copy) break;
+        MovePanelsToPage(copy, from, to);
+        copies.emplace_back(original, copy);
+    }
+    std::vector<CopiedObject> saved = SaveObjectsOfPage(l, from);
+    if (!FormGotoPage(pane, to)) return 0;
+    LayoutRecalcParts(l, v->mode);
+    for (CopiedObject& o : saved) {
+        PartRef part = o.part;
+        for (const auto& [original, copy] : copies)
+            if (PartRecord* mapped = PartCounterpart(original, copy, o.part.part)) part.part = mapped;
+        ObjSlot slot;
+        ObjInitSlot(&slot);
+        slot.proc = o.proc;
+        if (!ObjSend(&slot, OM_LOAD, 0, reinterpret_cast<LPARAM>(&o.script))) {
+            ObjSend(&slot, OM_DESTROY, 0, 0);
+            continue;
+        }
+        const uint16_t index = ObjCreateFromTemplate(l, &slot, kCreateCopy, part);
+        if (!index) {
+            ObjSend(&slot, OM_DESTROY, 0, 0);
+            break;
+        }
+        l->current.objects[index].partFlags = o.partFlags;
+        ObjSend(&l->current.objects[index], kObjMsgPageNumber, kPageNumberSet, to);
+    }
+    Changed(l, pane);
+    return static_cast<int>(copies.size());
 }
 
 int FormNextPage(HWND pane) {

@@ -17,6 +17,10 @@ namespace views {
 inline constexpr UINT kCmdAddPage = 4622, kCmdInsertPage = 4627, kCmdDeletePage = 4628;
 // The question before a page and its objects go.
 inline constexpr int kMsgDeletePage = IDS_MSG_DELETE_PAGE;
+// The body holds too many panels for a page's panels to be copied (the
+// most it holds is the argument).
+inline constexpr int kMsgPagePanelsFull = IDS_MSG_PAGE_PANELS_FULL;
+inline constexpr int kMaxPanelsBeforeCopy = 9;
 // Object message 112: the object now lives on page lparam (wparam 8192).
 inline constexpr UINT kObjMsgPageNumber = 112;
 inline constexpr WPARAM kPageNumberSet = 8192;
@@ -34,6 +38,12 @@ int FormInsertPage(HWND pane);
 // its page button; one left without pages gets an empty page. The page
 // shown afterwards; 0 without a form.
 int FormDeletePage(HWND pane);
+// Copies the child panels of page `from` (with their own children) onto
+// page `to` and the objects of page `from` onto page `to`, each object in
+// the copy of its panel; page `to` is shown. The number of panels copied;
+// -1 when the body already holds more than nine panels (the message says
+// so and nothing is copied); 0 for pages outside the form.
+int FormCopyPageParts(HWND pane, uint16_t from, uint16_t to);
 // The next page, unless the current page is the last (or the next one of a
 // form letter is not allowed), and the previous page unless on page 1. 1
 // when the page changed.

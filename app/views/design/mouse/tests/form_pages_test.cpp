@@ -2,6 +2,8 @@
 // child panels and objects that live on them, and the page button.
 #include "design_surface_fixture.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "design/mouse/form_pages.h"
@@ -203,6 +205,127 @@ TEST_F(FormPagesTest, DeletePageAsksFirst) {
         EXPECT_EQ(l->pageCount, answer == IDYES ? 2 : 3) << answer;
     }
     EXPECT_FALSE(FormPageCommand(pane_, 4629));
+}
+
+// Copying page 1 onto page 2: its panel comes along with its children, the
+// objects land in the copies of their panels, and page 2 is shown.
+TEST_F(FormPagesTest, CopyingAPagesPartsBringsItsPanelsAndTheirObjects) {
+    LayoutRecord* l = Layout();
+    Mark();
+    PartRecord* panel = AddPanel();
+    ASSERT_NE(panel, nullptr);
+    const LRect inner{Px(20), Px(20), Px(30), Px(30)};
+    ASSERT_NE(PartCreate(kPartPanel, 0, panel, &inner), nullptr);
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = ObjDefaultProc;
+    t.rect = LRect{Px(15), Px(15), Px(25), Px(25)};
+    ASSERT_NE(ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, panel}), 0);
+    ASSERT_EQ(FormInsertPage(pane_), 2);
+
+    for (const auto& pages : {std::pair<uint16_t, uint16_t>{1, 1}, {1, 3}, {0, 2}})
+        EXPECT_EQ(FormCopyPageParts(pane_, pages.first, pages.second), 0) << pages.first << " to " << pages.second;
+    ASSERT_EQ(FormCopyPageParts(pane_, 1, 2), 1);
+    EXPECT_EQ(View()->currentPage, 2);
+    ASSERT_EQ(l->root->childCount, 2);
+    PartRecord* copy = l->root->children[1];
+    EXPECT_NE(copy, panel);
+    EXPECT_EQ(copy->page, 2);
+    ASSERT_EQ(copy->childCount, 1);
+    EXPECT_EQ(copy->children[0]->page, 2) << "the panel's own children move with it";
+    EXPECT_EQ(panel->page, 1);
+    EXPECT_EQ(TypesOn(2), (std::vector<intptr_t>{kButton, kPlain, kPlain})) << "one button, not a second";
+    EXPECT_EQ(TypesOn(1), (std::vector<intptr_t>{kPlain, kPlain, kButton}));
+    int inCopy = 0;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+        if (l->current.objects[i].part.part == copy) ++inCopy;
+    EXPECT_EQ(inCopy, 1) << "the object of the panel sits in the panel's copy";
+}
+
+// A body of ten panels cannot take the copies: the message tells the most
+// it holds and nothing is copied.
+TEST_F(FormPagesTest, CopyingIntoAFullBodyIsRefusedWithAMessage) {
+    LayoutRecord* l = Layout();
+    ASSERT_EQ(FormInsertPage(pane_), 2);
+    ASSERT_EQ(FormGotoPage(pane_, 1), 1);
+    for (int i = 0; i < kMaxChildPanels; ++i) ASSERT_NE(AddPanel(), nullptr) << i;
+    Mark();
+    shown.clear();
+    platform::ClearDialogAnswers();
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(FormCopyPageParts(pane_, 1, 2), -1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].id, kMsgPagePanelsFull);
+    EXPECT_EQ(shown[0].args, std::vector<std::string>{"number:10"});
+    EXPECT_EQ(l->root->childCount, kMaxChildPanels);
+    EXPECT_EQ(View()->currentPage, 1);
+    EXPECT_EQ(TypesOn(2), std::vector<intptr_t>{kButton});
+}
+
+// Field objects that note the messages they get, by their page.
+struct FieldMessage {
+    uint16_t page;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    bool operator==(const FieldMessage&) const = default;
+};
+std::vector<FieldMessage> fieldMessages;
+std::vector<std::vector<int32_t>> layoutEvents;
+
+intptr_t NotingFieldProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    if (message == OM_GETTYPE) return kObjField;
+    if (message == OM_STOREVALUE || message == OM_RELOADVALUE)
+        fieldMessages.push_back({static_cast<uint16_t>(s->typeWords[0]), message, w, l});
+    return ObjDefaultProc(s, message, w, l);
+}
+
+// Turning a page in plain browse: the fields of the page left store their
+// values, those of the page shown load theirs from the record; outside
+// design the layout hears of the switch.
+TEST_F(FormPagesTest, TurningAPageTellsTheFieldsAndTheLayoutsScript) {
+    PaneServices services;
+    services.raiseLayoutEvent = [](int event, int32_t a, int32_t b) { layoutEvents.push_back({event, a, b}); };
+    InstallPaneServices(services);
+    fieldMessages.clear();
+    layoutEvents.clear();
+    LayoutRecord* l = Layout();
+    const auto addField = [&](uint16_t page) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        t.proc = NotingFieldProc;
+        t.typeWords[0] = page;
+        t.rect = LRect{Px(10), Px(10), Px(50), Px(20)};
+        ASSERT_NE(ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, l->root}), 0);
+    };
+    addField(1);
+    ASSERT_EQ(FormInsertPage(pane_), 2);
+    addField(2);
+    ASSERT_EQ(FormGotoPage(pane_, 1), 1);
+    EXPECT_TRUE(fieldMessages.empty()) << "design moves no values";
+    EXPECT_TRUE(layoutEvents.empty()) << "nor tells the script";
+
+    int row = 0;
+    View()->recordState = &row;
+    const LPARAM record = reinterpret_cast<LPARAM>(&row);
+    View()->mode = kViewModeData;
+    ASSERT_EQ(FormGotoPage(pane_, 2), 1);
+    EXPECT_EQ(fieldMessages, (std::vector<FieldMessage>{{1, OM_STOREVALUE, 0, record},
+                                                        {2, OM_RELOADVALUE, kLoadValueFromRow, record}}));
+    EXPECT_EQ(layoutEvents, (std::vector<std::vector<int32_t>>{{kEventPageSwitch, 1, 2}}));
+
+    // Find mode: the script hears of it, the fields keep what they have.
+    fieldMessages.clear();
+    layoutEvents.clear();
+    View()->mode = kViewModeData | kViewModeFind;
+    ASSERT_EQ(FormGotoPage(pane_, 1), 1);
+    EXPECT_TRUE(fieldMessages.empty());
+    EXPECT_EQ(layoutEvents, (std::vector<std::vector<int32_t>>{{kEventPageSwitch, 2, 1}}));
+    layoutEvents.clear();
+    EXPECT_EQ(FormGotoPage(pane_, 1), 1);
+    EXPECT_TRUE(layoutEvents.empty()) << "the page shown already";
+    View()->recordState = nullptr;
+    View()->mode = kViewModeDesign;
 }
 
 }  // namespace

@@ -5,11 +5,16 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <strings.h>
 
 #include "VLMRES_ids.h"
 #include "app_state.h"
 #include "band_dialogs.h"
 #include "design/parts.h"
+#include "locale_settings.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "pbx_answers.h"
@@ -20,6 +25,7 @@
 #include "platform/win_controls.h"
 #include "platform/win_gdi.h"
 #include "print/print_bands.h"
+#include "style_apply.h"
 #include "view_context.h"
 
 namespace pbx {
@@ -30,7 +36,8 @@ using namespace views;
 constexpr uint16_t kPropRepetitions = 11, kPropLineColour = 770, kPropBreakKind = 60,
                    kPropBreakCount = 62, kPropPosition = 65, kPropHeading = 70, kPropNewPage = 71,
                    kPropHasSort = 85, kPropBandFlag1000 = 161, kPropBandFlag2000 = 162, kPropPartFlag1000 = 171,
-                   kPropPartFlag10000 = 288;
+                   kPropPartFlag10000 = 288, kPropStyleList = 140, kPropStyle = 141, kPropName = 191;
+constexpr intptr_t kNoStyle = -2;
 constexpr intptr_t kBreakEvery = 61, kBreakTable = 63, kBreakField = 64;
 constexpr intptr_t kPositionBefore = 66, kPositionAfter = 67;
 constexpr int kMostRepetitions = 30;
@@ -314,6 +321,99 @@ int GetFlag(Request& r, const Active& a) {
     return 0;
 }
 
+
+// The named style of the band, else of the part record; -2 for none.
+int GetStyle(Request& r, const Active& a) {
+    const StyleRef* ref = a.band ? &a.band->styleRef : a.ref.part ? &a.ref.part->styleRef : nullptr;
+    if (!ref) return NoValue(r), 0;
+    const bool none = ref->index == -1 || ref->kind == -1;
+    Answer(r, none ? kNoStyle : static_cast<intptr_t>(StyleRefWord(*ref)));
+    return 0;
+}
+
+int SetStyle(Request& r, const Active& a) {
+    if (!a.band && !a.ref.part) return 0;
+    const uint32_t ref = r.record->value == kNoStyle ? 0xFFFFFFFFu : static_cast<uint32_t>(r.record->value);
+    // Cleared first, so that the style is applied over what the target shows.
+    if (a.band) {
+        styles::StyleRefSet(&a.band->styleRef, -1, -1);
+        styles::StyleApplyToBand(ref, a.band);
+    } else {
+        styles::StyleRefSet(&a.ref.part->styleRef, -1, -1);
+        styles::StyleApplyToPart(ref, a.ref.part);
+    }
+    Redraw();
+    RaiseRefresh();
+    return 0;
+}
+
+char** NameSlot(const Active& a) {
+    if (a.band) return &a.band->text;
+    return a.ref.part ? &a.ref.part->text : nullptr;
+}
+
+int GetName(Request& r, const Active& a) {
+    char** slot = NameSlot(a);
+    WriteText(r, slot && *slot && **slot ? *slot : " ");
+    const uint16_t code = a.ref.code;
+    r.reply = (code >= kPartAreaHeader && code <= kPartPage + 1) || code == kPartPanel ? 1 : r.record->state;
+    return 0;
+}
+
+// Whether another band or panel of the layout already goes by `name`.
+bool NameTaken(const LayoutRecord* l, const char* name, const char* own) {
+    for (uint16_t i = 0; l && l->partTable && i < l->partCount; ++i) {
+        const PartRecord* part = l->partTable[i].part;
+        if (!part) continue;
+        if (part->text != own && part->text && !strcasecmp(part->text, name)) return true;
+        for (int b = 0; b < part->bandCount && b < kMaxBands; ++b)
+            if (part->bands[b].text != own && part->bands[b].text && !strcasecmp(part->bands[b].text, name))
+                return true;
+    }
+    return false;
+}
+
+// A new name for the band or part record; one that another band or part
+// has, or that cannot be stored, only refreshes the panel.
+int SetName(Request& r, const Active& a) {
+    LayoutRecord* l = CurrentLayoutRecord();
+    char** slot = NameSlot(a);
+    const char* typed = reinterpret_cast<const char*>(r.record->value);
+    std::string name = typed ? typed : "";
+    const size_t first = name.find_first_not_of(" \t");
+    name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(" \t") - first + 1);
+    if (!l || !slot || name.size() >= kBlockTextSize || NameTaken(l, name.c_str(), *slot)) {
+        RaiseRefresh();
+        return 0;
+    }
+    const std::string old = *slot ? *slot : "";
+    if (old == name) return 0;
+    // Band names live in a block of fixed size; a part's fits its name.
+    char* block = static_cast<char*>(std::calloc(a.band ? kBlockTextSize : name.size() + 1, 1));
+    if (!block) {
+        RaiseRefresh();
+        return 0;
+    }
+    std::memcpy(block, name.c_str(), name.size());
+    std::free(*slot);
+    *slot = block;
+    app::Neighbour().script->ScrRenameObject(l->document, old.c_str(), block);
+    return 0;
+}
+// The entry naming the active part in the target switch.
+int PartEntryString(const Active& a) {
+    if (PartCodeIsBand(a.ref.code)) return 9841;
+    switch (a.ref.code) {
+    case kPartAreaHeader: case kPartAreaHeader2: return 9830;
+    case kPartAreaFooter: case kPartAreaFooter2: return 9831;
+    case kPartPage: return 9833;
+    case kPartPage + 1: return 9834;
+    case kPartPanel: return BreaksOnField(a.ref.part) ? 9840 : 9832;
+    case kPartRepeatBlock: return 9840;
+    default: return 9801;
+    }
+}
+
 }  // namespace part_props
 
 int PbxGetPartProperty(Request& r) {
@@ -351,6 +451,9 @@ int PbxGetPartProperty(Request& r) {
         return GetFlag(r, a);
     case kPropBandFlag1000: case kPropBandFlag2000: case kPropPartFlag1000: case kPropPartFlag10000:
         return GetFlag(r, a);
+    case kPropStyleList: return NoValue(r), 0;
+    case kPropStyle: return GetStyle(r, a);
+    case kPropName: return GetName(r, a);
     default: return CommonGet(r);
     }
 }
@@ -376,6 +479,8 @@ int PbxSetPartProperty(Request& r) {
         return SetFlag(r, a);
     case kPropBandFlag1000: case kPropBandFlag2000: case kPropPartFlag1000: case kPropPartFlag10000:
         return SetFlag(r, a);
+    case kPropStyle: return SetStyle(r, a);
+    case kPropName: return SetName(r, a);
     case kPropLineColour: {
         const int result = CommonSet(r);
         // A colour brings its lines: a part without sides gets all four.
@@ -389,6 +494,15 @@ int PbxSetPartProperty(Request& r) {
     }
     default: return CommonSet(r);
     }
+}
+
+int PbxPartChoices(Request& r) {
+    using namespace part_props;
+    if (r.record->id != kPropTargetSwitch) return CommonChoices(r);
+    char text[260] = {};
+    app::LoadStringLocalized(PartEntryString(ActivePart()), text, sizeof text);
+    PbxTargetChoices(r, text, kTargetPart);
+    return 0;
 }
 
 }  // namespace pbx

@@ -12,12 +12,14 @@
 #include "design/parts.h"
 #include "design/selection.h"
 #include "layout/layouts.h"
+#include "macro_model.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
 #include "pbx_answers.h"
 #include "pbx_binding.h"
 #include "pbx_palette.h"
+#include "style_apply.h"
 #include "view_context.h"
 
 namespace pbx {
@@ -31,6 +33,14 @@ constexpr uint16_t kPropNewForm = 21, kPropLeftMargin = 103, kPropBottomMargin =
                    kPropSideLast = 133, kPropColumns = 170, kPropHidden = 18436, kPropViewName = 18688;
 constexpr int kMostColumns = 10;
 constexpr uint16_t kHiddenView = 0x2000;
+constexpr uint16_t kPropMacroFirst = 111, kPropMacroLast = 112, kPropStyleList = 140, kPropStyle = 141;
+constexpr intptr_t kNoStyle = -2;
+// Form options: the form keeps its own window (23), and with it bit 0x40 (24).
+constexpr uint16_t kPropOwnWindow = 23, kPropOwnWindowToo = 24;
+constexpr uint32_t kOptOwnWindow = 0x10, kOptOwnWindowToo = 0x40;
+// A report's variant (20): kind bit 0x1; turning it off clears 0x2 too.
+constexpr uint16_t kPropReportVariant = 20;
+constexpr uint16_t kKindVariant = 0x1, kKindVariants = 0x3;
 
 // The text of a text value (null as empty), trimmed.
 std::string Trimmed(const Request& r) {
@@ -149,6 +159,43 @@ int SwitchBack(Request& r, LayoutRecord* l) {
     return 1;
 }
 
+
+// The view's two event macros are the layout's two property words.
+int GetMacro(Request& r, const LayoutRecord& l) {
+    const macros::AMacroArray* list = macros::MacArray(l.document);
+    if (!list || list->Count() == 0) return NoValue(r), 0;
+    Answer(r, l.properties[r.record->id - kPropMacroFirst]);
+    return 0;
+}
+
+int SetMacro(Request& r, LayoutRecord* l) {
+    if (!macros::MacArray(l->document)) {
+        RaiseRefresh();
+        return 2;
+    }
+    l->properties[r.record->id - kPropMacroFirst] = static_cast<uint16_t>(r.record->value & 0xFFFF);
+    return 2;
+}
+
+// The view's named style is its body's; -2 for none.
+int GetStyle(Request& r, const LayoutRecord& l) {
+    if (!l.root) return NoValue(r), 0;
+    const StyleRef ref = l.root->styleRef;
+    Answer(r, ref.index == -1 || ref.kind == -1 ? kNoStyle : static_cast<intptr_t>(StyleRefWord(ref)));
+    return 0;
+}
+
+int SetStyle(Request& r, LayoutRecord* l) {
+    if (!l->root) return 1;
+    const uint32_t ref = r.record->value == kNoStyle ? 0xFFFFFFFFu : static_cast<uint32_t>(r.record->value);
+    styles::StyleRefSet(&l->root->styleRef, -1, -1);
+    styles::StyleApplyToPart(ref, l->root);
+    RaiseRefresh();
+    return 0;
+}
+
+void SetOption(LayoutRecord* l, uint32_t bit, bool on) { l->options = on ? l->options | bit : l->options & ~bit; }
+
 }  // namespace view_props
 
 int LayoutSetMargin(views::LayoutRecord* l, UINT selector, int32_t units) {
@@ -208,6 +255,9 @@ int PbxGetLayoutProperty(Request& r) {
         r.reply = r.record->state;
         return 0;
     case kPropTargetSwitch: Answer(r, kTargetView); return 0;
+    case kPropMacroFirst: case kPropMacroLast: return GetMacro(r, *l);
+    case kPropStyleList: return NoValue(r), 0;
+    case kPropStyle: return GetStyle(r, *l);
     default: Answer(r, 0); return 0;
     }
 }
@@ -244,10 +294,59 @@ int PbxSetViewProperty(Request& r) {
         r.record->state = r.reply = kQruiValue;
         return 1;
     case kPropTargetSwitch: return SwitchBack(r, l);
+    case kPropMacroFirst: case kPropMacroLast: return SetMacro(r, l);
+    case kPropStyle: return SetStyle(r, l);
     default:
         r.record->state = r.reply = kQruiValue;
         return 1;
     }
+}
+
+int PbxGetFormProperty(Request& r) {
+    using namespace view_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l) return NoValue(r), 0;
+    switch (r.record->id) {
+    case kPropOwnWindow: Answer(r, (l->options & kOptOwnWindow) ? 1 : 0); return 0;
+    case kPropOwnWindowToo:
+        if (l->options & kOptOwnWindow) Answer(r, (l->options & kOptOwnWindowToo) ? 1 : 0);
+        else Answer(r, 0, kQruiMixed);
+        return 0;
+    default: return PbxGetLayoutProperty(r);
+    }
+}
+
+int PbxSetFormProperty(Request& r) {
+    using namespace view_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l) return 1;
+    switch (r.record->id) {
+    case kPropOwnWindow: SetOption(l, kOptOwnWindow, r.record->value != 0); return 2;
+    case kPropOwnWindowToo: SetOption(l, kOptOwnWindowToo, r.record->value != 0); return 2;
+    default: return PbxSetViewProperty(r);
+    }
+}
+
+int PbxGetReportProperty(Request& r) {
+    using namespace view_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l) return NoValue(r), 0;
+    if (r.record->id == kPropReportVariant) {
+        Answer(r, (l->kind & kKindVariant) ? 1 : 0);
+        return 0;
+    }
+    return PbxGetLayoutProperty(r);
+}
+
+int PbxSetReportProperty(Request& r) {
+    using namespace view_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l) return 1;
+    if (r.record->id == kPropReportVariant) {
+        l->kind = static_cast<uint16_t>(r.record->value ? l->kind | kKindVariant : l->kind & ~kKindVariants);
+        return 0;
+    }
+    return PbxSetViewProperty(r);
 }
 
 }  // namespace pbx

@@ -26,4 +26,12 @@ int PbxGetLayoutProperty(Request& request);
 // names it), the view's own name answers 1. 1 when nothing changed.
 int PbxSetViewProperty(Request& request);
 
+// A form's own two options (23, and 24 only shown while 23 is on); a
+// report's variant bit (20). Every other id goes to the common view
+// getter and setter.
+int PbxGetFormProperty(Request& request);
+int PbxSetFormProperty(Request& request);
+int PbxGetReportProperty(Request& request);
+int PbxSetReportProperty(Request& request);
+
 }  // namespace pbx

@@ -2854,6 +2854,109 @@ TEST_F(PropboxView, TheDefaultLineBringsItsSides) {
 
 namespace {
 
+// The script side of a view or band rename.
+class RenameRecorder : public app::ScriptHostServices {
+public:
+    void ScrRenameObject(DocumentRecord*, const char* oldName, const char* newName) override {
+        renames.emplace_back(oldName, newName);
+    }
+    std::vector<std::pair<std::string, std::string>> renames;
+};
+
+TEST_F(PropboxParts, ABandOrPartIsNamedOnceInTheLayoutAndTheSwitchNamesIt) {
+    layout.kind = kKindReport;
+    const uint16_t first = AddBand(0x1 | kBandTop, 3), second = AddBand(0x1 | kBandBottom, 4);
+    RenameRecorder script;
+    app::Neighbours n = app::Neighbour();
+    n.script = &script;
+    app::InstallNeighbours(n);
+    Activate(first);
+    uint16_t state = 0;
+    EXPECT_EQ(Text(191, &state), " ") << "no name shows a blank";
+    Set(191, reinterpret_cast<intptr_t>("  Totals "));
+    ASSERT_NE(Band(first)->text, nullptr);
+    EXPECT_STREQ(Band(first)->text, "Totals");
+    EXPECT_EQ(Text(191), "Totals");
+    Set(191, reinterpret_cast<intptr_t>("Totals"));
+    EXPECT_EQ(script.renames, (std::vector<std::pair<std::string, std::string>>{{"", "Totals"}}))
+        << "its own name again renames nothing";
+
+    Activate(second);
+    Set(191, reinterpret_cast<intptr_t>("TOTALS"));
+    EXPECT_EQ(Band(second)->text, nullptr) << "a name another band has is not taken";
+    const std::string tooLong(300, 'x');
+    Set(191, reinterpret_cast<intptr_t>(tooLong.c_str()));
+    EXPECT_EQ(Band(second)->text, nullptr) << "a name past the band's block is not taken";
+    Set(191, reinterpret_cast<intptr_t>("Body"));
+    EXPECT_STREQ(Band(second)->text, "Body");
+
+    const auto bandEntries = Choices(pbx::kPropTargetSwitch);
+    ASSERT_EQ(bandEntries.size(), 2u);
+    EXPECT_EQ(bandEntries[0], (std::pair<std::string, int32_t>{"Band", 8}));
+    EXPECT_EQ(bandEntries[1], (std::pair<std::string, int32_t>{"Report: People", 16}));
+    Activate(kPartPanel);
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch)[0], (std::pair<std::string, int32_t>{"Body", 8}));
+    Set(191, reinterpret_cast<intptr_t>("Body"));
+    EXPECT_EQ(layout.root->text, nullptr) << "the band already goes by that name";
+    Band(second)->flags = static_cast<uint16_t>(kBandBreakField | kBandBottom);
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch)[0].first, "Repeating panel") << "a body breaking on a field";
+    app::InstallNeighbours(saved_);
+}
+
+TEST_F(PropboxParts, StylesOfABandAndTheViewShowNoneAsMinusTwo) {
+    layout.kind = kKindReport;
+    const uint16_t code = AddBand(0x1 | kBandTop, 3);
+    Activate(code);
+    EXPECT_EQ(Get(141).value, -2);
+    Band(code)->styleRef = views::StyleRef{3, 1};
+    EXPECT_EQ(Get(141).value, (1 << 16) | 3);
+    Set(141, -2);
+    EXPECT_EQ(Band(code)->styleRef.index, -1) << "none clears the band's style";
+    EXPECT_EQ(Get(140).state, kQruiNoValue);
+    layout.activePart = 0;
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    layout.root->styleRef = views::StyleRef{2, 1};
+    EXPECT_EQ(Get(141).value, (1 << 16) | 2);
+    Set(141, -2);
+    EXPECT_EQ(Get(141).value, -2);
+}
+
+// The kinds' own properties, then the common ones.
+TEST_F(PropboxView, FormOptionsReportVariantAndMacros) {
+    layout.kind = kKindForm;
+    Track();
+    EXPECT_EQ(Get(24).state, kQruiMixed) << "24 is shown only with 23";
+    struct Case {
+        uint16_t kind, id;
+        intptr_t value;
+        uint32_t wantOptions;
+        uint16_t wantKindBits;
+    };
+    const Case cases[] = {
+        {kKindForm, 23, 1, 0x10, 0},
+        {kKindForm, 24, 1, 0x50, 0},
+        {kKindForm, 23, 0, 0x40, 0},
+        {kKindReport, 20, 1, 0x40, 0x1},
+        {kKindReport, 23, 1, 0x40, 0x1},  // not a report's: nothing
+        {kKindReport, 20, 0, 0x40, 0},
+    };
+    for (const Case& c : cases) {
+        layout.kind = static_cast<uint16_t>(c.kind | (layout.kind & 0x3));
+        if (c.id == 20 && c.value == 0) layout.kind |= 0x2;
+        Track();
+        Set(c.id, c.value);
+        EXPECT_EQ(layout.options & 0x50, c.wantOptions) << c.id << "=" << c.value;
+        EXPECT_EQ(layout.kind & 0x3, c.wantKindBits) << c.id << "=" << c.value;
+        if (c.id != 23 || c.kind == kKindForm) EXPECT_EQ(Get(c.id).value, c.value) << c.id;
+    }
+    EXPECT_EQ(Get(111).state, kQruiNoValue) << "no macros in the document";
+}
+
+}  // namespace
+
+namespace {
+
 // The appearance of check boxes: both ids read and set the three-way value
 // the object keeps; several boxes share it or answer mixed.
 TEST_F(PropboxButtonValues, BothAppearanceIdsAreTheThreeWayValueAndTheLabelIsTheBoxs) {

@@ -11,6 +11,9 @@
 
 namespace pbx {
 
+// The line-width table, layout units; width choice n is entry n.
+inline constexpr int32_t kLineWidths[10] = {76, 160, 320, 640, 960, 1920, 3840, 3840, 3840, 3840};
+
 // Calls f(index, slot) for each selected object of the current layout, in
 // object-chain order.
 template <typename F>

@@ -35,6 +35,7 @@ constexpr int kMostColumns = 10;
 constexpr uint16_t kHiddenView = 0x2000;
 constexpr uint16_t kPropMacroFirst = 111, kPropMacroLast = 112, kPropStyleList = 140, kPropStyle = 141;
 constexpr intptr_t kNoStyle = -2;
+constexpr uint16_t kPropWidth = 768;
 // Form options: the form keeps its own window (23), and with it bit 0x40 (24).
 constexpr uint16_t kPropOwnWindow = 23, kPropOwnWindowToo = 24;
 constexpr uint32_t kOptOwnWindow = 0x10, kOptOwnWindowToo = 0x40;
@@ -194,6 +195,23 @@ int SetStyle(Request& r, LayoutRecord* l) {
     return 0;
 }
 
+// The default line's width as a choice of the width table: only for the
+// plain pattern; mixed when it is wider than every entry.
+int GetWidth(Request& r, const LayoutRecord& l) {
+    if (l.defaultStyle.lineKind != 0) return NoValue(r), 0;
+    for (int i = 0; i < 10; ++i)
+        if (kLineWidths[i] >= l.defaultStyle.lineWidth) return Answer(r, i), 0;
+    Mixed(r);
+    return 0;
+}
+
+int SetWidth(Request& r, LayoutRecord* l) {
+    const intptr_t n = r.record->value;
+    if (n < 0 || n > 9) return 1;  // past the table: refused as for objects
+    l->defaultStyle.lineWidth = static_cast<uint16_t>(kLineWidths[n]);
+    return 0;
+}
+
 void SetOption(LayoutRecord* l, uint32_t bit, bool on) { l->options = on ? l->options | bit : l->options & ~bit; }
 
 }  // namespace view_props
@@ -258,6 +276,7 @@ int PbxGetLayoutProperty(Request& r) {
     case kPropMacroFirst: case kPropMacroLast: return GetMacro(r, *l);
     case kPropStyleList: return NoValue(r), 0;
     case kPropStyle: return GetStyle(r, *l);
+    case kPropWidth: return GetWidth(r, *l);
     default: Answer(r, 0); return 0;
     }
 }
@@ -296,6 +315,7 @@ int PbxSetViewProperty(Request& r) {
     case kPropTargetSwitch: return SwitchBack(r, l);
     case kPropMacroFirst: case kPropMacroLast: return SetMacro(r, l);
     case kPropStyle: return SetStyle(r, l);
+    case kPropWidth: return SetWidth(r, l);
     default:
         r.record->state = r.reply = kQruiValue;
         return 1;

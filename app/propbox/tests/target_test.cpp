@@ -2951,6 +2951,19 @@ TEST_F(PropboxView, FormOptionsReportVariantAndMacros) {
         if (c.id != 23 || c.kind == kKindForm) EXPECT_EQ(Get(c.id).value, c.value) << c.id;
     }
     EXPECT_EQ(Get(111).state, kQruiNoValue) << "no macros in the document";
+
+    // The default line's width: a choice of the table, only for the plain pattern.
+    layout.defaultStyle.lineKind = 0;
+    layout.defaultStyle.lineWidth = 300;
+    EXPECT_EQ(Get(768).value, 2) << "the first entry not below the width";
+    layout.defaultStyle.lineWidth = 5000;
+    EXPECT_EQ(Get(768).state, kQruiMixed) << "wider than every entry";
+    Set(768, 4);
+    EXPECT_EQ(layout.defaultStyle.lineWidth, 960);
+    Set(768, 10);
+    EXPECT_EQ(layout.defaultStyle.lineWidth, 960) << "past the table: refused";
+    layout.defaultStyle.lineKind = 3;
+    EXPECT_EQ(Get(768).state, kQruiNoValue);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "platform/testing/build_bundle.h"
 #include "platform/win_controls.h"
 #include "platform/win_module.h"
-#include "platform/win_window.h"
+#include "platform/win_user.h"
 #include "preferences.h"
 
 namespace {

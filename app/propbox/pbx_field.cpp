@@ -41,13 +41,6 @@ constexpr uint16_t kTableCalculated = 0x7FFF, kTablePlacedCalculated = 0x7FFD;
 constexpr WPARAM kFormatQuery = 0x24008;
 constexpr uint32_t kLastFormattableType = 6;
 
-uint32_t BoundField(ObjSlot* s) {
-    uint32_t id = 0;
-    const auto answer = static_cast<uint32_t>(views::ObjSend(s, views::OM_GETFIELD, views::kOmQuery,
-                                                             reinterpret_cast<LPARAM>(&id)));
-    return id ? id : answer;
-}
-
 bool Calculated(uint32_t fieldId) {
     const auto table = static_cast<uint16_t>(fieldId >> 16);
     return table >= kTableCalculated || table == kTablePlacedCalculated;

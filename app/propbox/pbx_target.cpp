@@ -162,6 +162,7 @@ int ViewSet(Request& r) {
     switch (l ? l->kind & kLayoutKindMask : 0) {
     case kKindForm: return PbxSetFormProperty(r);
     case kKindReport: return PbxSetReportProperty(r);
+    case kKindLabels: return PbxSetLabelProperty(r);
     default: return PbxSetViewProperty(r);
     }
 }

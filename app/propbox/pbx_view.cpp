@@ -11,6 +11,7 @@
 #include "app_state.h"
 #include "design/parts.h"
 #include "design/selection.h"
+#include "label_setup.h"
 #include "layout/layouts.h"
 #include "macro_model.h"
 #include "message_box.h"
@@ -367,6 +368,16 @@ int PbxSetReportProperty(Request& r) {
         return 0;
     }
     return PbxSetViewProperty(r);
+}
+
+int PbxSetLabelProperty(Request& r) {
+    constexpr uint16_t kPropLabelSetup = 151;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l) return 1;
+    if (r.record->id != kPropLabelSetup) return PbxSetViewProperty(r);
+    MailLabelSetupRun(l);
+    RaiseRefresh();
+    return 0;
 }
 
 }  // namespace pbx

@@ -33,5 +33,7 @@ int PbxGetFormProperty(Request& request);
 int PbxSetFormProperty(Request& request);
 int PbxGetReportProperty(Request& request);
 int PbxSetReportProperty(Request& request);
+// A mailing-label view's setup (151) runs the label setup over its layout.
+int PbxSetLabelProperty(Request& request);
 
 }  // namespace pbx

@@ -21,6 +21,7 @@
 #include "format_records.h"
 #include "fieldedit/tab_chain.h"
 #include "document_records.h"
+#include "label_setup.h"
 #include "macro_model.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
@@ -2964,6 +2965,90 @@ TEST_F(PropboxView, FormOptionsReportVariantAndMacros) {
     EXPECT_EQ(layout.defaultStyle.lineWidth, 960) << "past the table: refused";
     layout.defaultStyle.lineKind = 3;
     EXPECT_EQ(Get(768).state, kQruiNoValue);
+}
+
+}  // namespace
+
+namespace {
+
+// The label page as the assistants would run it: it shows what the setup
+// gives and hands back what the test types.
+struct FakeLabelPage {
+    static inline pbx::LabelPage shown;
+    static inline void (*edit)(pbx::LabelPage*) = nullptr;
+    static inline int answer = IDOK;
+    static int Run(HWND, pbx::LabelPage* page) {
+        shown = *page;
+        if (edit) edit(page);
+        return answer;
+    }
+};
+
+class PropboxLabelSetup : public PropboxParts {
+protected:
+    void SetUp() override {
+        PropboxParts::SetUp();
+        layout.kind = kKindLabels | kKindPageGiven;
+        layout.repeatColumns = 2;
+        layout.labelSize[0] = 2625 * 23040 / 1000;  // 2.625 x 1 inch
+        layout.labelSize[1] = 23040;
+        layout.labelGaps[0] = 2880, layout.labelGaps[1] = 0;
+        layout.page = LRect{0, 0, 8 * 23040, 11 * 23040};
+        layout.content = LRect{11520, 11520, 8 * 23040, 11520 + 10 * 23040};
+        layout.printable = layout.page;
+        pbx::InstallLabelPage(&FakeLabelPage::Run);
+        FakeLabelPage::edit = nullptr;
+        FakeLabelPage::answer = IDOK;
+        Track();
+    }
+    void TearDown() override {
+        pbx::InstallLabelPage(nullptr);
+        PropboxParts::TearDown();
+    }
+};
+
+TEST_F(PropboxLabelSetup, ThePageShowsTheLayoutAndOkUnchangedStoresTheSame) {
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    Set(151, 0);
+    const asst::LabelFormatRecord& f = FakeLabelPage::shown.format;
+    EXPECT_EQ(f.columns, 3) << "two repeat columns more than the first";
+    EXPECT_EQ(f.rows, 10);
+    EXPECT_EQ(f.width, 2625);
+    EXPECT_EQ(f.height, 1000);
+    EXPECT_EQ(f.topMargin, 500);
+    EXPECT_EQ(f.leftMargin, 500);
+    EXPECT_EQ(f.columnGap, 125);
+    EXPECT_EQ(f.pageMargins, 1);
+    EXPECT_EQ(layout.repeatColumns, 2) << "stored again unchanged";
+    EXPECT_NE(layout.kind & kKindPageGiven, 0);
+    EXPECT_EQ(layout.page.left, 500 * 23040 / 1000 + 3200) << "the label area starts at the given margin";
+    EXPECT_EQ(layout.page.right - layout.page.left, 3 * (2625 + 125) * 23040 / 1000);
+}
+
+TEST_F(PropboxLabelSetup, WithoutOwnMarginsThePaperStaysAndCancelChangesNothing) {
+    const LRect paper = layout.page, margins = layout.printable;
+    FakeLabelPage::edit = [](pbx::LabelPage* page) {
+        page->format.pageMargins = 0;
+        page->format.columns = 4;
+        page->options = pbx::kLabelPageDownFirst;
+    };
+    FakeLabelPage::answer = IDCANCEL;
+    Set(151, 0);
+    EXPECT_EQ(layout.repeatColumns, 2);
+    EXPECT_NE(layout.kind & kKindPageGiven, 0);
+    EXPECT_EQ(layout.kind & 0x4, 0);
+
+    FakeLabelPage::answer = IDOK;
+    Set(151, 0);
+    EXPECT_EQ(layout.kind & kKindPageGiven, 0) << "379 cleared clears the kind bit";
+    EXPECT_EQ(layout.kind & 0x4, 0x4) << "labels down the columns first";
+    EXPECT_EQ(layout.repeatColumns, 3);
+    EXPECT_EQ(layout.page.left, paper.left);
+    EXPECT_EQ(layout.page.top, paper.top);
+    EXPECT_EQ(layout.printable.left, margins.left);
+    pbx::InstallLabelPage(nullptr);
+    Set(151, 0);
+    EXPECT_EQ(layout.repeatColumns, 3) << "no label page: nothing";
 }
 
 }  // namespace

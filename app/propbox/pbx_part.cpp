@@ -27,6 +27,7 @@
 #include "print/print_bands.h"
 #include "style_apply.h"
 #include "view_context.h"
+#include "vlmrexpr.h"
 
 namespace pbx {
 namespace part_props {
@@ -36,7 +37,10 @@ using namespace views;
 constexpr uint16_t kPropRepetitions = 11, kPropLineColour = 770, kPropBreakKind = 60,
                    kPropBreakCount = 62, kPropPosition = 65, kPropHeading = 70, kPropNewPage = 71,
                    kPropHasSort = 85, kPropBandFlag1000 = 161, kPropBandFlag2000 = 162, kPropPartFlag1000 = 171,
-                   kPropPartFlag10000 = 288, kPropStyleList = 140, kPropStyle = 141, kPropName = 191;
+                   kPropPartFlag10000 = 288, kPropStyleList = 140, kPropStyle = 141, kPropName = 191,
+                   kPropEditSort = 86;
+// The field-list dialog that edits a sort order, and its mode for a part's.
+constexpr int kSortListTemplate = 32714, kPartSortMode = 3;
 constexpr intptr_t kNoStyle = -2;
 constexpr intptr_t kBreakEvery = 61, kBreakTable = 63, kBreakField = 64;
 constexpr intptr_t kPositionBefore = 66, kPositionAfter = 67;
@@ -322,6 +326,49 @@ int GetFlag(Request& r, const Active& a) {
 }
 
 
+
+// The part's sort order as a block of its own: the list's bytes (its byte
+// size is its second word), without the handle the list was allocated in.
+constexpr size_t kListHandleBytes = 4, kListHeadBytes = 8;
+HGLOBAL SortBlock(const ExpressionList* list) {
+    if (!list) return nullptr;
+    const auto* from = reinterpret_cast<const uint8_t*>(list);
+    uint32_t size = 0;
+    std::memcpy(&size, from + kListHandleBytes, sizeof size);
+    if (size < kListHeadBytes) return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    if (auto* bytes = block ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr) {
+        std::memcpy(bytes + kListHandleBytes, from + kListHandleBytes, size - kListHandleBytes);
+        GlobalUnlock(block);
+    }
+    return block;
+}
+
+// The part's sort order edited in the field-list dialog; a changed order
+// replaces the old one, a cancelled or unchanged edit keeps it.
+int EditSort(const Active& a) {
+    PartRecord* part = a.ref.part;
+    if (!part) return 0;
+    const auto* start = part->sortOrder ? static_cast<const ExpressionList*>(GlobalLock(part->sortOrder)) : nullptr;
+    ExpressionList* chosen = nullptr;
+    const uint16_t table = app::Neighbour().views->LayoutMainTable(app::CurrentView().layoutHandle);
+    const INT_PTR result =
+        app::Neighbour().dialogs->FldListDialogRun(kSortListTemplate, kPartSortMode, table, start, &chosen);
+    const bool changed = result == IDOK && ((!start != !chosen) || (start && chosen && exprCmpS(start, chosen) != 0));
+    if (start) GlobalUnlock(part->sortOrder);
+    if (changed) {
+        HGLOBAL block = SortBlock(chosen);
+        if (block || !chosen) {
+            if (part->sortOrder) GlobalFree(part->sortOrder);
+            part->sortOrder = block;
+            PbxRefreshView();
+        }
+    }
+    if (chosen) exprDelS(chosen);
+    RaiseRefresh();
+    return 0;
+}
+
 // The named style of the band, else of the part record; -2 for none.
 int GetStyle(Request& r, const Active& a) {
     const StyleRef* ref = a.band ? &a.band->styleRef : a.ref.part ? &a.ref.part->styleRef : nullptr;
@@ -452,6 +499,7 @@ int PbxGetPartProperty(Request& r) {
     case kPropBandFlag1000: case kPropBandFlag2000: case kPropPartFlag1000: case kPropPartFlag10000:
         return GetFlag(r, a);
     case kPropStyleList: return NoValue(r), 0;
+    case kPropEditSort: return Answer(r, 0), 0;
     case kPropStyle: return GetStyle(r, a);
     case kPropName: return GetName(r, a);
     default: return CommonGet(r);
@@ -472,8 +520,10 @@ int PbxSetPartProperty(Request& r) {
             // Dropping the order needs no redraw: the design shows none.
             if (a.ref.part && a.ref.part->sortOrder) GlobalFree(a.ref.part->sortOrder);
             if (a.ref.part) a.ref.part->sortOrder = nullptr;
+            return 0;
         }
-        return 0;
+        return EditSort(a);
+    case kPropEditSort: return EditSort(a);
     case kPropNewPage:
         if (!a.band) return 0;
         return SetFlag(r, a);

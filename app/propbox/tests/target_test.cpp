@@ -2904,6 +2904,54 @@ TEST_F(PropboxParts, ABandOrPartIsNamedOnceInTheLayoutAndTheSwitchNamesIt) {
     app::InstallNeighbours(saved_);
 }
 
+// The sort dialog: OK with a one-part list (ascending or not), or Cancel.
+class PartSortChooser : public app::DialogKitServices {
+public:
+    INT_PTR FldListDialogRun(int, int mode, uint16_t, const ExpressionList* start, ExpressionList** chosen) override {
+        modes.push_back(mode);
+        hadStart = start != nullptr;
+        if (!accept) return IDCANCEL;
+        exprCreateS(chosen);
+        const uint8_t code[] = {0};
+        exprAddS(code, sizeof code, 1, 10, ascending, chosen);
+        return IDOK;
+    }
+    bool accept = true, hadStart = false;
+    uint32_t ascending = 1;
+    std::vector<int> modes;
+};
+
+TEST_F(PropboxParts, ThePartsSortOrderIsEditedAndKeptWhenUnchangedOrCancelled) {
+    PartSortChooser kit;
+    app::Neighbours n = app::Neighbour();
+    n.dialogs = &kit;
+    app::InstallNeighbours(n);
+    Activate(kPartPanel);
+    EXPECT_EQ(Get(85).value, 0);
+    Set(86, 0);
+    ASSERT_NE(layout.root->sortOrder, nullptr) << "a new order is stored";
+    EXPECT_EQ(kit.modes, (std::vector<int>{3}));
+    EXPECT_FALSE(kit.hadStart);
+    EXPECT_EQ(Get(85).value, 1);
+    const HGLOBAL first = layout.root->sortOrder;
+    Set(86, 0);
+    EXPECT_TRUE(kit.hadStart) << "the dialog starts from the part's order";
+    EXPECT_EQ(layout.root->sortOrder, first) << "the same order again keeps the old block";
+    kit.accept = false;
+    kit.ascending = 0;
+    Set(85, 1);
+    EXPECT_EQ(layout.root->sortOrder, first) << "cancelled";
+    kit.accept = true;
+    Set(85, 1);
+    ASSERT_NE(layout.root->sortOrder, first) << "a changed order replaces the old";
+    const auto* list = static_cast<const ExpressionList*>(GlobalLock(layout.root->sortOrder));
+    EXPECT_EQ(exprCountS(list), 1u);
+    GlobalUnlock(layout.root->sortOrder);
+    Set(85, 0);
+    EXPECT_EQ(layout.root->sortOrder, nullptr);
+    app::InstallNeighbours(saved_);
+}
+
 TEST_F(PropboxParts, StylesOfABandAndTheViewShowNoneAsMinusTwo) {
     layout.kind = kKindReport;
     const uint16_t code = AddBand(0x1 | kBandTop, 3);

@@ -20,8 +20,10 @@
 #include "pbx_answers.h"
 #include "pbx_binding.h"
 #include "pbx_palette.h"
+#include "status_bar.h"
 #include "style_apply.h"
 #include "view_context.h"
+#include "view_helpers.h"
 
 namespace pbx {
 namespace view_props {
@@ -34,6 +36,7 @@ constexpr uint16_t kPropNewForm = 21, kPropLeftMargin = 103, kPropBottomMargin =
                    kPropSideLast = 133, kPropColumns = 170, kPropHidden = 18436, kPropViewName = 18688;
 constexpr int kMostColumns = 10;
 constexpr uint16_t kHiddenView = 0x2000;
+constexpr int kViewNamePane = 2;
 constexpr uint16_t kPropMacroFirst = 111, kPropMacroLast = 112, kPropStyleList = 140, kPropStyle = 141;
 constexpr intptr_t kNoStyle = -2;
 constexpr uint16_t kPropWidth = 768;
@@ -302,6 +305,9 @@ int PbxSetViewProperty(Request& r) {
         return 0;
     case kPropHidden:
         l->kind = static_cast<uint16_t>(on ? l->kind | kHiddenView : l->kind & ~kHiddenView);
+        // The view list leaves hidden views out; the status bar names the view.
+        app::ViewRefillViewList();
+        status::StatusBarRefreshPane(kViewNamePane);
         return 0;
     case kPropViewName: return SetName(r, l);
     case kPropPattern: return SetPattern(r, l);

@@ -3013,6 +3013,13 @@ TEST_F(PropboxView, FormOptionsReportVariantAndMacros) {
     EXPECT_EQ(layout.defaultStyle.lineWidth, 960) << "past the table: refused";
     layout.defaultStyle.lineKind = 3;
     EXPECT_EQ(Get(768).state, kQruiNoValue);
+
+    Set(18436, 1);
+    EXPECT_EQ(layout.kind & 0x2000, 0x2000) << "hidden from the view list";
+    EXPECT_EQ(Get(18436).value, 1);
+    EXPECT_EQ(layout.kind & kLayoutKindMask, kKindReport) << "the kind itself stays";
+    Set(18436, 0);
+    EXPECT_EQ(layout.kind & 0x2000, 0);
 }
 
 }  // namespace

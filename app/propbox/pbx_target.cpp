@@ -389,6 +389,9 @@ void PbxGetChoices(Request& r) {
     case kTargetPart:
         PbxPartChoices(r);
         return;
+    case kTargetView:
+        PbxViewChoices(r);
+        return;
     default:
         CommonChoices(r);
         return;

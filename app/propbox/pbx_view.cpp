@@ -3,9 +3,12 @@
 // the margin commands 178 to 181 that move one edge of the page body.
 #include "pbx_view.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "VLMRES_ids.h"
 #include "app_state.h"
@@ -14,6 +17,7 @@
 #include "label_setup.h"
 #include "layout/layouts.h"
 #include "macro_model.h"
+#include "menu_maps.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
@@ -22,6 +26,7 @@
 #include "pbx_palette.h"
 #include "status_bar.h"
 #include "style_apply.h"
+#include "util_misc.h"
 #include "view_context.h"
 #include "view_helpers.h"
 
@@ -37,6 +42,7 @@ constexpr uint16_t kPropNewForm = 21, kPropLeftMargin = 103, kPropBottomMargin =
 constexpr int kMostColumns = 10;
 constexpr uint16_t kHiddenView = 0x2000;
 constexpr int kViewNamePane = 2;
+constexpr uint16_t kPropMenuSet = 150;
 constexpr uint16_t kPropMacroFirst = 111, kPropMacroLast = 112, kPropStyleList = 140, kPropStyle = 141;
 constexpr intptr_t kNoStyle = -2;
 constexpr uint16_t kPropWidth = 768;
@@ -216,6 +222,42 @@ int SetWidth(Request& r, LayoutRecord* l) {
     return 0;
 }
 
+
+// The custom-menu sets a view can take: the program's, then the document's
+// own that the program has not.
+std::vector<std::string> MenuSetNames(DocumentRecord* doc) {
+    std::vector<std::string> names;
+    if (const app::MenuMap* standard = app::MenuEnsureStandardMap())
+        for (const auto& entry : *standard) names.push_back(entry.first);
+    if (const app::MenuMap* own = doc ? app::DocMenuMap(doc) : nullptr)
+        for (const auto& entry : *own)
+            if (std::find(names.begin(), names.end(), entry.first) == names.end()) names.push_back(entry.first);
+    return names;
+}
+
+int GetMenuSet(Request& r, const LayoutRecord& l) {
+    const std::vector<std::string> names = MenuSetNames(l.document);
+    const auto at = l.menuName ? std::find(names.begin(), names.end(), l.menuName) : names.end();
+    if (at == names.end()) return NoValue(r), 0;
+    Answer(r, at - names.begin());
+    return 0;
+}
+
+int SetMenuSet(Request& r, LayoutRecord* l) {
+    const std::vector<std::string> names = MenuSetNames(l->document);
+    const intptr_t at = r.record->value;
+    if (at < 0 || static_cast<size_t>(at) >= names.size()) return 2;
+    if (l->menuName && names[static_cast<size_t>(at)] == l->menuName) return 2;
+    const std::string& name = names[static_cast<size_t>(at)];
+    auto* copy = static_cast<char*>(std::malloc(name.size() + 1));
+    if (!copy) return 2;  // the old set stays
+    std::memcpy(copy, name.c_str(), name.size() + 1);
+    std::free(l->menuName);
+    l->menuName = copy;
+    app::AppQueueMenuRefresh(0, 0);
+    return 2;
+}
+
 void SetOption(LayoutRecord* l, uint32_t bit, bool on) { l->options = on ? l->options | bit : l->options & ~bit; }
 
 }  // namespace view_props
@@ -281,6 +323,7 @@ int PbxGetLayoutProperty(Request& r) {
     case kPropStyleList: return NoValue(r), 0;
     case kPropStyle: return GetStyle(r, *l);
     case kPropWidth: return GetWidth(r, *l);
+    case kPropMenuSet: return GetMenuSet(r, *l);
     default: Answer(r, 0); return 0;
     }
 }
@@ -323,6 +366,7 @@ int PbxSetViewProperty(Request& r) {
     case kPropMacroFirst: case kPropMacroLast: return SetMacro(r, l);
     case kPropStyle: return SetStyle(r, l);
     case kPropWidth: return SetWidth(r, l);
+    case kPropMenuSet: return SetMenuSet(r, l);
     default:
         r.record->state = r.reply = kQruiValue;
         return 1;
@@ -383,6 +427,17 @@ int PbxSetLabelProperty(Request& r) {
     if (r.record->id != kPropLabelSetup) return PbxSetViewProperty(r);
     MailLabelSetupRun(l);
     RaiseRefresh();
+    return 0;
+}
+
+int PbxViewChoices(Request& r) {
+    using namespace view_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l || r.record->id != kPropMenuSet) return CommonChoices(r);
+    const std::vector<std::string> names = MenuSetNames(l->document);
+    std::vector<ChoiceItem> items;
+    for (size_t i = 0; i < names.size(); ++i) items.push_back({names[i].c_str(), static_cast<int32_t>(i)});
+    WriteChoices(r, items.data(), items.size());
     return 0;
 }
 

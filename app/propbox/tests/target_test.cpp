@@ -3022,6 +3022,21 @@ TEST_F(PropboxView, FormOptionsReportVariantAndMacros) {
     EXPECT_EQ(layout.kind & 0x2000, 0);
 }
 
+TEST_F(PropboxView, TheCustomMenuSetIsChosenByIndexFromTheProgramsAndTheDocuments) {
+    Track();
+    const auto sets = Choices(150);
+    ASSERT_GE(sets.size(), 2u) << "the program's standard and reduced sets";
+    EXPECT_EQ(Get(150).state, kQruiNoValue) << "the view names no set";
+    Set(150, sets[1].second);
+    ASSERT_NE(layout.menuName, nullptr);
+    EXPECT_EQ(layout.menuName, sets[1].first);
+    EXPECT_EQ(Get(150).value, 1);
+    Set(150, static_cast<intptr_t>(sets.size()));
+    EXPECT_EQ(layout.menuName, sets[1].first) << "past the list: nothing";
+    std::free(layout.menuName);
+    layout.menuName = nullptr;
+}
+
 }  // namespace
 
 namespace {

@@ -123,6 +123,9 @@ TEST_F(LabelFormats, AFormatReadsEveryKeyAndMissingOnesAsTheMark) {
     Write("Label Format 1", "Across", "65539");
     ASSERT_EQ(asst::AsstLabelFormatRead(1, &record), 1);
     EXPECT_EQ(record.columns, 3) << "a count keeps its low 16 bits";
+    Write("Label Format 1", "Width", "wide");
+    ASSERT_EQ(asst::AsstLabelFormatRead(1, &record), 1);
+    EXPECT_EQ(record.width, 0) << "a value that is no number reads as none";
     EXPECT_EQ(asst::AsstLabelFormatRead(1, nullptr), 0);
 }
 

@@ -42,7 +42,7 @@ constexpr uint16_t kPropNewForm = 21, kPropLeftMargin = 103, kPropBottomMargin =
 constexpr int kMostColumns = 10;
 constexpr uint16_t kHiddenView = 0x2000;
 constexpr int kViewNamePane = 2;
-constexpr uint16_t kPropMenuSet = 150;
+constexpr uint16_t kPropMenuSet = 150, kPropLinkedView = 262;
 constexpr uint16_t kPropMacroFirst = 111, kPropMacroLast = 112, kPropStyleList = 140, kPropStyle = 141;
 constexpr intptr_t kNoStyle = -2;
 constexpr uint16_t kPropWidth = 768;
@@ -235,26 +235,49 @@ std::vector<std::string> MenuSetNames(DocumentRecord* doc) {
     return names;
 }
 
-int GetMenuSet(Request& r, const LayoutRecord& l) {
-    const std::vector<std::string> names = MenuSetNames(l.document);
-    const auto at = l.menuName ? std::find(names.begin(), names.end(), l.menuName) : names.end();
+// The names of the document's views, in order.
+std::vector<std::string> ViewNames(DocumentRecord* doc) {
+    std::vector<std::string> names;
+    const uint32_t count = doc ? DocLayoutCount(doc) : 0;
+    for (uint32_t n = 0; n < count; ++n) {
+        HGLOBAL h = DocLayoutAt(doc, n);
+        const auto* other = h ? static_cast<const LayoutRecord*>(GlobalLock(h)) : nullptr;
+        if (!other) continue;
+        names.emplace_back(other->name);
+        GlobalUnlock(h);
+    }
+    return names;
+}
+
+// The names a list property chooses from: the menu sets or the views.
+std::vector<std::string> NamesFor(uint16_t id, DocumentRecord* doc) {
+    return id == kPropMenuSet ? MenuSetNames(doc) : ViewNames(doc);
+}
+char*& NamedBy(uint16_t id, LayoutRecord* l) { return id == kPropMenuSet ? l->menuName : l->worksheetName; }
+
+int GetNamed(Request& r, LayoutRecord* l) {
+    const std::vector<std::string> names = NamesFor(r.record->id, l->document);
+    const char* held = NamedBy(r.record->id, l);
+    const auto at = held ? std::find(names.begin(), names.end(), held) : names.end();
     if (at == names.end()) return NoValue(r), 0;
     Answer(r, at - names.begin());
     return 0;
 }
 
-int SetMenuSet(Request& r, LayoutRecord* l) {
-    const std::vector<std::string> names = MenuSetNames(l->document);
+// The entry chosen by index; a name other than the one held replaces it.
+int SetNamed(Request& r, LayoutRecord* l) {
+    const std::vector<std::string> names = NamesFor(r.record->id, l->document);
     const intptr_t at = r.record->value;
+    char*& held = NamedBy(r.record->id, l);
     if (at < 0 || static_cast<size_t>(at) >= names.size()) return 2;
-    if (l->menuName && names[static_cast<size_t>(at)] == l->menuName) return 2;
     const std::string& name = names[static_cast<size_t>(at)];
+    if (held && name == held) return 2;
     auto* copy = static_cast<char*>(std::malloc(name.size() + 1));
-    if (!copy) return 2;  // the old set stays
+    if (!copy) return 2;  // the old name stays
     std::memcpy(copy, name.c_str(), name.size() + 1);
-    std::free(l->menuName);
-    l->menuName = copy;
-    app::AppQueueMenuRefresh(0, 0);
+    std::free(held);
+    held = copy;
+    if (r.record->id == kPropMenuSet) app::AppQueueMenuRefresh(0, 0);
     return 2;
 }
 
@@ -323,7 +346,7 @@ int PbxGetLayoutProperty(Request& r) {
     case kPropStyleList: return NoValue(r), 0;
     case kPropStyle: return GetStyle(r, *l);
     case kPropWidth: return GetWidth(r, *l);
-    case kPropMenuSet: return GetMenuSet(r, *l);
+    case kPropMenuSet: case kPropLinkedView: return GetNamed(r, l);
     default: Answer(r, 0); return 0;
     }
 }
@@ -366,7 +389,7 @@ int PbxSetViewProperty(Request& r) {
     case kPropMacroFirst: case kPropMacroLast: return SetMacro(r, l);
     case kPropStyle: return SetStyle(r, l);
     case kPropWidth: return SetWidth(r, l);
-    case kPropMenuSet: return SetMenuSet(r, l);
+    case kPropMenuSet: case kPropLinkedView: return SetNamed(r, l);
     default:
         r.record->state = r.reply = kQruiValue;
         return 1;
@@ -433,8 +456,8 @@ int PbxSetLabelProperty(Request& r) {
 int PbxViewChoices(Request& r) {
     using namespace view_props;
     LayoutRecord* l = CurrentLayoutRecord();
-    if (!l || r.record->id != kPropMenuSet) return CommonChoices(r);
-    const std::vector<std::string> names = MenuSetNames(l->document);
+    if (!l || (r.record->id != kPropMenuSet && r.record->id != kPropLinkedView)) return CommonChoices(r);
+    const std::vector<std::string> names = NamesFor(r.record->id, l->document);
     std::vector<ChoiceItem> items;
     for (size_t i = 0; i < names.size(); ++i) items.push_back({names[i].c_str(), static_cast<int32_t>(i)});
     WriteChoices(r, items.data(), items.size());

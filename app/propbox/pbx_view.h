@@ -35,8 +35,8 @@ int PbxGetReportProperty(Request& request);
 int PbxSetReportProperty(Request& request);
 // A mailing-label view's setup (151) runs the label setup over its layout.
 int PbxSetLabelProperty(Request& request);
-// The view's choice lists: the custom-menu sets (150) by index; the rest
-// are the common lists.
+// The view's choice lists: the custom-menu sets (150) and the document's
+// views (262, the linked view) by index; the rest are the common lists.
 int PbxViewChoices(Request& request);
 
 }  // namespace pbx

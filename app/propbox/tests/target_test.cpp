@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,7 +23,9 @@
 #include "format_records.h"
 #include "fieldedit/tab_chain.h"
 #include "document_records.h"
+#include "handle_list.h"
 #include "label_setup.h"
+#include "layout/layouts.h"
 #include "macro_model.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
@@ -3035,6 +3039,32 @@ TEST_F(PropboxView, TheCustomMenuSetIsChosenByIndexFromTheProgramsAndTheDocument
     EXPECT_EQ(layout.menuName, sets[1].first) << "past the list: nothing";
     std::free(layout.menuName);
     layout.menuName = nullptr;
+
+    // The linked view is chosen among the document's views.
+    auto doc = std::make_unique<DocumentRecord>();
+    app::AHandleList list;
+    doc->viewList = &list;
+    DocumentRecord* const ownDocument = layout.document;
+    layout.document = doc.get();
+    HGLOBAL sheet = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(LayoutRecord));
+    ASSERT_NE(sheet, nullptr);
+    auto* record = new (GlobalLock(sheet)) LayoutRecord;
+    std::strcpy(record->name, "Sheet");
+    GlobalUnlock(sheet);
+    list.AddTail(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sheet)));
+    const auto views = Choices(262);
+    EXPECT_EQ(views, (std::vector<std::pair<std::string, int32_t>>{{"Sheet", 0}}));
+    EXPECT_EQ(Get(262).state, kQruiNoValue) << "no linked view";
+    Set(262, 0);
+    ASSERT_NE(layout.worksheetName, nullptr);
+    EXPECT_STREQ(layout.worksheetName, "Sheet");
+    EXPECT_EQ(Get(262).value, 0);
+    Set(262, 1);
+    EXPECT_STREQ(layout.worksheetName, "Sheet") << "past the list: nothing";
+    std::free(layout.worksheetName);
+    layout.worksheetName = nullptr;
+    layout.document = ownDocument;
+    GlobalFree(sheet);
 }
 
 }  // namespace

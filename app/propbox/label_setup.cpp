@@ -3,7 +3,7 @@
 
 #include "layout/layouts.h"
 #include "layout/units.h"
-#include "platform/win_user.h"
+#include "platform/win_dialogs.h"
 #include "view_context.h"
 
 namespace pbx {

@@ -445,7 +445,7 @@ int PbxSetReportProperty(Request& r) {
 
 int PbxSetLabelProperty(Request& r) {
     constexpr uint16_t kPropLabelSetup = 151;
-    LayoutRecord* l = CurrentLayoutRecord();
+    views::LayoutRecord* l = CurrentLayoutRecord();
     if (!l) return 1;
     if (r.record->id != kPropLabelSetup) return PbxSetViewProperty(r);
     MailLabelSetupRun(l);

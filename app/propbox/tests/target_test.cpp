@@ -64,6 +64,7 @@
 #include "pane/fonts.h"
 #include "VLMRES_ids.h"
 #include "message_box.h"
+#include "string_holder.h"
 #include "platform/afx/afxstr.h"
 #include "platform/display.h"
 #include "platform/mempool.h"
@@ -3343,10 +3344,23 @@ TEST_F(PropboxButtons, PictureOptionsFollowTheirBitsOnOneObject) {
 // column options (message 102) answer only when `tableOptions` is not -2.
 uint32_t tablePart = 0;
 intptr_t tableOptions = -2;
+// The current column's display format (message 46), the object's text
+// (message 63) and how often the grid dropped its selection (92 with 0x1000).
+uint16_t tableFormat = 0;
+std::string tableTitle;
+int tableDrops = 0;
 intptr_t TableProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     switch (m & 0xFFFF) {
         case OM_GETTYPE: return kObjTable;
-        case 92: return static_cast<intptr_t>(tablePart);
+        case 46:
+            if (l) *reinterpret_cast<uint16_t*>(l) = tableFormat;
+            return tableFormat;
+        case 63:
+            if (auto* text = reinterpret_cast<app::AStringHolder*>(l); text && (w & kOmQuery)) text->Assign(tableTitle.c_str());
+            return 1;
+        case 92:
+            if (w == 0x1000) ++tableDrops;
+            return static_cast<intptr_t>(tablePart);
         case 102:
             if (tableOptions == -2) return 0;
             if (w & kOmSet) tableOptions = l;
@@ -3399,6 +3413,110 @@ TEST_F(PropboxButtons, ATableObjectAnswersItselfOrThroughItsView) {
     EXPECT_EQ(r.value, 5);
     tableOptions = -2;
     EXPECT_EQ(Get(190).state, kQruiNoValue);
+}
+
+// Records the modal dialogs run through the dialog kit.
+class TemplateRecorder : public app::DialogKitServices {
+public:
+    INT_PTR DlgBoxParam(HINSTANCE, int templateId, HWND, DLGPROC, LPARAM) override {
+        templates.push_back(templateId);
+        return IDCANCEL;
+    }
+    std::vector<int> templates;
+};
+
+// The switch names the table's chosen part and goes back to the grid as a
+// whole; a column with a display format shows the format panel, from which
+// the format options run.
+TEST_F(PropboxButtons, ATableObjectsSwitchEntryFormatPanelAndFormatOptions) {
+    struct Case {
+        uint16_t kind;
+        uint32_t part;
+        const char* title;
+        std::string entry;
+    };
+    const std::string view = "Worksheet: People", crosstab = "Crosstab: People";
+    for (const Case& c : {Case{kKindWorksheet, 0x1, "", "Column"}, Case{kKindWorksheet, 0x1, "Price", "Column: Price"},
+                          Case{kKindCrosstab, 0x1, "Price", "Column"}, Case{kKindCrosstab, 0x2, "", "Column heading"},
+                          Case{kKindWorksheet, 0x11, "Price", "Columns"}, Case{kKindCrosstab, 0x12, "", "Column headings"},
+                          Case{kKindWorksheet, 0x15, "", "Columns"}, Case{kKindWorksheet, 0x8, "", "Header"},
+                          Case{kKindWorksheet, 0xC, "", "Row"}, Case{kKindWorksheet, 0x1C, "", "Rows"},
+                          Case{kKindWorksheet, 0x18, "", "Row"}}) {
+        for (uint16_t o = layout.current.firstObject; o; o = layout.current.firstObject) ObjRemoveFromLayout(&layout, o, false, true);
+        layout.kind = c.kind;
+        tablePart = c.part;
+        tableTitle = c.title;
+        const uint16_t table = Add<kObjTable>(LRect{0, 0, 3200, 1600});
+        layout.current.objects[table].proc = &TableProc;
+        Track();
+        const auto entries = Choices(pbx::kPropTargetSwitch);
+        ASSERT_EQ(entries.size(), 2u) << c.part;
+        EXPECT_EQ(entries[0], (std::pair<std::string, int32_t>{c.entry, 2})) << c.kind << " " << c.part;
+        EXPECT_EQ(entries[1].second, 16);
+        EXPECT_EQ(Get(pbx::kPropTargetSwitch).value, 2);
+    }
+    // Every part selected: the view's own entry.
+    tablePart = 0x1F;
+    Track();
+    EXPECT_EQ(Get(pbx::kPropTargetSwitch).value, 16) << "the whole grid is the view";
+
+    // Back to the view: the grid drops its selection once.
+    tablePart = 0x1;
+    Track();
+    tableDrops = 0;
+    pbx::Ctx().previousKind = pbx::kTargetObject;
+    Set(pbx::kPropTargetSwitch, 2);
+    EXPECT_EQ(tableDrops, 0) << "the table's own entry changes nothing";
+    Set(pbx::kPropTargetSwitch, 16);
+    EXPECT_EQ(tableDrops, 1);
+    EXPECT_EQ(pbx::Ctx().previousKind, 0) << "the previous target is forgotten";
+
+    // Panel codes with a column format: 61 loads the format panel, except
+    // for a cell outside a crosstab; the column options and a whole grid
+    // still win.
+    struct Panel {
+        uint16_t kind;
+        uint32_t part;
+        uint16_t format;
+        intptr_t options;
+        int code;
+    };
+    for (const Panel& p : {Panel{kKindWorksheet, 0x1, 5, -2, 61}, Panel{kKindWorksheet, 0x1, 0, -2, 60},
+                           Panel{kKindWorksheet, 0x8, 5, -2, 60}, Panel{kKindCrosstab, 0x8, 5, -2, 61},
+                           Panel{kKindWorksheet, 0x1, 5, 3, 62}, Panel{kKindCrosstab, 0x1, 5, -2, 64},
+                           Panel{kKindWorksheet, 0x1F, 5, 3, 63}}) {
+        layout.kind = p.kind;
+        tablePart = p.part;
+        tableFormat = p.format;
+        tableOptions = p.options;
+        Track();
+        EXPECT_EQ(Get(pbx::kPropPanelCode).value, p.code) << p.kind << " " << p.part << " " << p.format;
+        EXPECT_EQ(pbx::Ctx().format.word != 0, p.format != 0) << "the column's format reaches the context";
+    }
+    TemplateRecorder kit;
+    app::Neighbours n = app::Neighbour();
+    n.dialogs = &kit;
+    app::InstallNeighbours(n);
+    pbx::PbxFormatPanelDestroy();
+    ASSERT_TRUE(DlgRegisterClasses(nullptr));
+    AfxSetResourceHandle(app::App().resources);
+    layout.kind = kKindWorksheet;
+    tablePart = 0x1;
+    tableOptions = -2;
+    tableFormat = 0;
+    Track();
+    Set(pbx::kPropFormatOptions, 0);
+    EXPECT_TRUE(kit.templates.empty()) << "no format panel, no options dialog";
+    tableFormat = 5;
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 61);
+    ASSERT_NE(pbx::PbxFormatPanel(), nullptr);
+    Set(pbx::kPropFormatOptions, 0);
+    EXPECT_EQ(kit.templates, (std::vector<int>{IDD_FORMAT_OPTIONS}));
+    pbx::PbxFormatPanelDestroy();
+    AfxSetResourceHandle(nullptr);
+    app::InstallNeighbours(saved_);
+    tableFormat = 0;
+    tableTitle.clear();
 }
 
 }  // namespace

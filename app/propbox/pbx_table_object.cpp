@@ -223,12 +223,12 @@ int PbxSetTableProperty(Request& r) {
 }
 
 int PbxTableChoices(Request& r) {
-    if (!PbxTableAnswersItself()) return CommonChoices(r);
+    if (!PbxTableAnswersItself()) return PbxViewChoices(r);
     const uint16_t id = r.record->id;
     if (id == 1 || id == 6 || id == 7) return PbxFieldChoices(r);
-    if (IsViewId(id) && id != 279 && id != 280) return CommonChoices(r);
+    if (IsViewId(id) && id != 279 && id != 280) return PbxViewChoices(r);
     if (id == kPropTargetSwitch) {
-        if ((Target().flags & kTableAllParts) == kTableAllParts) return CommonChoices(r);
+        if ((Target().flags & kTableAllParts) == kTableAllParts) return PbxViewChoices(r);
         PbxTargetChoices(r, PartEntry(TargetSlot()).c_str(), kTableEntryValue);
         return 0;
     }

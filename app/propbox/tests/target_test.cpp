@@ -3455,6 +3455,7 @@ TEST_F(PropboxButtons, ATableObjectsSwitchEntryFormatPanelAndFormatOptions) {
         EXPECT_EQ(entries[1].second, 16);
         EXPECT_EQ(Get(pbx::kPropTargetSwitch).value, 2);
     }
+    EXPECT_GE(Choices(150).size(), 2u) << "a column lists the program's menu sets as its view does";
     // Every part selected: the view's own entry.
     tablePart = 0x1F;
     Track();

@@ -20,6 +20,7 @@
 #include "pbx_answers.h"
 #include "pbx_binding.h"
 #include "pbx_field.h"
+#include "pbx_fonts.h"
 #include "pbx_palette.h"
 #include "pbx_panel_area.h"
 #include "platform/win_controls.h"
@@ -38,7 +39,11 @@ constexpr uint16_t kPropRepetitions = 11, kPropLineColour = 770, kPropBreakKind 
                    kPropBreakCount = 62, kPropPosition = 65, kPropHeading = 70, kPropNewPage = 71,
                    kPropHasSort = 85, kPropBandFlag1000 = 161, kPropBandFlag2000 = 162, kPropPartFlag1000 = 171,
                    kPropPartFlag10000 = 288, kPropStyleList = 140, kPropStyle = 141, kPropName = 191,
-                   kPropEditSort = 86;
+                   kPropEditSort = 86, kPropTable = 1, kPropBreakFieldList = 5;
+// The hidden list of the document's tables the field family fills.
+constexpr int kHiddenTableList = 2342;
+// The main window's command that follows a band's new break table.
+constexpr WPARAM kCmdBreakTableChosen = 1540;
 // The field-list dialog that edits a sort order, and its mode for a part's.
 constexpr int kSortListTemplate = 32714, kPartSortMode = 3;
 constexpr intptr_t kNoStyle = -2;
@@ -461,6 +466,31 @@ int PartEntryString(const Active& a) {
     }
 }
 
+bool BreaksOnField(const Active& a) { return a.band && (a.band->flags & kBandBreakField); }
+
+// A band's table is the table of its break field, chosen in the hidden
+// table list; the band then breaks on that table's first real field.
+int SetBandTable(Request& r, BandEntry& band) {
+    PbxSetFieldProperty(r);
+    HWND tables = PbxHiddenList(kHiddenTableList);
+    const LRESULT table = tables ? SendMessageA(tables, LB_GETCURSEL, 0, 0) : -1;
+    HWND area = PbxFieldListArea();
+    HWND list = area ? GetDlgItem(area, kFieldListControl) : nullptr;
+    const LRESULT at = list ? SendMessageA(list, LB_GETCURSEL, 0, 0) : -1;
+    const bool chosen =
+        table >= 0 && static_cast<intptr_t>(SendMessageA(tables, LB_GETITEMDATA, static_cast<WPARAM>(table), 0)) ==
+                          r.record->value;
+    if (chosen && at >= 0) {
+        const auto field = static_cast<uint32_t>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+        if (field != band.breakValue) {
+            band.breakValue = field;
+            if (HWND frame = app::App().mainWindow) PostMessageA(frame, WM_COMMAND, kCmdBreakTableChosen, 0);
+        }
+    }
+    PbxRefreshView();
+    return 0;
+}
+
 }  // namespace part_props
 
 int PbxGetPartProperty(Request& r) {
@@ -472,6 +502,13 @@ int PbxGetPartProperty(Request& r) {
     }
     const Active a = ActivePart();
     switch (r.record->id) {
+    case kPropTable:
+        if (!BreaksOnField(a)) return NoValue(r), 0;
+        return PbxGetFieldProperty(r);
+    case kPropBreakFieldList:
+        PbxGetFieldProperty(r);
+        EnableFieldList(BreaksOnField(a));
+        return 0;
     case kPropRepetitions:
         if (a.ref.part && !a.band) Answer(r, static_cast<intptr_t>(a.ref.part->kind & 0xFF));
         else NoValue(r);
@@ -510,6 +547,10 @@ int PbxSetPartProperty(Request& r) {
     using namespace part_props;
     const Active a = ActivePart();
     switch (r.record->id) {
+    case kPropTable:
+        r.record->state = r.reply = kQruiValue;
+        return BreaksOnField(a) ? SetBandTable(r, *a.band) : 0;
+    case kPropBreakFieldList: return PbxSetFieldProperty(r);
     case kPropRepetitions: return SetRepetitions(r, a);
     case kPropBreakKind: return a.band ? SetBreakKind(r, *a.band) : 0;
     case kPropBreakCount: return a.band ? SetBreakCount(r, *a.band) : 0;
@@ -548,6 +589,11 @@ int PbxSetPartProperty(Request& r) {
 
 int PbxPartChoices(Request& r) {
     using namespace part_props;
+    if (r.record->id == kPropTable) {
+        if (BreaksOnField(ActivePart())) return PbxFieldChoices(r);
+        WriteChoices(r, nullptr, 0);
+        return 0;
+    }
     if (r.record->id != kPropTargetSwitch) return CommonChoices(r);
     char text[260] = {};
     app::LoadStringLocalized(PartEntryString(ActivePart()), text, sizeof text);

@@ -1431,6 +1431,71 @@ TEST_F(PropboxApplyFormat, ChoosingATableBindsItsFirstRealField) {
     DestroyWindow(container);
 }
 
+// A band breaking on a field shows that field's table and the field in its
+// own list; choosing another table breaks it on that table's first real
+// field. Other bands show no table and leave their list disabled.
+TEST_F(PropboxApplyFormat, ABandsTableIsItsBreakFieldsAndChoosingOneBreaksOnItsFirstField) {
+    const uint16_t pets = fieldtest::AddTable(doc_, "Pets");
+    fieldtest::SetFields(doc_->tables[pets - 1], {{"Kind", schema::kTypeText}, {"Age", schema::kTypeNumber}});
+    app::App().mainWindow = windows_[1];
+    layout.kind = kKindReport;
+    auto addBand = [&](uint16_t flags, uint32_t breakValue) {
+        BandEntry band;
+        BandInit(&band);
+        band.flags = flags;
+        band.breakValue = breakValue;
+        band.size = 400;
+        PartRef ref{kPartPanel, layout.root};
+        EXPECT_EQ(PartInsertBand(&layout, &ref, &band), 1);
+        return ref.code;
+    };
+    auto activate = [&](uint16_t code) {
+        LayoutRecalcParts(&layout, kViewModeDesign);
+        const int index = LayoutPartIndexOf(&layout, PartRef{code, layout.root});
+        ASSERT_GT(index, 0);
+        LayoutSetActivePart(&layout, index, true);
+        Track();
+        ASSERT_EQ(pbx::Target().kind, pbx::kTargetPart);
+        Get(pbx::kPropPanelCode);
+    };
+    auto band = [&](uint16_t code) -> BandEntry& {
+        for (int i = 0; i < layout.root->bandCount; ++i)
+            if (layout.root->bands[i].code == code) return layout.root->bands[i];
+        return layout.root->bands[0];
+    };
+    const uint16_t byField = addBand(views::kBandBreakField | views::kBandTop, boundIds[1]);
+    const uint16_t everyN = addBand(0x1 | views::kBandBottom, 3);
+    activate(byField);
+    HWND container = CreateWindowExA(0, "PbxTargetWindow", "", WS_CHILD, 0, 0, 120, 160, windows_[0], nullptr,
+                                     nullptr, nullptr);
+    EXPECT_EQ(Set(5, reinterpret_cast<intptr_t>(container)), kQruiValue);
+    HWND list = GetDlgItem(container, pbx::kFieldListControl);
+    ASSERT_NE(list, nullptr);
+    int32_t people = -1, petsData = -1;
+    for (const auto& [name, data] : Choices(1)) {
+        if (name == "People") people = data;
+        if (name == "Pets") petsData = data;
+    }
+    ASSERT_TRUE(people >= 0 && petsData >= 0);
+    EXPECT_EQ(Get(1).value, people) << "the break field's table";
+    EXPECT_EQ(static_cast<uint32_t>(Get(5).value), boundIds[1]);
+    EXPECT_TRUE(IsWindowEnabled(list));
+
+    Set(1, petsData);
+    EXPECT_EQ(band(byField).breakValue, MakeFieldId(pets, 1)) << "the new table's first real field";
+    EXPECT_EQ(Get(1).value, petsData);
+    EXPECT_EQ(band(everyN).breakValue, 3u);
+
+    activate(everyN);
+    EXPECT_EQ(Get(1).state, kQruiNoValue) << "a band breaking on no field has no table";
+    EXPECT_TRUE(Choices(1).empty());
+    Set(1, people);
+    EXPECT_EQ(band(everyN).breakValue, 3u) << "a count is no field";
+    Get(5);
+    EXPECT_FALSE(IsWindowEnabled(list)) << "the list serves only a field break";
+    DestroyWindow(container);
+}
+
 // Field objects that keep the display-format word of message 46 as the
 // program's field objects do (the set's bit 8 marks it a kind default).
 uint16_t heldFormats[4] = {};

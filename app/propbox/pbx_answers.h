@@ -6,10 +6,14 @@
 #include <cstdint>
 
 #include "model/view_records.h"
+#include "objects/obj_slots.h"
 #include "pbx_target.h"
 #include "platform/qruin22.h"
 
 namespace pbx {
+
+// The line-width table, layout units; width choice n is entry n.
+inline constexpr int32_t kLineWidths[10] = {76, 160, 320, 640, 960, 1920, 3840, 3840, 3840, 3840};
 
 // Calls f(index, slot) for each selected object of the current layout, in
 // object-chain order.
@@ -33,6 +37,14 @@ inline void Answer(Request& r, intptr_t value, uint16_t state = kQruiValue) {
     r.record->value = value;
     r.record->state = r.reply = state;
 }
+// The field an object is bound to (message 9's answer or the id it fills in).
+inline uint32_t BoundField(views::ObjSlot* s) {
+    uint32_t id = 0;
+    const auto answer = static_cast<uint32_t>(views::ObjSend(s, views::OM_GETFIELD, views::kOmQuery,
+                                                             reinterpret_cast<LPARAM>(&id)));
+    return id ? id : answer;
+}
+
 inline void NoValue(Request& r) { Answer(r, 0, kQruiNoValue); }
 inline void Mixed(Request& r) {
     r.record->value = -1;

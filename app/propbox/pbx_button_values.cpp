@@ -1,6 +1,7 @@
 // The check-box and radio-button values dialog: a grid row per button (the
 // checked value, for check boxes the unchecked value, the label), written
 // into check-box objects that replace a field object or update a group.
+#include "pbx_answers.h"
 #include "pbx_button_values.h"
 
 #include <algorithm>
@@ -102,13 +103,6 @@ bool IsCheckBox(const ObjSlot* s) { return (s->flags & views::kCheckIsBox) != 0;
 
 views::CheckBoxContents ReadBox(const ObjSlot* s) {
     return views::CheckBoxDataRead(s->typeData, views::TypeDataSize(s->typeData));
-}
-
-uint32_t BoundField(ObjSlot* s) {
-    uint32_t id = 0;
-    const auto answer = static_cast<uint32_t>(views::ObjSend(s, views::OM_GETFIELD, views::kOmQuery,
-                                                             reinterpret_cast<LPARAM>(&id)));
-    return id ? id : answer;
 }
 
 const FieldRecord* FieldOf(DocumentRecord* doc, uint32_t field) {

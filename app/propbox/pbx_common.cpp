@@ -43,8 +43,6 @@ using namespace views;
 
 namespace {
 
-// The line-width table; choice n sets entry n.
-constexpr int32_t kWidths[10] = {76, 160, 320, 640, 960, 1920, 3840, 3840, 3840, 3840};
 constexpr uint16_t kPatternNone = 8;
 constexpr intptr_t kMixedColourIndex = -2;  // the palette's "no agreed colour"
 constexpr int kPatternChoices = 9;
@@ -400,7 +398,7 @@ int GetWidth(Request& r) {
     }
     int index = 0;
     for (int i = 0; i < 10; ++i)
-        if (kWidths[i] >= c.lines.lineWidth) {
+        if (kLineWidths[i] >= c.lines.lineWidth) {
             index = i;
             break;
         }
@@ -416,7 +414,7 @@ int SetWidth(Request& r) {
         return 1;
     }
     ObjStyleBlock block;
-    block.lineWidth = static_cast<uint16_t>(kWidths[n]);
+    block.lineWidth = static_cast<uint16_t>(kLineWidths[n]);
     SetLines(block, 4);
     Ctx().linesValid |= kValidWidth;
     RaiseRefresh();

@@ -41,13 +41,6 @@ constexpr uint16_t kTableCalculated = 0x7FFF, kTablePlacedCalculated = 0x7FFD;
 constexpr WPARAM kFormatQuery = 0x24008;
 constexpr uint32_t kLastFormattableType = 6;
 
-uint32_t BoundField(ObjSlot* s) {
-    uint32_t id = 0;
-    const auto answer = static_cast<uint32_t>(views::ObjSend(s, views::OM_GETFIELD, views::kOmQuery,
-                                                             reinterpret_cast<LPARAM>(&id)));
-    return id ? id : answer;
-}
-
 bool Calculated(uint32_t fieldId) {
     const auto table = static_cast<uint16_t>(fieldId >> 16);
     return table >= kTableCalculated || table == kTablePlacedCalculated;
@@ -239,19 +232,36 @@ DocumentRecord* TargetDocument() {
     return l ? l->document : nullptr;
 }
 
+// The active part's entry in the layout's part table; null without one.
+const views::PartTableEntry* ActivePartEntry() {
+    views::LayoutRecord* l = CurrentLayoutRecord();
+    if (!l || !l->activePart || l->activePart > l->partCount || !l->partTable) return nullptr;
+    return &l->partTable[l->activePart - 1];
+}
+
+// Whether the Propbox shows a band of a part.
+bool BandTarget() {
+    const views::PartTableEntry* entry = Target().kind == kTargetPart ? ActivePartEntry() : nullptr;
+    return entry && (entry->code & kBandCodeBit) && entry->part;
+}
+
+uint32_t ActiveBreakField();
+
+// The bound field of one object, or the break field of a band.
 uint32_t TargetField() {
+    if (Target().kind == kTargetPart) return ActiveBreakField();
     ObjSlot* s = Target().kind == kTargetObject ? TargetSlot() : nullptr;
     return s ? BoundField(s) : 0;
 }
 
-// One object, or a group of check boxes or radio buttons.
-bool SingleOrButtons() { return Target().kind == kTargetObject || PbxTargetIsButtons(); }
+// One object, a group of check boxes or radio buttons, or a band.
+bool SingleOrButtons() { return Target().kind == kTargetObject || PbxTargetIsButtons() || BandTarget(); }
 
 // The break field of the active band (0 when it breaks on no field).
 uint32_t ActiveBreakField() {
-    views::LayoutRecord* l = CurrentLayoutRecord();
-    if (!l || !l->activePart || l->activePart > l->partCount || !l->partTable) return 0;
-    const views::PartTableEntry& entry = l->partTable[l->activePart - 1];
+    const views::PartTableEntry* active = ActivePartEntry();
+    if (!active) return 0;
+    const views::PartTableEntry& entry = *active;
     if (!(entry.code & kBandCodeBit) || !entry.part) return 0;
     for (uint16_t i = 0; i < entry.part->bandCount && i < views::kMaxBands; ++i) {
         const views::BandEntry& band = entry.part->bands[i];
@@ -386,6 +396,7 @@ int TableChoices(Request& r) {
 // The field list that goes with the target's type (0: none).
 uint16_t FieldListOfTarget() {
     if (PbxTargetIsButtons()) return kPropButtonFieldList;
+    if (BandTarget()) return kPropBreakFieldList;
     ObjSlot* s = TargetSlot();
     switch (s ? views::ObjSend(s, views::OM_GETTYPE) : 0) {
         case views::kObjField: return kPropFieldList;

@@ -35,13 +35,6 @@ uint32_t Define(uint32_t field, uint16_t table) {
     return DefineFieldsCommand(field, table, 0);
 }
 
-uint32_t BoundField(ObjSlot* s) {
-    uint32_t id = 0;
-    const auto answer = static_cast<uint32_t>(views::ObjSend(s, views::OM_GETFIELD, views::kOmQuery,
-                                                             reinterpret_cast<LPARAM>(&id)));
-    return id ? id : answer;
-}
-
 bool NoField(uint32_t field) { return field == 0 || field == kNoFieldId || FieldIdTable(field) == kTableUnused; }
 
 bool Eligible() { return Target().kind == kTargetObject || PbxTargetIsButtons(); }

@@ -5,22 +5,30 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <strings.h>
 
 #include "VLMRES_ids.h"
 #include "app_state.h"
 #include "band_dialogs.h"
 #include "design/parts.h"
+#include "locale_settings.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "pbx_answers.h"
 #include "pbx_binding.h"
 #include "pbx_field.h"
+#include "pbx_fonts.h"
 #include "pbx_palette.h"
 #include "pbx_panel_area.h"
 #include "platform/win_controls.h"
 #include "platform/win_gdi.h"
 #include "print/print_bands.h"
+#include "style_apply.h"
 #include "view_context.h"
+#include "vlmrexpr.h"
 
 namespace pbx {
 namespace part_props {
@@ -30,7 +38,15 @@ using namespace views;
 constexpr uint16_t kPropRepetitions = 11, kPropLineColour = 770, kPropBreakKind = 60,
                    kPropBreakCount = 62, kPropPosition = 65, kPropHeading = 70, kPropNewPage = 71,
                    kPropHasSort = 85, kPropBandFlag1000 = 161, kPropBandFlag2000 = 162, kPropPartFlag1000 = 171,
-                   kPropPartFlag10000 = 288;
+                   kPropPartFlag10000 = 288, kPropStyleList = 140, kPropStyle = 141, kPropName = 191,
+                   kPropEditSort = 86, kPropTable = 1, kPropBreakFieldList = 5;
+// The hidden list of the document's tables the field family fills.
+constexpr int kHiddenTableList = 2342;
+// The main window's command that follows a band's new break table.
+constexpr WPARAM kCmdBreakTableChosen = 1540;
+// The field-list dialog that edits a sort order, and its mode for a part's.
+constexpr int kSortListTemplate = 32714, kPartSortMode = 3;
+constexpr intptr_t kNoStyle = -2;
 constexpr intptr_t kBreakEvery = 61, kBreakTable = 63, kBreakField = 64;
 constexpr intptr_t kPositionBefore = 66, kPositionAfter = 67;
 constexpr int kMostRepetitions = 30;
@@ -314,6 +330,167 @@ int GetFlag(Request& r, const Active& a) {
     return 0;
 }
 
+
+
+// The part's sort order as a block of its own: the list's bytes (its byte
+// size is its second word), without the handle the list was allocated in.
+constexpr size_t kListHandleBytes = 4, kListHeadBytes = 8;
+HGLOBAL SortBlock(const ExpressionList* list) {
+    if (!list) return nullptr;
+    const auto* from = reinterpret_cast<const uint8_t*>(list);
+    uint32_t size = 0;
+    std::memcpy(&size, from + kListHandleBytes, sizeof size);
+    if (size < kListHeadBytes) return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    if (auto* bytes = block ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr) {
+        std::memcpy(bytes + kListHandleBytes, from + kListHandleBytes, size - kListHandleBytes);
+        GlobalUnlock(block);
+    }
+    return block;
+}
+
+// The part's sort order edited in the field-list dialog; a changed order
+// replaces the old one, a cancelled or unchanged edit keeps it.
+int EditSort(const Active& a) {
+    PartRecord* part = a.ref.part;
+    if (!part) return 0;
+    const auto* start = part->sortOrder ? static_cast<const ExpressionList*>(GlobalLock(part->sortOrder)) : nullptr;
+    ExpressionList* chosen = nullptr;
+    const uint16_t table = app::Neighbour().views->LayoutMainTable(app::CurrentView().layoutHandle);
+    const INT_PTR result =
+        app::Neighbour().dialogs->FldListDialogRun(kSortListTemplate, kPartSortMode, table, start, &chosen);
+    const bool changed = result == IDOK && ((!start != !chosen) || (start && chosen && exprCmpS(start, chosen) != 0));
+    if (start) GlobalUnlock(part->sortOrder);
+    if (changed) {
+        HGLOBAL block = SortBlock(chosen);
+        if (block || !chosen) {
+            if (part->sortOrder) GlobalFree(part->sortOrder);
+            part->sortOrder = block;
+            PbxRefreshView();
+        }
+    }
+    if (chosen) exprDelS(chosen);
+    RaiseRefresh();
+    return 0;
+}
+
+// The named style of the band, else of the part record; -2 for none.
+int GetStyle(Request& r, const Active& a) {
+    const StyleRef* ref = a.band ? &a.band->styleRef : a.ref.part ? &a.ref.part->styleRef : nullptr;
+    if (!ref) return NoValue(r), 0;
+    const bool none = ref->index == -1 || ref->kind == -1;
+    Answer(r, none ? kNoStyle : static_cast<intptr_t>(StyleRefWord(*ref)));
+    return 0;
+}
+
+int SetStyle(Request& r, const Active& a) {
+    if (!a.band && !a.ref.part) return 0;
+    const uint32_t ref = r.record->value == kNoStyle ? 0xFFFFFFFFu : static_cast<uint32_t>(r.record->value);
+    // Cleared first, so that the style is applied over what the target shows.
+    if (a.band) {
+        styles::StyleRefSet(&a.band->styleRef, -1, -1);
+        styles::StyleApplyToBand(ref, a.band);
+    } else {
+        styles::StyleRefSet(&a.ref.part->styleRef, -1, -1);
+        styles::StyleApplyToPart(ref, a.ref.part);
+    }
+    Redraw();
+    RaiseRefresh();
+    return 0;
+}
+
+char** NameSlot(const Active& a) {
+    if (a.band) return &a.band->text;
+    return a.ref.part ? &a.ref.part->text : nullptr;
+}
+
+int GetName(Request& r, const Active& a) {
+    char** slot = NameSlot(a);
+    WriteText(r, slot && *slot && **slot ? *slot : " ");
+    const uint16_t code = a.ref.code;
+    r.reply = (code >= kPartAreaHeader && code <= kPartPage + 1) || code == kPartPanel ? 1 : r.record->state;
+    return 0;
+}
+
+// Whether another band or panel of the layout already goes by `name`.
+bool NameTaken(const LayoutRecord* l, const char* name, const char* own) {
+    for (uint16_t i = 0; l && l->partTable && i < l->partCount; ++i) {
+        const PartRecord* part = l->partTable[i].part;
+        if (!part) continue;
+        if (part->text != own && part->text && !strcasecmp(part->text, name)) return true;
+        for (int b = 0; b < part->bandCount && b < kMaxBands; ++b)
+            if (part->bands[b].text != own && part->bands[b].text && !strcasecmp(part->bands[b].text, name))
+                return true;
+    }
+    return false;
+}
+
+// A new name for the band or part record; one that another band or part
+// has, or that cannot be stored, only refreshes the panel.
+int SetName(Request& r, const Active& a) {
+    LayoutRecord* l = CurrentLayoutRecord();
+    char** slot = NameSlot(a);
+    const char* typed = reinterpret_cast<const char*>(r.record->value);
+    std::string name = typed ? typed : "";
+    const size_t first = name.find_first_not_of(" \t");
+    name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(" \t") - first + 1);
+    if (!l || !slot || name.size() >= kBlockTextSize || NameTaken(l, name.c_str(), *slot)) {
+        RaiseRefresh();
+        return 0;
+    }
+    const std::string old = *slot ? *slot : "";
+    if (old == name) return 0;
+    // Band names live in a block of fixed size; a part's fits its name.
+    char* block = static_cast<char*>(std::calloc(a.band ? kBlockTextSize : name.size() + 1, 1));
+    if (!block) {
+        RaiseRefresh();
+        return 0;
+    }
+    std::memcpy(block, name.c_str(), name.size());
+    std::free(*slot);
+    *slot = block;
+    app::Neighbour().script->ScrRenameObject(l->document, old.c_str(), block);
+    return 0;
+}
+// The entry naming the active part in the target switch.
+int PartEntryString(const Active& a) {
+    if (PartCodeIsBand(a.ref.code)) return 9841;
+    switch (a.ref.code) {
+    case kPartAreaHeader: case kPartAreaHeader2: return 9830;
+    case kPartAreaFooter: case kPartAreaFooter2: return 9831;
+    case kPartPage: return 9833;
+    case kPartPage + 1: return 9834;
+    case kPartPanel: return BreaksOnField(a.ref.part) ? 9840 : 9832;
+    case kPartRepeatBlock: return 9840;
+    default: return 9801;
+    }
+}
+
+bool BreaksOnField(const Active& a) { return a.band && (a.band->flags & kBandBreakField); }
+
+// A band's table is the table of its break field, chosen in the hidden
+// table list; the band then breaks on that table's first real field.
+int SetBandTable(Request& r, BandEntry& band) {
+    PbxSetFieldProperty(r);
+    HWND tables = PbxHiddenList(kHiddenTableList);
+    const LRESULT table = tables ? SendMessageA(tables, LB_GETCURSEL, 0, 0) : -1;
+    HWND area = PbxFieldListArea();
+    HWND list = area ? GetDlgItem(area, kFieldListControl) : nullptr;
+    const LRESULT at = list ? SendMessageA(list, LB_GETCURSEL, 0, 0) : -1;
+    const bool chosen =
+        table >= 0 && static_cast<intptr_t>(SendMessageA(tables, LB_GETITEMDATA, static_cast<WPARAM>(table), 0)) ==
+                          r.record->value;
+    if (chosen && at >= 0) {
+        const auto field = static_cast<uint32_t>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+        if (field != band.breakValue) {
+            band.breakValue = field;
+            if (HWND frame = app::App().mainWindow) PostMessageA(frame, WM_COMMAND, kCmdBreakTableChosen, 0);
+        }
+    }
+    PbxRefreshView();
+    return 0;
+}
+
 }  // namespace part_props
 
 int PbxGetPartProperty(Request& r) {
@@ -325,6 +502,13 @@ int PbxGetPartProperty(Request& r) {
     }
     const Active a = ActivePart();
     switch (r.record->id) {
+    case kPropTable:
+        if (!BreaksOnField(a)) return NoValue(r), 0;
+        return PbxGetFieldProperty(r);
+    case kPropBreakFieldList:
+        PbxGetFieldProperty(r);
+        EnableFieldList(BreaksOnField(a));
+        return 0;
     case kPropRepetitions:
         if (a.ref.part && !a.band) Answer(r, static_cast<intptr_t>(a.ref.part->kind & 0xFF));
         else NoValue(r);
@@ -351,6 +535,10 @@ int PbxGetPartProperty(Request& r) {
         return GetFlag(r, a);
     case kPropBandFlag1000: case kPropBandFlag2000: case kPropPartFlag1000: case kPropPartFlag10000:
         return GetFlag(r, a);
+    case kPropStyleList: return NoValue(r), 0;
+    case kPropEditSort: return Answer(r, 0), 0;
+    case kPropStyle: return GetStyle(r, a);
+    case kPropName: return GetName(r, a);
     default: return CommonGet(r);
     }
 }
@@ -359,6 +547,10 @@ int PbxSetPartProperty(Request& r) {
     using namespace part_props;
     const Active a = ActivePart();
     switch (r.record->id) {
+    case kPropTable:
+        r.record->state = r.reply = kQruiValue;
+        return BreaksOnField(a) ? SetBandTable(r, *a.band) : 0;
+    case kPropBreakFieldList: return PbxSetFieldProperty(r);
     case kPropRepetitions: return SetRepetitions(r, a);
     case kPropBreakKind: return a.band ? SetBreakKind(r, *a.band) : 0;
     case kPropBreakCount: return a.band ? SetBreakCount(r, *a.band) : 0;
@@ -369,13 +561,17 @@ int PbxSetPartProperty(Request& r) {
             // Dropping the order needs no redraw: the design shows none.
             if (a.ref.part && a.ref.part->sortOrder) GlobalFree(a.ref.part->sortOrder);
             if (a.ref.part) a.ref.part->sortOrder = nullptr;
+            return 0;
         }
-        return 0;
+        return EditSort(a);
+    case kPropEditSort: return EditSort(a);
     case kPropNewPage:
         if (!a.band) return 0;
         return SetFlag(r, a);
     case kPropBandFlag1000: case kPropBandFlag2000: case kPropPartFlag1000: case kPropPartFlag10000:
         return SetFlag(r, a);
+    case kPropStyle: return SetStyle(r, a);
+    case kPropName: return SetName(r, a);
     case kPropLineColour: {
         const int result = CommonSet(r);
         // A colour brings its lines: a part without sides gets all four.
@@ -389,6 +585,20 @@ int PbxSetPartProperty(Request& r) {
     }
     default: return CommonSet(r);
     }
+}
+
+int PbxPartChoices(Request& r) {
+    using namespace part_props;
+    if (r.record->id == kPropTable) {
+        if (BreaksOnField(ActivePart())) return PbxFieldChoices(r);
+        WriteChoices(r, nullptr, 0);
+        return 0;
+    }
+    if (r.record->id != kPropTargetSwitch) return CommonChoices(r);
+    char text[260] = {};
+    app::LoadStringLocalized(PartEntryString(ActivePart()), text, sizeof text);
+    PbxTargetChoices(r, text, kTargetPart);
+    return 0;
 }
 
 }  // namespace pbx

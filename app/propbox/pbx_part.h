@@ -9,5 +9,8 @@ namespace pbx {
 
 int PbxGetPartProperty(Request& request);
 int PbxSetPartProperty(Request& request);
+// The target switch names the active part (value 8) and the view (16);
+// the style and macro lists are the common ones.
+int PbxPartChoices(Request& request);
 
 }  // namespace pbx

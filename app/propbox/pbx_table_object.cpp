@@ -2,11 +2,20 @@
 // column options.
 #include "pbx_table_object.h"
 
+#include <cstdio>
+#include <string>
+
+#include "app_state.h"
+#include "locale_settings.h"
 #include "model/view_records.h"
 #include "objects/obj_slots.h"
+#include "style_apply.h"
+#include "string_holder.h"
 #include "pbx_answers.h"
 #include "pbx_binding.h"
 #include "pbx_field.h"
+#include "pbx_format_options.h"
+#include "pbx_format_panel.h"
 #include "pbx_text.h"
 #include "pbx_view.h"
 
@@ -22,6 +31,16 @@ constexpr WPARAM kOptionsHeading = 0x40;
 constexpr uint16_t kPropWidthKind = 190, kPropHeading = 283, kPropLineColour = 770;
 constexpr intptr_t kHeadingShown = 284, kHeadingHidden = 285;
 constexpr uint16_t kCrosstabBits = 0x1800;
+// Object message 46 asks the current column's display format (into the
+// 16-bit value lparam points to); message 92 with 0x1000 drops the grid's
+// selection; message 63 asks the object's text.
+constexpr UINT kOmDisplayFormat = 46, kOmObjectText = 63;
+constexpr WPARAM kFormatAsked = 0x4008, kDropGridSelection = 0x1000;
+constexpr uint16_t kFormatNumber = 0x7FFF, kEveryValueType = 0x7F;
+// The switch's entry for the table's chosen part.
+constexpr int kStrColumnHeading = 647, kStrColumn = 648, kStrHeadings = 649, kStrColumns = 650, kStrRow = 651,
+              kStrRows = 653, kStrCell = 9830, kStrNamedColumn = 9835;
+constexpr int32_t kTableEntryValue = 2;
 
 bool InCrosstab() {
     const views::LayoutRecord* l = CurrentLayoutRecord();
@@ -59,17 +78,76 @@ int GetHeading(Request& r, ObjSlot* s) {
     return 0;
 }
 
+// The current column's display format in the context: 0 when it has none.
+uint16_t ReadColumnFormat(ObjSlot* s) {
+    uint16_t reference = 0;
+    views::ObjSend(s, kOmDisplayFormat, kFormatAsked, reinterpret_cast<LPARAM>(&reference));
+    reference &= kFormatNumber;
+    Context& c = Ctx();
+    const uint16_t typeBits = PbxFieldTypeBits(styles::ObjectFieldType(s));
+    c.format.word = reference ? (typeBits ? typeBits : kEveryValueType) : 0;
+    c.format.id = reference;
+    return reference;
+}
+
 // The panel of the table's chosen part: the whole grid, a column with or
-// without its options, or a heading.
+// without its options, or a heading; a column with a display format loads
+// it into the format panel.
 int GetPanelCode(Request& r, ObjSlot* s) {
+    PbxGetTextProperty(r);
     const uint32_t f = Target().flags;
-    intptr_t options = 0;
     int code = 60;
+    if (s && ReadColumnFormat(s) && !((f & kTableCell) && !InCrosstab())) {
+        PbxFormatPanelReload();
+        code = 61;
+    }
+    intptr_t options = 0;
     if ((f & kTableAllParts) == kTableAllParts) code = InCrosstab() ? 112 : 63;
     else if (s && views::ObjSend(s, kOmTableOptions, views::kOmQuery, reinterpret_cast<LPARAM>(&options))) code = 62;
     else if ((f & (kTableColumn | kTableHeading)) && InCrosstab()) code = 64;
     Answer(r, code);
     return 0;
+}
+
+// Back to the grid as a whole: the table forgets its selection.
+int SwitchToView(Request& r, ObjSlot* s) {
+    r.record->state = r.reply = kQruiValue;
+    if (r.record->value != kTargetView) return 0;
+    Ctx().previousKind = 0;
+    Ctx().previousIndex = 0;
+    if (s) views::ObjSend(s, kOmTablePart, kDropGridSelection, 0);
+    PbxRedrawTarget();
+    RaiseRefresh();
+    app::App().idle.propboxSync = true;
+    return 0;
+}
+
+std::string Text(int id) {
+    char text[260] = {};
+    app::LoadStringLocalized(id, text, sizeof text);
+    return text;
+}
+
+// The switch's entry names the chosen part of the grid; a worksheet's
+// column with a title names it.
+std::string PartEntry(ObjSlot* s) {
+    const uint32_t f = Target().flags;
+    if (f & kTableWhole) {
+        if (f & kTableColumn) return Text(kStrColumns);
+        if (f & kTableHeading) return Text(kStrHeadings);
+        return Text(f & kTableRow ? kStrRows : kStrRow);
+    }
+    if (f & kTableColumn) {
+        app::AStringHolder title;
+        if (s && !InCrosstab()) views::ObjSend(s, kOmObjectText, views::kOmQuery, reinterpret_cast<LPARAM>(&title));
+        if (!title.Text() || !*title.Text()) return Text(kStrColumn);
+        char text[300] = {};
+        std::snprintf(text, sizeof text, Text(kStrNamedColumn).c_str(), title.Text());
+        return text;
+    }
+    if (f & kTableHeading) return Text(kStrColumnHeading);
+    if (f & kTableRow) return Text(kStrRow);
+    return Text(kStrCell);
 }
 
 }  // namespace
@@ -98,6 +176,12 @@ int PbxGetTableProperty(Request& r) {
         NoValue(r);
         return 0;
     }
+    if (id == kPropTargetSwitch) {
+        if ((f & kTableAllParts) == kTableAllParts) return PbxGetLayoutProperty(r);
+        PbxGetTextProperty(r);
+        Answer(r, kTableEntryValue);
+        return 0;
+    }
     return PbxGetTextProperty(r);
 }
 
@@ -124,16 +208,30 @@ int PbxSetTableProperty(Request& r) {
         PbxRedrawTarget();
         return 0;
     }
+    if (id == kPropFormatOptions) {
+        r.record->state = r.reply = kQruiValue;
+        if (HWND panel = PbxFormatPanel()) PbxRunFormatOptions(panel);
+        return 0;
+    }
+    if (id == kPropTargetSwitch) {
+        if ((Target().flags & kTableAllParts) == kTableAllParts) return PbxSetViewProperty(r);
+        return SwitchToView(r, s);
+    }
     const int result = PbxSetTextProperty(r);
     if ((id == kPropLineColour || id == 1025) && r.record->value == -2) RaiseRefresh();
     return result;
 }
 
 int PbxTableChoices(Request& r) {
-    if (!PbxTableAnswersItself()) return CommonChoices(r);
+    if (!PbxTableAnswersItself()) return PbxViewChoices(r);
     const uint16_t id = r.record->id;
     if (id == 1 || id == 6 || id == 7) return PbxFieldChoices(r);
-    if (IsViewId(id) && id != 279 && id != 280) return CommonChoices(r);
+    if (IsViewId(id) && id != 279 && id != 280) return PbxViewChoices(r);
+    if (id == kPropTargetSwitch) {
+        if ((Target().flags & kTableAllParts) == kTableAllParts) return PbxViewChoices(r);
+        PbxTargetChoices(r, PartEntry(TargetSlot()).c_str(), kTableEntryValue);
+        return 0;
+    }
     return PbxTextChoices(r);
 }
 

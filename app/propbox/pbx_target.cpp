@@ -149,7 +149,22 @@ int ViewGet(Request& r) {
         r.record->state = r.reply = kQruiValue;
         return 0;
     }
-    return PbxGetLayoutProperty(r);
+    switch (l ? l->kind & kLayoutKindMask : 0) {
+    case kKindForm: return PbxGetFormProperty(r);
+    case kKindReport: return PbxGetReportProperty(r);
+    default: return PbxGetLayoutProperty(r);
+    }
+}
+
+// The view's own kind takes its properties first.
+int ViewSet(Request& r) {
+    LayoutRecord* l = CurrentLayoutRecord();
+    switch (l ? l->kind & kLayoutKindMask : 0) {
+    case kKindForm: return PbxSetFormProperty(r);
+    case kKindReport: return PbxSetReportProperty(r);
+    case kKindLabels: return PbxSetLabelProperty(r);
+    default: return PbxSetViewProperty(r);
+    }
 }
 
 // A table object whose grid as a whole is chosen shows the view's panel.
@@ -371,6 +386,12 @@ void PbxGetChoices(Request& r) {
     case kTargetFieldInEdit:
         PbxTextChoices(r);
         return;
+    case kTargetPart:
+        PbxPartChoices(r);
+        return;
+    case kTargetView:
+        PbxViewChoices(r);
+        return;
     default:
         CommonChoices(r);
         return;
@@ -408,7 +429,7 @@ int PbxSetProperty(Request& r) {
         if (result != 1) MarkChanged();
         return 0;
     case kTargetView:
-        result = PbxSetViewProperty(r);
+        result = ViewSet(r);
         if (result != 1) MarkChanged();
         return 0;
     case kTargetFieldInEdit:

@@ -3,22 +3,32 @@
 // the margin commands 178 to 181 that move one edge of the page body.
 #include "pbx_view.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "VLMRES_ids.h"
 #include "app_state.h"
 #include "design/parts.h"
 #include "design/selection.h"
+#include "label_setup.h"
 #include "layout/layouts.h"
+#include "macro_model.h"
+#include "menu_maps.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
 #include "pbx_answers.h"
 #include "pbx_binding.h"
 #include "pbx_palette.h"
+#include "status_bar.h"
+#include "style_apply.h"
+#include "util_misc.h"
 #include "view_context.h"
+#include "view_helpers.h"
 
 namespace pbx {
 namespace view_props {
@@ -31,6 +41,17 @@ constexpr uint16_t kPropNewForm = 21, kPropLeftMargin = 103, kPropBottomMargin =
                    kPropSideLast = 133, kPropColumns = 170, kPropHidden = 18436, kPropViewName = 18688;
 constexpr int kMostColumns = 10;
 constexpr uint16_t kHiddenView = 0x2000;
+constexpr int kViewNamePane = 2;
+constexpr uint16_t kPropMenuSet = 150, kPropLinkedView = 262;
+constexpr uint16_t kPropMacroFirst = 111, kPropMacroLast = 112, kPropStyleList = 140, kPropStyle = 141;
+constexpr intptr_t kNoStyle = -2;
+constexpr uint16_t kPropWidth = 768;
+// Form options: the form keeps its own window (23), and with it bit 0x40 (24).
+constexpr uint16_t kPropOwnWindow = 23, kPropOwnWindowToo = 24;
+constexpr uint32_t kOptOwnWindow = 0x10, kOptOwnWindowToo = 0x40;
+// A report's variant (20): kind bit 0x1; turning it off clears 0x2 too.
+constexpr uint16_t kPropReportVariant = 20;
+constexpr uint16_t kKindVariant = 0x1, kKindVariants = 0x3;
 
 // The text of a text value (null as empty), trimmed.
 std::string Trimmed(const Request& r) {
@@ -149,6 +170,119 @@ int SwitchBack(Request& r, LayoutRecord* l) {
     return 1;
 }
 
+
+// The view's two event macros are the layout's two property words.
+int GetMacro(Request& r, const LayoutRecord& l) {
+    const macros::AMacroArray* list = macros::MacArray(l.document);
+    if (!list || list->Count() == 0) return NoValue(r), 0;
+    Answer(r, l.properties[r.record->id - kPropMacroFirst]);
+    return 0;
+}
+
+int SetMacro(Request& r, LayoutRecord* l) {
+    if (!macros::MacArray(l->document)) {
+        RaiseRefresh();
+        return 2;
+    }
+    l->properties[r.record->id - kPropMacroFirst] = static_cast<uint16_t>(r.record->value & 0xFFFF);
+    return 2;
+}
+
+// The view's named style is its body's; -2 for none.
+int GetStyle(Request& r, const LayoutRecord& l) {
+    if (!l.root) return NoValue(r), 0;
+    const StyleRef ref = l.root->styleRef;
+    Answer(r, ref.index == -1 || ref.kind == -1 ? kNoStyle : static_cast<intptr_t>(StyleRefWord(ref)));
+    return 0;
+}
+
+int SetStyle(Request& r, LayoutRecord* l) {
+    if (!l->root) return 1;
+    const uint32_t ref = r.record->value == kNoStyle ? 0xFFFFFFFFu : static_cast<uint32_t>(r.record->value);
+    styles::StyleRefSet(&l->root->styleRef, -1, -1);
+    styles::StyleApplyToPart(ref, l->root);
+    RaiseRefresh();
+    return 0;
+}
+
+// The default line's width as a choice of the width table: only for the
+// plain pattern; mixed when it is wider than every entry.
+int GetWidth(Request& r, const LayoutRecord& l) {
+    if (l.defaultStyle.lineKind != 0) return NoValue(r), 0;
+    for (int i = 0; i < 10; ++i)
+        if (kLineWidths[i] >= l.defaultStyle.lineWidth) return Answer(r, i), 0;
+    Mixed(r);
+    return 0;
+}
+
+int SetWidth(Request& r, LayoutRecord* l) {
+    const intptr_t n = r.record->value;
+    if (n < 0 || n > 9) return 1;  // past the table: refused as for objects
+    l->defaultStyle.lineWidth = static_cast<uint16_t>(kLineWidths[n]);
+    return 0;
+}
+
+
+// The custom-menu sets a view can take: the program's, then the document's
+// own that the program has not.
+std::vector<std::string> MenuSetNames(DocumentRecord* doc) {
+    std::vector<std::string> names;
+    if (const app::MenuMap* standard = app::MenuEnsureStandardMap())
+        for (const auto& entry : *standard) names.push_back(entry.first);
+    if (const app::MenuMap* own = doc ? app::DocMenuMap(doc) : nullptr)
+        for (const auto& entry : *own)
+            if (std::find(names.begin(), names.end(), entry.first) == names.end()) names.push_back(entry.first);
+    return names;
+}
+
+// The names of the document's views, in order.
+std::vector<std::string> ViewNames(DocumentRecord* doc) {
+    std::vector<std::string> names;
+    const uint32_t count = doc ? DocLayoutCount(doc) : 0;
+    for (uint32_t n = 0; n < count; ++n) {
+        HGLOBAL h = DocLayoutAt(doc, n);
+        const auto* other = h ? static_cast<const LayoutRecord*>(GlobalLock(h)) : nullptr;
+        if (!other) continue;
+        names.emplace_back(other->name);
+        GlobalUnlock(h);
+    }
+    return names;
+}
+
+// The names a list property chooses from: the menu sets or the views.
+std::vector<std::string> NamesFor(uint16_t id, DocumentRecord* doc) {
+    return id == kPropMenuSet ? MenuSetNames(doc) : ViewNames(doc);
+}
+char*& NamedBy(uint16_t id, LayoutRecord* l) { return id == kPropMenuSet ? l->menuName : l->worksheetName; }
+
+int GetNamed(Request& r, LayoutRecord* l) {
+    const std::vector<std::string> names = NamesFor(r.record->id, l->document);
+    const char* held = NamedBy(r.record->id, l);
+    const auto at = held ? std::find(names.begin(), names.end(), held) : names.end();
+    if (at == names.end()) return NoValue(r), 0;
+    Answer(r, at - names.begin());
+    return 0;
+}
+
+// The entry chosen by index; a name other than the one held replaces it.
+int SetNamed(Request& r, LayoutRecord* l) {
+    const std::vector<std::string> names = NamesFor(r.record->id, l->document);
+    const intptr_t at = r.record->value;
+    char*& held = NamedBy(r.record->id, l);
+    if (at < 0 || static_cast<size_t>(at) >= names.size()) return 2;
+    const std::string& name = names[static_cast<size_t>(at)];
+    if (held && name == held) return 2;
+    auto* copy = static_cast<char*>(std::malloc(name.size() + 1));
+    if (!copy) return 2;  // the old name stays
+    std::memcpy(copy, name.c_str(), name.size() + 1);
+    std::free(held);
+    held = copy;
+    if (r.record->id == kPropMenuSet) app::AppQueueMenuRefresh(0, 0);
+    return 2;
+}
+
+void SetOption(LayoutRecord* l, uint32_t bit, bool on) { l->options = on ? l->options | bit : l->options & ~bit; }
+
 }  // namespace view_props
 
 int LayoutSetMargin(views::LayoutRecord* l, UINT selector, int32_t units) {
@@ -208,6 +342,11 @@ int PbxGetLayoutProperty(Request& r) {
         r.reply = r.record->state;
         return 0;
     case kPropTargetSwitch: Answer(r, kTargetView); return 0;
+    case kPropMacroFirst: case kPropMacroLast: return GetMacro(r, *l);
+    case kPropStyleList: return NoValue(r), 0;
+    case kPropStyle: return GetStyle(r, *l);
+    case kPropWidth: return GetWidth(r, *l);
+    case kPropMenuSet: case kPropLinkedView: return GetNamed(r, l);
     default: Answer(r, 0); return 0;
     }
 }
@@ -232,6 +371,9 @@ int PbxSetViewProperty(Request& r) {
         return 0;
     case kPropHidden:
         l->kind = static_cast<uint16_t>(on ? l->kind | kHiddenView : l->kind & ~kHiddenView);
+        // The view list leaves hidden views out; the status bar names the view.
+        app::ViewRefillViewList();
+        status::StatusBarRefreshPane(kViewNamePane);
         return 0;
     case kPropViewName: return SetName(r, l);
     case kPropPattern: return SetPattern(r, l);
@@ -244,10 +386,82 @@ int PbxSetViewProperty(Request& r) {
         r.record->state = r.reply = kQruiValue;
         return 1;
     case kPropTargetSwitch: return SwitchBack(r, l);
+    case kPropMacroFirst: case kPropMacroLast: return SetMacro(r, l);
+    case kPropStyle: return SetStyle(r, l);
+    case kPropWidth: return SetWidth(r, l);
+    case kPropMenuSet: case kPropLinkedView: return SetNamed(r, l);
     default:
         r.record->state = r.reply = kQruiValue;
         return 1;
     }
+}
+
+int PbxGetFormProperty(Request& r) {
+    using namespace view_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l) return NoValue(r), 0;
+    switch (r.record->id) {
+    case kPropOwnWindow: Answer(r, (l->options & kOptOwnWindow) ? 1 : 0); return 0;
+    case kPropOwnWindowToo:
+        if (l->options & kOptOwnWindow) Answer(r, (l->options & kOptOwnWindowToo) ? 1 : 0);
+        else Answer(r, 0, kQruiMixed);
+        return 0;
+    default: return PbxGetLayoutProperty(r);
+    }
+}
+
+int PbxSetFormProperty(Request& r) {
+    using namespace view_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l) return 1;
+    switch (r.record->id) {
+    case kPropOwnWindow: SetOption(l, kOptOwnWindow, r.record->value != 0); return 2;
+    case kPropOwnWindowToo: SetOption(l, kOptOwnWindowToo, r.record->value != 0); return 2;
+    default: return PbxSetViewProperty(r);
+    }
+}
+
+int PbxGetReportProperty(Request& r) {
+    using namespace view_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l) return NoValue(r), 0;
+    if (r.record->id == kPropReportVariant) {
+        Answer(r, (l->kind & kKindVariant) ? 1 : 0);
+        return 0;
+    }
+    return PbxGetLayoutProperty(r);
+}
+
+int PbxSetReportProperty(Request& r) {
+    using namespace view_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l) return 1;
+    if (r.record->id == kPropReportVariant) {
+        l->kind = static_cast<uint16_t>(r.record->value ? l->kind | kKindVariant : l->kind & ~kKindVariants);
+        return 0;
+    }
+    return PbxSetViewProperty(r);
+}
+
+int PbxSetLabelProperty(Request& r) {
+    constexpr uint16_t kPropLabelSetup = 151;
+    views::LayoutRecord* l = CurrentLayoutRecord();
+    if (!l) return 1;
+    if (r.record->id != kPropLabelSetup) return PbxSetViewProperty(r);
+    MailLabelSetupRun(l);
+    RaiseRefresh();
+    return 0;
+}
+
+int PbxViewChoices(Request& r) {
+    using namespace view_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l || (r.record->id != kPropMenuSet && r.record->id != kPropLinkedView)) return CommonChoices(r);
+    const std::vector<std::string> names = NamesFor(r.record->id, l->document);
+    std::vector<ChoiceItem> items;
+    for (size_t i = 0; i < names.size(); ++i) items.push_back({names[i].c_str(), static_cast<int32_t>(i)});
+    WriteChoices(r, items.data(), items.size());
+    return 0;
 }
 
 }  // namespace pbx

@@ -26,4 +26,17 @@ int PbxGetLayoutProperty(Request& request);
 // names it), the view's own name answers 1. 1 when nothing changed.
 int PbxSetViewProperty(Request& request);
 
+// A form's own two options (23, and 24 only shown while 23 is on); a
+// report's variant bit (20). Every other id goes to the common view
+// getter and setter.
+int PbxGetFormProperty(Request& request);
+int PbxSetFormProperty(Request& request);
+int PbxGetReportProperty(Request& request);
+int PbxSetReportProperty(Request& request);
+// A mailing-label view's setup (151) runs the label setup over its layout.
+int PbxSetLabelProperty(Request& request);
+// The view's choice lists: the custom-menu sets (150) and the document's
+// views (262, the linked view) by index; the rest are the common lists.
+int PbxViewChoices(Request& request);
+
 }  // namespace pbx

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +23,9 @@
 #include "format_records.h"
 #include "fieldedit/tab_chain.h"
 #include "document_records.h"
+#include "handle_list.h"
+#include "label_setup.h"
+#include "layout/layouts.h"
 #include "macro_model.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
@@ -59,6 +64,7 @@
 #include "pane/fonts.h"
 #include "VLMRES_ids.h"
 #include "message_box.h"
+#include "string_holder.h"
 #include "platform/afx/afxstr.h"
 #include "platform/display.h"
 #include "platform/mempool.h"
@@ -1422,6 +1428,71 @@ TEST_F(PropboxApplyFormat, ChoosingATableBindsItsFirstRealField) {
     EXPECT_EQ(Get(1).state, kQruiNoValue);
     Set(1, people);
     EXPECT_EQ(heldField, MakeFieldId(pets, 2));
+    DestroyWindow(container);
+}
+
+// A band breaking on a field shows that field's table and the field in its
+// own list; choosing another table breaks it on that table's first real
+// field. Other bands show no table and leave their list disabled.
+TEST_F(PropboxApplyFormat, ABandsTableIsItsBreakFieldsAndChoosingOneBreaksOnItsFirstField) {
+    const uint16_t pets = fieldtest::AddTable(doc_, "Pets");
+    fieldtest::SetFields(doc_->tables[pets - 1], {{"Kind", schema::kTypeText}, {"Age", schema::kTypeNumber}});
+    app::App().mainWindow = windows_[1];
+    layout.kind = kKindReport;
+    auto addBand = [&](uint16_t flags, uint32_t breakValue) {
+        BandEntry band;
+        BandInit(&band);
+        band.flags = flags;
+        band.breakValue = breakValue;
+        band.size = 400;
+        PartRef ref{kPartPanel, layout.root};
+        EXPECT_EQ(PartInsertBand(&layout, &ref, &band), 1);
+        return ref.code;
+    };
+    auto activate = [&](uint16_t code) {
+        LayoutRecalcParts(&layout, kViewModeDesign);
+        const int index = LayoutPartIndexOf(&layout, PartRef{code, layout.root});
+        ASSERT_GT(index, 0);
+        LayoutSetActivePart(&layout, index, true);
+        Track();
+        ASSERT_EQ(pbx::Target().kind, pbx::kTargetPart);
+        Get(pbx::kPropPanelCode);
+    };
+    auto band = [&](uint16_t code) -> BandEntry& {
+        for (int i = 0; i < layout.root->bandCount; ++i)
+            if (layout.root->bands[i].code == code) return layout.root->bands[i];
+        return layout.root->bands[0];
+    };
+    const uint16_t byField = addBand(views::kBandBreakField | views::kBandTop, boundIds[1]);
+    const uint16_t everyN = addBand(0x1 | views::kBandBottom, 3);
+    activate(byField);
+    HWND container = CreateWindowExA(0, "PbxTargetWindow", "", WS_CHILD, 0, 0, 120, 160, windows_[0], nullptr,
+                                     nullptr, nullptr);
+    EXPECT_EQ(Set(5, reinterpret_cast<intptr_t>(container)), kQruiValue);
+    HWND list = GetDlgItem(container, pbx::kFieldListControl);
+    ASSERT_NE(list, nullptr);
+    int32_t people = -1, petsData = -1;
+    for (const auto& [name, data] : Choices(1)) {
+        if (name == "People") people = data;
+        if (name == "Pets") petsData = data;
+    }
+    ASSERT_TRUE(people >= 0 && petsData >= 0);
+    EXPECT_EQ(Get(1).value, people) << "the break field's table";
+    EXPECT_EQ(static_cast<uint32_t>(Get(5).value), boundIds[1]);
+    EXPECT_TRUE(IsWindowEnabled(list));
+
+    Set(1, petsData);
+    EXPECT_EQ(band(byField).breakValue, MakeFieldId(pets, 1)) << "the new table's first real field";
+    EXPECT_EQ(Get(1).value, petsData);
+    EXPECT_EQ(band(everyN).breakValue, 3u);
+
+    activate(everyN);
+    EXPECT_EQ(Get(1).state, kQruiNoValue) << "a band breaking on no field has no table";
+    EXPECT_TRUE(Choices(1).empty());
+    Set(1, people);
+    EXPECT_EQ(band(everyN).breakValue, 3u) << "a count is no field";
+    Get(5);
+    EXPECT_FALSE(IsWindowEnabled(list)) << "the list serves only a field break";
     DestroyWindow(container);
 }
 
@@ -2854,6 +2925,302 @@ TEST_F(PropboxView, TheDefaultLineBringsItsSides) {
 
 namespace {
 
+// The script side of a view or band rename.
+class RenameRecorder : public app::ScriptHostServices {
+public:
+    void ScrRenameObject(DocumentRecord*, const char* oldName, const char* newName) override {
+        renames.emplace_back(oldName, newName);
+    }
+    std::vector<std::pair<std::string, std::string>> renames;
+};
+
+TEST_F(PropboxParts, ABandOrPartIsNamedOnceInTheLayoutAndTheSwitchNamesIt) {
+    layout.kind = kKindReport;
+    const uint16_t first = AddBand(0x1 | kBandTop, 3), second = AddBand(0x1 | kBandBottom, 4);
+    RenameRecorder script;
+    app::Neighbours n = app::Neighbour();
+    n.script = &script;
+    app::InstallNeighbours(n);
+    Activate(first);
+    uint16_t state = 0;
+    EXPECT_EQ(Text(191, &state), " ") << "no name shows a blank";
+    Set(191, reinterpret_cast<intptr_t>("  Totals "));
+    ASSERT_NE(Band(first)->text, nullptr);
+    EXPECT_STREQ(Band(first)->text, "Totals");
+    EXPECT_EQ(Text(191), "Totals");
+    Set(191, reinterpret_cast<intptr_t>("Totals"));
+    EXPECT_EQ(script.renames, (std::vector<std::pair<std::string, std::string>>{{"", "Totals"}}))
+        << "its own name again renames nothing";
+
+    Activate(second);
+    Set(191, reinterpret_cast<intptr_t>("TOTALS"));
+    EXPECT_EQ(Band(second)->text, nullptr) << "a name another band has is not taken";
+    const std::string tooLong(300, 'x');
+    Set(191, reinterpret_cast<intptr_t>(tooLong.c_str()));
+    EXPECT_EQ(Band(second)->text, nullptr) << "a name past the band's block is not taken";
+    Set(191, reinterpret_cast<intptr_t>("Body"));
+    EXPECT_STREQ(Band(second)->text, "Body");
+
+    const auto bandEntries = Choices(pbx::kPropTargetSwitch);
+    ASSERT_EQ(bandEntries.size(), 2u);
+    EXPECT_EQ(bandEntries[0], (std::pair<std::string, int32_t>{"Band", 8}));
+    EXPECT_EQ(bandEntries[1], (std::pair<std::string, int32_t>{"Report: People", 16}));
+    Activate(kPartPanel);
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch)[0], (std::pair<std::string, int32_t>{"Body", 8}));
+    Set(191, reinterpret_cast<intptr_t>("Body"));
+    EXPECT_EQ(layout.root->text, nullptr) << "the band already goes by that name";
+    Band(second)->flags = static_cast<uint16_t>(kBandBreakField | kBandBottom);
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch)[0].first, "Repeating panel") << "a body breaking on a field";
+    app::InstallNeighbours(saved_);
+}
+
+// The sort dialog: OK with a one-part list (ascending or not), or Cancel.
+class PartSortChooser : public app::DialogKitServices {
+public:
+    INT_PTR FldListDialogRun(int, int mode, uint16_t, const ExpressionList* start, ExpressionList** chosen) override {
+        modes.push_back(mode);
+        hadStart = start != nullptr;
+        if (!accept) return IDCANCEL;
+        exprCreateS(chosen);
+        const uint8_t code[] = {0};
+        exprAddS(code, sizeof code, 1, 10, ascending, chosen);
+        return IDOK;
+    }
+    bool accept = true, hadStart = false;
+    uint32_t ascending = 1;
+    std::vector<int> modes;
+};
+
+TEST_F(PropboxParts, ThePartsSortOrderIsEditedAndKeptWhenUnchangedOrCancelled) {
+    PartSortChooser kit;
+    app::Neighbours n = app::Neighbour();
+    n.dialogs = &kit;
+    app::InstallNeighbours(n);
+    Activate(kPartPanel);
+    EXPECT_EQ(Get(85).value, 0);
+    Set(86, 0);
+    ASSERT_NE(layout.root->sortOrder, nullptr) << "a new order is stored";
+    EXPECT_EQ(kit.modes, (std::vector<int>{3}));
+    EXPECT_FALSE(kit.hadStart);
+    EXPECT_EQ(Get(85).value, 1);
+    const HGLOBAL first = layout.root->sortOrder;
+    Set(86, 0);
+    EXPECT_TRUE(kit.hadStart) << "the dialog starts from the part's order";
+    EXPECT_EQ(layout.root->sortOrder, first) << "the same order again keeps the old block";
+    kit.accept = false;
+    kit.ascending = 0;
+    Set(85, 1);
+    EXPECT_EQ(layout.root->sortOrder, first) << "cancelled";
+    kit.accept = true;
+    Set(85, 1);
+    ASSERT_NE(layout.root->sortOrder, first) << "a changed order replaces the old";
+    const auto* list = static_cast<const ExpressionList*>(GlobalLock(layout.root->sortOrder));
+    EXPECT_EQ(exprCountS(list), 1u);
+    GlobalUnlock(layout.root->sortOrder);
+    Set(85, 0);
+    EXPECT_EQ(layout.root->sortOrder, nullptr);
+    app::InstallNeighbours(saved_);
+}
+
+TEST_F(PropboxParts, StylesOfABandAndTheViewShowNoneAsMinusTwo) {
+    layout.kind = kKindReport;
+    const uint16_t code = AddBand(0x1 | kBandTop, 3);
+    Activate(code);
+    EXPECT_EQ(Get(141).value, -2);
+    Band(code)->styleRef = views::StyleRef{3, 1};
+    EXPECT_EQ(Get(141).value, (1 << 16) | 3);
+    Set(141, -2);
+    EXPECT_EQ(Band(code)->styleRef.index, -1) << "none clears the band's style";
+    EXPECT_EQ(Get(140).state, kQruiNoValue);
+    layout.activePart = 0;
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    layout.root->styleRef = views::StyleRef{2, 1};
+    EXPECT_EQ(Get(141).value, (1 << 16) | 2);
+    Set(141, -2);
+    EXPECT_EQ(Get(141).value, -2);
+}
+
+// The kinds' own properties, then the common ones.
+TEST_F(PropboxView, FormOptionsReportVariantAndMacros) {
+    layout.kind = kKindForm;
+    Track();
+    EXPECT_EQ(Get(24).state, kQruiMixed) << "24 is shown only with 23";
+    struct Case {
+        uint16_t kind, id;
+        intptr_t value;
+        uint32_t wantOptions;
+        uint16_t wantKindBits;
+    };
+    const Case cases[] = {
+        {kKindForm, 23, 1, 0x10, 0},
+        {kKindForm, 24, 1, 0x50, 0},
+        {kKindForm, 23, 0, 0x40, 0},
+        {kKindReport, 20, 1, 0x40, 0x1},
+        {kKindReport, 23, 1, 0x40, 0x1},  // not a report's: nothing
+        {kKindReport, 20, 0, 0x40, 0},
+    };
+    for (const Case& c : cases) {
+        layout.kind = static_cast<uint16_t>(c.kind | (layout.kind & 0x3));
+        if (c.id == 20 && c.value == 0) layout.kind |= 0x2;
+        Track();
+        Set(c.id, c.value);
+        EXPECT_EQ(layout.options & 0x50, c.wantOptions) << c.id << "=" << c.value;
+        EXPECT_EQ(layout.kind & 0x3, c.wantKindBits) << c.id << "=" << c.value;
+        if (c.id != 23 || c.kind == kKindForm) EXPECT_EQ(Get(c.id).value, c.value) << c.id;
+    }
+    EXPECT_EQ(Get(111).state, kQruiNoValue) << "no macros in the document";
+
+    // The default line's width: a choice of the table, only for the plain pattern.
+    layout.defaultStyle.lineKind = 0;
+    layout.defaultStyle.lineWidth = 300;
+    EXPECT_EQ(Get(768).value, 2) << "the first entry not below the width";
+    layout.defaultStyle.lineWidth = 5000;
+    EXPECT_EQ(Get(768).state, kQruiMixed) << "wider than every entry";
+    Set(768, 4);
+    EXPECT_EQ(layout.defaultStyle.lineWidth, 960);
+    Set(768, 10);
+    EXPECT_EQ(layout.defaultStyle.lineWidth, 960) << "past the table: refused";
+    layout.defaultStyle.lineKind = 3;
+    EXPECT_EQ(Get(768).state, kQruiNoValue);
+
+    Set(18436, 1);
+    EXPECT_EQ(layout.kind & 0x2000, 0x2000) << "hidden from the view list";
+    EXPECT_EQ(Get(18436).value, 1);
+    EXPECT_EQ(layout.kind & kLayoutKindMask, kKindReport) << "the kind itself stays";
+    Set(18436, 0);
+    EXPECT_EQ(layout.kind & 0x2000, 0);
+}
+
+TEST_F(PropboxView, TheCustomMenuSetIsChosenByIndexFromTheProgramsAndTheDocuments) {
+    Track();
+    const auto sets = Choices(150);
+    ASSERT_GE(sets.size(), 2u) << "the program's standard and reduced sets";
+    EXPECT_EQ(Get(150).state, kQruiNoValue) << "the view names no set";
+    Set(150, sets[1].second);
+    ASSERT_NE(layout.menuName, nullptr);
+    EXPECT_EQ(layout.menuName, sets[1].first);
+    EXPECT_EQ(Get(150).value, 1);
+    Set(150, static_cast<intptr_t>(sets.size()));
+    EXPECT_EQ(layout.menuName, sets[1].first) << "past the list: nothing";
+    std::free(layout.menuName);
+    layout.menuName = nullptr;
+
+    // The linked view is chosen among the document's views.
+    auto doc = std::make_unique<DocumentRecord>();
+    app::AHandleList list;
+    doc->viewList = &list;
+    DocumentRecord* const ownDocument = layout.document;
+    layout.document = doc.get();
+    HGLOBAL sheet = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(LayoutRecord));
+    ASSERT_NE(sheet, nullptr);
+    auto* record = new (GlobalLock(sheet)) LayoutRecord;
+    std::strcpy(record->name, "Sheet");
+    GlobalUnlock(sheet);
+    list.AddTail(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sheet)));
+    const auto views = Choices(262);
+    EXPECT_EQ(views, (std::vector<std::pair<std::string, int32_t>>{{"Sheet", 0}}));
+    EXPECT_EQ(Get(262).state, kQruiNoValue) << "no linked view";
+    Set(262, 0);
+    ASSERT_NE(layout.worksheetName, nullptr);
+    EXPECT_STREQ(layout.worksheetName, "Sheet");
+    EXPECT_EQ(Get(262).value, 0);
+    Set(262, 1);
+    EXPECT_STREQ(layout.worksheetName, "Sheet") << "past the list: nothing";
+    std::free(layout.worksheetName);
+    layout.worksheetName = nullptr;
+    layout.document = ownDocument;
+    GlobalFree(sheet);
+}
+
+}  // namespace
+
+namespace {
+
+// The label page as the assistants would run it: it shows what the setup
+// gives and hands back what the test types.
+struct FakeLabelPage {
+    static inline pbx::LabelPage shown;
+    static inline void (*edit)(pbx::LabelPage*) = nullptr;
+    static inline int answer = IDOK;
+    static int Run(HWND, pbx::LabelPage* page) {
+        shown = *page;
+        if (edit) edit(page);
+        return answer;
+    }
+};
+
+class PropboxLabelSetup : public PropboxParts {
+protected:
+    void SetUp() override {
+        PropboxParts::SetUp();
+        layout.kind = kKindLabels | kKindPageGiven;
+        layout.repeatColumns = 2;
+        layout.labelSize[0] = 2625 * 23040 / 1000;  // 2.625 x 1 inch
+        layout.labelSize[1] = 23040;
+        layout.labelGaps[0] = 2880, layout.labelGaps[1] = 0;
+        layout.page = LRect{0, 0, 8 * 23040, 11 * 23040};
+        layout.content = LRect{11520, 11520, 8 * 23040, 11520 + 10 * 23040};
+        layout.printable = layout.page;
+        pbx::InstallLabelPage(&FakeLabelPage::Run);
+        FakeLabelPage::edit = nullptr;
+        FakeLabelPage::answer = IDOK;
+        Track();
+    }
+    void TearDown() override {
+        pbx::InstallLabelPage(nullptr);
+        PropboxParts::TearDown();
+    }
+};
+
+TEST_F(PropboxLabelSetup, ThePageShowsTheLayoutAndOkUnchangedStoresTheSame) {
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    Set(151, 0);
+    const asst::LabelFormatRecord& f = FakeLabelPage::shown.format;
+    EXPECT_EQ(f.columns, 3) << "two repeat columns more than the first";
+    EXPECT_EQ(f.rows, 10);
+    EXPECT_EQ(f.width, 2625);
+    EXPECT_EQ(f.height, 1000);
+    EXPECT_EQ(f.topMargin, 500);
+    EXPECT_EQ(f.leftMargin, 500);
+    EXPECT_EQ(f.columnGap, 125);
+    EXPECT_EQ(f.pageMargins, 1);
+    EXPECT_EQ(layout.repeatColumns, 2) << "stored again unchanged";
+    EXPECT_NE(layout.kind & kKindPageGiven, 0);
+    EXPECT_EQ(layout.page.left, 500 * 23040 / 1000 + 3200) << "the label area starts at the given margin";
+    EXPECT_EQ(layout.page.right - layout.page.left, 3 * (2625 + 125) * 23040 / 1000);
+}
+
+TEST_F(PropboxLabelSetup, WithoutOwnMarginsThePaperStaysAndCancelChangesNothing) {
+    const LRect paper = layout.page, margins = layout.printable;
+    FakeLabelPage::edit = [](pbx::LabelPage* page) {
+        page->format.pageMargins = 0;
+        page->format.columns = 4;
+        page->options = pbx::kLabelPageDownFirst;
+    };
+    FakeLabelPage::answer = IDCANCEL;
+    Set(151, 0);
+    EXPECT_EQ(layout.repeatColumns, 2);
+    EXPECT_NE(layout.kind & kKindPageGiven, 0);
+    EXPECT_EQ(layout.kind & 0x4, 0);
+
+    FakeLabelPage::answer = IDOK;
+    Set(151, 0);
+    EXPECT_EQ(layout.kind & kKindPageGiven, 0) << "379 cleared clears the kind bit";
+    EXPECT_EQ(layout.kind & 0x4, 0x4) << "labels down the columns first";
+    EXPECT_EQ(layout.repeatColumns, 3);
+    EXPECT_EQ(layout.page.left, paper.left);
+    EXPECT_EQ(layout.page.top, paper.top);
+    EXPECT_EQ(layout.printable.left, margins.left);
+    pbx::InstallLabelPage(nullptr);
+    Set(151, 0);
+    EXPECT_EQ(layout.repeatColumns, 3) << "no label page: nothing";
+}
+
+}  // namespace
+
+namespace {
+
 // The appearance of check boxes: both ids read and set the three-way value
 // the object keeps; several boxes share it or answer mixed.
 TEST_F(PropboxButtonValues, BothAppearanceIdsAreTheThreeWayValueAndTheLabelIsTheBoxs) {
@@ -3042,10 +3409,23 @@ TEST_F(PropboxButtons, PictureOptionsFollowTheirBitsOnOneObject) {
 // column options (message 102) answer only when `tableOptions` is not -2.
 uint32_t tablePart = 0;
 intptr_t tableOptions = -2;
+// The current column's display format (message 46), the object's text
+// (message 63) and how often the grid dropped its selection (92 with 0x1000).
+uint16_t tableFormat = 0;
+std::string tableTitle;
+int tableDrops = 0;
 intptr_t TableProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     switch (m & 0xFFFF) {
         case OM_GETTYPE: return kObjTable;
-        case 92: return static_cast<intptr_t>(tablePart);
+        case 46:
+            if (l) *reinterpret_cast<uint16_t*>(l) = tableFormat;
+            return tableFormat;
+        case 63:
+            if (auto* text = reinterpret_cast<app::AStringHolder*>(l); text && (w & kOmQuery)) text->Assign(tableTitle.c_str());
+            return 1;
+        case 92:
+            if (w == 0x1000) ++tableDrops;
+            return static_cast<intptr_t>(tablePart);
         case 102:
             if (tableOptions == -2) return 0;
             if (w & kOmSet) tableOptions = l;
@@ -3098,6 +3478,111 @@ TEST_F(PropboxButtons, ATableObjectAnswersItselfOrThroughItsView) {
     EXPECT_EQ(r.value, 5);
     tableOptions = -2;
     EXPECT_EQ(Get(190).state, kQruiNoValue);
+}
+
+// Records the modal dialogs run through the dialog kit.
+class TemplateRecorder : public app::DialogKitServices {
+public:
+    INT_PTR DlgBoxParam(HINSTANCE, int templateId, HWND, DLGPROC, LPARAM) override {
+        templates.push_back(templateId);
+        return IDCANCEL;
+    }
+    std::vector<int> templates;
+};
+
+// The switch names the table's chosen part and goes back to the grid as a
+// whole; a column with a display format shows the format panel, from which
+// the format options run.
+TEST_F(PropboxButtons, ATableObjectsSwitchEntryFormatPanelAndFormatOptions) {
+    struct Case {
+        uint16_t kind;
+        uint32_t part;
+        const char* title;
+        std::string entry;
+    };
+    const std::string view = "Worksheet: People", crosstab = "Crosstab: People";
+    for (const Case& c : {Case{kKindWorksheet, 0x1, "", "Column"}, Case{kKindWorksheet, 0x1, "Price", "Column: Price"},
+                          Case{kKindCrosstab, 0x1, "Price", "Column"}, Case{kKindCrosstab, 0x2, "", "Column heading"},
+                          Case{kKindWorksheet, 0x11, "Price", "Columns"}, Case{kKindCrosstab, 0x12, "", "Column headings"},
+                          Case{kKindWorksheet, 0x15, "", "Columns"}, Case{kKindWorksheet, 0x8, "", "Header"},
+                          Case{kKindWorksheet, 0xC, "", "Row"}, Case{kKindWorksheet, 0x1C, "", "Rows"},
+                          Case{kKindWorksheet, 0x18, "", "Row"}}) {
+        for (uint16_t o = layout.current.firstObject; o; o = layout.current.firstObject) ObjRemoveFromLayout(&layout, o, false, true);
+        layout.kind = c.kind;
+        tablePart = c.part;
+        tableTitle = c.title;
+        const uint16_t table = Add<kObjTable>(LRect{0, 0, 3200, 1600});
+        layout.current.objects[table].proc = &TableProc;
+        Track();
+        const auto entries = Choices(pbx::kPropTargetSwitch);
+        ASSERT_EQ(entries.size(), 2u) << c.part;
+        EXPECT_EQ(entries[0], (std::pair<std::string, int32_t>{c.entry, 2})) << c.kind << " " << c.part;
+        EXPECT_EQ(entries[1].second, 16);
+        EXPECT_EQ(Get(pbx::kPropTargetSwitch).value, 2);
+    }
+    EXPECT_GE(Choices(150).size(), 2u) << "a column lists the program's menu sets as its view does";
+    // Every part selected: the view's own entry.
+    tablePart = 0x1F;
+    Track();
+    EXPECT_EQ(Get(pbx::kPropTargetSwitch).value, 16) << "the whole grid is the view";
+
+    // Back to the view: the grid drops its selection once.
+    tablePart = 0x1;
+    Track();
+    tableDrops = 0;
+    pbx::Ctx().previousKind = pbx::kTargetObject;
+    Set(pbx::kPropTargetSwitch, 2);
+    EXPECT_EQ(tableDrops, 0) << "the table's own entry changes nothing";
+    Set(pbx::kPropTargetSwitch, 16);
+    EXPECT_EQ(tableDrops, 1);
+    EXPECT_EQ(pbx::Ctx().previousKind, 0) << "the previous target is forgotten";
+
+    // Panel codes with a column format: 61 loads the format panel, except
+    // for a cell outside a crosstab; the column options and a whole grid
+    // still win.
+    struct Panel {
+        uint16_t kind;
+        uint32_t part;
+        uint16_t format;
+        intptr_t options;
+        int code;
+    };
+    for (const Panel& p : {Panel{kKindWorksheet, 0x1, 5, -2, 61}, Panel{kKindWorksheet, 0x1, 0, -2, 60},
+                           Panel{kKindWorksheet, 0x8, 5, -2, 60}, Panel{kKindCrosstab, 0x8, 5, -2, 61},
+                           Panel{kKindWorksheet, 0x1, 5, 3, 62}, Panel{kKindCrosstab, 0x1, 5, -2, 64},
+                           Panel{kKindWorksheet, 0x1F, 5, 3, 63}}) {
+        layout.kind = p.kind;
+        tablePart = p.part;
+        tableFormat = p.format;
+        tableOptions = p.options;
+        Track();
+        EXPECT_EQ(Get(pbx::kPropPanelCode).value, p.code) << p.kind << " " << p.part << " " << p.format;
+        EXPECT_EQ(pbx::Ctx().format.word != 0, p.format != 0) << "the column's format reaches the context";
+    }
+    TemplateRecorder kit;
+    app::Neighbours n = app::Neighbour();
+    n.dialogs = &kit;
+    app::InstallNeighbours(n);
+    pbx::PbxFormatPanelDestroy();
+    ASSERT_TRUE(DlgRegisterClasses(nullptr));
+    AfxSetResourceHandle(app::App().resources);
+    layout.kind = kKindWorksheet;
+    tablePart = 0x1;
+    tableOptions = -2;
+    tableFormat = 0;
+    Track();
+    Set(pbx::kPropFormatOptions, 0);
+    EXPECT_TRUE(kit.templates.empty()) << "no format panel, no options dialog";
+    tableFormat = 5;
+    EXPECT_EQ(Get(pbx::kPropPanelCode).value, 61);
+    ASSERT_NE(pbx::PbxFormatPanel(), nullptr);
+    Set(pbx::kPropFormatOptions, 0);
+    EXPECT_EQ(kit.templates, (std::vector<int>{IDD_FORMAT_OPTIONS}));
+    pbx::PbxFormatPanelDestroy();
+    AfxSetResourceHandle(nullptr);
+    app::InstallNeighbours(saved_);
+    tableFormat = 0;
+    tableTitle.clear();
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ void AsstClearTableJoins(DocumentRecord* scratch, uint16_t tableId);
 // list only decides which of them take part in the query.
 class AsstChosenTableList {
 public:
-    explicit AsstChosenTableList(DocumentRecord* scratch = nullptr) : scratch_(scratch) {}
+    AsstChosenTableList() = default;
+    explicit AsstChosenTableList(DocumentRecord* scratch) : scratch_(scratch) {}
     void SetDocument(DocumentRecord* scratch) { scratch_ = scratch; }
     DocumentRecord* Document() const { return scratch_; }
 
@@ -39,7 +40,7 @@ public:
     uint16_t NewTableId();
 
 private:
-    DocumentRecord* scratch_;
+    DocumentRecord* scratch_ = nullptr;
     std::vector<uint16_t> ids_;
     bool firstFree_ = true;
 };

@@ -171,6 +171,7 @@ bool AsstJoinPanel::NoTableLeft() const {
 }
 
 void AsstJoinPanel::Shown() {
+    shown_ = true;
     context_.joinStamp = ++context_.changeCounter;
     if (context_.tablesStamp != tablesStampSeen_ || !canvas_) {
         BuildCanvas();
@@ -184,6 +185,9 @@ void AsstJoinPanel::Shown() {
 }
 
 void AsstJoinPanel::Hidden() {
+    // Hidden as it is made or put into the frame is not leaving it.
+    if (!shown_) return;
+    shown_ = false;
     CanvasCommand(kJoinDlgCommit);
     tables_.Refresh();
 }

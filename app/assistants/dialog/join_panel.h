@@ -81,5 +81,6 @@ private:
     bool dialogPlaced_ = false;
     RECT dialogRect_{};
     bool busy_ = false;
+    bool shown_ = false;
     AsstSpeaksSql speaksSql_;
 };

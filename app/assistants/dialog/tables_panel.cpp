@@ -109,10 +109,7 @@ AsstSpeaksSql AsstTablesPanel::SpeaksSqlTest() {
     return [this](const TableRecord* table) { return source_.SpeaksSql(table); };
 }
 
-BOOL AsstTablesPanel::IsReady() {
-    Shown();
-    return ::SendMessageA(List(), LB_GETCOUNT, 0, 0) > 0 ? TRUE : FALSE;
-}
+BOOL AsstTablesPanel::IsReady() { return context_.chosen.Empty() ? FALSE : TRUE; }
 
 void* AsstTablesPanel::GetPanelData(int mode) {
     if (mode == 0) {
@@ -205,7 +202,7 @@ void AsstTablesPanel::UpdateButtons() {
     if (!selected && ::GetFocus() == remove) ::SetFocus(add);
     ::EnableWindow(remove, selected ? TRUE : FALSE);
     // A source without SQL of its own runs on one table only.
-    const bool more = ::SendMessageA(list, LB_GETCOUNT, 0, 0) <= 0 || FirstSpeaksSql();
+    const bool more = context_.chosen.Empty() || FirstSpeaksSql();
     if (!more && ::GetFocus() == add) ::SetFocus(remove);
     ::EnableWindow(add, more ? TRUE : FALSE);
 }
@@ -240,7 +237,7 @@ void AsstTablesPanel::Reset() {
 
 void AsstTablesPanel::AddTable() {
     HWND list = List();
-    const bool first = ::SendMessageA(list, LB_GETCOUNT, 0, 0) <= 0;
+    const bool first = context_.chosen.Empty();
     AsstTableChoice choice;
     HWND owner = app::App().mainWindow ? app::App().mainWindow : m_hWnd;
     if (source_.Choose(owner, context_, !first, &choice) == 1) {
@@ -353,7 +350,8 @@ BOOL AsstTablesPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT AsstTablesPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SHOWWINDOW && wParam) Shown();
+    // Only coming into view counts, not being shown again while in view.
+    if (message == WM_SHOWWINDOW && wParam && !::IsWindowVisible(m_hWnd)) Shown();
     if (message == WM_PAINT && ::GetUpdateRect(m_hWnd, nullptr, FALSE)) {
         PaintSeparator();
         return 0;

@@ -77,7 +77,8 @@ public:
     AsstTablesPanel(ASqlAssPanelFrame* frame, SqlQueryContext& context, AsstTableSource& source, Host& host);
     ~AsstTablesPanel() override;
 
-    // Ready when at least one table is chosen.
+    // Ready when at least one table is chosen (the list itself is filled
+    // again only when the panel is shown).
     BOOL IsReady() override;
     // Mode 0: the FROM list; any other mode: a new table-list item.
     void* GetPanelData(int mode) override;

@@ -1,0 +1,272 @@
+// The SQL assistant's tables panel and its join panel in the assistant's
+// window on the headless window manager, over a scratch document whose
+// tables come from a recording source: which buttons a chosen table
+// allows, how a new table is listed, the panels' saved items read back on
+// a fresh document, and OK held back until the tables are joined.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "join_canvas_fixture.h"
+#include "join_dialog.h"
+#include "platform/win_memory.h"
+#include "query_items.h"
+#include "sql_assistant_dialog.h"
+#include "tables_panel.h"
+
+namespace {
+
+// A table a data source offers: its stored name, the name the document
+// shows, whether its source speaks SQL (type index 1) and whether it is a
+// second instance.
+struct Offered {
+    std::string stored, display;
+    bool sql = true;
+    bool alias = false;
+};
+
+class RecordingSource : public AsstTableSource {
+public:
+    int Choose(HWND, const SqlQueryContext&, bool sameConnection, AsstTableChoice* choice) override {
+        sameConnectionAsked.push_back(sameConnection);
+        if (offers.empty()) return 0;
+        pending = offers.front();
+        offers.pop_front();
+        choice->name = pending.stored;
+        choice->typeIndex = pending.sql ? 1 : 0;
+        return 1;
+    }
+    bool Attach(DocumentRecord* scratch, uint16_t id, AsstTableChoice& choice) override {
+        TableRecord* t = schema::DocGetTable(scratch, id);
+        std::snprintf(t->fileName, sizeof t->fileName, "%s", choice.name.c_str());
+        std::snprintf(t->displayName, sizeof t->displayName, "%s", pending.display.c_str());
+        t->typeIndex = static_cast<uint32_t>(choice.typeIndex);
+        t->tableFlags = pending.alias ? 0x0100 : 0;
+        Fields(t);
+        return true;
+    }
+    bool Reopen(DocumentRecord* scratch, uint16_t id) override {
+        TableRecord* t = schema::DocGetTable(scratch, id);
+        if (!t || gone.count(t->fileName)) return false;
+        t->typeIndex = 1;
+        Fields(t);
+        return true;
+    }
+    bool SpeaksSql(const TableRecord* t) override { return t && t->typeIndex == 1; }
+
+    static void Fields(TableRecord* t) {
+        fieldtest::SetFields(t, {{"ID", 0, 8}, {"NAME", 1, 20}, {"CODE", 1, 6}});
+    }
+
+    std::deque<Offered> offers;
+    Offered pending;
+    std::set<std::string> gone;  // stored names that can no longer be opened
+    std::vector<bool> sameConnectionAsked;
+};
+
+// The engine is not reached before OK.
+class NoEngine : public SqlAsstEngine {
+public:
+    uint32_t TypeCode(int) override { return 0; }
+    bool FindTypeIndex(uint32_t, uint32_t*) override { return false; }
+    EngineConnectionRecord* Connect(uint32_t) override { return nullptr; }
+    int Open(EngineConnectionRecord*, int, const char*, TableHandle**, OpenParameterBlock*) override { return -1; }
+    bool FirstTableName(EngineConnectionRecord*, int, const char*, char*) override { return false; }
+    void UseConnection(EngineConnectionRecord*) override {}
+    void Report(int, const char*, DocumentRecord*, int) override {}
+};
+
+class TablesPanelTest : public jctest::JoinCanvasTest {
+protected:
+    void SetUp() override {
+        JoinCanvasTest::SetUp();
+        if (HasFatalFailure()) return;
+        context.document = doc;
+        context.chosen.SetDocument(doc);
+        AfxSetResourceHandle(app::App().resources);
+        dialog = std::make_unique<ASqlAssistantDlg>(nullptr, context, SqlAsstDialogStart{}, engine, &source);
+        ASSERT_TRUE(dialog->Create(kAsstTemplateSql, nullptr));
+        Pump();
+        ASSERT_NE(dialog->TablesPanel(), nullptr);
+    }
+    void TearDown() override {
+        JoinSetAssistantContext({});
+        if (dialog && dialog->m_hWnd) dialog->DestroyWindow();
+        dialog.reset();
+        AfxSetResourceHandle(nullptr);
+        JoinCanvasTest::TearDown();
+    }
+
+    HWND Tables() { return dialog->TablesPanel()->m_hWnd; }
+    void Press(HWND panel, int id) {
+        SendMessageA(panel, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(panel, id)));
+        Pump();
+    }
+    void Add(const Offered& table) {
+        source.offers.push_back(table);
+        Press(Tables(), kAsstAddTableButton);
+    }
+    bool On(HWND panel, int id) { return IsWindowEnabled(GetDlgItem(panel, id)) != FALSE; }
+    std::vector<std::string> Listed() {
+        std::vector<std::string> names;
+        HWND list = GetDlgItem(Tables(), kAsstTableList);
+        for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+            char text[300] = {};
+            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            names.push_back(text);
+        }
+        return names;
+    }
+    void SelectListed(int row) {
+        HWND list = GetDlgItem(Tables(), kAsstTableList);
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+        SendMessageA(Tables(), WM_COMMAND, MAKEWPARAM(kAsstTableList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    }
+    // The user picks row `row` of a table's box on the join panel's canvas.
+    void Choose(uint16_t table, int row) {
+        HWND canvas = dialog->JoinPanel()->Canvas();
+        HWND box = GetDlgItem(canvas, table);
+        SendMessageA(box, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+        SendMessageA(canvas, WM_COMMAND, MAKEWPARAM(table, LBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+    }
+    bool OkOn() { return IsWindowEnabled(GetDlgItem(dialog->m_hWnd, IDOK)) != FALSE; }
+
+    SqlQueryContext context;
+    RecordingSource source;
+    NoEngine engine;
+    std::unique_ptr<ASqlAssistantDlg> dialog;
+};
+
+// A table of a source without SQL of its own is the only one the query can
+// have: 508 goes off until it is removed; 509 follows the selection. The
+// join panel never joins the frame for such a table.
+TEST_F(TablesPanelTest, ASourceWithoutSqlTakesOneTableOnly) {
+    EXPECT_TRUE(On(Tables(), kAsstAddTableButton));
+    EXPECT_FALSE(On(Tables(), kAsstRemoveTableButton)) << "nothing to remove";
+    Add({"/data/people.dbf", "PEOPLE", false});
+    EXPECT_FALSE(On(Tables(), kAsstAddTableButton));
+    EXPECT_TRUE(On(Tables(), kAsstRemoveTableButton));
+    EXPECT_EQ(dialog->JoinPanel(), nullptr);
+    EXPECT_EQ(context.chosen.Ids(), (std::vector<uint16_t>{1}));
+    Press(Tables(), kAsstRemoveTableButton);
+    EXPECT_TRUE(On(Tables(), kAsstAddTableButton));
+    EXPECT_FALSE(On(Tables(), kAsstRemoveTableButton));
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_TRUE(context.chosen.Empty());
+    // A cancelled choice changes nothing.
+    const uint32_t stamp = context.tablesStamp;
+    Press(Tables(), kAsstAddTableButton);
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_EQ(context.tablesStamp, stamp);
+    EXPECT_EQ(source.sameConnectionAsked, (std::vector<bool>{false, false}));
+}
+
+// A new table is listed under its stored name until the panel is shown
+// again; a second instance under its own name at once. The second table
+// comes from the first one's connection.
+TEST_F(TablesPanelTest, ANewTableIsListedByItsStoredNameUntilShownAgain) {
+    Add({"/data/orders.dbf", "ORDERS"});
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"/data/orders.dbf"}));
+    dialog->SelectPanel(dialog->GetPanelCount() - 1);
+    dialog->SelectPanel(0);
+    Pump();
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"ORDERS"}));
+    Add({"/data/orders.dbf", "ORDERS 2", true, true});
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"ORDERS", "ORDERS 2"}));
+    EXPECT_EQ(source.sameConnectionAsked, (std::vector<bool>{false, true}));
+}
+
+// Two tables of an SQL source bring the join panel in as the second step;
+// unjoined they keep OK off; joined on the canvas they allow it, and the
+// statement joins them in its WHERE clause. Removing them both takes the
+// assistant back to nothing ready.
+TEST_F(TablesPanelTest, TwoUnjoinedTablesKeepOkOffUntilJoined) {
+    Add({"ORDERS", "ORDERS"});
+    Add({"CLIENTS", "CLIENTS"});
+    ASSERT_NE(dialog->JoinPanel(), nullptr);
+    EXPECT_EQ(dialog->IndexOfPanel(dialog->JoinPanel()), 1);
+    EXPECT_FALSE(OkOn());
+    dialog->SelectPanel(1);
+    Pump();
+    ASSERT_NE(dialog->JoinPanel()->Canvas(), nullptr);
+    Choose(1, 0);
+    Choose(2, 0);
+    Press(dialog->JoinPanel()->m_hWnd, kJoinDlgJoinFields);
+    dialog->UpdateState();
+    EXPECT_TRUE(OkOn());
+    const std::string sql = dialog->GeneratedSqlText();
+    EXPECT_NE(sql.find("FROM "), std::string::npos) << sql;
+    EXPECT_NE(sql.find("WHERE (ORDERS.ID = CLIENTS.ID)"), std::string::npos) << sql;
+
+    dialog->SelectPanel(0);
+    Pump();
+    for (int k = 0; k < 2; ++k) {
+        SelectListed(0);
+        Press(Tables(), kAsstRemoveTableButton);
+    }
+    EXPECT_TRUE(context.chosen.Empty());
+    EXPECT_FALSE(OkOn());
+    EXPECT_EQ(doc->joinCount, 0) << "the emptied join went with its tables";
+}
+
+// The tables and joins kept as items come back on a fresh assistant: a
+// table that can no longer be opened is left out, and so is every pair
+// that names it; the kinds of the joins stay.
+TEST_F(TablesPanelTest, SavedTablesAndJoinsComeBackWithoutWhatWent) {
+    Add({"ORDERS", "ORDERS"});
+    Add({"CLIENTS", "CLIENTS"});
+    Add({"NOTES", "NOTES"});
+    ASSERT_NE(dialog->JoinPanel(), nullptr);
+    Join(1, 1, 2, 1);
+    joins::JoinSetKind(doc, Join(1, 3, 3, 3), joins::kJoinOuterA);
+    std::unique_ptr<AsstQueryItem> tables(static_cast<AsstQueryItem*>(dialog->TablesPanel()->GetPanelData(2)));
+    std::unique_ptr<AsstQueryItem> joined(static_cast<AsstQueryItem*>(dialog->JoinPanel()->GetPanelData(2)));
+    ASSERT_TRUE(tables && joined);
+    const auto& rows = static_cast<AsstJoinListItem*>(joined.get())->rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], (AsstJoinRow{"ORDERS", "CODE", "NOTES", "CODE", joins::kJoinOuterA}));
+
+    // The FROM list writes the outer join's tables only inside it.
+    auto from = static_cast<HGLOBAL>(dialog->TablesPanel()->GetPanelData(0));
+    ASSERT_NE(from, nullptr);
+    const std::string fromText = static_cast<const char*>(GlobalLock(from));
+    GlobalUnlock(from);
+    dialog->TablesPanel()->FreeClauseText(from);
+    const size_t outer = fromText.find("{oj ");
+    ASSERT_NE(outer, std::string::npos) << fromText;
+    EXPECT_LT(fromText.find("CLIENTS"), outer) << fromText;
+    EXPECT_GT(fromText.find("NOTES"), outer) << fromText;
+    EXPECT_GT(fromText.find("ORDERS"), outer) << fromText;
+    EXPECT_NE(fromText.find(" LEFT OUTER JOIN "), std::string::npos) << fromText;
+
+    // A second assistant over a new scratch document.
+    dialog->DestroyWindow();
+    dialog.reset();
+    schema::DocDestroy(doc, 1);
+    doc = schema::DocCreate("again", 0);
+    ASSERT_NE(doc, nullptr);
+    context = SqlQueryContext{};
+    context.document = doc;
+    context.chosen.SetDocument(doc);
+    source.gone = {"NOTES"};
+    dialog = std::make_unique<ASqlAssistantDlg>(nullptr, context, SqlAsstDialogStart{}, engine, &source);
+    ASSERT_TRUE(dialog->Create(kAsstTemplateSql, nullptr));
+    dialog->TablesPanel()->LoadItem(tables.get());
+    dialog->UpdateState();
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"ORDERS", "CLIENTS"}));
+    ASSERT_NE(dialog->JoinPanel(), nullptr);
+    dialog->JoinPanel()->LoadItem(joined.get());
+    ASSERT_EQ(doc->joinCount, 1) << "the pair naming NOTES was skipped";
+    EXPECT_EQ(joins::JoinGetKind(doc, 1), joins::kJoinInner);
+    uint32_t a = 0, b = 0;
+    ASSERT_EQ(joins::JoinGetFieldPair(doc, 1, 1, &a, &b), 0);
+    EXPECT_EQ(a, MakeFieldId(1, 1));
+    EXPECT_EQ(b, MakeFieldId(2, 1));
+}
+
+}  // namespace

@@ -5,8 +5,10 @@
 
 #include "app_state.h"
 #include "document_records.h"
+#include "error_report.h"
 #include "file_locate.h"
 #include "joins.h"
+#include "name_rules.h"
 #include "platform/win_gdi.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
@@ -42,7 +44,14 @@ int AsstProgramTableSource::Choose(HWND owner, const SqlQueryContext& context, b
     request.flags = rows::kLocateOther;
     request.owner = owner;
     rows::LocateChoice located;
-    if (!rows::FileLocateDialog(request, &located) || located.typeIndex < 0) return 0;
+    if (!rows::FileLocateDialog(request, &located)) return 0;
+    if (located.typeIndex < 0) {
+        // The all-types list: the type the file's extension names.
+        const app::EngineLink& link = app::Engine();
+        located.typeIndex = files::FileTypeIndexByExtension(located.path.c_str(), link.typeCount, link.types,
+                                                            nullptr, 0) - 1;
+        if (located.typeIndex < 0) return 0;
+    }
     EngineConnectionRecord* connection = sameConnection ? context.connection : nullptr;
     TableHandle* handle = nullptr;
     OpenParameterBlock block{};

@@ -10,6 +10,7 @@
 #include "join_dialog.h"
 #include "joins.h"
 #include "join_lookup.h"
+#include "join_type_dialog.h"
 #include "names.h"
 #include "neighbours.h"
 #include "platform/win_memory.h"
@@ -233,6 +234,20 @@ void AsstJoinPanel::RunJoinDialog() {
     if (NoTableLeft()) tables_.ShowTablesPanel();
 }
 
+void AsstJoinPanel::RunJoinType() {
+    DocumentRecord* doc = context_.document;
+    if (!canvas_ || !doc) return;
+    const auto join = static_cast<uint16_t>(::SendMessageA(canvas_, kJcSelectedJoin, 0, 0));
+    const uint32_t pairs = join ? joins::JoinFieldCount(doc, join) : 0;
+    for (uint32_t i = 1; i <= pairs && i <= 0xFFFF; ++i) {
+        uint32_t a = 0, b = 0;
+        if (joins::JoinGetFieldPair(doc, join, static_cast<uint16_t>(i), &a, &b) != 0) continue;
+        AsstRunJoinTypeDialog(m_hWnd, doc, join, a, b);
+        UpdateFrame();
+        return;
+    }
+}
+
 BOOL AsstJoinPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
     switch (LOWORD(wParam)) {
     case kAsstJoinDialogButton: RunJoinDialog(); return TRUE;
@@ -275,7 +290,7 @@ BOOL AsstJoinPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
         busy_ = false;
         UpdateFrame();
         return TRUE;
-    case kJoinDlgOptions: CanvasCommand(kJoinDlgOptions); return TRUE;
+    case kJoinDlgOptions: RunJoinType(); return TRUE;
     case kJcHostRebuilt: UpdateFrame(); return TRUE;
     default: break;
     }

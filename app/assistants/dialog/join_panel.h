@@ -68,6 +68,8 @@ private:
     void Hidden();
     void TablesChanged();
     void UpdateFrame();
+    // 105: the join type dialog for the join selected on the canvas.
+    void RunJoinType();
     bool NoTableLeft() const;
     static void DialogAdded(void* panel, uint16_t table);
     static void DialogRemoved(void* panel, uint16_t table);

@@ -14,12 +14,15 @@
 
 #include "join_canvas_fixture.h"
 #include "join_dialog.h"
+#include "join_type_dialog.h"
 #include "platform/win_memory.h"
 #include "query_items.h"
 #include "sql_assistant_dialog.h"
 #include "tables_panel.h"
 
 namespace {
+
+using platform::DialogStep;
 
 // A table a data source offers: its stored name, the name the document
 // shows, whether its source speaks SQL (type index 1) and whether it is a
@@ -202,6 +205,19 @@ TEST_F(TablesPanelTest, TwoUnjoinedTablesKeepOkOffUntilJoined) {
     const std::string sql = dialog->GeneratedSqlText();
     EXPECT_NE(sql.find("FROM "), std::string::npos) << sql;
     EXPECT_NE(sql.find("WHERE (ORDERS.ID = CLIENTS.ID)"), std::string::npos) << sql;
+
+    // Options… on the selected join makes it outer: it leaves the WHERE
+    // clause for the FROM list.
+    SendMessageA(dialog->JoinPanel()->Canvas(), kJcSelectJoin, 0, 1);
+    platform::AnswerDialog(kAsstTemplateJoinType, {DialogStep::Check(kAsstJoinInnerButton, BST_UNCHECKED),
+                                                   DialogStep::Check(kAsstJoinOuterFirstButton, BST_CHECKED),
+                                                   DialogStep::Press(IDOK)});
+    Press(dialog->JoinPanel()->m_hWnd, kJoinDlgOptions);
+    EXPECT_EQ(joins::JoinGetKind(doc, 1), joins::kJoinOuterA);
+    const std::string outer = dialog->GeneratedSqlText();
+    EXPECT_EQ(outer.find("WHERE"), std::string::npos) << outer;
+    EXPECT_NE(outer.find("FROM  {oj ORDERS LEFT OUTER JOIN CLIENTS ON (ORDERS.ID = CLIENTS.ID) }"), std::string::npos)
+        << outer;
 
     dialog->SelectPanel(0);
     Pump();

@@ -1,5 +1,6 @@
 #include "query_clauses.h"
 
+#include <utility>
 #include <vector>
 
 #include "chosen_tables.h"

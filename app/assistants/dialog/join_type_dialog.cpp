@@ -1,5 +1,7 @@
 #include "join_type_dialog.h"
 
+#include <utility>
+
 #include "app_state.h"
 #include "document_records.h"
 #include "joins.h"

@@ -1,5 +1,6 @@
 #include "tables_panel.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 

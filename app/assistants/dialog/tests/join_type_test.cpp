@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chosen_tables.h"
 #include "join_canvas_fixture.h"
 #include "join_type_dialog.h"
 #include "query_clauses.h"

@@ -147,18 +147,25 @@ std::string ASqlAssistantDlg::GeneratedSqlText() const {
     AsstClauses clauses;
     clauses.tables = Clause(tablesPanel_);
     clauses.joins = Clause(joinPanel_);
-    // Until columns are chosen the statement gives every column.
-    if (clauses.tables) clauses.fields = "*";
+    clauses.fields = Clause(fieldsPanel_);
     return AsstBuildSqlText(clauses);
 }
 
 void ASqlAssistantDlg::CreatePanels() {
+    fieldsPanel_ = new AsstFieldsPanel(this, context_, tablesPanel_ ? tablesPanel_->SpeaksSqlTest() : AsstSpeaksSql{});
+    AddPanel(fieldsPanel_);
     sqlTextPanel_ = new AsstSqlTextPanel(this);
     AddPanel(sqlTextPanel_);
 }
 
 void ASqlAssistantDlg::ResetPanels() {
     PlaceJoinPanel(-1);
+    if (fieldsPanel_) {
+        const int index = IndexOfPanel(fieldsPanel_);
+        if (index >= 0) RemovePanelAt(index);
+        delete fieldsPanel_;
+        fieldsPanel_ = nullptr;
+    }
     if (!sqlTextPanel_) return;
     const int index = IndexOfPanel(sqlTextPanel_);
     if (index >= 0) RemovePanelAt(index);
@@ -219,6 +226,8 @@ BOOL ASqlAssistantDlg::OnInitDialog() {
         UpdateState();
         AsstJoinListItem joined = stored->joins;
         if (joinPanel_) joinPanel_->LoadItem(&joined);
+        AsstFieldListItem fields = stored->fields;
+        if (fieldsPanel_) fieldsPanel_->LoadItem(&fields);
         AsstSqlTextItem text = stored->text;
         sqlTextPanel_->LoadItem(&text);
     } else {
@@ -262,8 +271,7 @@ void ASqlAssistantDlg::UpdateState() {
     s.tablesReady = tablesPanel_->IsReady() != FALSE;
     s.speaksSql = tablesPanel_->FirstSpeaksSql();
     s.joinPanelShown = joinPanel_ != nullptr;
-    // Columns are not chosen in this frame: every column is taken.
-    s.fieldsReady = true;
+    s.fieldsReady = fieldsPanel_ && fieldsPanel_->IsReady();
     SqlAsstFrameState f = AsstFrameState(s);
     // Without tables the join panel stays: it may be the one that took
     // the last table off and is still running.
@@ -299,6 +307,10 @@ AsstSqlQueryItem* ASqlAssistantDlg::BuildStoredQuery() const {
     if (!text) return nullptr;
     std::unique_ptr<AsstQueryItem> tables(static_cast<AsstQueryItem*>(tablesPanel_->GetPanelData(2)));
     if (tables) query->tables.rows = static_cast<AsstTableListItem*>(tables.get())->rows;
+    if (fieldsPanel_) {
+        std::unique_ptr<AsstQueryItem> fields(static_cast<AsstQueryItem*>(fieldsPanel_->GetPanelData(2)));
+        if (fields) query->fields.rows = static_cast<AsstFieldListItem*>(fields.get())->rows;
+    }
     if (joinPanel_) {
         std::unique_ptr<AsstQueryItem> joined(static_cast<AsstQueryItem*>(joinPanel_->GetPanelData(2)));
         if (joined) query->joins.rows = static_cast<AsstJoinListItem*>(joined.get())->rows;

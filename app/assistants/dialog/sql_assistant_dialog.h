@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "fields_panel.h"
 #include "join_panel.h"
 #include "panel_frame.h"
 #include "platform/win_types.h"
@@ -77,6 +78,7 @@ public:
     AsstSqlTextPanel* SqlTextPanel() const { return sqlTextPanel_; }
     AsstTablesPanel* TablesPanel() const { return tablesPanel_; }
     AsstJoinPanel* JoinPanel() const { return joinPanel_; }
+    AsstFieldsPanel* FieldsPanel() const { return fieldsPanel_; }
     // The tables panel lists the chosen tables again; the joins are rebuilt.
     void RefreshTablesPanel();
     const SqlAsstRunEnd& RunEnd() const { return end_; }
@@ -110,6 +112,7 @@ private:
     AsstTableSource& tables_;
     AsstTablesPanel* tablesPanel_ = nullptr;
     AsstJoinPanel* joinPanel_ = nullptr;
+    AsstFieldsPanel* fieldsPanel_ = nullptr;
     AsstSqlTextPanel* sqlTextPanel_ = nullptr;
     std::string sqlText_;  // the statement that ran
     SqlAsstRunEnd end_{};

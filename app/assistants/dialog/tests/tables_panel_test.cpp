@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <set>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "join_canvas_fixture.h"
+#include "fields_panel.h"
 #include "join_dialog.h"
 #include "join_type_dialog.h"
 #include "platform/win_memory.h"
@@ -201,8 +203,15 @@ TEST_F(TablesPanelTest, TwoUnjoinedTablesKeepOkOffUntilJoined) {
     Choose(2, 0);
     Press(dialog->JoinPanel()->m_hWnd, kJoinDlgJoinFields);
     dialog->UpdateState();
+    EXPECT_FALSE(OkOn()) << "no column chosen yet";
+    dialog->SelectPanel(dialog->IndexOfPanel(dialog->FieldsPanel()));
+    Pump();
+    HWND fields = dialog->FieldsPanel()->m_hWnd;
+    SendMessageA(GetDlgItem(fields, kAsstOfferedList), LB_SETSEL, TRUE, 1);
+    Press(fields, kAsstAddButton);
     EXPECT_TRUE(OkOn());
     const std::string sql = dialog->GeneratedSqlText();
+    EXPECT_EQ(sql.find("SELECT ORDERS.ID,ORDERS.NAME\r\n"), 0u) << "the first field comes selected" << sql;
     EXPECT_NE(sql.find("FROM "), std::string::npos) << sql;
     EXPECT_NE(sql.find("WHERE (ORDERS.ID = CLIENTS.ID)"), std::string::npos) << sql;
 
@@ -228,6 +237,66 @@ TEST_F(TablesPanelTest, TwoUnjoinedTablesKeepOkOffUntilJoined) {
     EXPECT_TRUE(context.chosen.Empty());
     EXPECT_FALSE(OkOn());
     EXPECT_EQ(doc->joinCount, 0) << "the emptied join went with its tables";
+}
+
+// The fields panel: fields added at once keep their order and the last is
+// selected; a chosen field is not offered again when its table is chosen
+// again in 506; the SELECT list has no blanks; a column removed is offered
+// again; a stored column whose field went is skipped.
+TEST_F(TablesPanelTest, FieldsMoveInOrderAndComeBackWithoutWhatWent) {
+    Add({"ORDERS", "ORDERS"});
+    Add({"CLIENTS", "CLIENTS"});
+    AsstFieldsPanel* panel = dialog->FieldsPanel();
+    ASSERT_NE(panel, nullptr);
+    dialog->SelectPanel(dialog->IndexOfPanel(panel));
+    Pump();
+    HWND offered = GetDlgItem(panel->m_hWnd, kAsstOfferedList);
+    HWND chosen = GetDlgItem(panel->m_hWnd, kAsstChosenList);
+    const auto texts = [](HWND list) {
+        std::vector<std::string> out;
+        for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+            char text[100] = {};
+            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            out.push_back(text);
+        }
+        return out;
+    };
+    for (int row : {0, 1, 2}) SendMessageA(offered, LB_SETSEL, TRUE, row);
+    Press(panel->m_hWnd, kAsstAddButton);
+    EXPECT_EQ(texts(chosen), (std::vector<std::string>{"ORDERS.ID", "ORDERS.NAME", "ORDERS.CODE"}));
+    EXPECT_TRUE(texts(offered).empty());
+    EXPECT_EQ(SendMessageA(chosen, LB_GETSEL, 2, 0), 1) << "the third is selected";
+    EXPECT_EQ(SendMessageA(chosen, LB_GETSELCOUNT, 0, 0), 1);
+
+    // Another table and back: the chosen fields stay out of 1000.
+    HWND combo = GetDlgItem(panel->m_hWnd, kAsstTableCombo);
+    for (int row : {1, 0}) {
+        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+        SendMessageA(panel->m_hWnd, WM_COMMAND, MAKEWPARAM(kAsstTableCombo, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(combo));
+    }
+    EXPECT_TRUE(texts(offered).empty());
+    auto clause = static_cast<HGLOBAL>(panel->GetPanelData(0));
+    ASSERT_NE(clause, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(clause)), "ORDERS.ID,ORDERS.NAME,ORDERS.CODE");
+    GlobalUnlock(clause);
+    panel->FreeClauseText(clause);
+
+    // NAME goes back to the offered fields.
+    SendMessageA(chosen, LB_SETSEL, FALSE, -1);
+    SendMessageA(chosen, LB_SETSEL, TRUE, 1);
+    Press(panel->m_hWnd, kAsstRemoveButton);
+    EXPECT_EQ(texts(chosen), (std::vector<std::string>{"ORDERS.ID", "ORDERS.CODE"}));
+    EXPECT_EQ(texts(offered), (std::vector<std::string>{"NAME"}));
+
+    // Kept as an item, read back after CODE was renamed: CODE is skipped.
+    std::unique_ptr<AsstQueryItem> item(static_cast<AsstQueryItem*>(panel->GetPanelData(2)));
+    ASSERT_NE(item, nullptr);
+    Press(panel->m_hWnd, kAsstRemoveAllButton);
+    EXPECT_TRUE(texts(chosen).empty());
+    std::strcpy(schema::DocGetTable(doc, 1)->fields[2].name, "KEY");
+    panel->LoadItem(item.get());
+    EXPECT_EQ(texts(chosen), (std::vector<std::string>{"ORDERS.ID"}));
 }
 
 // The tables and joins kept as items come back on a fresh assistant: a

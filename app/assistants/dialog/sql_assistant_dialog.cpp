@@ -91,8 +91,10 @@ void AsstSqlTextPanel::Regenerate() {
 }
 
 LRESULT AsstSqlTextPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    // Shown, a statement not typed by hand follows the other panels.
-    if (message == WM_SHOWWINDOW && wParam && !edited_ && dialog_) SetText(dialog_->GeneratedSqlText());
+    // Shown, a statement not typed by hand follows the other panels; without
+    // tables (a stored query whose tables are gone) the text stays.
+    if (message == WM_SHOWWINDOW && wParam && !edited_ && dialog_ && dialog_->HasChosenTables())
+        SetText(dialog_->GeneratedSqlText());
     return ASqlAssPanel::WindowProc(message, wParam, lParam);
 }
 

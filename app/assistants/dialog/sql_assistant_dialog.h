@@ -76,6 +76,7 @@ public:
     std::string GeneratedSqlText() const;
 
     AsstSqlTextPanel* SqlTextPanel() const { return sqlTextPanel_; }
+    bool HasChosenTables() const { return !context_.chosen.Empty(); }
     AsstTablesPanel* TablesPanel() const { return tablesPanel_; }
     AsstJoinPanel* JoinPanel() const { return joinPanel_; }
     AsstFieldsPanel* FieldsPanel() const { return fieldsPanel_; }

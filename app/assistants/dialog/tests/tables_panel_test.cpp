@@ -355,3 +355,32 @@ TEST_F(TablesPanelTest, SavedTablesAndJoinsComeBackWithoutWhatWent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored query whose table can no longer be opened: the table is left
+// out, and the statement it kept is what the SQL text panel shows, also
+// once that panel is shown again; nothing ran.
+TEST_F(TablesPanelTest, AStoredQueryWhoseTablesWentKeepsItsStatement) {
+    dialog->DestroyWindow();
+    dialog.reset();
+    AsstSqlQueryItem stored;
+    stored.tables.rows.push_back({"GONE", "GONE", 0, {0, 0}});
+    stored.joins.rows.push_back({"GONE", "ID", "OTHER", "ID", 1});
+    stored.fields.rows.push_back({"GONE", "ID"});
+    stored.text.text = "SELECT ID\r\nFROM GONE\r\n";
+    source.gone = {"GONE"};
+    context.givenQuery = &stored;
+    dialog = std::make_unique<ASqlAssistantDlg>(nullptr, context, SqlAsstDialogStart{}, engine, &source);
+    ASSERT_TRUE(dialog->Create(kAsstTemplateSql, nullptr));
+    Pump();
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_TRUE(context.chosen.Empty());
+    EXPECT_EQ(doc->joinCount, 0);
+    dialog->SelectPanel(dialog->IndexOfPanel(dialog->SqlTextPanel()));
+    Pump();
+    EXPECT_EQ(dialog->SqlTextPanel()->Text(), "SELECT ID\r\nFROM GONE\r\n");
+    context.givenQuery = nullptr;
+}
+
+}  // namespace

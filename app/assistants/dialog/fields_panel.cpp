@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document_records.h"
+#include "list_rows.h"
 #include "names.h"
 #include "platform/win_controls.h"
 #include "platform/win_memory.h"
@@ -16,21 +17,6 @@ namespace {
 
 constexpr UINT kFieldsTitle = 40008;
 constexpr UINT kFieldsStepCaption = 40009;
-
-std::string ListText(HWND list, int row) {
-    const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
-    if (length == LB_ERR) return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
-int AddRow(HWND list, const std::string& text, LPARAM data) {
-    const LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    if (at >= 0) SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), data);
-    return static_cast<int>(at);
-}
 
 }  // namespace
 
@@ -94,7 +80,7 @@ void AsstFieldsPanel::FillChosen() {
             c = choices_.erase(c);
             continue;
         }
-        AddRow(chosen, AsstColumnText(context_.document, field, speaksSql_), reinterpret_cast<LPARAM>(&*c));
+        AsstAddListRow(chosen, AsstColumnText(context_.document, field, speaksSql_), reinterpret_cast<LPARAM>(&*c));
         ++c;
     }
 }
@@ -118,7 +104,7 @@ void AsstFieldsPanel::TableStep() {
         bool taken = false;
         for (const AsstFieldChoice& c : choices_) taken = taken || (c.table == id && c.name == name);
         // A chosen column is not offered again.
-        if (!taken) AddRow(offered, name, static_cast<LPARAM>(MakeFieldId(id, static_cast<uint16_t>(i + 1))));
+        if (!taken) AsstAddListRow(offered, name, static_cast<LPARAM>(MakeFieldId(id, static_cast<uint16_t>(i + 1))));
     }
     ::SendMessageA(offered, LB_SETSEL, TRUE, 0);
     UpdateButtons();
@@ -151,12 +137,12 @@ void AsstFieldsPanel::AddSelected() {
     std::vector<std::pair<std::string, uint32_t>> taken;
     for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
         const auto field = static_cast<uint32_t>(::SendMessageA(offered, LB_GETITEMDATA, static_cast<WPARAM>(*r), 0));
-        taken.emplace_back(ListText(offered, *r), field);
+        taken.emplace_back(AsstListText(offered, *r), field);
         ::SendMessageA(offered, LB_DELETESTRING, static_cast<WPARAM>(*r), 0);
     }
     for (auto t = taken.rbegin(); t != taken.rend(); ++t) {
         choices_.push_back({table, t->first});
-        last = AddRow(chosen, AsstColumnText(context_.document, t->second, speaksSql_),
+        last = AsstAddListRow(chosen, AsstColumnText(context_.document, t->second, speaksSql_),
                       reinterpret_cast<LPARAM>(&choices_.back()));
     }
     if (last >= 0) {
@@ -192,7 +178,7 @@ void* AsstFieldsPanel::GetPanelData(int mode) {
     if (mode == 0) {
         if (count <= 0) return nullptr;
         std::string text;
-        for (LRESULT i = 0; i < count; ++i) text += (i ? "," : "") + ListText(chosen, static_cast<int>(i));
+        for (LRESULT i = 0; i < count; ++i) text += (i ? "," : "") + AsstListText(chosen, static_cast<int>(i));
         HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
         if (!block) return nullptr;
         if (void* bytes = GlobalLock(block)) {

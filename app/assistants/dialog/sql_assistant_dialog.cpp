@@ -150,12 +150,15 @@ std::string ASqlAssistantDlg::GeneratedSqlText() const {
     clauses.tables = Clause(tablesPanel_);
     clauses.joins = Clause(joinPanel_);
     clauses.fields = Clause(fieldsPanel_);
+    clauses.sort = Clause(sortPanel_);
     return AsstBuildSqlText(clauses);
 }
 
 void ASqlAssistantDlg::CreatePanels() {
     fieldsPanel_ = new AsstFieldsPanel(this, context_, tablesPanel_ ? tablesPanel_->SpeaksSqlTest() : AsstSpeaksSql{});
     AddPanel(fieldsPanel_);
+    sortPanel_ = new AsstSortPanel(this, context_, tablesPanel_ ? tablesPanel_->SpeaksSqlTest() : AsstSpeaksSql{});
+    AddPanel(sortPanel_);
     sqlTextPanel_ = new AsstSqlTextPanel(this);
     AddPanel(sqlTextPanel_);
 }
@@ -167,6 +170,12 @@ void ASqlAssistantDlg::ResetPanels() {
         if (index >= 0) RemovePanelAt(index);
         delete fieldsPanel_;
         fieldsPanel_ = nullptr;
+    }
+    if (sortPanel_) {
+        const int index = IndexOfPanel(sortPanel_);
+        if (index >= 0) RemovePanelAt(index);
+        delete sortPanel_;
+        sortPanel_ = nullptr;
     }
     if (!sqlTextPanel_) return;
     const int index = IndexOfPanel(sqlTextPanel_);
@@ -230,6 +239,8 @@ BOOL ASqlAssistantDlg::OnInitDialog() {
         if (joinPanel_) joinPanel_->LoadItem(&joined);
         AsstFieldListItem fields = stored->fields;
         if (fieldsPanel_) fieldsPanel_->LoadItem(&fields);
+        AsstSortListItem sorts = stored->sorts;
+        if (sortPanel_) sortPanel_->LoadItem(&sorts);
         AsstSqlTextItem text = stored->text;
         sqlTextPanel_->LoadItem(&text);
     } else {
@@ -312,6 +323,10 @@ AsstSqlQueryItem* ASqlAssistantDlg::BuildStoredQuery() const {
     if (fieldsPanel_) {
         std::unique_ptr<AsstQueryItem> fields(static_cast<AsstQueryItem*>(fieldsPanel_->GetPanelData(2)));
         if (fields) query->fields.rows = static_cast<AsstFieldListItem*>(fields.get())->rows;
+    }
+    if (sortPanel_) {
+        std::unique_ptr<AsstQueryItem> sorts(static_cast<AsstQueryItem*>(sortPanel_->GetPanelData(2)));
+        if (sorts) query->sorts.rows = static_cast<AsstSortListItem*>(sorts.get())->rows;
     }
     if (joinPanel_) {
         std::unique_ptr<AsstQueryItem> joined(static_cast<AsstQueryItem*>(joinPanel_->GetPanelData(2)));

@@ -9,6 +9,7 @@
 #include "join_panel.h"
 #include "panel_frame.h"
 #include "platform/win_types.h"
+#include "sort_panel.h"
 #include "sql_assistant.h"
 #include "tables_panel.h"
 
@@ -80,6 +81,7 @@ public:
     AsstTablesPanel* TablesPanel() const { return tablesPanel_; }
     AsstJoinPanel* JoinPanel() const { return joinPanel_; }
     AsstFieldsPanel* FieldsPanel() const { return fieldsPanel_; }
+    AsstSortPanel* SortPanel() const { return sortPanel_; }
     // The tables panel lists the chosen tables again; the joins are rebuilt.
     void RefreshTablesPanel();
     const SqlAsstRunEnd& RunEnd() const { return end_; }
@@ -114,6 +116,7 @@ private:
     AsstTablesPanel* tablesPanel_ = nullptr;
     AsstJoinPanel* joinPanel_ = nullptr;
     AsstFieldsPanel* fieldsPanel_ = nullptr;
+    AsstSortPanel* sortPanel_ = nullptr;
     AsstSqlTextPanel* sqlTextPanel_ = nullptr;
     std::string sqlText_;  // the statement that ran
     SqlAsstRunEnd end_{};

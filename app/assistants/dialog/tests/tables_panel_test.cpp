@@ -19,6 +19,7 @@
 #include "join_type_dialog.h"
 #include "platform/win_memory.h"
 #include "query_items.h"
+#include "sort_panel.h"
 #include "sql_assistant_dialog.h"
 #include "tables_panel.h"
 
@@ -381,6 +382,81 @@ TEST_F(TablesPanelTest, AStoredQueryWhoseTablesWentKeepsItsStatement) {
     Pump();
     EXPECT_EQ(dialog->SqlTextPanel()->Text(), "SELECT ID\r\nFROM GONE\r\n");
     context.givenQuery = nullptr;
+}
+
+// The sort panel writes the ORDER BY list: columns in the order chosen,
+// joined by "," with " DESC" after a descending one. A column shown by the
+// fields panel is still offered for sorting, a sort column is not offered
+// twice, and without sort columns the clause is left out while the panel
+// stays ready. Kept as an item, it comes back without a column that went.
+TEST_F(TablesPanelTest, SortColumnsWriteTheOrderByList) {
+    Add({"ORDERS", "ORDERS"});
+    AsstFieldsPanel* fields = dialog->FieldsPanel();
+    AsstSortPanel* sort = dialog->SortPanel();
+    ASSERT_NE(fields, nullptr);
+    ASSERT_NE(sort, nullptr);
+    EXPECT_GT(dialog->IndexOfPanel(sort), dialog->IndexOfPanel(fields));
+    EXPECT_LT(dialog->IndexOfPanel(sort), dialog->IndexOfPanel(dialog->SqlTextPanel()));
+    const auto texts = [](HWND list) {
+        std::vector<std::string> out;
+        for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+            char text[100] = {};
+            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            out.push_back(text);
+        }
+        return out;
+    };
+    // ID is shown.
+    dialog->SelectPanel(dialog->IndexOfPanel(fields));
+    Pump();
+    SendMessageA(GetDlgItem(fields->m_hWnd, kAsstOfferedList), LB_SETSEL, TRUE, 0);
+    Press(fields->m_hWnd, kAsstAddButton);
+
+    dialog->SelectPanel(dialog->IndexOfPanel(sort));
+    Pump();
+    HWND offered = GetDlgItem(sort->m_hWnd, kAsstOfferedList);
+    HWND chosen = GetDlgItem(sort->m_hWnd, kAsstChosenList);
+    EXPECT_EQ(texts(offered), (std::vector<std::string>{"ID", "NAME", "CODE"})) << "a shown column can be sorted on";
+    EXPECT_TRUE(sort->IsReady());
+    EXPECT_EQ(sort->GetPanelData(0), nullptr);
+    EXPECT_EQ(dialog->GeneratedSqlText().find("ORDER BY"), std::string::npos);
+    EXPECT_FALSE(On(sort->m_hWnd, kAsstDescendingButton));
+
+    // CODE, then NAME; NAME descending.
+    SendMessageA(offered, LB_SETSEL, FALSE, -1);
+    SendMessageA(offered, LB_SETSEL, TRUE, 2);
+    Press(sort->m_hWnd, kAsstAddButton);
+    SendMessageA(offered, LB_SETSEL, FALSE, -1);
+    SendMessageA(offered, LB_SETSEL, TRUE, 1);
+    Press(sort->m_hWnd, kAsstAddButton);
+    EXPECT_EQ(texts(chosen), (std::vector<std::string>{"ORDERS.CODE", "ORDERS.NAME"}));
+    EXPECT_EQ(texts(offered), (std::vector<std::string>{"ID"})) << "a sort column is not offered twice";
+    ASSERT_TRUE(On(sort->m_hWnd, kAsstDescendingButton)) << "NAME, the one just added, is selected";
+    const uint32_t before = context.sortStamp;
+    Press(sort->m_hWnd, kAsstDescendingButton);
+    EXPECT_GT(context.sortStamp, before);
+    EXPECT_EQ(dialog->GeneratedSqlText(), "SELECT ORDERS.ID\r\nFROM ORDERS\r\nORDER BY ORDERS.CODE,ORDERS.NAME DESC\r\n");
+    // The fields panel still offers what is sorted on, and not ID.
+    EXPECT_EQ(texts(GetDlgItem(fields->m_hWnd, kAsstOfferedList)), (std::vector<std::string>{"NAME", "CODE"}));
+
+    // Back to ascending, then the item without CODE once CODE was renamed.
+    Press(sort->m_hWnd, kAsstAscendingButton);
+    std::unique_ptr<AsstQueryItem> item(static_cast<AsstQueryItem*>(sort->GetPanelData(2)));
+    ASSERT_NE(item, nullptr);
+    const auto& rows = static_cast<AsstSortListItem*>(item.get())->rows;
+    EXPECT_EQ(rows, (std::vector<AsstSortRow>{{"ORDERS", "CODE", 0}, {"ORDERS", "NAME", 0}}));
+    static_cast<AsstSortListItem*>(item.get())->rows[1].descending = 1;
+    Press(sort->m_hWnd, kAsstRemoveAllButton);
+    EXPECT_TRUE(texts(chosen).empty());
+    EXPECT_EQ(dialog->GeneratedSqlText().find("ORDER BY"), std::string::npos);
+    std::strcpy(schema::DocGetTable(doc, 1)->fields[2].name, "KEY");
+    sort->LoadItem(item.get());
+    EXPECT_EQ(texts(chosen), (std::vector<std::string>{"ORDERS.NAME"}));
+    auto clause = static_cast<HGLOBAL>(sort->GetPanelData(0));
+    ASSERT_NE(clause, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(clause)), "ORDERS.NAME DESC");
+    GlobalUnlock(clause);
+    sort->FreeClauseText(clause);
 }
 
 }  // namespace

@@ -366,7 +366,6 @@ TEST_F(EnginePeer, ASortedStatementGivesSqlitesRowsInItsOrder) {
     EXPECT_EQ(status, 0) << statement;
     EXPECT_EQ(got, expected) << statement;
     EXPECT_EQ(expected.size(), 9u) << "Dan has no city";
-
 }
 
 // The same rows in the ODBC fixture's "lite" (SQLite) and "pg" (PostgreSQL)

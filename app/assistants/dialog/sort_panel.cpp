@@ -6,6 +6,7 @@
 
 #include "document_records.h"
 #include "fields_panel.h"
+#include "list_fill.h"
 #include "list_rows.h"
 #include "names.h"
 #include "platform/win_controls.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr UINT kSortTitle = 40010;
 constexpr UINT kSortStepCaption = 40011;
+constexpr uint32_t kSortableFields = 0x350;
 
 AsstSortChoice* ChoiceAt(HWND list, int row) {
     return reinterpret_cast<AsstSortChoice*>(::SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
@@ -102,15 +104,17 @@ void AsstSortPanel::TableStep() {
     HWND offered = Item(kAsstOfferedList);
     ::SendMessageA(offered, LB_RESETCONTENT, 0, 0);
     const uint16_t id = SelectedTable();
-    const TableRecord* table = schema::DocGetTable(context_.document, id);
-    for (uint16_t i = 0; table && table->fields && i < table->fieldCount; ++i) {
-        const char* name = table->fields[i].name;
-        if (!name[0]) continue;
-        bool taken = false;
-        for (const AsstSortChoice& c : choices_) taken = taken || (c.table == id && c.name == name);
-        // A sort column is not offered again; the fields panel's columns
-        // are, since a column may be both shown and sorted on.
-        if (!taken) AsstAddListRow(offered, name, static_cast<LPARAM>(MakeFieldId(id, static_cast<uint16_t>(i + 1))));
+    // Memo, picture, summary and variable fields cannot be sorted on.
+    if (SelectedTable()) ListFillFields(context_.document, id, m_hWnd, kAsstOfferedList, kSortableFields);
+    // A sort column is not offered again; the fields panel's columns are,
+    // since a column may be both shown and sorted on.
+    for (LRESULT row = ::SendMessageA(offered, LB_GETCOUNT, 0, 0) - 1; row >= 0; --row) {
+        const std::string name = AsstListText(offered, static_cast<int>(row));
+        for (const AsstSortChoice& c : choices_)
+            if (c.table == id && c.name == name) {
+                ::SendMessageA(offered, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+                break;
+            }
     }
     ::SendMessageA(offered, LB_SETSEL, TRUE, 0);
     UpdateButtons();

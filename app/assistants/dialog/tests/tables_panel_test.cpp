@@ -385,12 +385,15 @@ TEST_F(TablesPanelTest, AStoredQueryWhoseTablesWentKeepsItsStatement) {
 }
 
 // The sort panel writes the ORDER BY list: columns in the order chosen,
+// memos not offered,
 // joined by "," with " DESC" after a descending one. A column shown by the
 // fields panel is still offered for sorting, a sort column is not offered
 // twice, and without sort columns the clause is left out while the panel
 // stays ready. Kept as an item, it comes back without a column that went.
 TEST_F(TablesPanelTest, SortColumnsWriteTheOrderByList) {
     Add({"ORDERS", "ORDERS"});
+    // A memo cannot be sorted on.
+    fieldtest::SetFields(schema::DocGetTable(doc, 1), {{"ID", 0, 8}, {"NAME", 1, 20}, {"CODE", 1, 6}, {"NOTES", 4, 10}});
     AsstFieldsPanel* fields = dialog->FieldsPanel();
     AsstSortPanel* sort = dialog->SortPanel();
     ASSERT_NE(fields, nullptr);
@@ -416,6 +419,8 @@ TEST_F(TablesPanelTest, SortColumnsWriteTheOrderByList) {
     Pump();
     HWND offered = GetDlgItem(sort->m_hWnd, kAsstOfferedList);
     HWND chosen = GetDlgItem(sort->m_hWnd, kAsstChosenList);
+    HWND combo = GetDlgItem(sort->m_hWnd, kAsstTableCombo);
+    SendMessageA(sort->m_hWnd, WM_COMMAND, MAKEWPARAM(kAsstTableCombo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
     EXPECT_EQ(texts(offered), (std::vector<std::string>{"ID", "NAME", "CODE"})) << "a shown column can be sorted on";
     EXPECT_TRUE(sort->IsReady());
     EXPECT_EQ(sort->GetPanelData(0), nullptr);

@@ -154,6 +154,7 @@ int AsstRunStatement(SqlQueryContext& context, char* text, const SqlAsstRunInput
 bool AsstContextInit(SqlQueryContext& context, const TableRecord* table, SqlAsstEngine& engine) {
     context.document = schema::DocCreate("SqlAssistant", 0);
     if (!context.document) return false;
+    context.chosen.SetDocument(context.document);
     if (!table) return true;
     context.typeCode = table->dataSourceType;
     uint32_t index = table->typeIndex;
@@ -168,6 +169,7 @@ bool AsstContextInit(SqlQueryContext& context, const TableRecord* table, SqlAsst
 void AsstContextFree(SqlQueryContext& context) {
     if (context.document) schema::DocDestroy(context.document, 1);
     context.document = nullptr;
+    context.chosen = AsstChosenTableList{};
 }
 
 int AsstOpenSqlAssistant(HWND parent, TableRecord* table, SqlAsstResult* result, int connectPending,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "chosen_tables.h"
 #include "document_records.h"
 #include "platform/win_types.h"
 #include "qengine.h"
@@ -92,6 +93,7 @@ struct SqlQueryContext {
     const char* givenSqlText = nullptr;
     AsstQueryItem* givenQuery = nullptr;
     SqlAsstResult result{};
+    AsstChosenTableList chosen;  // the tables the query runs on, in the scratch document
 };
 
 // The data-source type code whose saved queries run on another host's type.

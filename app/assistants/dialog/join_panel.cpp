@@ -1,10 +1,20 @@
 #include "join_panel.h"
 
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
 #include "app_state.h"
 #include "join_canvas.h"
 #include "join_dialog.h"
 #include "joins.h"
+#include "join_lookup.h"
+#include "join_type_dialog.h"
+#include "names.h"
 #include "neighbours.h"
+#include "platform/win_memory.h"
+#include "query_items.h"
 #include "platform/win_user.h"
 #include "schema.h"
 
@@ -67,6 +77,87 @@ BOOL AsstJoinPanel::IsReady() {
     return CanvasCommand(kJoinDlgAllJoined) == 1 ? TRUE : FALSE;
 }
 
+namespace {
+
+std::string FieldName(DocumentRecord* doc, uint32_t fieldId) {
+    char name[300] = {};
+    schema::FldGetDisplayName(doc, fieldId, name, sizeof name, schema::kNameNeverPrefix);
+    return name;
+}
+
+std::string TableName(DocumentRecord* doc, uint16_t tableId) {
+    const TableRecord* table = schema::DocGetTable(doc, tableId);
+    return table ? table->displayName : "";
+}
+
+// The table of that display name (found as a quoted name), 0 when none.
+uint16_t TableByName(DocumentRecord* doc, const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    quoted += "\"";
+    return schema::DocFindTableByName(doc, quoted.c_str());
+}
+
+}  // namespace
+
+void* AsstJoinPanel::GetPanelData(int mode) {
+    DocumentRecord* doc = context_.document;
+    if (mode == 0) {
+        const std::optional<std::string> text = AsstInnerJoinText(doc, speaksSql_);
+        if (!text) return nullptr;
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text->size() + 1);
+        if (!block) return nullptr;
+        if (void* bytes = GlobalLock(block)) {
+            std::memcpy(bytes, text->c_str(), text->size() + 1);
+            GlobalUnlock(block);
+        }
+        return block;
+    }
+    if (mode != 2) return nullptr;
+    auto* item = new (std::nothrow) AsstJoinListItem();
+    if (!item) return nullptr;
+    for (uint16_t n = 1; doc && n <= doc->joinCount; ++n) {
+        const uint32_t pairs = joins::JoinFieldCount(doc, n);
+        for (uint32_t i = 1; i <= pairs && i <= 0xFFFF; ++i) {
+            uint32_t a = 0, b = 0;
+            if (joins::JoinGetFieldPair(doc, n, static_cast<uint16_t>(i), &a, &b) != 0) continue;
+            AsstJoinRow row;
+            row.leftTable = TableName(doc, FieldIdTable(a));
+            row.leftField = FieldName(doc, a);
+            row.rightTable = TableName(doc, FieldIdTable(b));
+            row.rightField = FieldName(doc, b);
+            row.option = joins::JoinGetKind(doc, n);
+            item->rows.push_back(row);
+        }
+    }
+    return item;
+}
+
+void AsstJoinPanel::LoadItem(AsstQueryItem* item) {
+    DocumentRecord* doc = context_.document;
+    if (!item || item->GetKind() != kItemJoinList || !doc) return;
+    for (const AsstJoinRow& row : static_cast<const AsstJoinListItem*>(item)->rows) {
+        const uint16_t a = TableByName(doc, row.leftTable);
+        const uint16_t b = TableByName(doc, row.rightTable);
+        const uint32_t fa = a ? schema::FldFindByName(doc, row.leftField.c_str(), a) : 0;
+        const uint32_t fb = b ? schema::FldFindByName(doc, row.rightField.c_str(), b) : 0;
+        // A pair whose table or field went is skipped.
+        if (!a || !b || FieldIdTable(fa) != a || FieldIdTable(fb) != b) continue;
+        uint16_t j = docopen::TblFindLinkIndex(doc, a, b);
+        if (!j) {
+            const uint32_t made = joins::JoinNew(doc);
+            if (made == joins::kNoJoin) continue;
+            j = static_cast<uint16_t>(made);
+        }
+        joins::JoinSetTables(doc, j, a, 2, b, 2);
+        joins::JoinSetSideFlags(doc, j, a, 2, b, 2);
+        joins::JoinAddFieldPair(doc, j, fa, fb);
+        joins::JoinSetKind(doc, j, row.option);
+        joins::JoinSetOption(doc, j, 0);
+    }
+    if (!rebuilding_ && canvas_) BuildCanvas();
+}
+
 void AsstJoinPanel::UpdateFrame() {
     if (!busy_ && m_pFrame) m_pFrame->UpdateState();
 }
@@ -81,6 +172,7 @@ bool AsstJoinPanel::NoTableLeft() const {
 }
 
 void AsstJoinPanel::Shown() {
+    shown_ = true;
     context_.joinStamp = ++context_.changeCounter;
     if (context_.tablesStamp != tablesStampSeen_ || !canvas_) {
         BuildCanvas();
@@ -94,6 +186,9 @@ void AsstJoinPanel::Shown() {
 }
 
 void AsstJoinPanel::Hidden() {
+    // Hidden as it is made or put into the frame is not leaving it.
+    if (!shown_) return;
+    shown_ = false;
     CanvasCommand(kJoinDlgCommit);
     tables_.Refresh();
 }
@@ -139,6 +234,20 @@ void AsstJoinPanel::RunJoinDialog() {
     if (NoTableLeft()) tables_.ShowTablesPanel();
 }
 
+void AsstJoinPanel::RunJoinType() {
+    DocumentRecord* doc = context_.document;
+    if (!canvas_ || !doc) return;
+    const auto join = static_cast<uint16_t>(::SendMessageA(canvas_, kJcSelectedJoin, 0, 0));
+    const uint32_t pairs = join ? joins::JoinFieldCount(doc, join) : 0;
+    for (uint32_t i = 1; i <= pairs && i <= 0xFFFF; ++i) {
+        uint32_t a = 0, b = 0;
+        if (joins::JoinGetFieldPair(doc, join, static_cast<uint16_t>(i), &a, &b) != 0) continue;
+        AsstRunJoinTypeDialog(m_hWnd, doc, join, a, b);
+        UpdateFrame();
+        return;
+    }
+}
+
 BOOL AsstJoinPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
     switch (LOWORD(wParam)) {
     case kAsstJoinDialogButton: RunJoinDialog(); return TRUE;
@@ -181,7 +290,7 @@ BOOL AsstJoinPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
         busy_ = false;
         UpdateFrame();
         return TRUE;
-    case kJoinDlgOptions: CanvasCommand(kJoinDlgOptions); return TRUE;
+    case kJoinDlgOptions: RunJoinType(); return TRUE;
     case kJcHostRebuilt: UpdateFrame(); return TRUE;
     default: break;
     }

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "panel_frame.h"
+#include "query_clauses.h"
 #include "platform/win_types.h"
 #include "sql_assistant.h"
 
@@ -36,6 +38,15 @@ public:
     // Ready when every shown table of the canvas is joined into one tree
     // (the canvas's joins are written first).
     BOOL IsReady() override;
+    // Mode 0: the equality conditions of the inner joins; mode 2: a new
+    // join-list item; other modes null.
+    void* GetPanelData(int mode) override;
+    // A join-list item: each pair whose tables and fields are still there
+    // joined again with its kind; the canvas rebuilt.
+    void LoadItem(AsstQueryItem* item) override;
+    // Whether a table's source speaks its own SQL (column names are then
+    // the driver's); none: plain names.
+    void SetSpeaksSql(AsstSpeaksSql speaksSql) { speaksSql_ = std::move(speaksSql); }
 
     HWND Canvas() const { return canvas_; }
     // The canvas again from the scratch document's tables and joins (the
@@ -57,6 +68,8 @@ private:
     void Hidden();
     void TablesChanged();
     void UpdateFrame();
+    // 105: the join type dialog for the join selected on the canvas.
+    void RunJoinType();
     bool NoTableLeft() const;
     static void DialogAdded(void* panel, uint16_t table);
     static void DialogRemoved(void* panel, uint16_t table);
@@ -70,4 +83,6 @@ private:
     bool dialogPlaced_ = false;
     RECT dialogRect_{};
     bool busy_ = false;
+    bool shown_ = false;
+    AsstSpeaksSql speaksSql_;
 };

@@ -90,6 +90,14 @@ void AsstSqlTextPanel::Regenerate() {
     if (dialog_) dialog_->UpdateState();
 }
 
+LRESULT AsstSqlTextPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Shown, a statement not typed by hand follows the other panels; without
+    // tables (a stored query whose tables are gone) the text stays.
+    if (message == WM_SHOWWINDOW && wParam && !edited_ && dialog_ && dialog_->HasChosenTables())
+        SetText(dialog_->GeneratedSqlText());
+    return ASqlAssPanel::WindowProc(message, wParam, lParam);
+}
+
 BOOL AsstSqlTextPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (LOWORD(wParam) == kAsstSqlTextEdit && HIWORD(wParam) == EN_CHANGE) {
         if (!setting_) {
@@ -104,11 +112,18 @@ BOOL AsstSqlTextPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ---- the dialog
 
 ASqlAssistantDlg::ASqlAssistantDlg(CWnd* parent, SqlQueryContext& context, const SqlAsstDialogStart& start,
-                                   SqlAsstEngine& engine)
+                                   SqlAsstEngine& engine, AsstTableSource* tables)
     : ASqlAssPanelFrame(static_cast<UINT>(start.templateId), parent), context_(context), start_(start),
-      engine_(engine) {}
+      engine_(engine), tables_(tables ? *tables : programTables_) {}
 
-ASqlAssistantDlg::~ASqlAssistantDlg() { ResetPanels(); }
+ASqlAssistantDlg::~ASqlAssistantDlg() {
+    ResetPanels();
+    if (!tablesPanel_) return;
+    const int index = IndexOfPanel(tablesPanel_);
+    if (index >= 0) RemovePanelAt(index);
+    delete tablesPanel_;
+    tablesPanel_ = nullptr;
+}
 
 void ASqlAssistantDlg::ShowButton(int id, bool on) {
     HWND button = ::GetDlgItem(m_hWnd, id);
@@ -117,17 +132,51 @@ void ASqlAssistantDlg::ShowButton(int id, bool on) {
     ::ShowWindow(button, on ? SW_SHOW : SW_HIDE);
 }
 
+std::optional<std::string> ASqlAssistantDlg::Clause(ASqlAssPanel* panel) {
+    if (!panel) return std::nullopt;
+    auto block = static_cast<HGLOBAL>(panel->GetPanelData(0));
+    if (!block) return std::nullopt;
+    std::optional<std::string> text;
+    if (const auto* bytes = static_cast<const char*>(GlobalLock(block))) {
+        text = bytes;
+        GlobalUnlock(block);
+    }
+    panel->FreeClauseText(block);
+    return text;
+}
+
 std::string ASqlAssistantDlg::GeneratedSqlText() const {
-    // No clause panels are in this frame yet: every clause is empty.
-    return AsstBuildSqlText(AsstClauses{});
+    AsstClauses clauses;
+    clauses.tables = Clause(tablesPanel_);
+    clauses.joins = Clause(joinPanel_);
+    clauses.fields = Clause(fieldsPanel_);
+    clauses.sort = Clause(sortPanel_);
+    return AsstBuildSqlText(clauses);
 }
 
 void ASqlAssistantDlg::CreatePanels() {
+    fieldsPanel_ = new AsstFieldsPanel(this, context_, tablesPanel_ ? tablesPanel_->SpeaksSqlTest() : AsstSpeaksSql{});
+    AddPanel(fieldsPanel_);
+    sortPanel_ = new AsstSortPanel(this, context_, tablesPanel_ ? tablesPanel_->SpeaksSqlTest() : AsstSpeaksSql{});
+    AddPanel(sortPanel_);
     sqlTextPanel_ = new AsstSqlTextPanel(this);
     AddPanel(sqlTextPanel_);
 }
 
 void ASqlAssistantDlg::ResetPanels() {
+    PlaceJoinPanel(-1);
+    if (fieldsPanel_) {
+        const int index = IndexOfPanel(fieldsPanel_);
+        if (index >= 0) RemovePanelAt(index);
+        delete fieldsPanel_;
+        fieldsPanel_ = nullptr;
+    }
+    if (sortPanel_) {
+        const int index = IndexOfPanel(sortPanel_);
+        if (index >= 0) RemovePanelAt(index);
+        delete sortPanel_;
+        sortPanel_ = nullptr;
+    }
     if (!sqlTextPanel_) return;
     const int index = IndexOfPanel(sqlTextPanel_);
     if (index >= 0) RemovePanelAt(index);
@@ -136,8 +185,43 @@ void ASqlAssistantDlg::ResetPanels() {
     sqlTextPanel_ = nullptr;
 }
 
+void ASqlAssistantDlg::PlaceJoinPanel(int change) {
+    if (change > 0 && !joinPanel_) {
+        joinPanel_ = new AsstJoinPanel(this, context_, *this);
+        joinPanel_->SetSpeaksSql(tablesPanel_ ? tablesPanel_->SpeaksSqlTest() : AsstSpeaksSql{});
+        InsertPanel(1, joinPanel_);
+        RenumberPanels();
+    } else if (change < 0 && joinPanel_) {
+        const int index = IndexOfPanel(joinPanel_);
+        if (index >= 0) RemovePanelAt(index);
+        delete joinPanel_;
+        joinPanel_ = nullptr;
+        RenumberPanels();
+    }
+}
+
+void ASqlAssistantDlg::Added(uint16_t table) { context_.chosen.Add(table); }
+
+void ASqlAssistantDlg::Removed(uint16_t table) { context_.chosen.Remove(table); }
+
+void ASqlAssistantDlg::ShowTablesPanel() {
+    if (tablesPanel_) SelectPanel(IndexOfPanel(tablesPanel_));
+}
+
+void ASqlAssistantDlg::RefreshTablesPanel() {
+    if (tablesPanel_) tablesPanel_->Refresh();
+}
+
+void ASqlAssistantDlg::NewQueryChosen() {
+    ResetPanels();
+    CreatePanels();
+    SelectPanel(0);
+}
+
 BOOL ASqlAssistantDlg::OnInitDialog() {
     ASqlAssPanelFrame::OnInitDialog();
+    tablesPanel_ = new AsstTablesPanel(this, context_, tables_, *this);
+    AddPanel(tablesPanel_);
     CreatePanels();
     SelectPanel(0);
     if (context_.givenSqlText && !context_.givenQuery) {
@@ -148,6 +232,15 @@ BOOL ASqlAssistantDlg::OnInitDialog() {
     // A stored query comes back as far as its panels are in the frame.
     if (auto* stored = static_cast<AsstSqlQueryItem*>(context_.givenQuery);
         stored && stored->GetKind() == kItemSqlQuery) {
+        AsstTableListItem tables = stored->tables;
+        tablesPanel_->LoadItem(&tables);
+        UpdateState();
+        AsstJoinListItem joined = stored->joins;
+        if (joinPanel_) joinPanel_->LoadItem(&joined);
+        AsstFieldListItem fields = stored->fields;
+        if (fieldsPanel_) fieldsPanel_->LoadItem(&fields);
+        AsstSortListItem sorts = stored->sorts;
+        if (sortPanel_) sortPanel_->LoadItem(&sorts);
         AsstSqlTextItem text = stored->text;
         sqlTextPanel_->LoadItem(&text);
     } else {
@@ -181,19 +274,36 @@ void ASqlAssistantDlg::StartNewQuery() {
 }
 
 void ASqlAssistantDlg::UpdateState() {
-    if (updating_ || !m_hWnd || !sqlTextPanel_) return;
+    if (updating_ || !m_hWnd || !sqlTextPanel_ || !tablesPanel_) return;
     updating_ = true;
     SqlAsstPanelsState s;
     s.editedByHand = sqlTextPanel_->EditedByHand();
     s.newQueryOffered = ::IsWindowEnabled(::GetDlgItem(m_hWnd, kAsstNewQueryButton)) != FALSE;
     s.conditionPanels = 0;
     s.currentIsSqlText = GetPanel(GetCurrentIndex()) == sqlTextPanel_;
-    const SqlAsstFrameState f = AsstFrameState(s);
+    s.tablesReady = tablesPanel_->IsReady() != FALSE;
+    s.speaksSql = tablesPanel_->FirstSpeaksSql();
+    s.joinPanelShown = joinPanel_ != nullptr;
+    s.fieldsReady = fieldsPanel_ && fieldsPanel_->IsReady();
+    SqlAsstFrameState f = AsstFrameState(s);
+    // Without tables the join panel stays: it may be the one that took
+    // the last table off and is still running.
+    if (f.joinPanel < 0 && context_.chosen.Empty()) f.joinPanel = 0;
+    PlaceJoinPanel(f.joinPanel);
+    s.joinReady = joinPanel_ && joinPanel_->IsReady();
+    f = AsstFrameState(s);
     // A blank statement cannot run.
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), f.okEnabled && sqlTextPanel_->IsReady());
     ShowButton(kAsstRemoveConditionButton, f.removeCondition);
     ShowButton(kAsstRegenerateButton, f.regenerate);
-    EnablePanelTab(IndexOfPanel(sqlTextPanel_), TRUE);
+    for (int i = 0; i < GetPanelCount(); ++i) {
+        ASqlAssPanel* panel = GetPanel(i);
+        bool on = f.allTabs;
+        if (panel == tablesPanel_) on = on || f.tablesTab;
+        if (panel == sqlTextPanel_) on = on || f.sqlTextTabOnly;
+        if (f.sqlTextTabOnly && panel != sqlTextPanel_ && panel != tablesPanel_) on = false;
+        EnablePanelTab(i, on ? TRUE : FALSE);
+    }
     UpdateNavButtons();
     updating_ = false;
 }
@@ -208,6 +318,20 @@ AsstSqlQueryItem* ASqlAssistantDlg::BuildStoredQuery() const {
     auto* query = static_cast<AsstSqlQueryItem*>(copy.get());
     std::unique_ptr<AsstQueryItem> text(static_cast<AsstQueryItem*>(sqlTextPanel_->GetPanelData(2)));
     if (!text) return nullptr;
+    std::unique_ptr<AsstQueryItem> tables(static_cast<AsstQueryItem*>(tablesPanel_->GetPanelData(2)));
+    if (tables) query->tables.rows = static_cast<AsstTableListItem*>(tables.get())->rows;
+    if (fieldsPanel_) {
+        std::unique_ptr<AsstQueryItem> fields(static_cast<AsstQueryItem*>(fieldsPanel_->GetPanelData(2)));
+        if (fields) query->fields.rows = static_cast<AsstFieldListItem*>(fields.get())->rows;
+    }
+    if (sortPanel_) {
+        std::unique_ptr<AsstQueryItem> sorts(static_cast<AsstQueryItem*>(sortPanel_->GetPanelData(2)));
+        if (sorts) query->sorts.rows = static_cast<AsstSortListItem*>(sorts.get())->rows;
+    }
+    if (joinPanel_) {
+        std::unique_ptr<AsstQueryItem> joined(static_cast<AsstQueryItem*>(joinPanel_->GetPanelData(2)));
+        if (joined) query->joins.rows = static_cast<AsstJoinListItem*>(joined.get())->rows;
+    }
     query->text.edited = static_cast<AsstSqlTextItem*>(text.get())->edited;
     query->text.text = static_cast<AsstSqlTextItem*>(text.get())->text;
     return static_cast<AsstSqlQueryItem*>(copy.release());
@@ -215,10 +339,14 @@ AsstSqlQueryItem* ASqlAssistantDlg::BuildStoredQuery() const {
 
 int ASqlAssistantDlg::RunSql() {
     if (!sqlTextPanel_) return 1;
-    std::string statement = sqlTextPanel_->Text();
+    // A statement not typed by hand is what the panels give now.
+    std::string statement = sqlTextPanel_->EditedByHand() || context_.chosen.Empty() ? sqlTextPanel_->Text()
+                                                                                     : GeneratedSqlText();
     std::vector<char> text(statement.begin(), statement.end());
     text.push_back('\0');
     SqlAsstRunInput input;
+    const TableRecord* first = schema::DocGetTable(context_.document, context_.chosen.First());
+    if (first) input.firstTableName = first->fileName;
     input.storedQuery = BuildStoredQuery();
     const int status = AsstRunStatement(context_, text.data(), input, engine_);
     if (status != 0) {
@@ -267,7 +395,7 @@ int SqlAsstWindowDialog::Run(HWND parent, SqlQueryContext& context, const SqlAss
                              SqlAsstRunEnd* end) {
     SqlAsstProgramEngine program(context);
     ASqlAssistantDlg dialog(parent ? CWnd::FromHandle(parent) : nullptr, context, start,
-                            engine_ ? *engine_ : static_cast<SqlAsstEngine&>(program));
+                            engine_ ? *engine_ : static_cast<SqlAsstEngine&>(program), tables_);
     const int result = static_cast<int>(dialog.DoModal());
     if (result != 0) return result;
     SqlAsstRunEnd taken = dialog.TakeRunEnd();

@@ -2,11 +2,16 @@
 // has, the statement run on OK, and the program around its result.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "fields_panel.h"
+#include "join_panel.h"
 #include "panel_frame.h"
 #include "platform/win_types.h"
+#include "sort_panel.h"
 #include "sql_assistant.h"
+#include "tables_panel.h"
 
 // Controls of the assistant's frame and SQL text panel.
 inline constexpr int kAsstRegenerateButton = 558;
@@ -37,6 +42,7 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void SetText(const std::string& text);
@@ -45,11 +51,14 @@ private:
     bool setting_ = false;  // the panel itself is changing the edit's text
 };
 
-class ASqlAssistantDlg : public ASqlAssPanelFrame {
+class ASqlAssistantDlg : public ASqlAssPanelFrame,
+                         private AsstJoinPanel::ChosenTables,
+                         private AsstTablesPanel::Host {
     DECLARE_DYNAMIC(ASqlAssistantDlg)
 public:
+    // Tables come from `tables`, or without one from the program's sources.
     ASqlAssistantDlg(CWnd* parent, SqlQueryContext& context, const SqlAsstDialogStart& start,
-                     SqlAsstEngine& engine);
+                     SqlAsstEngine& engine, AsstTableSource* tables = nullptr);
     ~ASqlAssistantDlg() override;
 
     BOOL OnInitDialog() override;
@@ -57,7 +66,7 @@ public:
 
     // A statement given to edit: the SQL text panel shows it as typed by
     // hand and becomes current; 564 offers a new query.
-    void LoadSqlText(const char* text);
+    void LoadSqlText(const char* text) override;
     // OK: runs the statement; on success fills the run's end and ends the
     // dialog with 0, else the dialog stays. The run's status.
     int RunSql();
@@ -68,6 +77,13 @@ public:
     std::string GeneratedSqlText() const;
 
     AsstSqlTextPanel* SqlTextPanel() const { return sqlTextPanel_; }
+    bool HasChosenTables() const { return !context_.chosen.Empty(); }
+    AsstTablesPanel* TablesPanel() const { return tablesPanel_; }
+    AsstJoinPanel* JoinPanel() const { return joinPanel_; }
+    AsstFieldsPanel* FieldsPanel() const { return fieldsPanel_; }
+    AsstSortPanel* SortPanel() const { return sortPanel_; }
+    // The tables panel lists the chosen tables again; the joins are rebuilt.
+    void RefreshTablesPanel();
     const SqlAsstRunEnd& RunEnd() const { return end_; }
     SqlAsstRunEnd TakeRunEnd();
 
@@ -75,14 +91,32 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The join panel's side of the chosen tables.
+    void Added(uint16_t table) override;
+    void Removed(uint16_t table) override;
+    void Refresh() override { RefreshTablesPanel(); }
+    void ShowTablesPanel() override;
+    // The tables panel's mode buttons.
+    void NewQueryChosen() override;
+
     void CreatePanels();
     void ResetPanels();
+    // The join panel is in the frame while the first table's source speaks SQL.
+    void PlaceJoinPanel(int change);
+    // The panels' clause of mode 0, or null.
+    static std::optional<std::string> Clause(ASqlAssPanel* panel);
     void ShowButton(int id, bool on);
     AsstSqlQueryItem* BuildStoredQuery() const;
 
     SqlQueryContext& context_;
     SqlAsstDialogStart start_;
     SqlAsstEngine& engine_;
+    AsstProgramTableSource programTables_;
+    AsstTableSource& tables_;
+    AsstTablesPanel* tablesPanel_ = nullptr;
+    AsstJoinPanel* joinPanel_ = nullptr;
+    AsstFieldsPanel* fieldsPanel_ = nullptr;
+    AsstSortPanel* sortPanel_ = nullptr;
     AsstSqlTextPanel* sqlTextPanel_ = nullptr;
     std::string sqlText_;  // the statement that ran
     SqlAsstRunEnd end_{};
@@ -93,11 +127,13 @@ private:
 // without one through the program's engine over the run's context.
 class SqlAsstWindowDialog : public SqlAsstDialog {
 public:
-    explicit SqlAsstWindowDialog(SqlAsstEngine* engine = nullptr) : engine_(engine) {}
+    explicit SqlAsstWindowDialog(SqlAsstEngine* engine = nullptr, AsstTableSource* tables = nullptr)
+        : engine_(engine), tables_(tables) {}
     int Run(HWND parent, SqlQueryContext& context, const SqlAsstDialogStart& start, SqlAsstRunEnd* end) override;
 
 private:
     SqlAsstEngine* engine_;
+    AsstTableSource* tables_;
     std::string statement_;  // the statement that ran, for the run's end
 };
 

@@ -324,6 +324,50 @@ TEST_F(EnginePeer, EachOperatorSelectsTheRowsSqliteSelects) {
     }
 }
 
+// A sorted statement as the assistant writes it (the ORDER BY list of the
+// sort panel, a descending column first) gives sqlite3's rows in sqlite3's
+// order.
+inline constexpr char kSorted[] = R"(
+import dbf, sqlite3, sys
+people = dbf.Table(sys.argv[1])
+people.open(dbf.READ_ONLY)
+db = sqlite3.connect(':memory:')
+db.execute('create table people (NAME text, CITY text)')
+strip = lambda v: (v or '').rstrip() or None
+for r in people:
+    db.execute('insert into people values (?, ?)', (strip(r.name), strip(r.city)))
+for row in db.execute('SELECT NAME FROM people WHERE CITY IS NOT NULL ORDER BY CITY DESC, NAME'):
+    print(row[0])
+)";
+
+TEST_F(EnginePeer, ASortedStatementGivesSqlitesRowsInItsOrder) {
+    const std::string script = folder_ + "/sorted.py";
+    std::ofstream(script) << kSorted;
+    Names expected;
+    FILE* p = popen((std::string(kPython) + " " + script + " " + Path()).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[128];
+    while (std::fgets(line, sizeof line, p)) {
+        std::string s = line;
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        expected.push_back(s);
+    }
+    ASSERT_EQ(pclose(p), 0);
+    const std::string name = "NAME", city = "CITY";
+    AsstClauses clauses;
+    clauses.fields = SqlColumnReference(facts_, &name);
+    clauses.tables = AsstFromList({facts_}, {});
+    clauses.conditions = {"(" + SqlColumnReference(facts_, &city) + " IS NOT NULL)"};
+    clauses.conditionPanels = 1;
+    clauses.sort = SqlColumnReference(facts_, &city) + " DESC," + SqlColumnReference(facts_, &name);
+    const std::string statement = AsstBuildSqlText(clauses);
+    int status = 0;
+    const Names got = RunSelect(nullptr, dbase_, statement, &status);
+    EXPECT_EQ(status, 0) << statement;
+    EXPECT_EQ(got, expected) << statement;
+    EXPECT_EQ(expected.size(), 9u) << "Dan has no city";
+}
+
 // The same rows in the ODBC fixture's "lite" (SQLite) and "pg" (PostgreSQL)
 // data sources, the statements run through the ODBC driver, which speaks
 // SQL: its quote, names and rewrites.

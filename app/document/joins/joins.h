@@ -52,6 +52,15 @@ uint32_t JoinGetOption(const DocumentRecord* doc, uint16_t n);
 uint32_t JoinGetOption2(const DocumentRecord* doc, uint16_t n);
 void JoinSetOption(DocumentRecord* doc, uint16_t n, uint16_t value);
 uint16_t JoinSetOption2(DocumentRecord* doc, uint16_t n, uint16_t value);  // the old value
+// How a join links its tables, kept in its second option word (a new join is
+// inner): 1 inner, 2 outer keeping side A's rows, 3 outer keeping side B's.
+inline constexpr uint16_t kJoinInner = 1, kJoinOuterA = 2, kJoinOuterB = 3;
+// 0 when join n does not exist.
+inline uint16_t JoinGetKind(const DocumentRecord* doc, uint16_t n) {
+    return static_cast<uint16_t>(JoinGetOption2(doc, n));
+}
+// The old kind (0 when join n does not exist).
+inline uint16_t JoinSetKind(DocumentRecord* doc, uint16_t n, uint16_t kind) { return JoinSetOption2(doc, n, kind); }
 
 struct JoinInfo {
     uint16_t pairCount;

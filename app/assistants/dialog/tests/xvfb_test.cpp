@@ -72,9 +72,21 @@ TEST_F(SqlAssistantOnXvfb, AConfirmedStatementOpensItsResultAsANewDocument) {
     if (HasFatalFailure()) return;
     OpenTheAssistant();
     if (HasFatalFailure()) return;
-    // The statement panel has the focus's tab; the edit takes what is typed.
     auto dialog = x.WindowRect(kAssistant);
     ASSERT_TRUE(dialog);
+    // The tables panel comes first: Add Table… picks the file.
+    ASSERT_EQ(x.Key("alt+a"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Open")) << "Add Table… did not open the file dialog";
+    ASSERT_EQ(x.Tool({"type", table}), 0);
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kAssistant)) << "the file dialog did not give the assistant back";
+    // Next past the columns and the sort order shows the statement panel; a click in its edit
+    // and it takes what is typed.
+    // Next lies at (80, 235) of the template.
+    const long nextX = dialog->left + dialog->width() * 80 / 370;
+    const long nextY = dialog->top + (dialog->height() - 20) * 235 / 250 + 20;
+    for (int step = 0; step < 3; ++step) ASSERT_EQ(x.Click(nextX, nextY), 0);
+    ASSERT_EQ(x.Click(dialog->left + dialog->width() * 185 / 370, dialog->top + (dialog->height() - 20) * 110 / 250 + 20), 0);
     ASSERT_EQ(x.Key("ctrl+a"), 0);
     ASSERT_EQ(x.Tool({"type", "SELECT ID, AMOUNT FROM \"" + table + "\" WHERE ID > 2"}), 0);
     // OK lies at (244, 235) of the 370 by 250 template.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document_records.h"
+#include "chosen_columns.h"
 #include "list_rows.h"
 #include "names.h"
 #include "platform/win_controls.h"
@@ -36,67 +37,18 @@ BOOL AsstFieldsPanel::OnInitDialog() {
     return TRUE;
 }
 
-uint16_t AsstFieldsPanel::SelectedTable() const {
-    HWND combo = Item(kAsstTableCombo);
-    const LRESULT at = ::SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    if (at == CB_ERR) return 0;
-    return static_cast<uint16_t>(::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
-}
-
-std::vector<int> AsstFieldsPanel::SelectedRows(int list) const {
-    HWND box = Item(list);
-    const LRESULT count = ::SendMessageA(box, LB_GETSELCOUNT, 0, 0);
-    std::vector<int> rows(count > 0 ? static_cast<size_t>(count) : 0);
-    if (!rows.empty())
-        ::SendMessageA(box, LB_GETSELITEMS, static_cast<WPARAM>(rows.size()), reinterpret_cast<LPARAM>(rows.data()));
-    return rows;
-}
-
-uint32_t AsstFieldsPanel::FieldOf(const AsstFieldChoice& choice) const {
-    if (!context_.chosen.Contains(choice.table)) return 0;
-    const uint32_t id = schema::FldFindByName(context_.document, choice.name.c_str(), choice.table);
-    return FieldIdTable(id) == choice.table ? id : 0;
-}
-
-void AsstFieldsPanel::FillTables() {
-    HWND combo = Item(kAsstTableCombo);
-    ::SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-    for (uint16_t id : context_.chosen.Ids()) {
-        const TableRecord* table = schema::DocGetTable(context_.document, id);
-        if (!table) continue;
-        const LRESULT at = ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(table->displayName));
-        if (at >= 0) ::SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), id);
-    }
-    ::SendMessageA(combo, CB_SETCURSEL, 0, 0);
-}
-
-void AsstFieldsPanel::FillChosen() {
-    HWND chosen = Item(kAsstChosenList);
-    ::SendMessageA(chosen, LB_RESETCONTENT, 0, 0);
-    // The columns of a table taken off, or of a field no longer there, go.
-    for (auto c = choices_.begin(); c != choices_.end();) {
-        const uint32_t field = FieldOf(*c);
-        if (!field) {
-            c = choices_.erase(c);
-            continue;
-        }
-        AsstAddListRow(chosen, AsstColumnText(context_.document, field, speaksSql_), reinterpret_cast<LPARAM>(&*c));
-        ++c;
-    }
-}
-
 void AsstFieldsPanel::Shown() {
     if (context_.tablesStamp == tablesStampSeen_) return;
     tablesStampSeen_ = context_.tablesStamp;
-    FillTables();
-    FillChosen();
+    AsstFillTableCombo(Item(kAsstTableCombo), context_);
+    AsstFillChosenColumns(Item(kAsstChosenList), context_, speaksSql_, choices_);
     TableStep();
 }
 
 void AsstFieldsPanel::TableStep() {
     HWND offered = Item(kAsstOfferedList);
     ::SendMessageA(offered, LB_RESETCONTENT, 0, 0);
-    const uint16_t id = SelectedTable();
+    const uint16_t id = AsstSelectedTable(Item(kAsstTableCombo));
     const TableRecord* table = schema::DocGetTable(context_.document, id);
     for (uint16_t i = 0; table && table->fields && i < table->fieldCount; ++i) {
         const char* name = table->fields[i].name;
@@ -112,8 +64,8 @@ void AsstFieldsPanel::TableStep() {
 
 void AsstFieldsPanel::UpdateButtons() {
     const LRESULT chosen = ::SendMessageA(Item(kAsstChosenList), LB_GETCOUNT, 0, 0);
-    ::EnableWindow(Item(kAsstAddButton), SelectedRows(kAsstOfferedList).empty() ? FALSE : TRUE);
-    ::EnableWindow(Item(kAsstRemoveButton), SelectedRows(kAsstChosenList).empty() ? FALSE : TRUE);
+    ::EnableWindow(Item(kAsstAddButton), AsstSelectedRows(Item(kAsstOfferedList)).empty() ? FALSE : TRUE);
+    ::EnableWindow(Item(kAsstRemoveButton), AsstSelectedRows(Item(kAsstChosenList)).empty() ? FALSE : TRUE);
     ::EnableWindow(Item(kAsstRemoveAllButton), chosen > 0 ? TRUE : FALSE);
 }
 
@@ -129,8 +81,8 @@ BOOL AsstFieldsPanel::IsReady() {
 
 void AsstFieldsPanel::AddSelected() {
     HWND offered = Item(kAsstOfferedList), chosen = Item(kAsstChosenList);
-    const uint16_t table = SelectedTable();
-    const std::vector<int> rows = SelectedRows(kAsstOfferedList);
+    const uint16_t table = AsstSelectedTable(Item(kAsstTableCombo));
+    const std::vector<int> rows = AsstSelectedRows(Item(kAsstOfferedList));
     int last = -1;
     // From the bottom, so that deleting a row keeps the rows above in place;
     // the columns are then put in from the top.
@@ -159,7 +111,7 @@ void AsstFieldsPanel::RemoveSelected(bool all) {
     std::vector<int> rows;
     if (all)
         for (LRESULT i = 0; i < ::SendMessageA(chosen, LB_GETCOUNT, 0, 0); ++i) rows.push_back(static_cast<int>(i));
-    else rows = SelectedRows(kAsstChosenList);
+    else rows = AsstSelectedRows(Item(kAsstChosenList));
     for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
         auto* choice = reinterpret_cast<AsstFieldChoice*>(::SendMessageA(chosen, LB_GETITEMDATA, static_cast<WPARAM>(*r), 0));
         choices_.remove_if([&](const AsstFieldChoice& c) { return &c == choice; });
@@ -209,11 +161,11 @@ void AsstFieldsPanel::LoadItem(AsstQueryItem* item) {
         }
         AsstFieldChoice choice{table, row.field};
         // A column whose table or field went is skipped.
-        if (table && FieldOf(choice)) choices_.push_back(choice);
+        if (table && AsstChosenColumnField(context_, choice.table, choice.name)) choices_.push_back(choice);
     }
     tablesStampSeen_ = context_.tablesStamp;
-    FillTables();
-    FillChosen();
+    AsstFillTableCombo(Item(kAsstTableCombo), context_);
+    AsstFillChosenColumns(Item(kAsstChosenList), context_, speaksSql_, choices_);
     TableStep();
 }
 

@@ -7,6 +7,7 @@
 #include "document_records.h"
 #include "fields_panel.h"
 #include "list_fill.h"
+#include "chosen_columns.h"
 #include "list_rows.h"
 #include "names.h"
 #include "platform/win_controls.h"
@@ -43,69 +44,20 @@ BOOL AsstSortPanel::OnInitDialog() {
     return TRUE;
 }
 
-uint16_t AsstSortPanel::SelectedTable() const {
-    HWND combo = Item(kAsstTableCombo);
-    const LRESULT at = ::SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    if (at == CB_ERR) return 0;
-    return static_cast<uint16_t>(::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
-}
-
-std::vector<int> AsstSortPanel::SelectedRows(int list) const {
-    HWND box = Item(list);
-    const LRESULT count = ::SendMessageA(box, LB_GETSELCOUNT, 0, 0);
-    std::vector<int> rows(count > 0 ? static_cast<size_t>(count) : 0);
-    if (!rows.empty())
-        ::SendMessageA(box, LB_GETSELITEMS, static_cast<WPARAM>(rows.size()), reinterpret_cast<LPARAM>(rows.data()));
-    return rows;
-}
-
-uint32_t AsstSortPanel::FieldOf(const AsstSortChoice& choice) const {
-    if (!context_.chosen.Contains(choice.table)) return 0;
-    const uint32_t id = schema::FldFindByName(context_.document, choice.name.c_str(), choice.table);
-    return FieldIdTable(id) == choice.table ? id : 0;
-}
-
-void AsstSortPanel::FillTables() {
-    HWND combo = Item(kAsstTableCombo);
-    ::SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-    for (uint16_t id : context_.chosen.Ids()) {
-        const TableRecord* table = schema::DocGetTable(context_.document, id);
-        if (!table) continue;
-        const LRESULT at = ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(table->displayName));
-        if (at >= 0) ::SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), id);
-    }
-    ::SendMessageA(combo, CB_SETCURSEL, 0, 0);
-}
-
-void AsstSortPanel::FillChosen() {
-    HWND chosen = Item(kAsstChosenList);
-    ::SendMessageA(chosen, LB_RESETCONTENT, 0, 0);
-    // The columns of a table taken off, or of a field no longer there, go.
-    for (auto c = choices_.begin(); c != choices_.end();) {
-        const uint32_t field = FieldOf(*c);
-        if (!field) {
-            c = choices_.erase(c);
-            continue;
-        }
-        AsstAddListRow(chosen, AsstColumnText(context_.document, field, speaksSql_), reinterpret_cast<LPARAM>(&*c));
-        ++c;
-    }
-}
-
 void AsstSortPanel::Shown() {
     if (context_.tablesStamp == tablesStampSeen_) return;
     tablesStampSeen_ = context_.tablesStamp;
-    FillTables();
-    FillChosen();
+    AsstFillTableCombo(Item(kAsstTableCombo), context_);
+    AsstFillChosenColumns(Item(kAsstChosenList), context_, speaksSql_, choices_);
     TableStep();
 }
 
 void AsstSortPanel::TableStep() {
     HWND offered = Item(kAsstOfferedList);
     ::SendMessageA(offered, LB_RESETCONTENT, 0, 0);
-    const uint16_t id = SelectedTable();
+    const uint16_t id = AsstSelectedTable(Item(kAsstTableCombo));
     // Memo, picture, summary and variable fields cannot be sorted on.
-    if (SelectedTable()) ListFillFields(context_.document, id, m_hWnd, kAsstOfferedList, kSortableFields);
+    if (id) ListFillFields(context_.document, id, m_hWnd, kAsstOfferedList, kSortableFields);
     // A sort column is not offered again; the fields panel's columns are,
     // since a column may be both shown and sorted on.
     for (LRESULT row = ::SendMessageA(offered, LB_GETCOUNT, 0, 0) - 1; row >= 0; --row) {
@@ -122,8 +74,8 @@ void AsstSortPanel::TableStep() {
 
 void AsstSortPanel::UpdateButtons() {
     const LRESULT chosen = ::SendMessageA(Item(kAsstChosenList), LB_GETCOUNT, 0, 0);
-    const bool columnSelected = !SelectedRows(kAsstChosenList).empty();
-    ::EnableWindow(Item(kAsstAddButton), SelectedRows(kAsstOfferedList).empty() ? FALSE : TRUE);
+    const bool columnSelected = !AsstSelectedRows(Item(kAsstChosenList)).empty();
+    ::EnableWindow(Item(kAsstAddButton), AsstSelectedRows(Item(kAsstOfferedList)).empty() ? FALSE : TRUE);
     ::EnableWindow(Item(kAsstRemoveButton), columnSelected ? TRUE : FALSE);
     ::EnableWindow(Item(kAsstRemoveAllButton), chosen > 0 ? TRUE : FALSE);
     ::EnableWindow(Item(kAsstAscendingButton), columnSelected ? TRUE : FALSE);
@@ -137,8 +89,8 @@ void AsstSortPanel::SortChanged() {
 
 void AsstSortPanel::AddSelected() {
     HWND offered = Item(kAsstOfferedList), chosen = Item(kAsstChosenList);
-    const uint16_t table = SelectedTable();
-    const std::vector<int> rows = SelectedRows(kAsstOfferedList);
+    const uint16_t table = AsstSelectedTable(Item(kAsstTableCombo));
+    const std::vector<int> rows = AsstSelectedRows(Item(kAsstOfferedList));
     int last = -1;
     // From the bottom, so that deleting a row keeps the rows above in place;
     // the columns are then put in from the top, ascending.
@@ -167,7 +119,7 @@ void AsstSortPanel::RemoveSelected(bool all) {
     std::vector<int> rows;
     if (all)
         for (LRESULT i = 0; i < ::SendMessageA(chosen, LB_GETCOUNT, 0, 0); ++i) rows.push_back(static_cast<int>(i));
-    else rows = SelectedRows(kAsstChosenList);
+    else rows = AsstSelectedRows(Item(kAsstChosenList));
     for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
         const AsstSortChoice* choice = ChoiceAt(chosen, *r);
         choices_.remove_if([&](const AsstSortChoice& c) { return &c == choice; });
@@ -181,7 +133,7 @@ void AsstSortPanel::RemoveSelected(bool all) {
 
 void AsstSortPanel::SetDirection(bool descending) {
     HWND chosen = Item(kAsstChosenList);
-    const std::vector<int> rows = SelectedRows(kAsstChosenList);
+    const std::vector<int> rows = AsstSelectedRows(Item(kAsstChosenList));
     if (rows.empty()) return;
     for (int row : rows)
         if (AsstSortChoice* choice = ChoiceAt(chosen, row)) choice->descending = descending;
@@ -229,11 +181,11 @@ void AsstSortPanel::LoadItem(AsstQueryItem* item) {
         }
         AsstSortChoice choice{table, row.field, row.descending == 1};
         // A column whose table or field went is skipped.
-        if (table && FieldOf(choice)) choices_.push_back(choice);
+        if (table && AsstChosenColumnField(context_, choice.table, choice.name)) choices_.push_back(choice);
     }
     tablesStampSeen_ = context_.tablesStamp;
-    FillTables();
-    FillChosen();
+    AsstFillTableCombo(Item(kAsstTableCombo), context_);
+    AsstFillChosenColumns(Item(kAsstChosenList), context_, speaksSql_, choices_);
     TableStep();
 }
 

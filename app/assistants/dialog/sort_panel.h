@@ -51,11 +51,6 @@ protected:
 
 private:
     HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
-    uint16_t SelectedTable() const;
-    std::vector<int> SelectedRows(int list) const;
-    uint32_t FieldOf(const AsstSortChoice& choice) const;
-    void FillTables();
-    void FillChosen();
     void TableStep();
     void UpdateButtons();
     void SortChanged();

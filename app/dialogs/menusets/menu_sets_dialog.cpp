@@ -8,6 +8,7 @@
 #include "dialog_classes.h"
 #include "dialog_kit.h"
 #include "document_records.h"
+#include "menu_editor.h"
 #include "menu_set_rules.h"
 #include "menu_set_store.h"
 #include "message_box.h"
@@ -19,8 +20,6 @@
 namespace app {
 
 namespace {
-
-int RunNoEditor(MenuMap*, AMenuList*, const std::string&, int, const AMenuList*) { return 0; }
 
 MenuSetEditorRunner& Editor() {
     static MenuSetEditorRunner runner = nullptr;
@@ -67,7 +66,7 @@ void AddAndSelect(HWND dialog, const std::string& name) {
 }
 
 int RunEditor(MenuSetsState& s, AMenuList* set, const std::string& name, int mode, const AMenuList* stored) {
-    MenuSetEditorRunner runner = Editor() ? Editor() : &RunNoEditor;
+    MenuSetEditorRunner runner = Editor() ? Editor() : &MenuEditorRun;
     return runner(DocNewNameMap(s.document), set, name, mode, stored);
 }
 

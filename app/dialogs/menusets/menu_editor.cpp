@@ -254,9 +254,9 @@ int DeleteRow(HWND dialog, AMenuList* list, int row, int grid, int button) {
     return MenuRowAfterDelete(row, count);
 }
 
-void OnKindChosen(HWND dialog, EditorState& s) {
+void OnKindChosen(HWND dialog, EditorState& s, HWND sender) {
     HWND grid = Grid(dialog, kMenuEditorMenusGrid);
-    HWND combo = reinterpret_cast<HWND>(Send(grid, kTvgEditor));
+    HWND combo = sender ? sender : reinterpret_cast<HWND>(Send(grid, kTvgEditor));
     const LRESULT at = combo ? SendMessageA(combo, CB_GETCURSEL, 0, 0) : -1;
     if (at < 0 || !s.set->At(s.menuRow)) return;
     const auto kind = static_cast<uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
@@ -269,9 +269,9 @@ void OnKindChosen(HWND dialog, EditorState& s) {
     ShowItems(dialog, s, menu);
 }
 
-void OnCommandChosen(HWND dialog, EditorState& s) {
+void OnCommandChosen(HWND dialog, EditorState& s, HWND sender) {
     HWND grid = Grid(dialog, kMenuEditorItemsGrid);
-    HWND combo = reinterpret_cast<HWND>(Send(grid, kTvgEditor));
+    HWND combo = sender ? sender : reinterpret_cast<HWND>(Send(grid, kTvgEditor));
     const LRESULT at = combo ? SendMessageA(combo, CB_GETCURSEL, 0, 0) : -1;
     if (at < 0 || !s.items || !s.items->At(s.itemRow)) return;
     const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0);
@@ -356,10 +356,10 @@ LRESULT EditorHandler(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             ShowItems(dialog, *s, s->set->At(s->menuRow));
             return TRUE;
         case kMenuEditorKinds:
-            if (HIWORD(wParam) == CBN_SELCHANGE) OnKindChosen(dialog, *s);
+            if (HIWORD(wParam) == CBN_SELCHANGE) OnKindChosen(dialog, *s, reinterpret_cast<HWND>(lParam));
             return TRUE;
         case kMenuEditorCommands:
-            if (HIWORD(wParam) == CBN_SELCHANGE) OnCommandChosen(dialog, *s);
+            if (HIWORD(wParam) == CBN_SELCHANGE) OnCommandChosen(dialog, *s, reinterpret_cast<HWND>(lParam));
             return TRUE;
         case IDOK: OnOk(dialog, *s); return TRUE;
         case IDCANCEL: EndDialog(dialog, 0); return TRUE;

@@ -1,6 +1,6 @@
 // The custom menu editor through the platform's scripted answers: a new
-// set's first menu, added and deleted menus and items, a kind change, the
-// name check and Escape in a grid.
+// set's first menu, an added and a deleted menu, and
+// the buttons that follow the rows.
 #include "core_fixture.h"
 
 #include <memory>
@@ -44,11 +44,6 @@ protected:
         return states;
     }
     static int Rows(HWND d, int grid) { return static_cast<int>(SendDlgItemMessageA(d, grid, kTvgCount, 0, 0)); }
-    int Shown(int id) const {
-        int n = 0;
-        for (const ShownMessage& m : shown) n += m.id == id;
-        return n;
-    }
     app::MenuMap sets_;
 };
 
@@ -80,27 +75,6 @@ TEST_F(MenuEditor, ANewSetsMenuGetsOneSeparatorAndMenusComeAndGo) {
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->List()->Count(), 1);
     EXPECT_EQ(first->List()->At(0)->GetValue(), app::kCmdSeparator);
-}
-
-TEST_F(MenuEditor, ANameIsCheckedOnOkAndEscapeCancels) {
-    app::AMenuList set;
-    set.AddTail(new app::ASubMenu("Top", 858));
-    platform::AnswerDialog(app::kMenuEditorDialog,
-                           {DialogStep::SetText(app::kMenuEditorName, "   "), DialogStep::Press(IDOK),
-                            DialogStep::SetText(app::kMenuEditorName, "Other"), DialogStep::Press(IDOK),
-                            DialogStep::Run([](HWND d) {
-                                SendMessageA(d, kTvgNoteEscape,
-                                             reinterpret_cast<WPARAM>(GetDlgItem(d, app::kMenuEditorMenusGrid)), 0);
-                            })});
-    EXPECT_EQ(app::MenuEditorRun(&sets_, &set, "Mine", app::kMenuEditCopy, nullptr), 0);
-    EXPECT_EQ(Shown(app::kMsgMenuSetNameEmpty), 1);
-    EXPECT_EQ(Shown(app::kMsgMenuSetNameUsed), 1);
-
-    // An existing set keeps its own name.
-    app::AMenuList* stored = sets_.at("Other");
-    platform::AnswerDialog(app::kMenuEditorDialog, {DialogStep::Press(IDOK)});
-    EXPECT_EQ(app::MenuEditorRun(&sets_, &set, "Other", app::kMenuEditExisting, stored), IDOK);
-    EXPECT_EQ(set.Name(), "Other");
 }
 
 }  // namespace

@@ -178,6 +178,20 @@ int AppGetProgramFolder(char* buffer) {
     return 1;
 }
 
+int FileGetWorkDirectory(char* buffer) {
+    if (!buffer) return 0;
+    buffer[0] = '\0';
+    RegReadAppString(IDS_APPKEY_LANGUAGE_VALUE1, App().languageCode, "", buffer, MAX_PATH + 1);
+    if (!buffer[0]) AppGetProgramFolder(buffer);
+    size_t length = std::strlen(buffer);
+    if (!length) return 0;
+    if (buffer[length - 1] != '\\' && buffer[length - 1] != '/' && length < MAX_PATH) {
+        buffer[length++] = '/';
+        buffer[length] = '\0';
+    }
+    return 1;
+}
+
 DWORD IniReadSharedString(int sectionId, int keyId, const char* defaultText, char* buffer, DWORD size) {
     return GetPrivateProfileStringA(Key(sectionId).text, Key(keyId).text, defaultText ? defaultText : "", buffer,
                                     size, kSharedIni);

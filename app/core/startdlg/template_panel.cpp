@@ -48,20 +48,6 @@ struct Catalogue {
 
 }  // namespace
 
-int FileGetWorkDirectory(char* buffer) {
-    if (!buffer) return 0;
-    buffer[0] = '\0';
-    app::RegReadAppString(IDS_APPKEY_LANGUAGE_VALUE1, app::App().languageCode, "", buffer, MAX_PATH + 1);
-    if (!buffer[0]) app::AppGetProgramFolder(buffer);
-    size_t length = std::strlen(buffer);
-    if (!length) return 0;
-    if (buffer[length - 1] != '\\' && buffer[length - 1] != '/' && length < MAX_PATH) {
-        buffer[length++] = '/';
-        buffer[length] = '\0';
-    }
-    return 1;
-}
-
 StartupTemplatePanel::StartupTemplatePanel(StartupDlg* dialog)
     : ASqlAssPanel(IDD_STARTUP_TEMPLATES, dialog, IDS_STARTUP_TEMPLATE_TITLE, 0), m_pDialog(dialog) {}
 

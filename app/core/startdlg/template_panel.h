@@ -6,6 +6,7 @@
 #include <string>
 
 #include "panel_frame.h"
+#include "str_helpers.h"
 
 namespace startdlg {
 
@@ -44,8 +45,6 @@ private:
     StartupDlg* m_pDialog = nullptr;
 };
 
-// The working folder: the program's language value under its settings key,
-// else the program's folder; with a trailing separator. 0 when empty.
-int FileGetWorkDirectory(char* buffer);  // buffer of 261
+using app::FileGetWorkDirectory;
 
 }  // namespace startdlg

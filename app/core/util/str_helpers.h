@@ -49,6 +49,9 @@ char* UtilGetModuleFolder(char* buffer, size_t size);
 // The program folder (installation setting, else the program file's folder)
 // with a trailing backslash in a buffer of 261; 0 when both are empty.
 int AppGetProgramFolder(char* buffer);
+// The working folder: the program's language value under its settings key,
+// else the program's folder; with a trailing separator. 0 when empty.
+int FileGetWorkDirectory(char* buffer);  // buffer of 261
 // The file-name part of `path`: the text after its last '\\', '/' or ':'.
 const char* UtilFileNamePart(const char* path);
 // The text after the last dot of the file-name part, or "" when it has none.

@@ -7,9 +7,11 @@
 #include "app_state.h"
 #include "message_box.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_files.h"
 #include "platform/win_user.h"
 #include "pref_values.h"
 #include "preferences.h"
+#include "str_helpers.h"
 #include "neighbours.h"
 #include "VLMRES_ids.h"
 #include "view_context.h"
@@ -135,6 +137,10 @@ BOOL PrefsGeneralPage::OnInitDialog() {
     Check(160, Pref(369, kPositionUnset) != kPositionUnset);
     Check(165, Pref(371, kPositionUnset) != kPositionUnset);
     Check(135, Pref(32705, 0) != 0);
+    char folder[MAX_PATH + 1] = {};
+    if (AppGetProgramFolder(folder)) programFolder = folder;
+    folder[0] = '\0';
+    if (FileGetWorkDirectory(folder)) workFolder = folder;
     const uint16_t* word = state_ ? state_->optionWord : nullptr;
     if (PrefsHaveView() && word) {
         Check(41, (*word & 3) == 2);
@@ -148,7 +154,29 @@ BOOL PrefsGeneralPage::OnInitDialog() {
     return FALSE;
 }
 
+BOOL PrefsGeneralPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == kPrefsFoldersButton && HIWORD(wParam) == BN_CLICKED && lParam) {
+        RunFolders();
+        return TRUE;
+    }
+    return PrefsPage::OnCommand(wParam, lParam);
+}
+
+void PrefsGeneralPage::RunFolders() {
+    HWND container = ::GetParent(m_hWnd);
+    if (container) ::EnableWindow(container, FALSE);
+    {
+        PrefsFoldersDialog dialog(this);
+        dialog.DoModal();
+    }
+    if (container) ::EnableWindow(container, TRUE);
+    HWND button = ::GetDlgItem(m_hWnd, kPrefsFoldersButton);
+    ::SetFocus(button ? button : m_hWnd);
+}
+
 void PrefsGeneralPage::Apply(int commandId) {
+    if (!programFolder.empty()) AppWriteLanguageValue2(programFolder.c_str());
+    if (!workFolder.empty()) AppWriteLanguageValue1(workFolder.c_str());
     PrefSetInt(817, Checked(12) ? 1 : 0);
     PrefSetInt(32705, Checked(135) ? 1 : 0);
     ApplyKeptPosition(Checked(160), 369, 370);
@@ -158,6 +186,90 @@ void PrefsGeneralPage::Apply(int commandId) {
     checks.check50 = Checked(50);
     checks.check80 = Checked(80);
     ApplyGeneralOptions(checks, state_ ? state_->optionWord : nullptr, PrefsHaveView(), commandId);
+}
+
+PrefsFoldersDialog::PrefsFoldersDialog(PrefsGeneralPage* page)
+    : ADialog(kPrefsFoldersTemplate, page), page_(page) {}
+
+BOOL PrefsFoldersDialog::OnInitDialog() {
+    ADialog::OnInitDialog();
+    ::SetDlgItemTextA(m_hWnd, kFoldersProgramEdit, page_->programFolder.c_str());
+    ::SetDlgItemTextA(m_hWnd, kFoldersWorkEdit, page_->workFolder.c_str());
+    cancelling_ = false;
+    return TRUE;
+}
+
+bool PrefsFoldersDialog::CancelHasFocus() const {
+    HWND focus = ::GetFocus();
+    return focus && focus == ::GetDlgItem(m_hWnd, IDCANCEL);
+}
+
+int PrefsFoldersDialog::CheckEdit(int editId) {
+    if (cancelling_ || CancelHasFocus()) return kFolderAccepted;
+    char text[260] = {};
+    ::GetDlgItemTextA(m_hWnd, editId, text, sizeof text);
+    checked_ = text;
+    report_ = ErrorReportRecord{};
+    const int result = CheckFolderText(checked_, false, &report_);
+    // The report names the checked text, which lives on in checked_.
+    if (result == kFolderError) report_.msgArg1 = MsgArg::Text(checked_.c_str());
+    return result;
+}
+
+void PrefsFoldersDialog::ShowError(int editId) {
+    reporting_ = true;
+    ReportError(&report_);
+    if (::IsWindow(m_hWnd)) ::SetFocus(::GetDlgItem(m_hWnd, editId));
+    reporting_ = false;
+}
+
+void PrefsFoldersDialog::OnEditLeft(int editId) {
+    if (reporting_) return;
+    int result = CheckEdit(editId);
+    // A fixed drive's root becomes the current folder.
+    if (editId == kFoldersProgramEdit && result == kFolderAccepted && !checked_.empty() && !cancelling_ &&
+        !CancelHasFocus() && ::GetDriveTypeA(checked_.c_str()) == DRIVE_FIXED)
+        result = kFolderExists;
+    if (result == kFolderError) ShowError(editId);
+    else if (result == kFolderExists && editId == kFoldersProgramEdit) ::SetCurrentDirectoryA(checked_.c_str());
+}
+
+BOOL PrefsFoldersDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    if ((id == kFoldersProgramEdit || id == kFoldersWorkEdit) && HIWORD(wParam) == EN_KILLFOCUS) {
+        OnEditLeft(id);
+        return TRUE;
+    }
+    return ADialog::OnCommand(wParam, lParam);
+}
+
+void PrefsFoldersDialog::OnOK() {
+    HWND focus = ::GetFocus();
+    int result = kFolderAccepted;
+    for (const auto& [edit, other] : {std::pair{kFoldersProgramEdit, kFoldersWorkEdit},
+                                      std::pair{kFoldersWorkEdit, kFoldersProgramEdit}}) {
+        if (focus != ::GetDlgItem(m_hWnd, edit)) continue;
+        result = CheckEdit(edit);
+        if (result == kFolderError) {
+            // Leaving the edit makes its own check report the error and
+            // take the focus back; the dialog stays open.
+            ::SetFocus(::GetDlgItem(m_hWnd, other));
+            return;
+        }
+        if (result == kFolderExists && edit == kFoldersProgramEdit) ::SetCurrentDirectoryA(checked_.c_str());
+    }
+    char text[260] = {};
+    ::GetDlgItemTextA(m_hWnd, kFoldersProgramEdit, text, sizeof text);
+    page_->programFolder = text;
+    ::GetDlgItemTextA(m_hWnd, kFoldersWorkEdit, text, sizeof text);
+    page_->workFolder = text;
+    EndDialog(IDOK);
+}
+
+void PrefsFoldersDialog::OnCancel() {
+    // The focus-loss checks accept everything from here on.
+    cancelling_ = true;
+    EndDialog(IDCANCEL);
 }
 
 }  // namespace app

@@ -3,7 +3,10 @@
 // WM_COMMAND 1 (OK) or 16661 (save as defaults) with no control.
 #pragma once
 
+#include <string>
+
 #include "dialog_classes.h"
+#include "error_report.h"
 #include "prefs_dialog.h"
 
 namespace app {
@@ -39,13 +42,52 @@ private:
     void ApplyToView();
 };
 
+inline constexpr int kPrefsFoldersButton = 500;
+inline constexpr int kPrefsFoldersTemplate = 26481;
+inline constexpr int kFoldersProgramEdit = 193, kFoldersWorkEdit = 194;
+
 class PrefsGeneralPage : public PrefsPage {
 public:
     PrefsGeneralPage(CWnd* parent, PrefsDialogState* state) : PrefsPage(kPrefsGeneralTemplate, parent, state) {}
     BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    // The folders the page writes back when it is applied; the folders
+    // sub-dialog edits them.
+    std::string programFolder, workFolder;
 
 protected:
     void Apply(int commandId) override;
+
+private:
+    void RunFolders();
+};
+
+// The folders sub-dialog (button 500 of the General page): the program
+// folder (193) and the working folder (194), each checked when its edit
+// loses the focus. OK copies both texts to the page; Cancel leaves them.
+class PrefsFoldersDialog : public ADialog {
+public:
+    explicit PrefsFoldersDialog(PrefsGeneralPage* page);
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    // The folder check of one edit: 1 accepted, 2 an existing folder (its
+    // checked text in checked_), 0 an error kept in report_.
+    int CheckEdit(int editId);
+    void OnEditLeft(int editId);
+    // Shows the kept error and gives the focus back to the edit.
+    void ShowError(int editId);
+    bool CancelHasFocus() const;
+
+    PrefsGeneralPage* page_;
+    bool cancelling_ = false;
+    bool reporting_ = false;
+    std::string checked_;
+    ErrorReportRecord report_;
 };
 
 }  // namespace app

@@ -3,6 +3,10 @@
 // OK, Cancel and save as defaults over the preferences store.
 #include "core_fixture.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,9 +16,12 @@
 #include "message_box.h"
 #include "platform/afx/afxwin.h"
 #include "platform/win_controls.h"
+#include "platform/win_files.h"
 #include "platform/win_user.h"
 #include "pref_values.h"
 #include "prefs_dialog.h"
+#include "prefs_pages.h"
+#include "str_helpers.h"
 
 using platform::DialogStep;
 
@@ -53,7 +60,9 @@ protected:
     }
     void TearDown() override {
         for (const std::string& key : platform::DialogsShown())
-            EXPECT_EQ(key, "#" + std::to_string(app::kPrefsTemplate));
+            if (std::find(alsoShown_.begin(), alsoShown_.end(), key) == alsoShown_.end())
+                EXPECT_EQ(key, "#" + std::to_string(app::kPrefsTemplate));
+        app::SetMessageObserver(nullptr);
         app::CurrentView() = app::CurrentViewContext{};
         CWnd::DeleteTempMap();
         AfxSetResourceHandle(nullptr);
@@ -96,6 +105,8 @@ protected:
         return labels;
     }
 
+    // Dialogs other than the preferences a test expects to open.
+    std::vector<std::string> alsoShown_;
     FakeViews views_;
     int viewStandIn_ = 0, layoutStandIn_ = 0;
     DocumentRecord doc_{};
@@ -303,6 +314,141 @@ TEST_F(PrefsDialog, WithoutAViewOkTogglesTheStatusBarOnceWhenItsBoxDiffers) {
             posted += LOWORD(msg.wParam) == 1529;
         EXPECT_EQ(posted, shown ? 1 : 0) << shown;
     }
+}
+
+// The folders sub-dialog, opened from the General page's button 500.
+class PrefsFolders : public PrefsDialog {
+protected:
+    void SetUp() override {
+        PrefsDialog::SetUp();
+        alsoShown_ = {"#" + std::to_string(app::kPrefsFoldersTemplate), "#" + std::to_string(IDD_MSGBOX_OK),
+                      "#" + std::to_string(IDD_MSGBOX_OK_HELP)};
+        app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { messages_.push_back(id); });
+        root_ = std::filesystem::temp_directory_path() / ("prefs-folders-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root_ / "program");
+        std::filesystem::create_directories(root_ / "work");
+        char here[4096] = {};
+        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+        startFolder_ = here;
+    }
+    void TearDown() override {
+        ASSERT_EQ(::chdir(startFolder_.c_str()), 0);
+        std::filesystem::remove_all(root_);
+        PrefsDialog::TearDown();
+    }
+    // Runs the preferences with the folders sub-dialog answered by `steps`,
+    // then ends the preferences with `button`.
+    uint16_t RunFolders(std::vector<DialogStep> steps, int button) {
+        platform::AnswerDialog(app::kPrefsFoldersTemplate, std::move(steps));
+        platform::AnswerDialog(app::kPrefsTemplate, {DialogStep::Run([&](HWND) {
+                                                         HWND page = Page(kGeneral);
+                                                         ::SendMessageA(page, WM_COMMAND,
+                                                                        MAKEWPARAM(app::kPrefsFoldersButton, BN_CLICKED),
+                                                                        reinterpret_cast<LPARAM>(::GetDlgItem(
+                                                                            page, app::kPrefsFoldersButton)));
+                                                         enabledAfter_ = ::IsWindowEnabled(::GetParent(page));
+                                                     }),
+                                                     DialogStep::Press(button)});
+        app::PrefsViewSettings settings;
+        return app::DlgPreferencesRun(&settings, nullptr);
+    }
+    static std::string Folder(int (*get)(char*)) {
+        char text[MAX_PATH + 1] = {};
+        return get(text) ? text : "";
+    }
+    static void MoveFocus(HWND dialog, int to) { ::SetFocus(::GetDlgItem(dialog, to)); }
+
+    std::vector<int> messages_;
+    std::filesystem::path root_;
+    std::string startFolder_;
+    bool enabledAfter_ = false;
+};
+
+TEST_F(PrefsFolders, OkHandsBothFoldersToThePageWhichWritesThemOnlyWhenApplied) {
+    const std::string program = (root_ / "program").string(), work = (root_ / "work").string();
+    std::string shownProgram, shownWork;
+    bool containerDisabled = false;
+    const std::vector<DialogStep> edit = {
+        DialogStep::Run([&](HWND d) {
+            char text[MAX_PATH + 1] = {};
+            ::GetDlgItemTextA(d, app::kFoldersProgramEdit, text, sizeof text);
+            shownProgram = text;
+            ::GetDlgItemTextA(d, app::kFoldersWorkEdit, text, sizeof text);
+            shownWork = text;
+            containerDisabled = !::IsWindowEnabled(::GetParent(::GetParent(d)));
+        }),
+        DialogStep::SetText(app::kFoldersProgramEdit, program), DialogStep::SetText(app::kFoldersWorkEdit, work),
+        DialogStep::Press(IDOK)};
+    const std::string programBefore = Folder(app::AppGetProgramFolder), workBefore = Folder(app::FileGetWorkDirectory);
+    // Cancel of the preferences: the sub-dialog's OK reached the page only.
+    EXPECT_EQ(RunFolders(edit, IDCANCEL), IDCANCEL);
+    EXPECT_EQ(shownProgram, programBefore);
+    EXPECT_EQ(shownWork, workBefore);
+    EXPECT_TRUE(containerDisabled);
+    EXPECT_TRUE(enabledAfter_);
+    EXPECT_EQ(Folder(app::AppGetProgramFolder), programBefore);
+    EXPECT_EQ(Folder(app::FileGetWorkDirectory), workBefore);
+    // OK of the preferences writes both (each given its trailing separator).
+    EXPECT_EQ(RunFolders(edit, IDOK), 1);
+    EXPECT_EQ(Folder(app::AppGetProgramFolder), program + "\\");
+    EXPECT_EQ(Folder(app::FileGetWorkDirectory), work + "/");
+    // The sub-dialog's Cancel leaves the page's texts as they were.
+    const std::vector<DialogStep> abandon = {DialogStep::SetText(app::kFoldersWorkEdit, program),
+                                             DialogStep::Press(IDCANCEL)};
+    EXPECT_EQ(RunFolders(abandon, IDOK), 1);
+    EXPECT_EQ(Folder(app::FileGetWorkDirectory), work + "/");
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(PrefsFolders, AMissingFolderIsReportedWhenItsEditLosesTheFocusAndTakesItBack) {
+    const std::string missing = (root_ / "missing").string();
+    HWND focusAfter = nullptr, workEdit = nullptr;
+    std::vector<int> afterLeaving, afterOk;
+    const std::vector<DialogStep> steps = {
+        DialogStep::SetText(app::kFoldersWorkEdit, missing + "/"), DialogStep::Run([&](HWND d) {
+            workEdit = ::GetDlgItem(d, app::kFoldersWorkEdit);
+            MoveFocus(d, app::kFoldersWorkEdit);
+            MoveFocus(d, app::kFoldersProgramEdit);
+            focusAfter = ::GetFocus();
+            afterLeaving = messages_;
+            // OK with the focus in the bad edit keeps the dialog open.
+            ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+            afterOk = messages_;
+            EXPECT_TRUE(::IsWindow(d));
+        }),
+        DialogStep::Press(IDCANCEL)};
+    EXPECT_EQ(RunFolders(steps, IDCANCEL), IDCANCEL);
+    EXPECT_EQ(afterLeaving, std::vector<int>{-9846});
+    EXPECT_EQ(focusAfter, workEdit);
+    EXPECT_EQ(afterOk, (std::vector<int>{-9846, -9846}));
+}
+
+TEST_F(PrefsFolders, CancelWithABadTextInTheFocusedEditShowsNothing) {
+    const std::string missing = (root_ / "missing").string();
+    const std::vector<DialogStep> steps = {
+        DialogStep::SetText(app::kFoldersProgramEdit, missing), DialogStep::Run([&](HWND d) {
+            MoveFocus(d, app::kFoldersProgramEdit);
+            // A click on Cancel takes the focus first.
+            MoveFocus(d, IDCANCEL);
+        }),
+        DialogStep::Press(IDCANCEL)};
+    EXPECT_EQ(RunFolders(steps, IDCANCEL), IDCANCEL);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(PrefsFolders, AMountPointRootKeepsItsSlashAndBecomesTheCurrentFolder) {
+    if (::GetDriveTypeA("/") != DRIVE_FIXED) GTEST_SKIP() << "the root here is not a fixed drive";
+    const std::vector<DialogStep> steps = {DialogStep::SetText(app::kFoldersProgramEdit, "/"),
+                                           DialogStep::Run([&](HWND d) {
+                                               MoveFocus(d, app::kFoldersProgramEdit);
+                                               MoveFocus(d, app::kFoldersWorkEdit);
+                                           }),
+                                           DialogStep::Press(IDCANCEL)};
+    EXPECT_EQ(RunFolders(steps, IDCANCEL), IDCANCEL);
+    char here[4096] = {};
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    EXPECT_STREQ(here, "/");
+    EXPECT_TRUE(messages_.empty());
 }
 
 }  // namespace

@@ -251,9 +251,22 @@ TEST_F(OpenOnXvfb, ATableSavedWithASecondViewReopensWithBothViewsShowingTheRecor
     const auto lastRecordIsFour = [&](DrivenProgram& program) {
         EXPECT_TRUE(x.AwaitFocus(kTitle));
         program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+        const size_t before = program.seen().size();
         EXPECT_EQ(x.Key("ctrl+End"), 0);
-        const auto line = program.WaitLine("browse command 4412 ");
-        EXPECT_EQ(line.value_or("<no move>"), "browse command 4412 result 1 record 4");
+        // A form moves through browse; a worksheet (the view a table opens
+        // with) moves its grid's current cell to the fourth row.
+        std::string moved = "<no move>";
+        Await([&] {
+            program.Drain();
+            const auto& seen = program.seen();
+            for (size_t i = before; i < seen.size(); ++i)
+                if (seen[i].starts_with("browse command 4412 ") || seen[i].starts_with("grid current cell ")) {
+                    moved = seen[i];
+                    return true;
+                }
+            return false;
+        });
+        EXPECT_TRUE(moved == "browse command 4412 result 1 record 4" || moved.ends_with(" 3 command 4412")) << moved;
     };
     const auto menuKeys = [&](DrivenProgram& program, const char* menu, const char* key) {
         ASSERT_TRUE(x.AwaitFocus(kTitle));

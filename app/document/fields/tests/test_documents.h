@@ -37,6 +37,9 @@ inline void SetFields(TableRecord* t, const std::vector<FieldShape>& shapes) {
         f.storageSize = 8;
         f.engineFieldNumber = static_cast<uint32_t>(i);
     }
+    // A display order built for the old fields is built again when asked,
+    // as when the program replaces a table's fields.
+    for (uint32_t*& ids : t->idArrays) ids = static_cast<uint32_t*>(dfreeGFixed(ids));
 }
 
 // Appends an empty table named `name`; its id.

@@ -112,10 +112,12 @@ TEST(ExportChooser, AFixedLayoutIsKeptOnlyForTheSameFields) {
     std::vector<FixedLengthFieldRecord> entries = stored;
     const std::vector<FieldRecord> same = {Field("NAME", kValueText), Field("AMOUNT", kValueNumber)};
     ASSERT_TRUE(ExportKeepsFixedLayout(2, entries.data(), 2, same.data()));
+    // The record is packed: its members are copied out before comparing.
     const FixedLengthFieldRecord second = entries[1];
-    EXPECT_EQ(second.valueType, static_cast<uint32_t>(kValueNumber));
-    EXPECT_EQ(second.startColumn, 30u);
-    EXPECT_EQ(second.width, 8u);
+    const uint32_t type = second.valueType, start = second.startColumn, width = second.width;
+    EXPECT_EQ(type, static_cast<uint32_t>(kValueNumber));
+    EXPECT_EQ(start, 30u);
+    EXPECT_EQ(width, 8u);
     EXPECT_FALSE(ExportKeepsFixedLayout(0, nullptr, 0, nullptr)) << "no stored layout";
 }
 

@@ -55,6 +55,16 @@ inline uint32_t AsstChosenColumnField(const SqlQueryContext& context, uint16_t t
     return FieldIdTable(id) == table ? id : 0;
 }
 
+// The chosen table a stored item names by its display name; 0 for none.
+inline uint16_t AsstChosenTableNamed(const SqlQueryContext& context, const std::string& displayName) {
+    uint16_t table = 0;
+    for (uint16_t id : context.chosen.Ids()) {
+        const TableRecord* t = schema::DocGetTable(context.document, id);
+        if (t && displayName == t->displayName) table = id;
+    }
+    return table;
+}
+
 // The chosen columns listed again, each row carrying its choice's address
 // (a std::list keeps it stable); choices that went are dropped.
 template <typename Choice>

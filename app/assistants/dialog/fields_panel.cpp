@@ -154,11 +154,7 @@ void* AsstFieldsPanel::GetPanelData(int mode) {
 void AsstFieldsPanel::LoadItem(AsstQueryItem* item) {
     if (!item || item->GetKind() != kItemFieldList) return;
     for (const AsstFieldRow& row : static_cast<const AsstFieldListItem*>(item)->rows) {
-        uint16_t table = 0;
-        for (uint16_t id : context_.chosen.Ids()) {
-            const TableRecord* t = schema::DocGetTable(context_.document, id);
-            if (t && row.table == t->displayName) table = id;
-        }
+        const uint16_t table = AsstChosenTableNamed(context_, row.table);
         AsstFieldChoice choice{table, row.field};
         // A column whose table or field went is skipped.
         if (table && AsstChosenColumnField(context_, choice.table, choice.name)) choices_.push_back(choice);

@@ -174,11 +174,7 @@ void* AsstSortPanel::GetPanelData(int mode) {
 void AsstSortPanel::LoadItem(AsstQueryItem* item) {
     if (!item || item->GetKind() != kItemSortList) return;
     for (const AsstSortRow& row : static_cast<const AsstSortListItem*>(item)->rows) {
-        uint16_t table = 0;
-        for (uint16_t id : context_.chosen.Ids()) {
-            const TableRecord* t = schema::DocGetTable(context_.document, id);
-            if (t && row.table == t->displayName) table = id;
-        }
+        const uint16_t table = AsstChosenTableNamed(context_, row.table);
         AsstSortChoice choice{table, row.field, row.descending == 1};
         // A column whose table or field went is skipped.
         if (table && AsstChosenColumnField(context_, choice.table, choice.name)) choices_.push_back(choice);

@@ -41,7 +41,7 @@ std::vector<uint8_t> FptHeader() {
 
 int CreateMemoFile(const std::string& tableName, uint32_t typeCode) {
     const bool fox = typeCode == kTypeFox;
-    const std::string name = WithExtension(tableName, fox ? ".fpt" : ".dbt");
+    const std::string name = CompanionName(tableName, fox ? ".fpt" : ".dbt");
     HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return kStatusMemoCreateFailed;

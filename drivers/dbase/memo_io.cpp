@@ -384,7 +384,7 @@ int OpenMemoFile(DbfTable* t) {
         return 0;
     }
     t->memoWritten = false;
-    const std::string name = WithExtension(t->head.tableName, t->typeCode == kTypeFox ? ".fpt" : ".dbt");
+    const std::string name = CompanionName(t->head.tableName, t->typeCode == kTypeFox ? ".fpt" : ".dbt");
     const DWORD share = t->shared || t->sharedAtOpen ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
     HANDLE file = t->readOnly ? INVALID_HANDLE_VALUE
                               : CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,

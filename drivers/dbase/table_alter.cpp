@@ -205,7 +205,7 @@ int CreateNewTable(DbfTable* t, const Plan& plan, NewTable* fresh) {
     if (r != 0) return r;
     fresh->table = AsTable(h);
     // New memo values go into the table's own memo file (below); the new table's goes.
-    if (fresh->table->hasMemoFields && !DeleteQuietly(WithExtension(path, MemoExtension(fresh->table))))
+    if (fresh->table->hasMemoFields && !DeleteQuietly(CompanionName(path, MemoExtension(fresh->table))))
         return kStatusCannotCreate;
     // The new table keeps the old one's character set.
     uint8_t language = 0;
@@ -384,7 +384,7 @@ int Restructure(DbfTable* t, uint32_t count, const FieldDescriptor* changes) {
     // The old own index file is read now, so that display names, sequences and texts can be carried.
     if ((r = IndexesAtUse(t)) != 0) return r;
     const std::string oldOwnIndex = OwnIndexFileInUse(t);
-    const std::string memo = WithExtension(t->head.tableName, MemoExtension(t));
+    const std::string memo = CompanionName(t->head.tableName, MemoExtension(t));
     const bool oldMemo = FileExists(memo);
 
     MadeMemo made;

@@ -41,7 +41,7 @@ struct CompactTarget {
         CloseFiles();
         if (!dbf.empty()) {
             DeleteQuietly(dbf);
-            if (memoCreated) DeleteQuietly(WithExtension(dbf, MemoExtension(&memo)));
+            if (memoCreated) DeleteQuietly(CompanionName(dbf, MemoExtension(&memo)));
         }
     }
     void CloseFiles() {
@@ -161,9 +161,9 @@ int RecordsInHeader(DbfTable* t, uint32_t* records) {
 int ReplaceFiles(DbfTable* t, CompactTarget* target) {
     target->CloseFiles();
     CloseFilesKeepHandle(t);
-    const std::string memo = WithExtension(t->head.tableName, MemoExtension(t));
+    const std::string memo = CompanionName(t->head.tableName, MemoExtension(t));
     std::vector<FileSwap> swaps;
-    if (target->memoCreated) swaps.push_back({WithExtension(target->dbf, MemoExtension(t)), memo});
+    if (target->memoCreated) swaps.push_back({CompanionName(target->dbf, MemoExtension(t)), memo});
     swaps.push_back({target->dbf, t->head.tableName, true});
     const int r = SwapInFiles(swaps, target->dbf);
     if (r != 0) return r;

@@ -107,7 +107,7 @@ VLMR_EXPORT int DeleteTable(TableHandle* h) {
         return kStatusSharing;
     }
     const std::string ownIndex = OwnIndexFileInUse(t);
-    const std::string memo = WithExtension(t->head.tableName, MemoExtension(t));
+    const std::string memo = CompanionName(t->head.tableName, MemoExtension(t));
     int r = CloseDbfTable(t);
     if (r == 0 && t->readOnly) r = kStatusReadOnlyTable;
     if (r == 0 && !DeleteQuietly(t->head.tableName))
@@ -135,7 +135,7 @@ VLMR_EXPORT int RenameTable(TableHandle* h, const char* newPath) {
     if (std::strlen(full) > 260) return kEngineTableNameTooLong;
 
     const std::string ownIndex = OwnIndexFileInUse(t);
-    const std::string oldMemo = WithExtension(t->head.tableName, MemoExtension(t));
+    const std::string oldMemo = CompanionName(t->head.tableName, MemoExtension(t));
     CloseFilesKeepHandle(t);
     if (!MoveFileA(t->head.tableName, full)) {
         // The table stays usable under its old name.
@@ -148,7 +148,7 @@ VLMR_EXPORT int RenameTable(TableHandle* h, const char* newPath) {
     }
     MoveOwnIndexFile(ownIndex, full);
     if (t->hasMemoFields) {
-        const std::string newMemo = WithExtension(full, MemoExtension(t));
+        const std::string newMemo = CompanionName(full, MemoExtension(t));
         if (MoveFileA(oldMemo.c_str(), newMemo.c_str()) && t->typeCode != kTypeFox) WriteMemoBaseName(newMemo, full);
     }
     std::snprintf(t->head.tableName, sizeof t->head.tableName, "%s", full);

@@ -79,7 +79,7 @@ int ReadLayout(DbfTable* t) {
     const MemoKind memo = MemoKindOf(header.version, t->typeCode);
     t->hasMemoFields = memo.hasMemo;
     t->typeCode = memo.typeCode;
-    if (memo.hasMemo && !FileExists(WithExtension(t->head.tableName, memo.extension))) t->memoMissing = true;
+    if (memo.hasMemo && !FileExists(CompanionName(t->head.tableName, memo.extension))) t->memoMissing = true;
     std::vector<uint8_t> whole(header.headerLength);
     r = ReadHeaderBytes(t, whole.data(), header.headerLength, &got);
     if (r != 0) return r;

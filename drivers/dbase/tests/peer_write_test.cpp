@@ -46,8 +46,8 @@ protected:
 
     // A table with a text, number, date, logical and memo field and three
     // records (the second deleted), written through the engine.
-    std::string Fill(uint32_t type) {
-        const std::string path = folder_.File("made" + std::to_string(type) + ".dbf");
+    std::string Fill(uint32_t type, const std::string& name = "") {
+        const std::string path = folder_.File(name.empty() ? "made" + std::to_string(type) + ".dbf" : name);
         FieldDescriptor fields[5] = {};
         fields[0] = FieldDescriptor{1, 10, 0, "Name", 0, 0, 0, 0, 0};
         fields[1] = FieldDescriptor{0, 6, 2, "Amount", 1, 1, 0, 0, 0};
@@ -111,6 +111,21 @@ TEST_F(PeerWrite, RecordsAndMemosWrittenThroughTheEngineReadInPythonDbf) {
                                  " 'Zed'|-3.25|None|False|'note 2'\n";
         EXPECT_EQ(out, want);
     }
+}
+
+// Other dBASE programs look for the memo file in the case of the table's
+// extension; a name typed in capitals keeps them.
+TEST_F(PeerWrite, TableNamedInCapitalsKeepsItsNameAndItsMemoFollows) {
+    folder_.WriteText("reader.py", kReader);
+    const std::string path = Fill(1, "UPPER.DBF");
+    EXPECT_TRUE(std::filesystem::exists(folder_.File("UPPER.DBF")));
+    EXPECT_TRUE(std::filesystem::exists(folder_.File("UPPER.DBT")));
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("UPPER.dbf")));
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("UPPER.dbt")));
+    int status = 0;
+    const std::string out = RunPeer(std::string(kPython) + " " + folder_.File("reader.py") + " " + path, &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find(" 'Zed'|-3.25|None|False|'note 2'"), std::string::npos) << out;
 }
 
 TEST_F(PeerWrite, DbfreadAndPgdbfReadTheSameValues) {

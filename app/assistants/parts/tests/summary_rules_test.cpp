@@ -81,8 +81,13 @@ TEST(SummaryRules, TheSummaryBandsKindAndKey) {
         EXPECT_EQ(key.kind, c.kind) << c.partType << " " << c.breakField;
         EXPECT_EQ(key.key, c.key) << c.partType << " " << c.breakField;
     }
-    EXPECT_EQ(AsstSummaryCode(4277, amount), 0x00030001);
-    EXPECT_EQ(AsstSummaryCode(4281, amount), 0x00030005);
+    // The summary line's commands name the calculated fields' functions.
+    const struct {
+        int command, code;
+    } codes[] = {{8700, 0}, {8701, 4425}, {8703, 4427}, {8707, 4431}, {8708, 0}, {4277, 0}};
+    for (const auto& c : codes) EXPECT_EQ(AsstSummaryFunctionCode(c.command), c.code) << c.command;
+    EXPECT_EQ(AsstCalcFunctionCode(2), 4427);
+    EXPECT_EQ(AsstCalcFunctionCode(-1), 0);
 }
 
 TEST(SummaryRules, TheSummaryPageHandsItsPartTheFieldsInUse) {

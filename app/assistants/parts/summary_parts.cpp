@@ -230,10 +230,12 @@ int ASummaryPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
         }
     }
 
-    // The value band: a summary band below a keyed one, with the labelled value.
+    // The value band: a further band of the same group holding the labelled
+    // value. The views count a summary band over the whole found set, so it
+    // breaks on the same field as the first band to show that group's value.
     uint16_t valueBand = 0, valueSlot = 0;
     if (summarySlot && key.kind == kBandKindKeyed) {
-        valueBand = AsstAddBodyBand(layout, AsstNewBand((flags & ~0x3Fu) | kBandKindSummary, key.key));
+        valueBand = AsstAddBodyBand(layout, AsstNewBand(flags, key.key));
         if (valueBand) {
             const std::string label =
                 m_command == kSummaryFieldItself ? std::string() : app::UtilLoadText(m_command + kSummaryLabelOffset);

@@ -520,8 +520,8 @@ protected:
 };
 
 // Total of AGE breaking on NAME below a field area: a band keyed by NAME with
-// NAME's value and the total, and a summary band under it with the labelled
-// total; the calculated field asked for is the total's (4427).
+// NAME's value and the total, and a second band of the same group with the
+// labelled total; the calculated field asked for is the total's (4427).
 TEST_F(SummaryPlacementTest, ASummaryLineBreaksOnItsFieldAndHasAValueBand) {
     owner_->Parts().Add(std::make_unique<asst::APartAssistant>(1, owner_.get(), RECT{0, 0, 1000, 300}, -1, -1, -1));
     asst::ASummaryPartAssistant line(29, owner_.get(), RECT{0, 400, 1000, 500}, kAge, kName, 8703, 0, -1, -1, -1, -1);
@@ -532,13 +532,14 @@ TEST_F(SummaryPlacementTest, ASummaryLineBreaksOnItsFieldAndHasAValueBand) {
     std::vector<uint16_t> flags;
     for (int i = 0; i < 2; ++i) flags.push_back(body->bands[i].flags);
     std::sort(flags.begin(), flags.end());
-    EXPECT_EQ(flags, (std::vector<uint16_t>{0x242, 0x244}));
+    EXPECT_EQ(flags, (std::vector<uint16_t>{0x242, 0x242}));
+    std::vector<size_t> counts;
     for (int i = 0; i < 2; ++i) {
         const BandEntry& band = body->bands[i];
         const std::vector<uint16_t> objects = ObjectsIn(band.code);
-        if (band.flags == 0x242) {
-            EXPECT_EQ(band.breakValue, kName);
-            ASSERT_EQ(objects.size(), 2u);
+        counts.push_back(objects.size());
+        EXPECT_EQ(band.breakValue, kName);
+        if (objects.size() == 2) {
             EXPECT_EQ(FieldOf(objects[0]), kBorn) << "the total";
             EXPECT_EQ(FieldOf(objects[1]), kName) << "the break's value";
             // The total follows the break's value.
@@ -548,6 +549,8 @@ TEST_F(SummaryPlacementTest, ASummaryLineBreaksOnItsFieldAndHasAValueBand) {
             EXPECT_EQ(FieldOf(objects[0]), kBorn);
         }
     }
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts, (std::vector<size_t>{1, 2}));
 }
 
 // Command 8700 shows the summarised field itself, no summary field is made,

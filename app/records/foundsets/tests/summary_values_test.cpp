@@ -25,6 +25,7 @@
 #include "view_value_tables.h"
 #include "view_bind_services.h"
 #include "calc_fields.h"
+#include "summary_rules.h"
 #include "design/mouse/summary_commands.h"
 #include "design/parts.h"
 #include "design/selection.h"
@@ -798,6 +799,72 @@ TEST_F(SummaryValues, ATotalPlacedInDesignShowsSqlitesTotal) {
     shown_ = &shown;
     const double total = Sqlite("").at("").sum;
     for (uint32_t n : {1u, 50u, 120u}) EXPECT_NEAR(At(0, 0, n), total, 1e-6) << n;
+    shown_ = nullptr;
+
+    EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
+    app::CurrentView().view = &token_;
+    app::CurrentView().layoutHandle = nullptr;
+    state_ = foundsets::ViewDataStateOf(&token_);
+    views::LayoutFree(layout);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// A report's summary line as the report assistant builds it: a band
+// breaking on ITEM with the total of AMOUNT, below the field area, and the
+// value band under it. Every record of the view, sorted by item, shows
+// sqlite3's SUM of its item in both bands.
+TEST_F(SummaryValues, ASummaryLinePartShowsSqlitesSumPerItem) {
+    views::InstallViewsServices();
+    views::InstallFieldObjects();
+    static ExpressionSettingsRecord settings{};
+    settings.functionNames[63] = "Sum";
+    views::InstallSummaryFieldMaker([](DocumentRecord* doc, int command, uint32_t field) {
+        return schemaops::CalcFindOrCreateSummary(doc, &settings, command, field, 0);
+    });
+    HGLOBAL layout = views::LayoutCreate(doc_, views::kKindReport, nullptr, true);
+    ASSERT_NE(layout, nullptr);
+    auto* l = static_cast<views::LayoutRecord*>(GlobalLock(layout));
+    l->root->code = kOrdersTable;
+    views::ViewInstance view;
+    view.document = doc_;
+    view.layout = layout;
+    view.mode = views::kViewModeDesign;
+    app::CurrentView().view = &view;
+    app::CurrentView().layoutHandle = layout;
+    app::CurrentView().layout = l;
+
+    asst::AAssistant report(doc_);
+    report.SetRect(RECT{0, 0, 1000, 1000});
+    report.Parts().Add(std::make_unique<asst::APartAssistant>(1, &report, RECT{0, 0, 1000, 300}, -1, -1, -1));
+    asst::ASummaryPartAssistant line(29, &report, RECT{0, 400, 1000, 500}, Id(kOrdersTable, "AMOUNT"),
+                                     Id(kOrdersTable, "ITEM"), 8703, 0, -1, -1, -1, -1);
+    const int32_t xScale = std::max(1, (l->page.right - l->page.left) / 1000);
+    const int32_t yScale = std::max(1, (l->page.bottom - l->page.top) / 1000);
+    EXPECT_EQ(line.PlaceObjects(xScale, yScale), 0);
+    ASSERT_EQ(l->root->bandCount, 2);
+    std::vector<uint32_t> totals;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+        const uint32_t field = views::FldData(&l->current.objects[i])->field;
+        if (FieldIdTable(field) == kTablePlacedCalc) totals.push_back(field);
+    }
+    ASSERT_EQ(totals.size(), 2u) << "the total beside the item, and in the value band";
+    GlobalUnlock(layout);
+    views::InstallSummaryFieldMaker(nullptr);
+
+    view.mode = views::kViewModeData;
+    app::CurrentView().layout = nullptr;
+    state_ = foundsets::ViewDataStateCreate(&view, doc_, kOrdersTable, 0);
+    ASSERT_NE(state_, nullptr);
+    ASSERT_EQ(foundsets::ViewOpenFoundSet(), 0);
+    ASSERT_EQ(Run(0, {{"ITEM", true}, {"ORDNO", true}}), 0);
+    ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+    const std::vector<std::string> keys = SqliteLines("SELECT ITEM FROM orders ORDER BY ITEM, ORDNO");
+    const std::map<std::string, Expected> sums = Sqlite("ITEM");
+    ASSERT_FALSE(keys.empty());
+    shown_ = &totals;
+    for (size_t t = 0; t < totals.size(); ++t)
+        for (uint32_t n = 1; n <= keys.size(); ++n)
+            ASSERT_NEAR(At(t, 0, n), sums.at(keys[n - 1]).sum, 1e-6) << keys[n - 1] << " at " << n;
     shown_ = nullptr;
 
     EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));

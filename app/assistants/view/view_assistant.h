@@ -199,6 +199,14 @@ public:
     std::string m_menuName;
 
 protected:
+    // Takes the new layout `handle` as the one this assistant built: names
+    // it, gives its body the main table and the kind bits, places the parts
+    // at the scale that takes the assistant rectangle onto its page (cut to
+    // `workArea` with screen fit) and counts up the document's name counter
+    // `nameCounter`. Null when the layout cannot be locked.
+    HGLOBAL PlacePartsOnNewLayout(HGLOBAL handle, uint16_t mainTable, uint32_t kindBits, bool screenFit,
+                                  const RECT& workArea, int nameCounter);
+
     RECT m_rect{};
     void* m_layout = nullptr;
     HGLOBAL m_layoutHandle = nullptr;

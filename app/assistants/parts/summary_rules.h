@@ -102,9 +102,9 @@ public:
     }
     // The break field, then the summarised field (a chart's x axis and its
     // value); none when `max` is below 2. Returns how many were written.
-    int GetFieldIds(uint32_t* ids, int max) const;
-    int GetKind() const { return m_command; }
-    uint32_t GetKeyField() const { return m_breakField; }
+    int GetFieldIds(uint32_t* ids, int max) const override;
+    int GetKind() const override { return m_command; }
+    uint32_t GetKeyField() const override { return m_breakField; }
     uint32_t SummarisedField() const { return m_summarised; }
     int SummaryStyle() const { return m_summaryStyle; }
     int ValueStyle() const { return m_valueStyle; }

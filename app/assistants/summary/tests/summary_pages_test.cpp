@@ -9,6 +9,8 @@
 
 #include "VLMRES_ids.h"
 #include "assistant_dialog.h"
+#include "chart_pages.h"
+#include "chart_parts.h"
 #include "dialog_kit.h"
 #include "fields_fixture.h"
 #include "platform/afx/afxwin.h"
@@ -27,26 +29,32 @@ constexpr UINT kStepsTemplate = 32673;
 // A report's summarising steps after the layout step.
 class ReportStepsDlg : public asst::AAssistantDlg {
 public:
-    ReportStepsDlg(asst::AAssistant& assistant, DocumentRecord* doc)
-        : AAssistantDlg(assistant, kStepsTemplate, nullptr, doc, Templates(), 0, 0) {}
+    ReportStepsDlg(asst::AAssistant& assistant, DocumentRecord* doc, bool chart)
+        : AAssistantDlg(assistant, kStepsTemplate, nullptr, doc, Templates(chart), 0, 0) {}
 
 protected:
     std::unique_ptr<asst::AStepPage> CreatePage(int partType) override {
         if (auto page = asst::AsstMakeSummaryPage(*this, partType)) return page;
+        if (auto page = asst::AsstMakeChartPage(*this, partType)) return page;
         return AAssistantDlg::CreatePage(partType);
     }
 
 private:
-    static asst::LayoutTemplateList Templates() {
-        asst::LayoutTemplate report;
-        report.name = "Report";
-        report.rect = RECT{0, 0, 1000, 1000};
-        report.entries = {{36, RECT{}},
-                          {1, RECT{0, 0, 1000, 300}},
-                          {9, RECT{0, 400, 1000, 500}},
-                          {10, RECT{0, 600, 1000, 700}},
-                          {29, RECT{0, 800, 1000, 900}}};
-        return {report};
+    // A report's summarising steps, or a chart's.
+    static asst::LayoutTemplateList Templates(bool chart) {
+        asst::LayoutTemplate layout;
+        layout.name = chart ? "Chart" : "Report";
+        layout.rect = RECT{0, 0, 1000, 1000};
+        if (chart)
+            layout.entries = {{36, RECT{}}, {16, RECT{0, 0, 1000, 100}}, {17, RECT{0, 100, 1000, 200}},
+                              {18, RECT{0, 200, 1000, 300}}, {19, RECT{0, 300, 1000, 400}}, {20, RECT{0, 400, 1000, 500}}};
+        else
+            layout.entries = {{36, RECT{}},
+                              {1, RECT{0, 0, 1000, 300}},
+                              {9, RECT{0, 400, 1000, 500}},
+                              {10, RECT{0, 600, 1000, 700}},
+                              {29, RECT{0, 800, 1000, 900}}};
+        return {layout};
     }
 };
 
@@ -99,7 +107,7 @@ protected:
                                                 }),
                                                 DialogStep::Press(IDCANCEL)});
         assistant.m_name = "Report";
-        ReportStepsDlg dialog(assistant, doc_);
+        ReportStepsDlg dialog(assistant, doc_, partType >= 16 && partType <= 20);
         dialog.DoModal();
         EXPECT_TRUE(ran);
     }
@@ -249,4 +257,85 @@ TEST_F(SummaryPagesTest, TheSummaryLineBuildsItsPartFromTheFieldsInUse) {
     ASSERT_NE(alone, nullptr);
     EXPECT_EQ(alone->GetKeyField(), 0xFFFFFFFFu);
     EXPECT_EQ(alone->SummarisedField(), kAge);
+}
+
+// The chart steps: the x axis needs its field and groups it as 127 says (a
+// boolean field offers no grouping); a series with its box unchecked has no
+// field but keeps its grouping; the y axis lists its fields last chosen
+// first; the pie needs both fields.
+TEST_F(SummaryPagesTest, TheChartStepsBuildTheirPartsFromTheirLists) {
+    asst::AAssistant chart(doc_);
+    std::unique_ptr<asst::APartAssistant> axis;
+    OnPage<asst::AXAxisPartAssistantDlg>(chart, 16, [&](asst::AXAxisPartAssistantDlg& page, asst::AAssistantDlg&) {
+        HWND w = page.PageWindow();
+        Choose(w, asst::kIdPageFields, IndexOf(w, asst::kIdPageFields, kBorn));
+        EXPECT_TRUE(page.IsComplete());
+        EXPECT_EQ(::SendDlgItemMessageA(w, asst::kIdFieldOptions, CB_GETCOUNT, 0, 0), 6) << "a date's groupings";
+        ::SendDlgItemMessageA(w, asst::kIdFieldOptions, CB_SETCURSEL, 3, 0);
+        axis = page.BuildPart(chart, RECT{0, 0, 1000, 100});
+        const int active = IndexOf(w, asst::kIdPageFields, kActive);
+        ASSERT_GE(active, 0);
+        Choose(w, asst::kIdPageFields, active);
+        EXPECT_EQ(::SendDlgItemMessageA(w, asst::kIdFieldOptions, CB_GETCOUNT, 0, 0), 0) << "none for a boolean";
+        Choose(w, asst::kIdPageFields, -1);
+        EXPECT_FALSE(page.IsComplete());
+    });
+    ASSERT_NE(dynamic_cast<asst::AXAxisPartAssistant*>(axis.get()), nullptr);
+    uint32_t ids[4] = {};
+    int32_t values[4] = {};
+    EXPECT_EQ(axis->GetFieldIds(ids, 4), 1);
+    EXPECT_EQ(ids[0], kBorn);
+    axis->GetFieldValues(values, 4);
+    EXPECT_EQ(values[0], 3) << "By quarter";
+
+    std::unique_ptr<asst::APartAssistant> series;
+    bool checkedAtStart = true;
+    OnPage<asst::ASeriesPartAssistantDlg>(chart, 19, [&](asst::ASeriesPartAssistantDlg& page, asst::AAssistantDlg&) {
+        HWND w = page.PageWindow();
+        checkedAtStart = ::IsDlgButtonChecked(w, asst::kIdUseSummarised) == BST_CHECKED;
+        Choose(w, asst::kIdPageFields, IndexOf(w, asst::kIdPageFields, kName));
+        EXPECT_EQ(::IsDlgButtonChecked(w, asst::kIdUseSummarised), BST_CHECKED);
+        ::SendDlgItemMessageA(w, asst::kIdFieldOptions, CB_SETCURSEL, 1, 0);
+        Click(w, asst::kIdUseSummarised);
+        EXPECT_EQ(page.CurrentField(asst::kIdPageFields), 0xFFFFFFFFu);
+        series = page.BuildPart(chart, RECT{0, 300, 1000, 400});
+    });
+    EXPECT_FALSE(checkedAtStart) << "a new chart's series starts without a field";
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->GetFieldIds(ids, 4), 0);
+    EXPECT_EQ(series->GetFieldValues(values, 4), 1);
+    EXPECT_EQ(series->GetKind(), asst::kSeriesKindField);
+
+    std::unique_ptr<asst::APartAssistant> yAxis;
+    OnPage<asst::AYAxisPartAssistantDlg>(chart, 17, [&](asst::AYAxisPartAssistantDlg& page, asst::AAssistantDlg&) {
+        HWND w = page.PageWindow();
+        EXPECT_FALSE(page.IsComplete());
+        Choose(w, asst::kIdPageFields, IndexOf(w, asst::kIdPageFields, kAge));
+        Click(w, asst::kIdPageAdd);
+        Choose(w, asst::kIdPageFields, IndexOf(w, asst::kIdPageFields, kName));
+        Click(w, asst::kIdPageAdd);
+        EXPECT_TRUE(page.IsComplete());
+        yAxis = page.BuildPart(chart, RECT{0, 100, 1000, 200});
+    });
+    ASSERT_NE(yAxis, nullptr);
+    EXPECT_EQ(yAxis->GetFieldIds(ids, 4), 2);
+    EXPECT_EQ(std::vector<uint32_t>(ids, ids + 2), (std::vector<uint32_t>{kName, kAge})) << "last chosen first";
+    yAxis->GetFieldValues(values, 4);
+    EXPECT_EQ(std::vector<int32_t>(values, values + 2), (std::vector<int32_t>{1, 2})) << "Count of NAME, Total of AGE";
+
+    std::unique_ptr<asst::APartAssistant> pie;
+    OnPage<asst::APiePartAssistantDlg>(chart, 18, [&](asst::APiePartAssistantDlg& page, asst::AAssistantDlg&) {
+        HWND w = page.PageWindow();
+        Choose(w, asst::kIdPageFields, IndexOf(w, asst::kIdPageFields, kAge));
+        Choose(w, asst::kIdBreakFields, -1);
+        EXPECT_FALSE(page.IsComplete()) << "no field to slice by";
+        Choose(w, asst::kIdBreakFields, IndexOf(w, asst::kIdBreakFields, kName));
+        EXPECT_TRUE(page.IsComplete());
+        pie = page.BuildPart(chart, RECT{0, 200, 1000, 300});
+    });
+    ASSERT_NE(pie, nullptr);
+    EXPECT_EQ(pie->GetFieldIds(ids, 4), 2);
+    EXPECT_EQ(ids[0], kName) << "the slices' field, then the summarised one";
+    EXPECT_EQ(ids[1], kAge);
+    EXPECT_EQ(pie->GetKind(), 2) << "Total, the position chosen in 204";
 }

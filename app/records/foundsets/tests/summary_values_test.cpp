@@ -25,6 +25,7 @@
 #include "view_value_tables.h"
 #include "view_bind_services.h"
 #include "calc_fields.h"
+#include "group_part.h"
 #include "summary_rules.h"
 #include "design/mouse/summary_commands.h"
 #include "design/parts.h"
@@ -865,6 +866,85 @@ TEST_F(SummaryValues, ASummaryLinePartShowsSqlitesSumPerItem) {
     for (size_t t = 0; t < totals.size(); ++t)
         for (uint32_t n = 1; n <= keys.size(); ++n)
             ASSERT_NEAR(At(t, 0, n), sums.at(keys[n - 1]).sum, 1e-6) << keys[n - 1] << " at " << n;
+    shown_ = nullptr;
+
+    EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
+    app::CurrentView().view = &token_;
+    app::CurrentView().layoutHandle = nullptr;
+    state_ = foundsets::ViewDataStateOf(&token_);
+    views::LayoutFree(layout);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// A report grouped by ITEM with the total of AMOUNT as the report
+// assistant builds it: the group part breaks on ITEM, the calculated
+// summaries put the total into the band after each item and into a band
+// after all records. Each record shows sqlite3's SUM of its item in the
+// first and the SUM of all orders in the second.
+TEST_F(SummaryValues, GroupAndCalculatedSummaryPartsShowSqlitesSums) {
+    views::InstallViewsServices();
+    views::InstallFieldObjects();
+    static ExpressionSettingsRecord settings{};
+    settings.functionNames[63] = "Sum";
+    views::InstallSummaryFieldMaker([](DocumentRecord* doc, int command, uint32_t field) {
+        return schemaops::CalcFindOrCreateSummary(doc, &settings, command, field, 0);
+    });
+    HGLOBAL layout = views::LayoutCreate(doc_, views::kKindReport, nullptr, true);
+    ASSERT_NE(layout, nullptr);
+    auto* l = static_cast<views::LayoutRecord*>(GlobalLock(layout));
+    l->root->code = kOrdersTable;
+    views::ViewInstance view;
+    view.document = doc_;
+    view.layout = layout;
+    view.mode = views::kViewModeDesign;
+    app::CurrentView().view = &view;
+    app::CurrentView().layoutHandle = layout;
+    app::CurrentView().layout = l;
+
+    asst::AAssistant report(doc_);
+    report.SetRect(RECT{0, 0, 1000, 1000});
+    const uint32_t item = Id(kOrdersTable, "ITEM"), amount = Id(kOrdersTable, "AMOUNT");
+    report.Parts().Add(std::make_unique<asst::APartAssistant>(1, &report, RECT{0, 0, 1000, 300}, -1, -1, -1));
+    report.Parts().Add(std::make_unique<asst::AGroupPartAssistant>(9, std::vector<asst::BreakFieldData>{{item, 0}},
+                                                                   &report, RECT{0, 400, 1000, 500}, -1, -1, 0, -1));
+    report.Parts().Add(std::make_unique<asst::ACalcPartAssistant>(10, std::vector<asst::BreakFieldData>{{amount, 2}},
+                                                                  &report, RECT{0, 600, 1000, 700}, -1, -1, -1));
+    const int32_t xScale = std::max(1, (l->page.right - l->page.left) / 1000);
+    const int32_t yScale = std::max(1, (l->page.bottom - l->page.top) / 1000);
+    for (int i = 0; i < report.Parts().GetCount(); ++i) report.Parts().GetAt(i)->PlaceObjects(xScale, yScale);
+    // The placed totals by the kind of their band.
+    uint32_t perItem = 0, whole = 0;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+        const views::ObjSlot& slot = l->current.objects[i];
+        const uint32_t field = views::FldData(&l->current.objects[i])->field;
+        if (FieldIdTable(field) != kTablePlacedCalc) continue;
+        for (int b = 0; b < l->root->bandCount; ++b) {
+            if (l->root->bands[b].code != slot.part.code) continue;
+            if (l->root->bands[b].flags & views::kBandBreakField) perItem = field;
+            else whole = field;
+        }
+    }
+    ASSERT_NE(perItem, 0u) << "a total after each item";
+    ASSERT_NE(whole, 0u) << "a total after all records";
+    GlobalUnlock(layout);
+    views::InstallSummaryFieldMaker(nullptr);
+
+    view.mode = views::kViewModeData;
+    app::CurrentView().layout = nullptr;
+    state_ = foundsets::ViewDataStateCreate(&view, doc_, kOrdersTable, 0);
+    ASSERT_NE(state_, nullptr);
+    ASSERT_EQ(foundsets::ViewOpenFoundSet(), 0);
+    ASSERT_EQ(Run(0, {{"ITEM", true}, {"ORDNO", true}}), 0);
+    ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+    const std::vector<std::string> keys = SqliteLines("SELECT ITEM FROM orders ORDER BY ITEM, ORDNO");
+    const std::map<std::string, Expected> sums = Sqlite("ITEM");
+    const double total = Sqlite("").at("").sum;
+    const std::vector<uint32_t> shown = {perItem, whole};
+    shown_ = &shown;
+    for (uint32_t n = 1; n <= keys.size(); ++n) {
+        ASSERT_NEAR(At(0, 0, n), sums.at(keys[n - 1]).sum, 1e-6) << keys[n - 1] << " at " << n;
+        ASSERT_NEAR(At(1, 0, n), total, 1e-6) << n;
+    }
     shown_ = nullptr;
 
     EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));

@@ -106,29 +106,36 @@ DocumentRecord* AsstBuildDocument(const views::LayoutRecord* layout) {
 
 HeaderHeadings::HeaderHeadings(views::LayoutRecord* layout, int headerStyle) : m_layout(layout) {
     AsstStyleAreas(layout, kTargetHeader, headerStyle, -1);
-    const views::PartRef ref = AsstTargetRef(layout, kTargetHeader);
-    views::LRect area = views::LayoutGetPartRefRect(layout, ref);
-    m_previousBottom = area.bottom;
-    m_top = area.bottom;
-    m_lowest = area.bottom;
-    area.bottom += AsstMeasureText("Xg").cy + kHeadingGap;
-    views::LayoutSetPartRefRect(layout, ref, &area);
+    const int32_t grow = AsstMeasureText("Xg").cy + kHeadingGap;
+    std::vector<int> targets{kTargetHeader};
+    if (layout->kind & 0x1) targets.push_back(kTargetTitleHeader);
+    for (int target : targets) {
+        const views::PartRef ref = AsstTargetRef(layout, target);
+        views::LRect area = views::LayoutGetPartRefRect(layout, ref);
+        m_strips.push_back(Strip{target, area.bottom, area.bottom, area.bottom});
+        area.bottom += grow;
+        views::LayoutSetPartRefRect(layout, ref, &area);
+    }
 }
 
 int32_t HeaderHeadings::Put(int32_t left, int32_t right, const std::string& text) {
     const SIZE size = AsstMeasureText(text);
     const int32_t headingRight = std::max(right, left + static_cast<int32_t>(size.cx)) + kHeadingRoom;
-    const views::LRect rect{left, m_top, headingRight, m_top + size.cy};
-    AsstCreateText(m_layout, AsstTargetRef(m_layout, kTargetHeader), rect, text, false, -1);
-    m_lowest = std::max(m_lowest, rect.bottom);
+    for (Strip& strip : m_strips) {
+        const views::LRect rect{left, strip.top, headingRight, strip.top + size.cy};
+        AsstCreateText(m_layout, AsstTargetRef(m_layout, strip.target), rect, text, false, -1);
+        strip.lowest = std::max(strip.lowest, rect.bottom);
+    }
     return headingRight;
 }
 
 void HeaderHeadings::Finish() {
-    const views::PartRef ref = AsstTargetRef(m_layout, kTargetHeader);
-    views::LRect area = views::LayoutGetPartRefRect(m_layout, ref);
-    area.bottom = std::max(area.bottom, std::max(m_previousBottom, m_lowest + kHeadingGap));
-    views::LayoutSetPartRefRect(m_layout, ref, &area);
+    for (const Strip& strip : m_strips) {
+        const views::PartRef ref = AsstTargetRef(m_layout, strip.target);
+        views::LRect area = views::LayoutGetPartRefRect(m_layout, ref);
+        area.bottom = std::max(area.bottom, std::max(strip.previousBottom, strip.lowest + kHeadingGap));
+        views::LayoutSetPartRefRect(m_layout, ref, &area);
+    }
 }
 
 }  // namespace asst

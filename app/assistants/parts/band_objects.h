@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/view_records.h"
 #include "platform/win_types.h"
@@ -48,23 +49,27 @@ std::string AsstFieldName(DocumentRecord* doc, uint32_t field);
 // The document the layout being built belongs to.
 DocumentRecord* AsstBuildDocument(const views::LayoutRecord* layout);
 
-// Column headings in the header of a report without a field area: the
-// header takes the part's header style and grows by a line; headings go
-// into the new strip over their columns, and the header ends 3200 below
-// the lowest.
+// Column headings in the header of a report without a field area (and in
+// the title page's header when the layout has a title page): the header
+// takes the part's header style and grows by a line; headings go into the
+// new strip over their columns, and the header ends 3200 below the lowest.
 class HeaderHeadings {
 public:
     HeaderHeadings(views::LayoutRecord* layout, int headerStyle);
     // A heading over the column from `left` to `right`; the heading's right.
     int32_t Put(int32_t left, int32_t right, const std::string& text);
-    // Sets the header's bottom below the headings.
+    // Sets the headers' bottoms below the headings.
     void Finish();
 
 private:
+    struct Strip {
+        int target;
+        int32_t top;
+        int32_t lowest;
+        int32_t previousBottom;
+    };
     views::LayoutRecord* m_layout;
-    int32_t m_top = 0;
-    int32_t m_lowest = 0;
-    int32_t m_previousBottom = 0;
+    std::vector<Strip> m_strips;
 };
 
 }  // namespace asst

@@ -555,8 +555,9 @@ TEST_F(SummaryPlacementTest, ASummaryLineBreaksOnItsFieldAndHasAValueBand) {
 
 // Command 8700 shows the summarised field itself, no summary field is made,
 // and without a field area its heading is the field's name alone; the header
-// grows to hold the heading.
+// grows to hold the heading, and the title page's header gets it too.
 TEST_F(SummaryPlacementTest, TheFieldItselfWithoutAFieldAreaIsHeadedByItsName) {
+    asst::AsstGiveTitlePage(Layout());
     const LRect headerBefore = Area(asst::kTargetHeader);
     asst::ASummaryPartAssistant line(29, owner_.get(), RECT{0, 400, 1000, 500}, kAge, 0xFFFFFFFFu, 8700, 0, -1, -1, -1, -1);
     line.PlaceObjects(scale_.x, scale_.y);
@@ -575,6 +576,9 @@ TEST_F(SummaryPlacementTest, TheFieldItselfWithoutAFieldAreaIsHeadedByItsName) {
     const LRect header = Area(asst::kTargetHeader);
     EXPECT_GE(header.bottom, Slot(headings[0])->rect.bottom + 3200);
     EXPECT_GT(header.bottom, headerBefore.bottom);
+    const std::vector<uint16_t> titleHeadings = ObjectsIn(asst::kTargetTitleHeader);
+    ASSERT_EQ(titleHeadings.size(), 1u);
+    EXPECT_EQ(StoredText(titleHeadings[0]), "AGE");
 }
 
 // Calculated summaries: a field with a column in the body gets its total

@@ -612,8 +612,15 @@ TEST_F(SummaryPlacementTest, CalculatedSummariesGoUnderTheirColumnsOrGetHeadings
     headed.PlaceObjects(scale_.x, scale_.y);
     EXPECT_EQ(MadeSummaries::Asked(), (std::vector<std::pair<int, uint32_t>>{{4427, kAge}, {4426, kName}}));
     std::vector<std::string> texts;
-    for (uint16_t h : ObjectsIn(asst::kTargetHeader)) texts.push_back(StoredText(h));
+    int32_t lowest = 0, previousRight = 0;
+    for (uint16_t h : ObjectsIn(asst::kTargetHeader)) {
+        texts.push_back(StoredText(h));
+        lowest = std::max(lowest, Slot(h)->rect.bottom);
+        EXPECT_GE(Slot(h)->rect.left, previousRight + 3200) << "each column starts 3200 after the one before";
+        previousRight = Slot(h)->rect.right;
+    }
     EXPECT_EQ(texts, (std::vector<std::string>{"Total of AGE", "Count of NAME"}));
+    EXPECT_GE(Area(asst::kTargetHeader).bottom, lowest + 3200) << "the header holds its headings";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "document_records.h"
 #include "find_run.h"
 #include "neighbours.h"
 #include "summary_values.h"
@@ -39,6 +40,13 @@ std::vector<const void*> MainTablePanels(HGLOBAL layout) {
     return panels;
 }
 
+// The table whose records a band of a table's records counts. Its key is
+// the table; a band edited in design may hold a field of it instead, whose
+// low half is the field's number and not a table.
+uint16_t RecordsTableOfKey(uint32_t key) {
+    return key > 0xFFFF ? FieldIdTable(key) : static_cast<uint16_t>(key);
+}
+
 // The group a band with a summary kind gives in a panel; false for a band
 // without one or without its break value.
 bool GroupOfBand(const ViewDataState* s, const void* part, const app::BandEntry& band, SummaryGroup* g) {
@@ -55,9 +63,10 @@ bool GroupOfBand(const ViewDataState* s, const void* part, const app::BandEntry&
             g->everyN = static_cast<uint16_t>(band.breakValue);
             return true;
         case kGroupRecords: {
-            const uint16_t table = static_cast<uint16_t>(band.breakValue);
-            // The main table's records have no parent record: the whole found set.
-            if (table == 0 || table == s->mainTable || table == g->table) {
+            const uint16_t table = RecordsTableOfKey(band.breakValue);
+            // The main table's records have no parent record: the whole found
+            // set. So is a key that names no table of the document.
+            if (table == 0 || !s->doc || table > s->doc->tableCount || table == s->mainTable || table == g->table) {
                 g->kind = kGroupEveryN;
                 g->everyN = 0;
             } else {

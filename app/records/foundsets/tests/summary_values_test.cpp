@@ -955,6 +955,93 @@ TEST_F(SummaryValues, GroupAndCalculatedSummaryPartsShowSqlitesSums) {
     EXPECT_TRUE(reported_.empty());
 }
 
+// A band of a table's records keyed by a field, as a band edited in design
+// can be, counts the records of the field's table: the whole found set for
+// the orders' own field or a key naming no table, each customer's orders
+// for a customer field as for the customer table. The total placed in it
+// is sqlite3's.
+TEST_F(SummaryValues, ABandOfATablesRecordsKeyedByAFieldCountsThatTablesRecords) {
+    views::InstallViewsServices();
+    HGLOBAL layout = views::LayoutCreate(doc_, views::kKindReport, nullptr, true);
+    ASSERT_NE(layout, nullptr);
+    auto* l = static_cast<views::LayoutRecord*>(GlobalLock(layout));
+    views::BandEntry band;
+    views::BandInit(&band);
+    band.flags = views::kBandBottom | views::kBandGrandSummary | views::kBandMadeTrailing;
+    band.size = 4000;
+    band.breakValue = kOrdersTable;
+    views::PartRef ref{views::kPartPanel, l->root};
+    ASSERT_EQ(views::PartInsertBand(nullptr, &ref, &band), 1);
+    GlobalUnlock(layout);
+    const std::vector<uint32_t> placed = {
+        schema::CalcInstanceFindOrAdd(doc_, ids_[1], viewbind::LayoutInstanceId(layout), band.code, 1)};
+
+    views::ViewInstance view;
+    view.document = doc_;
+    view.layout = layout;
+    app::CurrentView().view = &view;
+    app::CurrentView().layoutHandle = layout;
+    state_ = foundsets::ViewDataStateCreate(&view, doc_, kOrdersTable, 0);
+    ASSERT_NE(state_, nullptr);
+    ASSERT_EQ(foundsets::ViewOpenFoundSet(), 0);
+    // By the orders' own customer number (the name is the customers' too).
+    const uint32_t sortKeys[] = {Id(kOrdersTable, "CUSTNO"), Id(kOrdersTable, "ORDNO")};
+    const uint32_t ascending[] = {1, 1};
+    ExpressionList* sort = sorts::SortListFromFields(doc_, sortKeys, 2, ascending, 2);
+    ASSERT_NE(sort, nullptr);
+    const int found = foundsets::FindRunForView(0, sort, 0, nullptr);
+    exprDelS(sort);
+    ASSERT_EQ(found, 0);
+    const std::string join = "orders o JOIN customer c ON o.CUSTNO = c.CUSTNO";
+    const std::vector<std::string> customers = SqliteLines("SELECT c.CUSTNO FROM " + join + " ORDER BY o.CUSTNO, o.ORDNO");
+    ASSERT_EQ(static_cast<int32_t>(customers.size()), FoundCount());
+    const auto perCustomer = Sqlite("c.CUSTNO", "", join);
+    const double total = Sqlite("").at("").sum;
+    const struct {
+        const char* name;
+        uint32_t key;
+        bool byCustomer;
+    } cases[] = {
+        {"an order field", Id(kOrdersTable, "ITEM"), false},
+        {"a calculated field", MakeFieldId(kTableCalculated, 2), false},
+        {"no table", 0x7777, false},
+        {"a customer field", Id(kCustomer, "NAME"), true},
+        {"the customer table", kCustomer, true},
+    };
+    shown_ = &placed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        l = static_cast<views::LayoutRecord*>(GlobalLock(layout));
+        l->root->bands[0].breakValue = c.key;
+        GlobalUnlock(layout);
+        foundsets::SumForgetLayout(state_, layout);
+        ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+        const SummaryMaps* maps = state_->summaryMaps;
+        ASSERT_NE(maps, nullptr);
+        ASSERT_EQ(maps->groups.size(), 2u);
+        EXPECT_EQ(maps->groups[1].kind, c.byCustomer ? kGroupRecords : kGroupEveryN);
+        for (uint32_t n = 1; n <= customers.size(); ++n)
+            ASSERT_NEAR(At(0, 0, n), c.byCustomer ? perCustomer.at(customers[n - 1]).sum : total, 1e-6) << n;
+    }
+    shown_ = nullptr;
+    // A group of a table the document does not have gets no figures.
+    SummaryGroup beyond;
+    beyond.kind = kGroupRecords;
+    beyond.table = kOrdersTable;
+    beyond.breakTable = 0x7777;
+    const uint16_t nowhere = SumGroupAdd(state_->summaryMaps, beyond, kPlacedTrailing);
+    ASSERT_NE(nowhere, 0);
+    EXPECT_EQ(foundsets::SumMapForFields(state_, nowhere, {ids_[1]}), nullptr);
+    EXPECT_EQ(foundsets::SumComputeAll(state_), 0);
+
+    EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
+    app::CurrentView().view = &token_;
+    app::CurrentView().layoutHandle = nullptr;
+    state_ = foundsets::ViewDataStateOf(&token_);
+    views::LayoutFree(layout);
+    EXPECT_TRUE(reported_.empty());
+}
+
 // Groups of every 5 records; Stop during the computation keeps no partial
 // figures.
 TEST_F(SummaryValues, EveryFiveRecordsAndStop) {

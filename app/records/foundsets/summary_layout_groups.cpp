@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "document_records.h"
 #include "find_run.h"
 #include "neighbours.h"
 #include "summary_values.h"
@@ -40,13 +39,6 @@ std::vector<const void*> MainTablePanels(HGLOBAL layout) {
     return panels;
 }
 
-// The table whose records a band of a table's records counts. Its key is
-// the table; a band edited in design may hold a field of it instead, whose
-// low half is the field's number and not a table.
-uint16_t RecordsTableOfKey(uint32_t key) {
-    return key > 0xFFFF ? FieldIdTable(key) : static_cast<uint16_t>(key);
-}
-
 // The group a band with a summary kind gives in a panel; false for a band
 // without one or without its break value.
 bool GroupOfBand(const ViewDataState* s, const void* part, const app::BandEntry& band, SummaryGroup* g) {
@@ -63,9 +55,12 @@ bool GroupOfBand(const ViewDataState* s, const void* part, const app::BandEntry&
             g->everyN = static_cast<uint16_t>(band.breakValue);
             return true;
         case kGroupRecords: {
-            const uint16_t table = RecordsTableOfKey(band.breakValue);
+            // The table is the key's low half (the band dialog keeps the high
+            // half of a field the band broke on before).
+            const uint16_t table = static_cast<uint16_t>(band.breakValue);
             // The main table's records have no parent record: the whole found
-            // set. So is a key that names no table of the document.
+            // set. So is a key that names no table of the document, as the
+            // number of a field the band was given in place of a table does.
             if (table == 0 || !s->doc || table > s->doc->tableCount || table == s->mainTable || table == g->table) {
                 g->kind = kGroupEveryN;
                 g->everyN = 0;

@@ -955,12 +955,13 @@ TEST_F(SummaryValues, GroupAndCalculatedSummaryPartsShowSqlitesSums) {
     EXPECT_TRUE(reported_.empty());
 }
 
-// A band of a table's records keyed by a field, as a band edited in design
-// can be, counts the records of the field's table: the whole found set for
-// the orders' own field or a key naming no table, each customer's orders
-// for a customer field as for the customer table. The total placed in it
-// is sqlite3's.
-TEST_F(SummaryValues, ABandOfATablesRecordsKeyedByAFieldCountsThatTablesRecords) {
+// A band of a table's records counts the table its key's low half names:
+// the whole found set for the main table and for a key naming no table (a
+// field id whose number is past the tables, or a band switched from a
+// field break in design, which keeps the field's high half), each
+// customer's orders for the customer table. The total placed in it is
+// sqlite3's.
+TEST_F(SummaryValues, ABandOfATablesRecordsCountsTheTableItsKeyNames) {
     views::InstallViewsServices();
     HGLOBAL layout = views::LayoutCreate(doc_, views::kKindReport, nullptr, true);
     ASSERT_NE(layout, nullptr);
@@ -1002,12 +1003,13 @@ TEST_F(SummaryValues, ABandOfATablesRecordsKeyedByAFieldCountsThatTablesRecords)
         uint32_t key;
         bool byCustomer;
     } cases[] = {
-        {"an order field", Id(kOrdersTable, "ITEM"), false},
-        {"a calculated field", MakeFieldId(kTableCalculated, 2), false},
+        {"a field id in place of a table", Id(kOrdersTable, "ITEM"), false},
         {"no table", 0x7777, false},
-        {"a customer field", Id(kCustomer, "NAME"), true},
+        {"the main table after a customer field break", (Id(kCustomer, "NAME") & 0xFFFF0000u) | kOrdersTable, false},
         {"the customer table", kCustomer, true},
+        {"the customer table after an order field break", (Id(kOrdersTable, "ITEM") & 0xFFFF0000u) | kCustomer, true},
     };
+    ASSERT_GT(Id(kOrdersTable, "ITEM") & 0xFFFF, doc_->tableCount) << "the field's number names no table";
     shown_ = &placed;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

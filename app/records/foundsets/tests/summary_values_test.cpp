@@ -1005,6 +1005,7 @@ TEST_F(SummaryValues, ABandOfATablesRecordsCountsTheTableItsKeyNames) {
     } cases[] = {
         {"a field id in place of a table", Id(kOrdersTable, "ITEM"), false},
         {"no table", 0x7777, false},
+        {"the no-field mark", kNoFieldId, false},
         {"the main table after a customer field break", (Id(kCustomer, "NAME") & 0xFFFF0000u) | kOrdersTable, false},
         {"the customer table", kCustomer, true},
         {"the customer table after an order field break", (Id(kOrdersTable, "ITEM") & 0xFFFF0000u) | kCustomer, true},

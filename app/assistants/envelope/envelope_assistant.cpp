@@ -162,25 +162,7 @@ HGLOBAL AEnvelopeAssistant::BuildView() {
         if (setup.printerSettings) ::GlobalFree(setup.printerSettings);
         return nullptr;
     }
-    views::LayoutSetName(handle, m_name.c_str());
-    auto* layout = static_cast<views::LayoutRecord*>(::GlobalLock(handle));
-    if (!layout) return nullptr;
-    m_layout = layout;
-    m_layoutHandle = handle;
-    if (layout->root) layout->root->code = mainTable;
-    layout->pageCount = 1;
-    layout->kind |= views::kKindEnvelopeBits;
-    const RECT page{layout->page.left, layout->page.top, layout->page.right, layout->page.bottom};
-    const ScaleFactors scale = AsstComputeScale(page, m_rect, false, RECT{});
-    {
-        views::CurrentLayout current(handle, layout);
-        for (int i = 0; i < Parts().GetCount(); ++i) Parts().GetAt(i)->PlaceObjects(scale.x, scale.y);
-        views::LayoutRecalcParts(layout, views::kViewModeDesign);
-    }
-    ::GlobalUnlock(handle);
-    if (doc) ++doc->viewKindCounters[kEnvelopeNameCounter];
-    app::PropboxSyncSelection(1);
-    return handle;
+    return PlacePartsOnNewLayout(handle, mainTable, views::kKindEnvelopeBits, false, RECT{}, kEnvelopeNameCounter);
 }
 
 }  // namespace asst

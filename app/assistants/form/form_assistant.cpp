@@ -66,26 +66,8 @@ HGLOBAL AFormAssistant::BuildView() {
     if (TableDialogCancelled()) return nullptr;
     HGLOBAL handle = views::LayoutCreate(doc, views::kKindForm, nullptr);
     if (!handle) return nullptr;
-    views::LayoutSetName(handle, m_name.c_str());
-    auto* layout = static_cast<views::LayoutRecord*>(::GlobalLock(handle));
-    if (!layout) return nullptr;
-    m_layout = layout;
-    m_layoutHandle = handle;
-    if (layout->root) layout->root->code = mainTable;
-    layout->pageCount = 1;
-    layout->kind |= views::kKindForm;
-    const RECT page{layout->page.left, layout->page.top, layout->page.right, layout->page.bottom};
-    const ScaleFactors scale = AsstComputeScale(page, m_rect, GetScreenFit() != 0, AsstWorkingAreaInLayoutUnits());
-    {
-        views::CurrentLayout current(handle, layout);
-        for (int i = 0; i < Parts().GetCount(); ++i) Parts().GetAt(i)->PlaceObjects(scale.x, scale.y);
-        views::LayoutRecalcParts(layout, views::kViewModeDesign);
-    }
-    ::GlobalUnlock(handle);
-    // The next form's default name counts on from this one.
-    if (doc) ++doc->viewKindCounters[kFormNameCounter];
-    app::PropboxSyncSelection(1);
-    return handle;
+    return PlacePartsOnNewLayout(handle, mainTable, views::kKindForm, GetScreenFit() != 0,
+                                 AsstWorkingAreaInLayoutUnits(), kFormNameCounter);
 }
 
 }  // namespace asst

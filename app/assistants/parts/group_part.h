@@ -22,9 +22,10 @@ struct BreakFieldData {
 const APartAssistant* AsstFieldAreaPart(const AAssistant* owner);
 
 // Calculated summaries of a list of fields, each with its summary function
-// number. Kept for the group part, which gives its bands a second band on
-// the other side when the owner has one with fields; its own placing comes
-// with the summary fields.
+// number (0 average, 1 count, 2 total ...): one summary band, and each
+// field's summary in every band that shows summaries, under the field's
+// column. The group part gives its bands a second band on the other side
+// when the owner has one with fields.
 class ACalcPartAssistant : public APartAssistant {
 public:
     ACalcPartAssistant(int partType, std::vector<BreakFieldData> fields, AAssistant* owner, const RECT& rect, int style,
@@ -37,6 +38,14 @@ public:
     // The summarised fields; `grouping` holds each one's function number.
     const std::vector<BreakFieldData>& Fields() const { return m_fields; }
     int BandStyle() const { return m_bandStyle; }
+    int PlaceObjects(int32_t xScale, int32_t yScale) override;
+    // The summary field `summaryField` (labelled `label`, none when null)
+    // in every band of the body that shows summaries, from `x` on, aligned
+    // with `existing` (the summarised field's object, 0 none) where that
+    // lies over the band; the rightmost edge of the placed
+    // objects, `x` when none was placed.
+    virtual int32_t PlaceSummaryFields(uint32_t summaryField, const char* label, uint16_t existing, int32_t x,
+                                       bool noFieldArea);
 
 private:
     std::vector<BreakFieldData> m_fields;

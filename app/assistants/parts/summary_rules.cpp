@@ -86,8 +86,14 @@ SummaryBandKey AsstSummaryBandKey(int partType, uint32_t breakField, uint32_t su
     return key;
 }
 
-int AsstSummaryCode(int command, uint32_t summarised) {
-    return static_cast<int>(((summarised >> 16) << 16) | static_cast<uint32_t>(command - (kFirstSummaryCommand - 1)));
+int AsstSummaryFunctionCode(int command) {
+    if (command < kFirstSummaryCommand || command > kLastSummaryCommand) return 0;
+    return AsstCalcFunctionCode(command - kFirstSummaryCommand);
+}
+
+int AsstCalcFunctionCode(int function) {
+    if (function < 0 || function > kLastSummaryCommand - kFirstSummaryCommand) return 0;
+    return kFirstSummaryFunctionCode + function;
 }
 
 int ASummaryPartAssistant::GetFieldIds(uint32_t* ids, int max) const {

@@ -27,10 +27,18 @@ inline constexpr uint32_t kBandKindKeyed = 0x2;
 inline constexpr uint32_t kBandKindSummary = 0x4;
 inline constexpr uint32_t kBandKindGrand = 0x10;
 
-// The summary command that shows the summarised field itself.
+// The summary line's commands: 8700 shows the summarised field itself,
+// 8701 to 8707 its average, count, total, minimum, maximum, standard
+// deviation and variance (the calculation page's function numbers 0 to 6
+// from 8701 on).
 inline constexpr int kSummaryFieldItself = 8700;
-// The first of the program's summary commands.
-inline constexpr int kFirstSummaryCommand = 4277;
+inline constexpr int kFirstSummaryCommand = 8701, kLastSummaryCommand = 8707;
+// The calculated fields' function codes: average 4425 on, in that order.
+inline constexpr int kFirstSummaryFunctionCode = 4425;
+// Label strings: a summary's heading (a format with the field's name) and
+// its label beside the value, by command and by function number.
+inline constexpr int kSummaryHeadingOffset = 1399, kSummaryLabelOffset = 16;
+inline constexpr int kFunctionHeadingBase = 10100, kFunctionLabelBase = 8717;
 // Group and summary pages take at most this many break fields (a crosstab 4).
 inline constexpr int kMaxBreakFields = 15;
 inline constexpr int kMaxCrosstabBreakFields = 4;
@@ -74,8 +82,11 @@ struct SummaryBandKey {
 // table when it is a real field.
 SummaryBandKey AsstSummaryBandKey(int partType, uint32_t breakField, uint32_t summarised, bool grand,
                                   uint32_t ownerBreakField);
-// The calculated-summary field code of a summary command for a field.
-int AsstSummaryCode(int command, uint32_t summarised);
+// The calculated field's function code of a summary command; 0 for the
+// field itself and for a command that is no summary.
+int AsstSummaryFunctionCode(int command);
+// The same for a calculation page's function number.
+int AsstCalcFunctionCode(int function);
 
 // A summary line: a band with the summarised field's summary and the field
 // it breaks on.
@@ -91,13 +102,16 @@ public:
     }
     // The break field, then the summarised field (a chart's x axis and its
     // value); none when `max` is below 2. Returns how many were written.
-    int GetFieldIds(uint32_t* ids, int max) const;
-    int GetKind() const { return m_command; }
-    uint32_t GetKeyField() const { return m_breakField; }
+    int GetFieldIds(uint32_t* ids, int max) const override;
+    int GetKind() const override { return m_command; }
+    uint32_t GetKeyField() const override { return m_breakField; }
     uint32_t SummarisedField() const { return m_summarised; }
     int SummaryStyle() const { return m_summaryStyle; }
     int ValueStyle() const { return m_valueStyle; }
     bool IsGrand() const { return m_grand != 0; }
+    // A band (or two, and a value band) in the body with the summary and
+    // the break field's value; headings in the header without a field area.
+    int PlaceObjects(int32_t xScale, int32_t yScale) override;
 
 private:
     uint32_t m_breakField;

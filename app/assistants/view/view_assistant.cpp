@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "app_services.h"
+#include "design/parts.h"
+#include "layout/current_layout.h"
+#include "layout/layouts.h"
+#include "model/view_records.h"
+#include "platform/win_memory.h"
+#include "view_context.h"
+
 namespace asst {
 
 namespace {
@@ -125,6 +133,31 @@ ModeAfterBuild AsstModeAfterBuild(int kind, int rememberedMode, bool optionBitBe
     int mode = rememberedMode;
     if ((kind & kKindGridBit) && (mode & 0x40)) mode &= ~0x40;
     return {true, optionBitBefore, mode};
+}
+
+HGLOBAL AAssistant::PlacePartsOnNewLayout(HGLOBAL handle, uint16_t mainTable, uint32_t kindBits, bool screenFit,
+                                          const RECT& workArea, int nameCounter) {
+    views::LayoutSetName(handle, m_name.c_str());
+    auto* layout = static_cast<views::LayoutRecord*>(::GlobalLock(handle));
+    if (!layout) return nullptr;
+    m_layout = layout;
+    m_layoutHandle = handle;
+    if (layout->root) layout->root->code = mainTable;
+    layout->pageCount = 1;
+    layout->kind |= kindBits;
+    const RECT page{layout->page.left, layout->page.top, layout->page.right, layout->page.bottom};
+    const ScaleFactors scale = AsstComputeScale(page, m_rect, screenFit, workArea);
+    {
+        views::CurrentLayout current(handle, layout);
+        for (int i = 0; i < Parts().GetCount(); ++i) Parts().GetAt(i)->PlaceObjects(scale.x, scale.y);
+        views::LayoutRecalcParts(layout, views::kViewModeDesign);
+    }
+    ::GlobalUnlock(handle);
+    DocumentRecord* doc = Document() ? Document() : app::CurrentView().document;
+    // The next view of the kind's default name counts on from this one.
+    if (doc) ++doc->viewKindCounters[nameCounter];
+    app::PropboxSyncSelection(1);
+    return handle;
 }
 
 }  // namespace asst

@@ -51,6 +51,22 @@ public:
         (void)yScale;
         return 0;
     }
+    // The fields the part uses, at most `max` into `ids`; how many.
+    virtual int GetFieldIds(uint32_t* ids, int max) const {
+        (void)ids;
+        (void)max;
+        return 0;
+    }
+    // A 32-bit value per field, parallel to GetFieldIds; how many.
+    virtual int GetFieldValues(int32_t* values, int max) const {
+        (void)values;
+        (void)max;
+        return 0;
+    }
+    // A setting of the part (its summary function, its series kind); -1.
+    virtual int GetKind() const { return -1; }
+    // The part's principal field; -1 for none.
+    virtual uint32_t GetKeyField() const { return 0xFFFFFFFFu; }
     int PartType() const { return m_partType; }
     const RECT& Rect() const { return m_rect; }
     // A part placed before this one may move it (a title taller than planned).
@@ -199,6 +215,14 @@ public:
     std::string m_menuName;
 
 protected:
+    // Takes the new layout `handle` as the one this assistant built: names
+    // it, gives its body the main table and the kind bits, places the parts
+    // at the scale that takes the assistant rectangle onto its page (cut to
+    // `workArea` with screen fit) and counts up the document's name counter
+    // `nameCounter`. Null when the layout cannot be locked.
+    HGLOBAL PlacePartsOnNewLayout(HGLOBAL handle, uint16_t mainTable, uint32_t kindBits, bool screenFit,
+                                  const RECT& workArea, int nameCounter);
+
     RECT m_rect{};
     void* m_layout = nullptr;
     HGLOBAL m_layoutHandle = nullptr;

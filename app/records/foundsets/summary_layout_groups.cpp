@@ -55,9 +55,13 @@ bool GroupOfBand(const ViewDataState* s, const void* part, const app::BandEntry&
             g->everyN = static_cast<uint16_t>(band.breakValue);
             return true;
         case kGroupRecords: {
+            // The table is the key's low half (the band dialog keeps the high
+            // half of a field the band broke on before).
             const uint16_t table = static_cast<uint16_t>(band.breakValue);
-            // The main table's records have no parent record: the whole found set.
-            if (table == 0 || table == s->mainTable || table == g->table) {
+            // The main table's records have no parent record: the whole found
+            // set. So is a key that names no table of the document, as the
+            // number of a field the band was given in place of a table does.
+            if (table == 0 || !s->doc || table > s->doc->tableCount || table == s->mainTable || table == g->table) {
                 g->kind = kGroupEveryN;
                 g->everyN = 0;
             } else {

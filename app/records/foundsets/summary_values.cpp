@@ -320,6 +320,8 @@ SummaryMap* SumMapForFields(ViewDataState* state, uint16_t group, const std::vec
         items.push_back(item);
     }
     const SummaryGroup* g = SumGroupAt(maps, group);
+    // Its figures are kept per record of that table's found-set entry.
+    if (g->kind == kGroupRecords && g->breakTable > state->doc->tableCount) return nullptr;
     const uint16_t depth = g->kind == kGroupRecords ? 0 : 1;
     SummaryMap* map = SumMapBuild(maps, group, items, depth);
     if (map) maps->passesDone = 0;

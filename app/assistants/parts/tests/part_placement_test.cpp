@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "design/mouse/summary_commands.h"
 #include "design/part_geometry.h"
 #include "design/parts.h"
 #include "fields/field_paint.h"
@@ -478,6 +479,148 @@ TEST_F(PartPlacementTest, CalculatedSummariesGiveEachBreakASecondBandOnTheOtherS
         std::sort(flags.begin(), flags.end());   // the panel keeps its bands in its own order
         EXPECT_EQ(flags, c.flags) << c.area << c.calcFields;
     }
+}
+
+// The summary fields the parts ask for, and the field each answer gives.
+struct MadeSummaries {
+    static std::vector<std::pair<int, uint32_t>>& Asked() {
+        static std::vector<std::pair<int, uint32_t>> asked;
+        return asked;
+    }
+    // BORN stands for every summary field made.
+    static uint32_t Make(DocumentRecord*, int code, uint32_t field) {
+        Asked().emplace_back(code, field);
+        return 0x00010003;
+    }
+};
+
+class SummaryPlacementTest : public PartPlacementTest {
+protected:
+    void SetUp() override {
+        PartPlacementTest::SetUp();
+        MadeSummaries::Asked().clear();
+        InstallSummaryFieldMaker(&MadeSummaries::Make);
+    }
+    void TearDown() override {
+        InstallSummaryFieldMaker(nullptr);
+        PartPlacementTest::TearDown();
+    }
+    // The objects of band or area `code`, in list order.
+    std::vector<uint16_t> ObjectsIn(uint16_t code) {
+        std::vector<uint16_t> out;
+        for (uint16_t i = Layout()->current.firstObject; i && i < Layout()->current.capacity; i = Slot(i)->next)
+            if (Slot(i)->proc && Slot(i)->part.code == code) out.push_back(i);
+        return out;
+    }
+    uint32_t FieldOf(uint16_t slot) {
+        uint32_t field = 0;
+        ObjSend(Slot(slot), OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field));
+        return field;
+    }
+};
+
+// Total of AGE breaking on NAME below a field area: a band keyed by NAME with
+// NAME's value and the total, and a second band of the same group with the
+// labelled total; the calculated field asked for is the total's (4427).
+TEST_F(SummaryPlacementTest, ASummaryLineBreaksOnItsFieldAndHasAValueBand) {
+    owner_->Parts().Add(std::make_unique<asst::APartAssistant>(1, owner_.get(), RECT{0, 0, 1000, 300}, -1, -1, -1));
+    asst::ASummaryPartAssistant line(29, owner_.get(), RECT{0, 400, 1000, 500}, kAge, kName, 8703, 0, -1, -1, -1, -1);
+    EXPECT_EQ(line.PlaceObjects(scale_.x, scale_.y), 0);
+    EXPECT_EQ(MadeSummaries::Asked(), (std::vector<std::pair<int, uint32_t>>{{4427, kAge}, {4427, kAge}}));
+    const PartRecord* body = Layout()->root;
+    ASSERT_EQ(body->bandCount, 2);
+    std::vector<uint16_t> flags;
+    for (int i = 0; i < 2; ++i) flags.push_back(body->bands[i].flags);
+    std::sort(flags.begin(), flags.end());
+    EXPECT_EQ(flags, (std::vector<uint16_t>{0x242, 0x242}));
+    std::vector<size_t> counts;
+    for (int i = 0; i < 2; ++i) {
+        const BandEntry& band = body->bands[i];
+        const std::vector<uint16_t> objects = ObjectsIn(band.code);
+        counts.push_back(objects.size());
+        EXPECT_EQ(band.breakValue, kName);
+        if (objects.size() == 2) {
+            EXPECT_EQ(FieldOf(objects[0]), kBorn) << "the total";
+            EXPECT_EQ(FieldOf(objects[1]), kName) << "the break's value";
+            // The total follows the break's value.
+            EXPECT_EQ(Slot(objects[0])->rect.left, Slot(objects[1])->rect.right + 960);
+        } else {
+            ASSERT_EQ(objects.size(), 1u);
+            EXPECT_EQ(FieldOf(objects[0]), kBorn);
+        }
+    }
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts, (std::vector<size_t>{1, 2}));
+}
+
+// Command 8700 shows the summarised field itself, no summary field is made,
+// and without a field area its heading is the field's name alone; the header
+// grows to hold the heading, and the title page's header gets it too.
+TEST_F(SummaryPlacementTest, TheFieldItselfWithoutAFieldAreaIsHeadedByItsName) {
+    asst::AsstGiveTitlePage(Layout());
+    const LRect headerBefore = Area(asst::kTargetHeader);
+    asst::ASummaryPartAssistant line(29, owner_.get(), RECT{0, 400, 1000, 500}, kAge, 0xFFFFFFFFu, 8700, 0, -1, -1, -1, -1);
+    line.PlaceObjects(scale_.x, scale_.y);
+    EXPECT_TRUE(MadeSummaries::Asked().empty());
+    const PartRecord* body = Layout()->root;
+    ASSERT_EQ(body->bandCount, 1);
+    EXPECT_EQ(body->bands[0].flags, 0x244) << "a summary band below, following the records";
+    EXPECT_EQ(body->bands[0].breakValue, 1u) << "keyed by the field's table";
+    const std::vector<uint16_t> values = ObjectsIn(body->bands[0].code);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(FieldOf(values[0]), kAge);
+    const std::vector<uint16_t> headings = ObjectsIn(asst::kTargetHeader);
+    ASSERT_EQ(headings.size(), 1u);
+    EXPECT_EQ(StoredText(headings[0]), "AGE");
+    EXPECT_EQ(Slot(headings[0])->rect.left, Slot(values[0])->rect.left) << "over its column";
+    const LRect header = Area(asst::kTargetHeader);
+    EXPECT_GE(header.bottom, Slot(headings[0])->rect.bottom + 3200);
+    EXPECT_GT(header.bottom, headerBefore.bottom);
+    const std::vector<uint16_t> titleHeadings = ObjectsIn(asst::kTargetTitleHeader);
+    ASSERT_EQ(titleHeadings.size(), 1u);
+    EXPECT_EQ(StoredText(titleHeadings[0]), "AGE");
+}
+
+// Calculated summaries: a field with a column in the body gets its total
+// under that column; without a field area the function's heading goes into
+// the header over each column.
+TEST_F(SummaryPlacementTest, CalculatedSummariesGoUnderTheirColumnsOrGetHeadings) {
+    const uint16_t age = AddField(kAge, 20000, 3200);
+    ASSERT_NE(age, 0);
+    LRect ageBox;
+    ObjSend(Slot(age), OM_GETRECT, 2, reinterpret_cast<LPARAM>(&ageBox));
+    owner_->Parts().Add(std::make_unique<asst::APartAssistant>(1, owner_.get(), RECT{0, 0, 1000, 300}, -1, -1, -1));
+    asst::ACalcPartAssistant calc(10, {{kAge, 2}}, owner_.get(), RECT{0, 600, 1000, 700}, -1, -1, -1);
+    calc.PlaceObjects(scale_.x, scale_.y);
+    EXPECT_EQ(MadeSummaries::Asked(), (std::vector<std::pair<int, uint32_t>>{{4427, kAge}}));
+    const PartRecord* body = Layout()->root;
+    ASSERT_EQ(body->bandCount, 1);
+    EXPECT_EQ(body->bands[0].flags, 0x244);
+    const std::vector<uint16_t> totals = ObjectsIn(body->bands[0].code);
+    ASSERT_EQ(totals.size(), 1u);
+    EXPECT_EQ(FieldOf(totals[0]), kBorn);
+    EXPECT_EQ(Slot(totals[0])->rect.left, ageBox.left) << "under AGE's column";
+
+    // No field area: two fields, each headed by its function's heading.
+    while (body->bandCount) {
+        PartRef ref{body->bands[0].code, Layout()->root};
+        ASSERT_TRUE(PartRemoveBand(&ref));
+    }
+    owner_->Parts().RemoveAll();
+    MadeSummaries::Asked().clear();
+    asst::ACalcPartAssistant headed(10, {{kAge, 2}, {kName, 1}}, owner_.get(), RECT{0, 600, 1000, 700}, -1, -1, -1);
+    headed.PlaceObjects(scale_.x, scale_.y);
+    EXPECT_EQ(MadeSummaries::Asked(), (std::vector<std::pair<int, uint32_t>>{{4427, kAge}, {4426, kName}}));
+    std::vector<std::string> texts;
+    int32_t lowest = 0, previousRight = 0;
+    for (uint16_t h : ObjectsIn(asst::kTargetHeader)) {
+        texts.push_back(StoredText(h));
+        lowest = std::max(lowest, Slot(h)->rect.bottom);
+        EXPECT_GE(Slot(h)->rect.left, previousRight + 3200) << "each column starts 3200 after the one before";
+        previousRight = Slot(h)->rect.right;
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Total of AGE", "Count of NAME"}));
+    EXPECT_GE(Area(asst::kTargetHeader).bottom, lowest + 3200) << "the header holds its headings";
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "chart_parts.h"
 
 namespace {
 
@@ -81,8 +84,13 @@ TEST(SummaryRules, TheSummaryBandsKindAndKey) {
         EXPECT_EQ(key.kind, c.kind) << c.partType << " " << c.breakField;
         EXPECT_EQ(key.key, c.key) << c.partType << " " << c.breakField;
     }
-    EXPECT_EQ(AsstSummaryCode(4277, amount), 0x00030001);
-    EXPECT_EQ(AsstSummaryCode(4281, amount), 0x00030005);
+    // The summary line's commands name the calculated fields' functions.
+    const struct {
+        int command, code;
+    } codes[] = {{8700, 0}, {8701, 4425}, {8703, 4427}, {8707, 4431}, {8708, 0}, {4277, 0}};
+    for (const auto& c : codes) EXPECT_EQ(AsstSummaryFunctionCode(c.command), c.code) << c.command;
+    EXPECT_EQ(AsstCalcFunctionCode(2), 4427);
+    EXPECT_EQ(AsstCalcFunctionCode(-1), 0);
 }
 
 TEST(SummaryRules, TheSummaryPageHandsItsPartTheFieldsInUse) {
@@ -198,3 +206,38 @@ TEST(SummaryRules, TheFunctionFollowsTheFieldUntilTouchedAndA251UncheckRestores)
 
 }  // namespace
 
+
+// The chart parts keep their fields for the chart build: a series without a
+// field gives none but still its value; max 0 gives nothing from any part;
+// five y-axis fields asked for three give the first three with their values.
+TEST(ChartParts, FieldsAndValuesAsTheChartBuildAsksForThem) {
+    const RECT rect{0, 0, 100, 100};
+    ASeriesPartAssistant series(19, nullptr, rect, 0xFFFFFFFFu, kSeriesKindField, 7);
+    uint32_t ids[8] = {};
+    int32_t values[8] = {};
+    EXPECT_EQ(series.GetFieldIds(ids, 8), 0);
+    EXPECT_EQ(series.GetFieldValues(values, 8), 1);
+    EXPECT_EQ(values[0], 7);
+    EXPECT_EQ(series.GetKind(), kSeriesKindField);
+    EXPECT_EQ(series.GetKeyField(), 0xFFFFFFFFu);
+
+    AXAxisPartAssistant axis(16, nullptr, rect, 0x00010002u, kSeriesKindField, 3);
+    const std::unique_ptr<APartAssistant> copy = axis.Clone();
+    ASSERT_NE(dynamic_cast<AXAxisPartAssistant*>(copy.get()), nullptr);
+    EXPECT_EQ(copy->GetFieldIds(ids, 8), 1);
+    EXPECT_EQ(ids[0], 0x00010002u);
+    EXPECT_EQ(copy->GetFieldValues(values, 8), 1);
+    EXPECT_EQ(values[0], 3);
+
+    AMultiSeriesPartAssistant yAxis(17, nullptr, rect, {{0x10001, 1}, {0x10002, 2}, {0x10003, 3}, {0x10004, 4}, {0x10005, 5}});
+    EXPECT_EQ(yAxis.GetFieldIds(ids, 3), 3);
+    EXPECT_EQ(std::vector<uint32_t>(ids, ids + 3), (std::vector<uint32_t>{0x10001, 0x10002, 0x10003}));
+    EXPECT_EQ(yAxis.GetFieldValues(values, 3), 3);
+    EXPECT_EQ(std::vector<int32_t>(values, values + 3), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(yAxis.GetKind(), -1);
+    EXPECT_EQ(yAxis.GetFieldIds(ids, 30), 5);
+
+    ASummaryPartAssistant pie(18, nullptr, rect, 0x10002, 0x10001, 2, 0, -1, -1, -1, -1);
+    const APartAssistant* parts[] = {&series, &axis, &yAxis, &pie};
+    for (const APartAssistant* part : parts) EXPECT_EQ(part->GetFieldIds(ids, 0), 0) << part->PartType();
+}

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,6 +100,11 @@ int RunChild(char** argv, const std::string& folder) {
     }
     int status = 0;
     if (waitpid(child, &status, 0) < 0) return 1;
+    if (WIFSIGNALED(status)) {
+        // Said aloud: the tests' own output stops short of the test that ended them.
+        std::fprintf(stderr, "the tests ended on signal %d (%s)\n", WTERMSIG(status), strsignal(WTERMSIG(status)));
+        return 128 + WTERMSIG(status);
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 

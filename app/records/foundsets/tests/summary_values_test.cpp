@@ -25,6 +25,8 @@
 #include "view_value_tables.h"
 #include "view_bind_services.h"
 #include "calc_fields.h"
+#include "group_part.h"
+#include "summary_rules.h"
 #include "design/mouse/summary_commands.h"
 #include "design/parts.h"
 #include "design/selection.h"
@@ -799,6 +801,241 @@ TEST_F(SummaryValues, ATotalPlacedInDesignShowsSqlitesTotal) {
     const double total = Sqlite("").at("").sum;
     for (uint32_t n : {1u, 50u, 120u}) EXPECT_NEAR(At(0, 0, n), total, 1e-6) << n;
     shown_ = nullptr;
+
+    EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
+    app::CurrentView().view = &token_;
+    app::CurrentView().layoutHandle = nullptr;
+    state_ = foundsets::ViewDataStateOf(&token_);
+    views::LayoutFree(layout);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// A report's summary line as the report assistant builds it: a band
+// breaking on ITEM with the total of AMOUNT, below the field area, and the
+// value band under it. Every record of the view, sorted by item, shows
+// sqlite3's SUM of its item in both bands.
+TEST_F(SummaryValues, ASummaryLinePartShowsSqlitesSumPerItem) {
+    views::InstallViewsServices();
+    views::InstallFieldObjects();
+    static ExpressionSettingsRecord settings{};
+    settings.functionNames[63] = "Sum";
+    views::InstallSummaryFieldMaker([](DocumentRecord* doc, int command, uint32_t field) {
+        return schemaops::CalcFindOrCreateSummary(doc, &settings, command, field, 0);
+    });
+    HGLOBAL layout = views::LayoutCreate(doc_, views::kKindReport, nullptr, true);
+    ASSERT_NE(layout, nullptr);
+    auto* l = static_cast<views::LayoutRecord*>(GlobalLock(layout));
+    l->root->code = kOrdersTable;
+    views::ViewInstance view;
+    view.document = doc_;
+    view.layout = layout;
+    view.mode = views::kViewModeDesign;
+    app::CurrentView().view = &view;
+    app::CurrentView().layoutHandle = layout;
+    app::CurrentView().layout = l;
+
+    asst::AAssistant report(doc_);
+    report.SetRect(RECT{0, 0, 1000, 1000});
+    report.Parts().Add(std::make_unique<asst::APartAssistant>(1, &report, RECT{0, 0, 1000, 300}, -1, -1, -1));
+    asst::ASummaryPartAssistant line(29, &report, RECT{0, 400, 1000, 500}, Id(kOrdersTable, "AMOUNT"),
+                                     Id(kOrdersTable, "ITEM"), 8703, 0, -1, -1, -1, -1);
+    const int32_t xScale = std::max(1, (l->page.right - l->page.left) / 1000);
+    const int32_t yScale = std::max(1, (l->page.bottom - l->page.top) / 1000);
+    EXPECT_EQ(line.PlaceObjects(xScale, yScale), 0);
+    ASSERT_EQ(l->root->bandCount, 2);
+    std::vector<uint32_t> totals;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+        const uint32_t field = views::FldData(&l->current.objects[i])->field;
+        if (FieldIdTable(field) == kTablePlacedCalc) totals.push_back(field);
+    }
+    ASSERT_EQ(totals.size(), 2u) << "the total beside the item, and in the value band";
+    GlobalUnlock(layout);
+    views::InstallSummaryFieldMaker(nullptr);
+
+    view.mode = views::kViewModeData;
+    app::CurrentView().layout = nullptr;
+    state_ = foundsets::ViewDataStateCreate(&view, doc_, kOrdersTable, 0);
+    ASSERT_NE(state_, nullptr);
+    ASSERT_EQ(foundsets::ViewOpenFoundSet(), 0);
+    ASSERT_EQ(Run(0, {{"ITEM", true}, {"ORDNO", true}}), 0);
+    ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+    const std::vector<std::string> keys = SqliteLines("SELECT ITEM FROM orders ORDER BY ITEM, ORDNO");
+    const std::map<std::string, Expected> sums = Sqlite("ITEM");
+    ASSERT_FALSE(keys.empty());
+    shown_ = &totals;
+    for (size_t t = 0; t < totals.size(); ++t)
+        for (uint32_t n = 1; n <= keys.size(); ++n)
+            ASSERT_NEAR(At(t, 0, n), sums.at(keys[n - 1]).sum, 1e-6) << keys[n - 1] << " at " << n;
+    shown_ = nullptr;
+
+    EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
+    app::CurrentView().view = &token_;
+    app::CurrentView().layoutHandle = nullptr;
+    state_ = foundsets::ViewDataStateOf(&token_);
+    views::LayoutFree(layout);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// A report grouped by ITEM with the total of AMOUNT as the report
+// assistant builds it: the group part breaks on ITEM, the calculated
+// summaries put the total into the band after each item and into a band
+// after all records. Each record shows sqlite3's SUM of its item in the
+// first and the SUM of all orders in the second.
+TEST_F(SummaryValues, GroupAndCalculatedSummaryPartsShowSqlitesSums) {
+    views::InstallViewsServices();
+    views::InstallFieldObjects();
+    static ExpressionSettingsRecord settings{};
+    settings.functionNames[63] = "Sum";
+    views::InstallSummaryFieldMaker([](DocumentRecord* doc, int command, uint32_t field) {
+        return schemaops::CalcFindOrCreateSummary(doc, &settings, command, field, 0);
+    });
+    HGLOBAL layout = views::LayoutCreate(doc_, views::kKindReport, nullptr, true);
+    ASSERT_NE(layout, nullptr);
+    auto* l = static_cast<views::LayoutRecord*>(GlobalLock(layout));
+    l->root->code = kOrdersTable;
+    views::ViewInstance view;
+    view.document = doc_;
+    view.layout = layout;
+    view.mode = views::kViewModeDesign;
+    app::CurrentView().view = &view;
+    app::CurrentView().layoutHandle = layout;
+    app::CurrentView().layout = l;
+
+    asst::AAssistant report(doc_);
+    report.SetRect(RECT{0, 0, 1000, 1000});
+    const uint32_t item = Id(kOrdersTable, "ITEM"), amount = Id(kOrdersTable, "AMOUNT");
+    report.Parts().Add(std::make_unique<asst::APartAssistant>(1, &report, RECT{0, 0, 1000, 300}, -1, -1, -1));
+    report.Parts().Add(std::make_unique<asst::AGroupPartAssistant>(9, std::vector<asst::BreakFieldData>{{item, 0}},
+                                                                   &report, RECT{0, 400, 1000, 500}, -1, -1, 0, -1));
+    report.Parts().Add(std::make_unique<asst::ACalcPartAssistant>(10, std::vector<asst::BreakFieldData>{{amount, 2}},
+                                                                  &report, RECT{0, 600, 1000, 700}, -1, -1, -1));
+    const int32_t xScale = std::max(1, (l->page.right - l->page.left) / 1000);
+    const int32_t yScale = std::max(1, (l->page.bottom - l->page.top) / 1000);
+    for (int i = 0; i < report.Parts().GetCount(); ++i) report.Parts().GetAt(i)->PlaceObjects(xScale, yScale);
+    // The placed totals by the kind of their band.
+    uint32_t perItem = 0, whole = 0;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+        const views::ObjSlot& slot = l->current.objects[i];
+        const uint32_t field = views::FldData(&l->current.objects[i])->field;
+        if (FieldIdTable(field) != kTablePlacedCalc) continue;
+        for (int b = 0; b < l->root->bandCount; ++b) {
+            if (l->root->bands[b].code != slot.part.code) continue;
+            if (l->root->bands[b].flags & views::kBandBreakField) perItem = field;
+            else whole = field;
+        }
+    }
+    ASSERT_NE(perItem, 0u) << "a total after each item";
+    ASSERT_NE(whole, 0u) << "a total after all records";
+    GlobalUnlock(layout);
+    views::InstallSummaryFieldMaker(nullptr);
+
+    view.mode = views::kViewModeData;
+    app::CurrentView().layout = nullptr;
+    state_ = foundsets::ViewDataStateCreate(&view, doc_, kOrdersTable, 0);
+    ASSERT_NE(state_, nullptr);
+    ASSERT_EQ(foundsets::ViewOpenFoundSet(), 0);
+    ASSERT_EQ(Run(0, {{"ITEM", true}, {"ORDNO", true}}), 0);
+    ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+    const std::vector<std::string> keys = SqliteLines("SELECT ITEM FROM orders ORDER BY ITEM, ORDNO");
+    const std::map<std::string, Expected> sums = Sqlite("ITEM");
+    const double total = Sqlite("").at("").sum;
+    const std::vector<uint32_t> shown = {perItem, whole};
+    shown_ = &shown;
+    for (uint32_t n = 1; n <= keys.size(); ++n) {
+        ASSERT_NEAR(At(0, 0, n), sums.at(keys[n - 1]).sum, 1e-6) << keys[n - 1] << " at " << n;
+        ASSERT_NEAR(At(1, 0, n), total, 1e-6) << n;
+    }
+    shown_ = nullptr;
+
+    EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
+    app::CurrentView().view = &token_;
+    app::CurrentView().layoutHandle = nullptr;
+    state_ = foundsets::ViewDataStateOf(&token_);
+    views::LayoutFree(layout);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// A band of a table's records counts the table its key's low half names:
+// the whole found set for the main table and for a key naming no table (a
+// field id whose number is past the tables, or a band switched from a
+// field break in design, which keeps the field's high half), each
+// customer's orders for the customer table. The total placed in it is
+// sqlite3's.
+TEST_F(SummaryValues, ABandOfATablesRecordsCountsTheTableItsKeyNames) {
+    views::InstallViewsServices();
+    HGLOBAL layout = views::LayoutCreate(doc_, views::kKindReport, nullptr, true);
+    ASSERT_NE(layout, nullptr);
+    auto* l = static_cast<views::LayoutRecord*>(GlobalLock(layout));
+    views::BandEntry band;
+    views::BandInit(&band);
+    band.flags = views::kBandBottom | views::kBandGrandSummary | views::kBandMadeTrailing;
+    band.size = 4000;
+    band.breakValue = kOrdersTable;
+    views::PartRef ref{views::kPartPanel, l->root};
+    ASSERT_EQ(views::PartInsertBand(nullptr, &ref, &band), 1);
+    GlobalUnlock(layout);
+    const std::vector<uint32_t> placed = {
+        schema::CalcInstanceFindOrAdd(doc_, ids_[1], viewbind::LayoutInstanceId(layout), band.code, 1)};
+
+    views::ViewInstance view;
+    view.document = doc_;
+    view.layout = layout;
+    app::CurrentView().view = &view;
+    app::CurrentView().layoutHandle = layout;
+    state_ = foundsets::ViewDataStateCreate(&view, doc_, kOrdersTable, 0);
+    ASSERT_NE(state_, nullptr);
+    ASSERT_EQ(foundsets::ViewOpenFoundSet(), 0);
+    // By the orders' own customer number (the name is the customers' too).
+    const uint32_t sortKeys[] = {Id(kOrdersTable, "CUSTNO"), Id(kOrdersTable, "ORDNO")};
+    const uint32_t ascending[] = {1, 1};
+    ExpressionList* sort = sorts::SortListFromFields(doc_, sortKeys, 2, ascending, 2);
+    ASSERT_NE(sort, nullptr);
+    const int found = foundsets::FindRunForView(0, sort, 0, nullptr);
+    exprDelS(sort);
+    ASSERT_EQ(found, 0);
+    const std::string join = "orders o JOIN customer c ON o.CUSTNO = c.CUSTNO";
+    const std::vector<std::string> customers = SqliteLines("SELECT c.CUSTNO FROM " + join + " ORDER BY o.CUSTNO, o.ORDNO");
+    ASSERT_EQ(static_cast<int32_t>(customers.size()), FoundCount());
+    const auto perCustomer = Sqlite("c.CUSTNO", "", join);
+    const double total = Sqlite("").at("").sum;
+    const struct {
+        const char* name;
+        uint32_t key;
+        bool byCustomer;
+    } cases[] = {
+        {"a field id in place of a table", Id(kOrdersTable, "ITEM"), false},
+        {"no table", 0x7777, false},
+        {"the no-field mark", kNoFieldId, false},
+        {"the main table after a customer field break", (Id(kCustomer, "NAME") & 0xFFFF0000u) | kOrdersTable, false},
+        {"the customer table", kCustomer, true},
+        {"the customer table after an order field break", (Id(kOrdersTable, "ITEM") & 0xFFFF0000u) | kCustomer, true},
+    };
+    ASSERT_GT(Id(kOrdersTable, "ITEM") & 0xFFFF, doc_->tableCount) << "the field's number names no table";
+    shown_ = &placed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        l = static_cast<views::LayoutRecord*>(GlobalLock(layout));
+        l->root->bands[0].breakValue = c.key;
+        GlobalUnlock(layout);
+        foundsets::SumForgetLayout(state_, layout);
+        ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+        const SummaryMaps* maps = state_->summaryMaps;
+        ASSERT_NE(maps, nullptr);
+        ASSERT_EQ(maps->groups.size(), 2u);
+        EXPECT_EQ(maps->groups[1].kind, c.byCustomer ? kGroupRecords : kGroupEveryN);
+        for (uint32_t n = 1; n <= customers.size(); ++n)
+            ASSERT_NEAR(At(0, 0, n), c.byCustomer ? perCustomer.at(customers[n - 1]).sum : total, 1e-6) << n;
+    }
+    shown_ = nullptr;
+    // A group of a table the document does not have gets no figures.
+    SummaryGroup beyond;
+    beyond.kind = kGroupRecords;
+    beyond.table = kOrdersTable;
+    beyond.breakTable = 0x7777;
+    const uint16_t nowhere = SumGroupAdd(state_->summaryMaps, beyond, kPlacedTrailing);
+    ASSERT_NE(nowhere, 0);
+    EXPECT_EQ(foundsets::SumMapForFields(state_, nowhere, {ids_[1]}), nullptr);
+    EXPECT_EQ(foundsets::SumComputeAll(state_), 0);
 
     EXPECT_TRUE(foundsets::ViewDataStateRelease(&view));
     app::CurrentView().view = &token_;

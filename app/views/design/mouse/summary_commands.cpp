@@ -194,6 +194,10 @@ uint16_t PlaceCopy(LayoutRecord* l, ObjSlot* column, uint32_t field, const LRect
 
 void InstallSummaryFieldMaker(SummaryFieldMaker maker) { SummaryMaker() = maker; }
 
+uint32_t MakeSummaryField(DocumentRecord* doc, int command, uint32_t field) {
+    return SummaryMaker() ? SummaryMaker()(doc, command, field) : 0;
+}
+
 uint32_t SummaryFieldInBand(DocumentRecord* doc, HGLOBAL layout, uint32_t field, uint16_t band) {
     if (FieldIdTable(field) != kTableCalculated) return field;
     const uint32_t placed = schema::CalcInstanceFindOrAdd(doc, field, viewbind::LayoutInstanceId(layout), band, 0);

@@ -30,6 +30,8 @@ inline constexpr int32_t kBandTextPadding = 160;
 // field is placed.
 using SummaryFieldMaker = uint32_t (*)(DocumentRecord* doc, int command, uint32_t field);
 void InstallSummaryFieldMaker(SummaryFieldMaker maker);
+// The installed maker's field for `command` over `field`; 0 without one.
+uint32_t MakeSummaryField(DocumentRecord* doc, int command, uint32_t field);
 
 // The field a summary placed in a band of the layout shows: the placed
 // instance of the calculated field for that layout and band, which the

@@ -8,6 +8,7 @@
 
 #include "app_services.h"
 #include "app_state.h"
+#include "child_rulers.h"
 #include "command_enabling.h"
 #include "document_records.h"
 #include "frame_placement.h"
@@ -159,8 +160,20 @@ void CChild::LayoutPane() {
     HWND bar = ::GetDlgItem(m_hWnd, kViewTabBarId);
     RECT barRect{};
     if (bar && ::IsWindowVisible(bar)) ::GetWindowRect(bar, &barRect);
-    const int top = std::min<int>(barRect.bottom - barRect.top, r.bottom - r.top);
-    ::MoveWindow(pane, 0, top, r.right - r.left, r.bottom - r.top - top, TRUE);
+    int top = std::min<int>(barRect.bottom - barRect.top, r.bottom - r.top);
+    // The rulers (placed by the views) take the left and top edges while shown.
+    if (ChildRulers().layout) ChildRulers().layout(m_hWnd);
+    int left = 0;
+    RECT ruler{};
+    if (HWND across = ::GetDlgItem(m_hWnd, kRulerAcrossId); across && ::IsWindowVisible(across)) {
+        ::GetWindowRect(across, &ruler);
+        top = std::min<int>(top + ruler.bottom - ruler.top, r.bottom - r.top);
+    }
+    if (HWND down = ::GetDlgItem(m_hWnd, kRulerDownId); down && ::IsWindowVisible(down)) {
+        ::GetWindowRect(down, &ruler);
+        left = std::min<int>(ruler.right - ruler.left, r.right - r.left);
+    }
+    ::MoveWindow(pane, left, top, r.right - r.left - left, r.bottom - r.top - top, TRUE);
     if (bar) App().idle.viewTabBar = true;
 }
 

@@ -48,6 +48,12 @@ FrameModeHooks& ModeHooks() {
     return hooks;
 }
 
+using RulersHook = void (*)(void* view, bool show);
+RulersHook& Rulers() {
+    static RulersHook hook = nullptr;
+    return hook;
+}
+
 using PaletteGetter = HPALETTE (*)();
 PaletteGetter& PaletteSource() {
     static PaletteGetter source = nullptr;
@@ -102,6 +108,9 @@ public:
         const app::CurrentViewContext& c = app::CurrentView();
         if (!c.view || !c.layout || !(AsView(c.view)->mode & kViewModeDesign)) return 0;
         return SelCount(AsLayout(c.layout));
+    }
+    void ViewShowRulers(void* view, bool show) override {
+        if (Rulers()) Rulers()(view, show);
     }
     HPALETTE ProgramPalette() override { return PaletteSource() ? PaletteSource()() : nullptr; }
     uint32_t LayoutKindWord(const void* layout) override { return layout ? AsLayout(layout)->kind : 0; }
@@ -405,5 +414,7 @@ void InstallViewsServices() {
     n.views = &views;
     app::InstallNeighbours(n);
 }
+
+void InstallViewRulersHook(void (*show)(void* view, bool show)) { Rulers() = show; }
 
 }  // namespace views

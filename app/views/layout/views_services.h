@@ -70,6 +70,10 @@ struct FrameModeHooks {
 };
 void InstallFrameModeHooks(const FrameModeHooks& hooks);
 
+// Shows or hides a view's rulers (the design surface lies above this
+// library); null does nothing.
+void InstallViewRulersHook(void (*show)(void* view, bool show));
+
 // Where the program's palette comes from (the pane's colours, which lie
 // above this library); null: no palette.
 void InstallProgramPaletteSource(HPALETTE (*source)());

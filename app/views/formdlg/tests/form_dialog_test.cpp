@@ -2,6 +2,8 @@
 // and closing.
 #include "design_surface_fixture.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 

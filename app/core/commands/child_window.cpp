@@ -162,17 +162,9 @@ void CChild::LayoutPane() {
     if (bar && ::IsWindowVisible(bar)) ::GetWindowRect(bar, &barRect);
     int top = std::min<int>(barRect.bottom - barRect.top, r.bottom - r.top);
     // The rulers (placed by the views) take the left and top edges while shown.
-    if (ChildRulers().layout) ChildRulers().layout(m_hWnd);
-    int left = 0;
-    RECT ruler{};
-    if (HWND across = ::GetDlgItem(m_hWnd, kRulerAcrossId); across && ::IsWindowVisible(across)) {
-        ::GetWindowRect(across, &ruler);
-        top = std::min<int>(top + ruler.bottom - ruler.top, r.bottom - r.top);
-    }
-    if (HWND down = ::GetDlgItem(m_hWnd, kRulerDownId); down && ::IsWindowVisible(down)) {
-        ::GetWindowRect(down, &ruler);
-        left = std::min<int>(ruler.right - ruler.left, r.right - r.left);
-    }
+    const SIZE rulers = ChildRulersPlace(m_hWnd);
+    top = std::min<int>(top + rulers.cy, r.bottom - r.top);
+    const int left = std::min<int>(rulers.cx, r.right - r.left);
     ::MoveWindow(pane, left, top, r.right - r.left - left, r.bottom - r.top - top, TRUE);
     if (bar) App().idle.viewTabBar = true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/win_types.h"
+#include "platform/win_user.h"
 
 namespace app {
 
@@ -18,6 +19,24 @@ struct ChildRulerHooks {
 inline ChildRulerHooks& ChildRulers() {
     static ChildRulerHooks hooks;
     return hooks;
+}
+
+// Places the rulers (through the hook) and gives the room they take: the
+// width on the left (cx) and the height at the top (cy); 0 for a ruler
+// that is not shown.
+inline SIZE ChildRulersPlace(HWND child) {
+    if (ChildRulers().layout) ChildRulers().layout(child);
+    SIZE room{0, 0};
+    RECT r{};
+    if (HWND across = ::GetDlgItem(child, kRulerAcrossId); across && ::IsWindowVisible(across)) {
+        ::GetWindowRect(across, &r);
+        room.cy = r.bottom - r.top;
+    }
+    if (HWND down = ::GetDlgItem(child, kRulerDownId); down && ::IsWindowVisible(down)) {
+        ::GetWindowRect(down, &r);
+        room.cx = r.right - r.left;
+    }
+    return room;
 }
 
 }  // namespace app

@@ -14,6 +14,7 @@
 #include "platform/win_gdi.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
+#include "trace.h"
 #include "view_context.h"
 
 namespace views {
@@ -363,6 +364,13 @@ void ViewShowRulers(void* view, bool show) {
     if (!show) std::fill(v->rulerMarks, v->rulerMarks + 4, kNoMark);
     RulersLayout(child, true);
     ResizeChild(child);
+    // For tests that drive the program: the rulers' state and where they sit.
+    if (app::TraceEnabled()) {
+        RECT across{};
+        if (HWND ruler = Ruler(child, kRulerHorizontalId)) GetWindowRect(ruler, &across);
+        app::Trace("rulers shown %d across %ld %ld %ld %ld", show ? 1 : 0, static_cast<long>(across.left),
+                   static_cast<long>(across.top), static_cast<long>(across.right), static_cast<long>(across.bottom));
+    }
     if (HWND pane = GetDlgItem(child, app::kViewPaneId)) InvalidateRect(pane, nullptr, TRUE);
 }
 

@@ -112,6 +112,9 @@ inline constexpr uint16_t kViewOptPartLabels = 0x200;
 inline constexpr uint16_t kViewOptToolBar = 0x400;
 inline constexpr uint16_t kViewOptDesignGrid = 0x800;
 
+// Bits of a view instance's dialog flags: the view is shown in a dialog.
+inline constexpr uint8_t kViewInDialog = 0x1;
+
 // A ruler mark not drawn.
 inline constexpr int32_t kRulerNoMark = INT32_MIN;
 

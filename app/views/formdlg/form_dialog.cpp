@@ -9,6 +9,7 @@
 #include "layout/layouts.h"
 #include "layout/units.h"
 #include "layout/view_instance.h"
+#include "layout/views_services.h"
 #include "message_box.h"
 #include "pane/view_pane.h"
 #include "platform/win_dialogs.h"
@@ -16,6 +17,7 @@
 #include "platform/win_user.h"
 #include "tab_box.h"
 #include "view_context.h"
+#include "app_state.h"
 #include "VLMRES_ids.h"
 
 namespace views {
@@ -27,8 +29,6 @@ constexpr int kEventDialogClosed = 30001;
 constexpr int32_t kPanelMargin = 4480;
 // The tab box's height in dialog units.
 constexpr int kTabHeightDialogUnits = 14;
-// The instance of a view hosted in a dialog.
-constexpr uint8_t kViewInDialog = 0x1;
 
 void Unite(LRect* all, bool* any, const LRect& r) {
     if (!*any) {
@@ -92,12 +92,14 @@ std::string FormDialogTabLabel(const LayoutRecord* l, uint16_t page) {
     return text;
 }
 
-AFormDlg::AFormDlg(HGLOBAL callerView, CWnd* parent) : ASuperDialog(IDD_FORM_VIEW, parent), caller_(callerView) {}
+AFormDlg::AFormDlg(HGLOBAL callerView, CWnd* parent, HGLOBAL layout)
+    : ASuperDialog(IDD_FORM_VIEW, parent), caller_(callerView), layout_(layout) {}
 
 BOOL AFormDlg::OnInitDialog() {
     ASuperDialog::OnInitDialog();
     view_ = ViewInstanceClone(caller_, m_hWnd);
     auto* v = view_ ? static_cast<ViewInstance*>(GlobalLock(view_)) : nullptr;
+    if (v && layout_) v->layout = layout_;
     auto* l = v && v->layout ? static_cast<LayoutRecord*>(GlobalLock(v->layout)) : nullptr;
     if (!v || !l) {
         if (l) GlobalUnlock(v->layout);
@@ -140,6 +142,8 @@ BOOL AFormDlg::OnInitDialog() {
                               m_hWnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(app::kViewPaneId)), nullptr,
                               nullptr);
     if (pane_) ::SetPropA(pane_, kPaneOwnerProp, m_hWnd);
+    // View commands go to the dialog's view while it runs.
+    app::FormDialogViewWindow() = pane_;
     app::ViewMakeCurrent(pane_);
     if (pane_) FormGotoPage(pane_, remembered);
     if (tabs_) ::SendMessageA(tabs_, LB_SETCURSEL, remembered - 1, 0);
@@ -162,6 +166,7 @@ LRESULT AFormDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void AFormDlg::Close(int result) {
     if (pane_) {
+        if (app::FormDialogViewWindow() == pane_) app::FormDialogViewWindow() = nullptr;
         app::ViewMakeCurrent(pane_);
         if (const auto raise = InstalledPaneServices().raiseLayoutEvent) raise(kEventDialogClosed, 0, 0);
         app::ViewReleaseCurrent();
@@ -178,13 +183,23 @@ void AFormDlg::Close(int result) {
 void AFormDlg::OnOK() { Close(IDOK); }
 void AFormDlg::OnCancel() { Close(IDCANCEL); }
 
-INT_PTR FormRunInDialog(HGLOBAL callerView, CWnd* parent) {
+INT_PTR FormRunInDialog(HGLOBAL callerView, CWnd* parent, HGLOBAL layout) {
     // The view current before the dialog is current again after it.
     HWND before = app::CurrentView().window;
-    AFormDlg dialog(callerView, parent);
+    AFormDlg dialog(callerView, parent, layout);
     const INT_PTR result = dialog.DoModal();
     app::ViewMakeCurrent(before);
     return result;
+}
+
+void InstallFormDialog() {
+    FormDialogHooks hooks;
+    hooks.run = [](HWND window, HGLOBAL layout) { return FormRunInDialog(ViewGetWindowState(window), nullptr, layout); };
+    // The dialog's window holds the view; closing it ends the dialog.
+    hooks.close = [](void* view) {
+        if (HWND dialog = static_cast<ViewInstance*>(view)->pane) ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    };
+    InstallFormDialogHooks(hooks);
 }
 
 }  // namespace views

@@ -29,8 +29,9 @@ std::string FormDialogTabLabel(const LayoutRecord* layout, uint16_t page);
 
 class AFormDlg : public ASuperDialog {
 public:
-    // The view shown is a copy of `callerView` (an instance handle).
-    AFormDlg(HGLOBAL callerView, CWnd* parent);
+    // The view shown is a copy of `callerView` (an instance handle), showing
+    // `layout` when given, else the caller's layout.
+    AFormDlg(HGLOBAL callerView, CWnd* parent, HGLOBAL layout = nullptr);
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
@@ -43,12 +44,17 @@ public:
 private:
     void Close(int result);
     HGLOBAL caller_;
+    HGLOBAL layout_;
     HGLOBAL view_ = nullptr;
     HWND pane_ = nullptr;
     HWND tabs_ = nullptr;
 };
 
-// Shows the calling view's form modally in a dialog; the dialog's end code.
-INT_PTR FormRunInDialog(HGLOBAL callerView, CWnd* parent);
+// Shows the calling view's form (or `layout`) modally in a dialog; the
+// dialog's end code.
+INT_PTR FormRunInDialog(HGLOBAL callerView, CWnd* parent, HGLOBAL layout = nullptr);
+
+// Lets the core run views that open as dialogs through AFormDlg.
+void InstallFormDialog();
 
 }  // namespace views

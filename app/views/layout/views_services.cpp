@@ -54,6 +54,11 @@ RulersHook& Rulers() {
     return hook;
 }
 
+FormDialogHooks& FormDialogs() {
+    static FormDialogHooks hooks;
+    return hooks;
+}
+
 using PaletteGetter = HPALETTE (*)();
 PaletteGetter& PaletteSource() {
     static PaletteGetter source = nullptr;
@@ -108,6 +113,15 @@ public:
         const app::CurrentViewContext& c = app::CurrentView();
         if (!c.view || !c.layout || !(AsView(c.view)->mode & kViewModeDesign)) return 0;
         return SelCount(AsLayout(c.layout));
+    }
+    INT_PTR FormDialogRun(HWND window, HGLOBAL layout) override {
+        return FormDialogs().run ? FormDialogs().run(window, layout) : 0;
+    }
+    bool ViewShownInDialog(const void* view) override {
+        return view && (AsView(view)->dialogFlags & kViewInDialog) != 0;
+    }
+    void ViewCloseDialog(void* view) override {
+        if (view && FormDialogs().close) FormDialogs().close(view);
     }
     void ViewShowRulers(void* view, bool show) override {
         if (Rulers()) Rulers()(view, show);
@@ -415,6 +429,7 @@ void InstallViewsServices() {
     app::InstallNeighbours(n);
 }
 
+void InstallFormDialogHooks(const FormDialogHooks& hooks) { FormDialogs() = hooks; }
 void InstallViewRulersHook(void (*show)(void* view, bool show)) { Rulers() = show; }
 
 }  // namespace views

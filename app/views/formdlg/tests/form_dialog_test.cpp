@@ -16,6 +16,8 @@
 #include "platform/win_dialogs.h"
 #include "tab_box.h"
 #include "VLMRES_ids.h"
+#include "app_state.h"
+#include "neighbours.h"
 
 namespace views::design_test {
 namespace {
@@ -145,6 +147,35 @@ TEST_F(FormDialogTest, AOnePageFormHasNoTabs) {
     EXPECT_FALSE(tabs);
     EXPECT_EQ(paneRect.right, 96);
     EXPECT_EQ(paneRect.bottom, 96);
+}
+
+TEST_F(FormDialogTest, TheCoreRunsAViewAsADialogAndClosesItThroughTheViewsServices) {
+    InstallFormDialog();
+    HGLOBAL other = LayoutCreate(&doc_, kKindForm, nullptr, true);
+    ASSERT_NE(other, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(other));
+    l->page = LRect{0, 0, 4 * kInch, 4 * kInch};
+    l->content = l->page;
+    GlobalUnlock(other);
+    app::ViewsServices* views = app::Neighbour().views;
+    HGLOBAL shown = nullptr;
+    bool inDialog = false, commandsGoThere = false;
+    platform::AnswerDialog(IDD_FORM_VIEW, {DialogStep::Run([&](HWND d) {
+                                               HWND pane = GetDlgItem(d, app::kViewPaneId);
+                                               void* v = GlobalLock(ViewGetWindowState(pane));
+                                               shown = views->ViewLayoutHandle(v);
+                                               inDialog = views->ViewShownInDialog(v);
+                                               commandsGoThere = app::FormDialogViewWindow() == pane;
+                                               views->ViewCloseDialog(v);
+                                           })});
+    EXPECT_EQ(views->FormDialogRun(owner_, other), IDCANCEL);
+    EXPECT_EQ(shown, other) << "the dialog shows the layout asked for";
+    EXPECT_TRUE(inDialog);
+    EXPECT_TRUE(commandsGoThere);
+    EXPECT_EQ(app::FormDialogViewWindow(), nullptr);
+    EXPECT_FALSE(views->ViewShownInDialog(View())) << "the caller's view is not in a dialog";
+    InstallFormDialogHooks(FormDialogHooks{});
+    LayoutFree(other);
 }
 
 }  // namespace

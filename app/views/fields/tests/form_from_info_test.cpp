@@ -11,6 +11,7 @@
 #include "fields/field_object_data.h"
 #include "fields/form_from_info.h"
 #include "layout/units.h"
+#include "view_list.h"
 #include "shapes/install.h"
 
 namespace fieldtest {
@@ -108,8 +109,17 @@ protected:
         InstallShapeObjects();
         script = &script_;
     }
+    // The forms built are listed in the document: freed here, after the
+    // view is back on the fixture's layout.
     void TearDown() override {
         script = nullptr;
+        app::ViewReleaseCurrent();
+        View()->layout = layout_;
+        std::vector<HGLOBAL> built;
+        for (uint32_t i = 0; i < DocLayoutCount(doc_); ++i) built.push_back(DocLayoutAt(doc_, i));
+        for (HGLOBAL h : built)
+            if (h != layout_) LayoutFree(h);
+        docsupport::DocFreeViewList(doc_);
         FieldsTest::TearDown();
     }
     struct Shown {

@@ -1234,6 +1234,7 @@ void DesignPaintDecorations() {
         DesignDrawPartLabels(ViewClientLogical(), nullptr, nullptr);
     ViewDrawHandles(0);
     DesignRedrawActiveFrame();
+    RulersFollowView();
 }
 
 void InstallDesignSurface() {

@@ -27,6 +27,36 @@ constexpr uint16_t kUnitGroupBits = 0xF000;  // no bits here: metric
 constexpr int32_t kLabelTwips = 180;         // 9 points
 constexpr int32_t kNoMark = kRulerNoMark;
 
+// The view geometry a ruler drawing stands on: marks and scales drawn at
+// another scale or origin are no longer where the view is.
+struct Geometry {
+    HWND child = nullptr;
+    uint32_t scale = 0;
+    int32_t origin[2] = {};
+    bool operator==(const Geometry& o) const {
+        return child == o.child && scale == o.scale && origin[0] == o.origin[0] && origin[1] == o.origin[1];
+    }
+};
+Geometry GeometryOf(HWND child, const ViewInstance* v) {
+    Geometry g;
+    g.child = child;
+    if (v) {
+        g.scale = v->scale;
+        g.origin[0] = v->origin[0];
+        g.origin[1] = v->origin[1];
+    }
+    return g;
+}
+// What the marks were drawn at, and what each ruler was last painted at.
+Geometry& MarksDrawnAt() {
+    static Geometry g;
+    return g;
+}
+Geometry& PaintedAt(bool vertical) {
+    static Geometry g[2];
+    return g[vertical ? 1 : 0];
+}
+
 int ScreenDpi(HWND window, bool vertical) {
     HDC dc = GetDC(window);
     int dpi = 96;
@@ -208,6 +238,7 @@ void PaintRuler(HWND ruler) {
     const bool vertical = id == kRulerVerticalId;
     const int dpi = ScreenDpi(ruler, vertical);
     const LockedView locked(child);
+    PaintedAt(vertical) = GeometryOf(child, locked.view);
     const RulerScale scale =
         RulerScaleFor(IsMetric(locked.layout), locked.view ? locked.view->scale : kScale100, dpi);
     const int32_t zero = PixelOf(locked.view, locked.layout, 0, vertical, dpi);
@@ -381,16 +412,20 @@ bool RulersShown() {
 
 void RulersScroll(int code, int32_t amount) {
     const ViewInstance* v = ObjCurrentView();
-    if (!v || !(v->mode & kViewModeDesign) || !RulersShown()) return;
-    const bool vertical = code == kCodeVertical;
-    if (!vertical && code != kCodeHorizontal) return;
+    if (!v || !(v->mode & kViewModeDesign) || !RulersShown() || amount == 0) return;
+    if (code != kCodeVertical && code != kCodeHorizontal) return;
     RulerEraseMarks();
-    HWND ruler = Ruler(CurrentChild(), vertical ? kRulerVerticalId : kRulerHorizontalId);
-    const uint32_t scale = v->scale ? v->scale : kScale100;
-    const int32_t pixels = PixelsOfWindowUnits(ViewLayoutToWindow(amount, 0, scale), ScreenDpi(ruler, vertical));
-    ScrollWindowEx(ruler, vertical ? 0 : -pixels, vertical ? -pixels : 0, nullptr, nullptr, nullptr, nullptr,
-                   SW_INVALIDATE | SW_ERASE);
-    UpdateWindow(ruler);
+    ViewInvalidateRulers(code);
+}
+
+void RulersFollowView() {
+    const ViewInstance* v = ObjCurrentView();
+    HWND child = CurrentChild();
+    if (!v || !RulersShown()) return;
+    const Geometry now = GeometryOf(child, v);
+    if (now == PaintedAt(false) && now == PaintedAt(true)) return;
+    RulerEraseMarks();
+    ViewInvalidateRulers(0);
 }
 
 void ViewInvalidateRulers(int code) {
@@ -407,6 +442,7 @@ void RulerDrawMarks(int32_t x, int32_t y, int32_t x2, int32_t y2) {
     RulerEraseMarks();
     const int32_t marks[4] = {x, y, x2, y2};
     std::copy(marks, marks + 4, v->rulerMarks);
+    MarksDrawnAt() = GeometryOf(CurrentChild(), v);
     DrawMarkLines(CurrentChild(), marks);
 }
 
@@ -416,7 +452,10 @@ void RulerEraseMarks() {
     int32_t marks[4];
     std::copy(v->rulerMarks, v->rulerMarks + 4, marks);
     std::fill(v->rulerMarks, v->rulerMarks + 4, kNoMark);
-    if (RulersShown()) DrawMarkLines(CurrentChild(), marks);
+    if (!RulersShown()) return;
+    // Marks drawn at another scale or origin are taken away by a repaint.
+    if (MarksDrawnAt() == GeometryOf(CurrentChild(), v)) DrawMarkLines(CurrentChild(), marks);
+    else ViewInvalidateRulers(0);
 }
 
 }  // namespace views

@@ -61,6 +61,9 @@ bool RulersShown();
 // Scrolls a ruler of the current view with its view (code 276 horizontal,
 // 277 vertical) by `amount` layout units.
 void RulersScroll(int code, int32_t amount);
+// Repaints the current view's rulers when its zoom or scroll origin has
+// changed since they were painted (after the view paints in design).
+void RulersFollowView();
 // Invalidates the vertical ruler (0 or 277) and the horizontal one (0 or 276).
 void ViewInvalidateRulers(int code);
 // Draws dotted marks at y (and y2) across the vertical ruler and at x (and

@@ -218,5 +218,38 @@ TEST_F(RulersTest, MarksFollowThePointerInDesignAndEraseCleanly) {
     }
 }
 
+TEST_F(RulersTest, AZoomRepaintsTheRulersAndDropsTheOldMarks) {
+    View()->options |= kViewOptRulers;
+    ViewShowRulers(View(), true);
+    RECT client{};
+    GetClientRect(owner_, &client);
+    MoveWindow(pane_, kRulerWidth, kRulerHeight, client.right - kRulerWidth, client.bottom - kRulerHeight, TRUE);
+    HWND across = RulerWindow(kRulerHorizontalId);
+    auto row = [&] {
+        UpdateWindow(across);
+        std::vector<COLORREF> pixels;
+        HDC dc = GetDC(across);
+        for (int y = 2; y < kRulerHeight - 2; ++y)
+            for (int x = 0; x < 300; ++x) pixels.push_back(GetPixel(dc, x, y));
+        ReleaseDC(across, dc);
+        return pixels;
+    };
+    row();
+    UpdateWindow(RulerWindow(kRulerVerticalId));
+    RulersFollowView();
+    EXPECT_FALSE(GetUpdateRect(across, nullptr, FALSE)) << "nothing changed: no repaint";
+    const POINT p = DesignDeviceToLayout(150, 60);
+    RulerDrawMarks(p.x, p.y, p.x, p.y);
+    ASSERT_EQ(View()->rulerMarks[0], p.x);
+
+    View()->scale = ViewZoomOut(View()->scale);
+    RulersFollowView();
+    EXPECT_EQ(View()->rulerMarks[0], kRulerNoMark);
+    EXPECT_TRUE(GetUpdateRect(across, nullptr, FALSE));
+    const auto zoomed = row();
+    InvalidateRect(across, nullptr, TRUE);
+    EXPECT_EQ(row(), zoomed) << "a clean scale at the new zoom, no mark left over";
+}
+
 }  // namespace
 }  // namespace views::design_test

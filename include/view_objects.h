@@ -112,6 +112,12 @@ inline constexpr uint16_t kViewOptPartLabels = 0x200;
 inline constexpr uint16_t kViewOptToolBar = 0x400;
 inline constexpr uint16_t kViewOptDesignGrid = 0x800;
 
+// Bits of a view instance's dialog flags: the view is shown in a dialog.
+inline constexpr uint8_t kViewInDialog = 0x1;
+
+// A ruler mark not drawn.
+inline constexpr int32_t kRulerNoMark = INT32_MIN;
+
 // The state of one view window.
 struct ViewInstance {
     DocumentRecord* document = nullptr;
@@ -133,7 +139,8 @@ struct ViewInstance {
     void* dataState = nullptr;
     uint16_t options = 0;
     uint32_t gridStep[2] = {1920, 1920};
-    int32_t rulerMarks[4] = {};
+    // The marks drawn across the rulers (x, y, x2, y2), none while kRulerNoMark.
+    int32_t rulerMarks[4] = {kRulerNoMark, kRulerNoMark, kRulerNoMark, kRulerNoMark};
     uint16_t rowEstimate = 5;
     uint16_t furtherWords[2] = {};
     uint16_t undoKind = 0;

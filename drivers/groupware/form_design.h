@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver_interface.h"
+#include "form_info.h"
 #include "design_list.h"
 #include "vorlo_records.h"
 
@@ -51,20 +52,11 @@ uint16_t CreateFormDesign(VorloConnection& c, const char* name, uint32_t count, 
 
 namespace lqvorlo {
 
-// The caller's block of GetFormInfo: the output buffer, the flags, the
-// records the call wrote and the read state kept between calls.
-enum : uint16_t { kFormInfoMore = 0x1, kFormInfoClose = 0x2 };
+// The caller's block of GetFormInfo and its output records (shared with
+// the program that reads them); the block's state is the driver's
+// FormReadState.
 struct FormReadState;
-struct FormInfoBlock {
-    uint8_t* buffer;
-    uint32_t size;
-    uint16_t flags;
-    uint32_t records;
-    FormReadState* state;
-};
-
-// Output records of GetFormInfo (u16 type, u16 length, the content).
-enum : uint16_t { kFormInfoParagraph = 1, kFormInfoFonts = 2, kFormInfoField = 3, kFormInfoText = 4 };
+using ::FormInfoBlock;
 
 }  // namespace lqvorlo
 

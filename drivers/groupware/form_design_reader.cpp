@@ -147,7 +147,7 @@ void UnlockItem(FormReadState& state) {
 }
 
 void FreeState(FormInfoBlock& info) {
-    if (FormReadState* state = info.state) {
+    if (auto* state = static_cast<FormReadState*>(info.state)) {
         UnlockItem(*state);
         if (state->document) ClientEntry<DocCloseFn>(kSlotDocClose)(state->document);
         delete state;
@@ -347,7 +347,7 @@ VLMR_EXPORT int GetFormInfo(VorloTable* t, const char* formName, FormInfoBlock* 
     int failure = kOk;
     Status s = more ? 0 : StartRead(*t, formName, *info, out, failure);
     bool full = false, damaged = false;
-    if (!s && failure == kOk) s = Walk(*t, *info->state, out, full, damaged);
+    if (!s && failure == kOk) s = Walk(*t, *static_cast<FormReadState*>(info->state), out, full, damaged);
     if (!s && failure == kOk && full) {
         // A record larger than the whole buffer would never come.
         if (info->records == 0) failure = kErrBufferSmall;

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "driver_interface.h"
+#include "form_info.h"
 #include "vlmr_export.h"
 
 namespace lqvorlo {
 struct VorloTable;
-struct FormInfoBlock;
+using ::FormInfoBlock;
 const DriverFunctionVector& Vector();
 }  // namespace lqvorlo
 

@@ -283,6 +283,8 @@
 #define IDS_MSG_DELETE_VIEW_IN_MACROS 32920
 #define IDS_MSG_DELETE_PAGE 9848
 #define IDS_MSG_PAGE_PANELS_FULL 9849
+// A form shown in a dialog (its size and controls are made for the form).
+#define IDD_FORM_VIEW 31020
 #define IDS_PREF_MEASURE_UNIT 352
 #define IDS_PREF_VIEW_PART_LABELS 319
 #define IDS_PREF_VIEW_RULERS 584

@@ -8,6 +8,7 @@
 
 #include "app_services.h"
 #include "app_state.h"
+#include "child_rulers.h"
 #include "command_enabling.h"
 #include "document_records.h"
 #include "frame_placement.h"
@@ -159,8 +160,12 @@ void CChild::LayoutPane() {
     HWND bar = ::GetDlgItem(m_hWnd, kViewTabBarId);
     RECT barRect{};
     if (bar && ::IsWindowVisible(bar)) ::GetWindowRect(bar, &barRect);
-    const int top = std::min<int>(barRect.bottom - barRect.top, r.bottom - r.top);
-    ::MoveWindow(pane, 0, top, r.right - r.left, r.bottom - r.top - top, TRUE);
+    int top = std::min<int>(barRect.bottom - barRect.top, r.bottom - r.top);
+    // The rulers (placed by the views) take the left and top edges while shown.
+    const SIZE rulers = ChildRulersPlace(m_hWnd);
+    top = std::min<int>(top + rulers.cy, r.bottom - r.top);
+    const int left = std::min<int>(rulers.cx, r.right - r.left);
+    ::MoveWindow(pane, left, top, r.right - r.left - left, r.bottom - r.top - top, TRUE);
     if (bar) App().idle.viewTabBar = true;
 }
 

@@ -83,6 +83,7 @@
 #include "fieldedit_install.h"
 #include "fields/field_objects.h"
 #include "fields/view_form.h"
+#include "form_dialog.h"
 #include "fields/views_remap.h"
 #include "find_shared.h"
 #include "remap_ids.h"
@@ -264,6 +265,8 @@ int main(int argc, char** argv) {
     // Field objects draw the fields of a view; a document without a view
     // opens on its default form.
     views::InstallFieldObjectsInProgram();
+    // Views that open as dialogs run as forms in a modal dialog.
+    views::InstallFormDialog();
     // Check boxes share the field objects' handling of field-bound objects.
     views::InstallCheckBoxFallback(&views::FldObjProcCommon);
     // A record change redraws the field objects that show its fields.

@@ -1,9 +1,11 @@
 #include "view_tabs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "VLMRES_ids.h"
 #include "app_state.h"
+#include "child_rulers.h"
 #include "child_window.h"
 #include "document_records.h"
 #include "neighbours.h"
@@ -209,10 +211,12 @@ void ViewTabsLayout(bool repaint) {
     const int height = ViewTabsGetHeight();
     ::MoveWindow(w.bar, 0, 0, client.right, height > 0 ? height : 0, repaint);
     ViewTabsShow(height);
-    // The view pane lies below the bar.
+    // The view pane lies below the bar, beside and below the rulers.
     if (HWND pane = ::GetDlgItem(w.frame, app::kViewPaneId)) {
-        const int top = ::IsWindowVisible(w.bar) ? height : 0;
-        ::MoveWindow(pane, 0, top, client.right, client.bottom > top ? client.bottom - top : 0, repaint);
+        const SIZE rulers = app::ChildRulersPlace(w.frame);
+        const int top = (::IsWindowVisible(w.bar) ? height : 0) + rulers.cy;
+        const int left = std::min<int>(rulers.cx, client.right);
+        ::MoveWindow(pane, left, top, client.right - left, client.bottom > top ? client.bottom - top : 0, repaint);
     }
     if (::IsWindowVisible(w.bar) && !::IsRectEmpty(&client) && !::IsIconic(w.frame)) ViewTabsScrollToCurrent();
 }

@@ -48,6 +48,17 @@ FrameModeHooks& ModeHooks() {
     return hooks;
 }
 
+using RulersHook = void (*)(void* view, bool show);
+RulersHook& Rulers() {
+    static RulersHook hook = nullptr;
+    return hook;
+}
+
+FormDialogHooks& FormDialogs() {
+    static FormDialogHooks hooks;
+    return hooks;
+}
+
 using PaletteGetter = HPALETTE (*)();
 PaletteGetter& PaletteSource() {
     static PaletteGetter source = nullptr;
@@ -102,6 +113,18 @@ public:
         const app::CurrentViewContext& c = app::CurrentView();
         if (!c.view || !c.layout || !(AsView(c.view)->mode & kViewModeDesign)) return 0;
         return SelCount(AsLayout(c.layout));
+    }
+    INT_PTR FormDialogRun(HWND window, HGLOBAL layout) override {
+        return FormDialogs().run ? FormDialogs().run(window, layout) : 0;
+    }
+    bool ViewShownInDialog(const void* view) override {
+        return view && (AsView(view)->dialogFlags & kViewInDialog) != 0;
+    }
+    void ViewCloseDialog(void* view) override {
+        if (view && FormDialogs().close) FormDialogs().close(view);
+    }
+    void ViewShowRulers(void* view, bool show) override {
+        if (Rulers()) Rulers()(view, show);
     }
     HPALETTE ProgramPalette() override { return PaletteSource() ? PaletteSource()() : nullptr; }
     uint32_t LayoutKindWord(const void* layout) override { return layout ? AsLayout(layout)->kind : 0; }
@@ -405,5 +428,8 @@ void InstallViewsServices() {
     n.views = &views;
     app::InstallNeighbours(n);
 }
+
+void InstallFormDialogHooks(const FormDialogHooks& hooks) { FormDialogs() = hooks; }
+void InstallViewRulersHook(void (*show)(void* view, bool show)) { Rulers() = show; }
 
 }  // namespace views

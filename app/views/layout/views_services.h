@@ -70,6 +70,19 @@ struct FrameModeHooks {
 };
 void InstallFrameModeHooks(const FrameModeHooks& hooks);
 
+// Shows or hides a view's rulers (the design surface lies above this
+// library); null does nothing.
+void InstallViewRulersHook(void (*show)(void* view, bool show));
+
+// A view shown as a form in a modal dialog (the dialog kit lies above this
+// library): running one over a view window with a layout, whether a view
+// is one, and closing its dialog. Null members: no form dialogs.
+struct FormDialogHooks {
+    INT_PTR (*run)(HWND window, HGLOBAL layout) = nullptr;
+    void (*close)(void* view) = nullptr;
+};
+void InstallFormDialogHooks(const FormDialogHooks& hooks);
+
 // Where the program's palette comes from (the pane's colours, which lie
 // above this library); null: no palette.
 void InstallProgramPaletteSource(HPALETTE (*source)());

@@ -672,7 +672,13 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
             const int thumb = static_cast<int16_t>(HIWORD(wparam));
             const auto bar = reinterpret_cast<HWND>(lparam);
             if (Services().scroll && Services().scroll(pane, message, code, thumb, bar)) return 1;
-            if (!bar) ViewScrollPane(pane, message == WM_VSCROLL, code, thumb);
+            if (bar) return 1;
+            const ViewInstance* v = ObjCurrentView();
+            const int axis = message == WM_VSCROLL ? 1 : 0;
+            const int32_t before = v ? v->origin[axis] : 0;
+            ViewScrollPane(pane, message == WM_VSCROLL, code, thumb);
+            if (v && v->origin[axis] != before && Services().scrolled)
+                Services().scrolled(message == WM_VSCROLL ? 277 : 276, v->origin[axis] - before);
             return 1;
         }
         case WM_MOUSEMOVE: {

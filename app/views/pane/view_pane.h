@@ -121,6 +121,8 @@ struct PaneServices {
     // A notification of a text control on the pane (its code); true when
     // it was taken.
     bool (*controlNotify)(HWND pane, HWND control, UINT code) = nullptr;
+    // The view scrolled by `amount` layout units (code 276 across, 277 down).
+    void (*scrolled)(int code, int32_t amount) = nullptr;
 };
 void InstallPaneServices(const PaneServices& services);
 const PaneServices& InstalledPaneServices();

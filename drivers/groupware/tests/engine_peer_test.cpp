@@ -746,7 +746,7 @@ TEST(GroupwareEnginePeer, ACreatedTableIsAFormWhoseBodyTheEngineReads) {
     std::string fieldNumbers;
     for (uint32_t i = 0, at = 0; i < info.records; ++i) {
         const uint16_t type = static_cast<uint16_t>(buffer[at] | (buffer[at + 1] << 8));
-        if (type == lqvorlo::kFormInfoField) fieldNumbers += std::to_string(buffer[at + 4]) + " ";
+        if (type == kFormInfoField) fieldNumbers += std::to_string(buffer[at + 4]) + " ";
         at += buffer[at + 2] | (buffer[at + 3] << 8);
     }
     EXPECT_EQ(fieldNumbers, "1 2 ");

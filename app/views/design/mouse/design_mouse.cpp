@@ -16,6 +16,7 @@
 #include "design/mouse/format_painter.h"
 #include "design/mouse/form_pages.h"
 #include "design/mouse/part_edges.h"
+#include "design/mouse/rulers.h"
 #include "design/mouse/summary_commands.h"
 #include "design/part_geometry.h"
 #include "design/parts.h"
@@ -23,6 +24,7 @@
 #include "design/selection_attributes.h"
 #include "layout/units.h"
 #include "layout/view_instance.h"
+#include "layout/views_services.h"
 #include "neighbour_records.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
@@ -552,6 +554,8 @@ void DesignMouseMove(HWND, int32_t x, int32_t y, uint32_t keys) {
     if (d.state == kDragNone) {
         LRect bounds{};
         if (DesignSelectionBounds(&bounds)) ShowBounds(bounds);
+        const POINT p = DesignDeviceToLayout(x, y);
+        RulerDrawMarks(p.x, p.y, p.x, p.y);
         return;
     }
     SetTrack(x, y, keys);
@@ -580,8 +584,11 @@ void DesignMouseMove(HWND, int32_t x, int32_t y, uint32_t keys) {
             ObjSend(&Press().templ, OM_DRAG, kTrackMove, reinterpret_cast<LPARAM>(track));
             break;
     }
-    // The rectangle being dragged, as the status bar shows it.
-    ShowBounds(DesignDrag().hit);
+    // The rectangle being dragged, as the status bar shows it and the
+    // rulers mark it.
+    const LRect hit = DesignDrag().hit;
+    ShowBounds(hit);
+    RulerDrawMarks(hit.left, hit.top, hit.right, hit.bottom);
 }
 
 void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
@@ -1227,6 +1234,7 @@ void DesignPaintDecorations() {
         DesignDrawPartLabels(ViewClientLogical(), nullptr, nullptr);
     ViewDrawHandles(0);
     DesignRedrawActiveFrame();
+    RulersFollowView();
 }
 
 void InstallDesignSurface() {
@@ -1235,7 +1243,9 @@ void InstallDesignSurface() {
     s.designPainted = &DesignPaintDecorations;
     s.designPaint = &DesignPaint;
     s.designGrid = &DesignDrawGrid;
+    s.scrolled = &RulersScroll;
     InstallPaneServices(s);
+    InstallViewRulersHook(&ViewShowRulers);
     InstallFormPages();
 }
 

@@ -6,7 +6,8 @@
 // (no index file beside it) is timed on its own: each run opens the table
 // anew. Small size with --small (CI), --rows N; --syscalls for strace -c
 // (the first find; index-prepare/index-find: a begins-with find through
-// the index; index-again: that find once more); --only NAME runs one of them.
+// the index; index-again: that find once more); --only NAME runs one of them
+// (with --profile, indexed-NAME: a statement once CITY has its index).
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -214,7 +215,11 @@ int main(int argc, char** argv) {
     if (!options.syscalls.empty()) return options.syscalls == "find" && run.Once(&engineFound) < 0 ? 1 : 0;
     // For a profiler: only our finds, --runs times.
     if (options.profile) {
-        if (!options.only.empty() && options.only != "two" && !run.Statement(Where(options.only))) return 1;
+        // "indexed-NAME": the statement once CITY has its index.
+        const bool indexed = options.only.rfind("indexed-", 0) == 0;
+        const std::string statement = indexed ? options.only.substr(8) : options.only;
+        if (indexed && (!run.OneCondition() || run.Once(&engineFound) < 0 || run.Once(&engineFound) < 0)) return 1;
+        if (!statement.empty() && statement != "two" && !run.Statement(Where(statement))) return 1;
         for (int i = 0; i < options.runs; ++i)
             if (run.Once(&engineFound) < 0) return 1;
         return 0;

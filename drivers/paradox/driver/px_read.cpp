@@ -93,11 +93,13 @@ VLMR_EXPORT int ReadRecord(TableHandle* h, int32_t* count, const uint8_t* id, Sl
     // table is this user's alone, so a locking read only notes the key.
     if (lock && t->shared) UnlockRecord(h);
     PxCursor at;
-    const int r = PxFindRecord(t, id, &at);
+    uint32_t number = 0;
+    const int r = PxFindRecord(t, id, &at, t->shared ? &number : nullptr);
     if (r != 0) {
         t->cursor = PxCursor{};
         return PxMapStatus(r == kWalkEnd ? kPxNotFound : r);
     }
+    shared.KnowNumber(at, number);
     if (lock && t->shared) {
         // Another user's lock on the record, or on the whole table, refuses the read.
         if (const int l = PxShareLockRecord(t, id); l != 0) return l;

@@ -41,14 +41,19 @@ bool HasRecordEntries(const PxLockImage& image) {
     return false;
 }
 
-// The position of the record under `at`: its record number, block and
-// offset in the block; record 0 when it cannot be told.
-PxPosition PositionOf(PxTableHandle* t, const PxCursor& at) {
+// The position of the record under `at`: its record number (`known` where
+// the caller has it), block and offset in the block; record 0 when it
+// cannot be told.
+PxPosition PositionOf(PxTableHandle* t, const PxCursor& at, uint32_t known = 0) {
     PxPosition p;
     const uint8_t* record = PxAt(t, at);
     if (!record) return p;
-    const std::vector<uint8_t> key(record, record + t->RecordIdSize());
-    p.record = PxRecordNumberOf(t, key.data());
+    if (known != 0) {
+        p.record = known;
+    } else {
+        const std::vector<uint8_t> key(record, record + t->RecordIdSize());
+        p.record = PxRecordNumberOf(t, key.data());
+    }
     p.block = at.block;
     p.offset = static_cast<uint16_t>(at.slot * t->data->RecordSize());
     return p;
@@ -57,10 +62,10 @@ PxPosition PositionOf(PxTableHandle* t, const PxCursor& at) {
 // Restarts the login's position entry at the record the table is on (a walk
 // adds the entry when there is none). The entry only keeps count of other
 // users' changes: an image without room for it leaves the read as it is.
-void TouchPosition(PxTableHandle* t, bool add) {
+void TouchPosition(PxTableHandle* t, bool add, uint32_t known) {
     uint32_t at = 0;
     if (!add && PxFindOwnPosition(Image(), &at) != 0) return;  // spares finding the record number
-    const PxPosition p = PositionOf(t, t->cursor);
+    const PxPosition p = PositionOf(t, t->cursor, known);
     if (p.record != 0) PxTouchPosition(&Image(), &t->share->locks, p, add);
 }
 
@@ -186,8 +191,10 @@ PxSharedRead::PxSharedRead(PxTableHandle* t, PxPositionUse use) : use_(use) {
 PxSharedRead::~PxSharedRead() {
     if (!t_) return;
     // The outermost read of a slot moves the position entry, once.
-    if (use_ != PxPositionUse::kNone && t_->share->depth == 1 && t_->cursor.block != 0)
-        TouchPosition(t_, use_ == PxPositionUse::kWalk);
+    if (use_ != PxPositionUse::kNone && t_->share->depth == 1 && t_->cursor.block != 0) {
+        const bool known = t_->cursor.block == knownAt_.block && t_->cursor.slot == knownAt_.slot;
+        TouchPosition(t_, use_ == PxPositionUse::kWalk, known ? knownNumber_ : 0);
+    }
     PxShareRelease(t_);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/win_types.h"
 #include "px_lock_dir.h"
 #include "px_lock_image.h"
+#include "px_table.h"
 
 namespace lqpdx {
 
@@ -58,10 +59,19 @@ public:
     PxSharedRead(const PxSharedRead&) = delete;
     PxSharedRead& operator=(const PxSharedRead&) = delete;
     int status = 0;
+    // The record number of the record under `at`, where the read learnt it
+    // (0: not known); the position entry restarted on that record at the
+    // end takes it instead of searching the tree again.
+    void KnowNumber(const PxCursor& at, uint32_t number) {
+        knownAt_ = at;
+        knownNumber_ = number;
+    }
 
 private:
     PxTableHandle* t_ = nullptr;
     PxPositionUse use_ = PxPositionUse::kNone;
+    PxCursor knownAt_;
+    uint32_t knownNumber_ = 0;
 };
 
 // A change of a shared table: mode 1 insert, 2 delete, 3 change of the

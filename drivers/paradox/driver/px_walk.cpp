@@ -49,7 +49,7 @@ int ScanForKey(PxTableHandle* t, const uint8_t* key, PxCursor* c) {
     return kPxBadFile;
 }
 
-int TreeFind(PxTableHandle* t, const uint8_t* key, PxCursor* c) {
+int TreeFind(PxTableHandle* t, const uint8_t* key, PxCursor* c, uint32_t* number) {
     uint16_t block = 0;
     int64_t counted = 0;
     int r = PxSearchIndex(t->primary, t->data, t->order, key, true, &block, &counted);
@@ -61,6 +61,9 @@ int TreeFind(PxTableHandle* t, const uint8_t* key, PxCursor* c) {
     while (slot >= 0 && (cmp = t->order.Compare(key, t->data->Record(*d, slot))) < 0) --slot;
     if (slot >= 0 && cmp == 0) {
         *c = PxCursor{block, slot};
+        // The records up to the end of the block, less those after it there.
+        const int64_t n = counted - (d->count - 1 - slot);
+        if (number && n >= 1 && n <= t->data->h.recordCount) *number = static_cast<uint32_t>(n);
         return 0;
     }
     PxCursor at{block, slot + 1};
@@ -132,7 +135,8 @@ const uint8_t* PxAt(PxTableHandle* t, const PxCursor& c) {
     return t->data->Record(*d, c.slot);
 }
 
-int PxFindRecord(PxTableHandle* t, const uint8_t* key, PxCursor* c) {
+int PxFindRecord(PxTableHandle* t, const uint8_t* key, PxCursor* c, uint32_t* number) {
+    if (number) *number = 0;
     if (t->data->h.recordCount == 0) return kWalkEnd;
     // A walk continues from the record the last batch ended on.
     if (const uint8_t* last = PxAt(t, t->cursor); last && t->order.Compare(key, last) == 0) {
@@ -140,7 +144,7 @@ int PxFindRecord(PxTableHandle* t, const uint8_t* key, PxCursor* c) {
         return 0;
     }
     if (t->treeUsable) {
-        const int r = TreeFind(t, key, c);
+        const int r = TreeFind(t, key, c, number);
         if (r != kPxBadFile) return r;
         // A damaged tree is not trusted again; the chain still answers.
         t->treeUsable = false;

@@ -21,7 +21,10 @@ const uint8_t* PxAt(PxTableHandle* t, const PxCursor& c);
 // Finds the record whose primary key is `key` (record-id size bytes):
 // 0 with the cursor on it; kPxNotFound with the cursor on the first record
 // above the key; kWalkEnd when every record is below it. Uses the primary
-// index tree while it agrees with the table, else the data chain.
-int PxFindRecord(PxTableHandle* t, const uint8_t* key, PxCursor* c);
+// index tree while it agrees with the table, else the data chain. With
+// `number`, a record found through the tree also gets its record number
+// (1-based position in key order) from the tree's counts on the same
+// descent; 0 where it was found otherwise.
+int PxFindRecord(PxTableHandle* t, const uint8_t* key, PxCursor* c, uint32_t* number = nullptr);
 
 }  // namespace lqpdx

@@ -193,6 +193,18 @@ int OwnPosition(const std::string& table, uint32_t n, uint32_t* now) {
     return r;
 }
 
+// The place the login's own position entry on the table keeps (record 0
+// when the entry cannot be read).
+PxPosition OwnSavedPosition(const std::string& table) {
+    PxLockImage image;
+    PxHeldBlock held;
+    if (PxHoldLockBlock(table, kWaitMode, &image, &held) != 0) return {};
+    uint32_t at = 0;
+    const PxPosition p = PxFindOwnPosition(image, &at) == 0 ? PxSavedPosition(image, at) : PxPosition{};
+    PxReleaseLockBlock(table, &image, held, false);
+    return p;
+}
+
 class PxShare : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -393,6 +405,34 @@ TEST_F(PxShare, PositionEntriesFollowTheWalkAndOtherUsersChanges) {
     });
     EXPECT_EQ(ExitCode(a), 0);
     EXPECT_EQ(ExitCode(b), 0);
+}
+
+// A read by key restarts the position entry on the record it read, at that
+// record's number in key order, on a table of many data blocks: records in
+// several blocks, the first and the last of the table, and a read of the
+// record the table already stands on.
+TEST_F(PxShare, AReadByKeyRestartsThePositionEntryAtTheRecordsNumber) {
+    constexpr int kRecords = 3000;
+    std::vector<std::string> records;
+    for (int id = 1; id <= kRecords; ++id) records.push_back(ShareStored(id * 10, "m" + std::to_string(id)));
+    const std::string stem = data_.File("MANY");
+    ASSERT_TRUE(WriteKeyedTable(stem, kShareFields, 1, records, true));
+    User u;
+    ASSERT_EQ(u.Enter(0, net_.path(), stem), 0);
+    std::vector<uint8_t> buffer(1024);
+    int32_t count = 2;
+    ASSERT_EQ(ReadFirst(u.h, 0, &count, 1024, reinterpret_cast<RecordBuffer*>(buffer.data())), 0);  // the entry
+    const int numbers[] = {1, 2, 127, 128, 129, 1500, 2999, 3000, 3000, 44, 255, 1};
+    std::set<uint16_t> blocks;
+    for (int n : numbers) {
+        std::string name;
+        ASSERT_EQ(u.Read(n * 10, false, &name), 0) << n;
+        EXPECT_EQ(name, "m" + std::to_string(n));
+        EXPECT_EQ(OwnSavedPosition(stem + ".DB").record, static_cast<uint32_t>(n)) << "the entry stands on it";
+        blocks.insert(OwnSavedPosition(stem + ".DB").block);
+    }
+    EXPECT_GE(blocks.size(), 4u) << "the records read lie in several data blocks";
+    u.Leave();
 }
 
 // A reader is told once (-3, the locked status its host may retry) when

@@ -64,6 +64,8 @@
 #include "pane/fonts.h"
 #include "VLMRES_ids.h"
 #include "message_box.h"
+#include "measurements.h"
+#include "locale_settings.h"
 #include "string_holder.h"
 #include "platform/afx/afxstr.h"
 #include "platform/display.h"
@@ -3137,23 +3139,23 @@ TEST_F(PropboxView, TheCustomMenuSetIsChosenByIndexFromTheProgramsAndTheDocument
 
 namespace {
 
-// The label page as the assistants would run it: it shows what the setup
-// gives and hands back what the test types.
-struct FakeLabelPage {
-    static inline pbx::LabelPage shown;
-    static inline void (*edit)(pbx::LabelPage*) = nullptr;
-    static inline int answer = IDOK;
-    static int Run(HWND, pbx::LabelPage* page) {
-        shown = *page;
-        if (edit) edit(page);
-        return answer;
-    }
-};
+using platform::DialogStep;
 
+bool SameRect(const LRect& a, const LRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The setup dialog with the assistants' label page, answered on a headless
+// display; lengths are shown in inches.
 class PropboxLabelSetup : public PropboxParts {
 protected:
     void SetUp() override {
         PropboxParts::SetUp();
+        ASSERT_TRUE(DlgRegisterClasses(nullptr));
+        AfxSetResourceHandle(app::App().resources);
+        savedMeasurement_ = app::Locale().measurement;
+        app::Locale().measurement = 1;
+        app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown.push_back(id); });
         layout.kind = kKindLabels | kKindPageGiven;
         layout.repeatColumns = 2;
         layout.labelSize[0] = 2625 * 23040 / 1000;  // 2.625 x 1 inch
@@ -3162,59 +3164,160 @@ protected:
         layout.page = LRect{0, 0, 8 * 23040, 11 * 23040};
         layout.content = LRect{11520, 11520, 8 * 23040, 11520 + 10 * 23040};
         layout.printable = layout.page;
-        pbx::InstallLabelPage(&FakeLabelPage::Run);
-        FakeLabelPage::edit = nullptr;
-        FakeLabelPage::answer = IDOK;
         Track();
     }
     void TearDown() override {
-        pbx::InstallLabelPage(nullptr);
+        app::SetMessageObserver(nullptr);
+        app::Locale().measurement = savedMeasurement_;
+        AfxSetResourceHandle(nullptr);
         PropboxParts::TearDown();
     }
+    // The label page inside the setup dialog.
+    static HWND Page(HWND dialog) {
+        for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (GetDlgItem(c, asst::kIdLabelAcross)) return c;
+        return nullptr;
+    }
+    static std::string Text(HWND dialog, int id) {
+        char text[64] = {};
+        GetDlgItemTextA(Page(dialog), id, text, sizeof text);
+        return text;
+    }
+    static int32_t Thousandths(HWND dialog, int id) {
+        bool error = false;
+        const int32_t v = fields::ParseMeasurement(Text(dialog, id).c_str(), fields::kUnitIn1000, &error).value;
+        return error ? -1 : v;
+    }
+    static DialogStep Type(int id, const char* text) {
+        return DialogStep::Run([id, text](HWND d) { SetDlgItemTextA(Page(d), id, text); });
+    }
+    static DialogStep Click(int id, UINT state) {
+        return DialogStep::Run([id, state](HWND d) {
+            HWND page = Page(d);
+            if (id == asst::kIdLabelDownFirst || id == asst::kIdLabelAcrossFirst)
+                CheckRadioButton(page, asst::kIdLabelDownFirst, asst::kIdLabelAcrossFirst, id);
+            else
+                CheckDlgButton(page, id, state);
+            SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+        });
+    }
+    // Runs property 151 with the steps; the layout's fields that the setup writes.
+    void Run(std::vector<DialogStep> steps) {
+        platform::ClearDialogAnswers();
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+        platform::AnswerDialog(pbx::kLabelSetupTemplate, std::move(steps));
+        Set(151, 0);
+    }
+    std::vector<int> shown;
+
+private:
+    int savedMeasurement_ = 0;
 };
 
 TEST_F(PropboxLabelSetup, ThePageShowsTheLayoutAndOkUnchangedStoresTheSame) {
     ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
-    Set(151, 0);
-    const asst::LabelFormatRecord& f = FakeLabelPage::shown.format;
-    EXPECT_EQ(f.columns, 3) << "two repeat columns more than the first";
-    EXPECT_EQ(f.rows, 10);
-    EXPECT_EQ(f.width, 2625);
-    EXPECT_EQ(f.height, 1000);
-    EXPECT_EQ(f.topMargin, 500);
-    EXPECT_EQ(f.leftMargin, 500);
-    EXPECT_EQ(f.columnGap, 125);
-    EXPECT_EQ(f.pageMargins, 1);
+    std::map<int, int32_t> seen;
+    bool topEnabled = true, downFirstShown = true, acrossFirstShown = false;
+    Run({DialogStep::Run([&](HWND d) {
+             HWND page = Page(d);
+             ASSERT_NE(page, nullptr);
+             seen[340] = std::atoi(Text(d, asst::kIdLabelAcross).c_str());
+             seen[341] = std::atoi(Text(d, asst::kIdLabelDown).c_str());
+             for (int id : {365, 366, 386, 388, 390, 392}) seen[id] = Thousandths(d, id);
+             seen[379] = static_cast<int32_t>(IsDlgButtonChecked(page, asst::kIdLabelTractorFeed));
+             seen[333] = static_cast<int32_t>(IsDlgButtonChecked(page, asst::kIdLabelAcrossFirst));
+             topEnabled = IsWindowEnabled(GetDlgItem(page, asst::kIdLabelTopMargin));
+             downFirstShown = IsWindowVisible(GetDlgItem(page, asst::kIdLabelDownPicture));
+             acrossFirstShown = IsWindowVisible(GetDlgItem(page, asst::kIdLabelAcrossPicture));
+         }),
+         DialogStep::Press(IDOK)});
+    const std::map<int, int32_t> want = {{340, 3},   {341, 10},  {365, 1000}, {366, 2625}, {386, 0}, {388, 500},
+                                         {390, 125}, {392, 0},   {379, 1},    {333, 1}};
+    EXPECT_EQ(seen, want) << "3 columns shown as 3; tractor feed shows no top margin";
+    EXPECT_FALSE(topEnabled);
+    EXPECT_FALSE(downFirstShown);
+    EXPECT_TRUE(acrossFirstShown);
+    EXPECT_TRUE(shown.empty());
     EXPECT_EQ(layout.repeatColumns, 2) << "stored again unchanged";
     EXPECT_NE(layout.kind & kKindPageGiven, 0);
     EXPECT_EQ(layout.page.left, 500 * 23040 / 1000 + 3200) << "the label area starts at the given margin";
     EXPECT_EQ(layout.page.right - layout.page.left, 3 * (2625 + 125) * 23040 / 1000);
+    EXPECT_EQ(layout.page.bottom - layout.page.top, 10 * 23040);
 }
 
-TEST_F(PropboxLabelSetup, WithoutOwnMarginsThePaperStaysAndCancelChangesNothing) {
+TEST_F(PropboxLabelSetup, WithoutTractorFeedThePaperStaysAndCancelChangesNothing) {
     const LRect paper = layout.page, margins = layout.printable;
-    FakeLabelPage::edit = [](pbx::LabelPage* page) {
-        page->format.pageMargins = 0;
-        page->format.columns = 4;
-        page->options = pbx::kLabelPageDownFirst;
-    };
-    FakeLabelPage::answer = IDCANCEL;
-    Set(151, 0);
+    const std::vector<DialogStep> edits = {Click(asst::kIdLabelTractorFeed, BST_UNCHECKED),
+                                           Click(asst::kIdLabelDownFirst, BST_CHECKED),
+                                           Type(asst::kIdLabelAcross, "2")};
+    std::vector<DialogStep> cancelled = edits;
+    cancelled.push_back(DialogStep::Press(IDCANCEL));
+    Run(cancelled);
     EXPECT_EQ(layout.repeatColumns, 2);
     EXPECT_NE(layout.kind & kKindPageGiven, 0);
-    EXPECT_EQ(layout.kind & 0x4, 0);
+    EXPECT_EQ(layout.kind & asst::kLabelDownFirst, 0);
 
-    FakeLabelPage::answer = IDOK;
-    Set(151, 0);
+    bool topEnabled = false, downFirstShown = false;
+    std::vector<DialogStep> accepted = edits;
+    accepted.push_back(DialogStep::Run([&](HWND d) {
+        topEnabled = IsWindowEnabled(GetDlgItem(Page(d), asst::kIdLabelTopMargin));
+        downFirstShown = IsWindowVisible(GetDlgItem(Page(d), asst::kIdLabelDownPicture));
+    }));
+    accepted.push_back(DialogStep::Press(IDOK));
+    Run(accepted);
+    EXPECT_TRUE(topEnabled);
+    EXPECT_TRUE(downFirstShown);
+    EXPECT_TRUE(shown.empty());
     EXPECT_EQ(layout.kind & kKindPageGiven, 0) << "379 cleared clears the kind bit";
-    EXPECT_EQ(layout.kind & 0x4, 0x4) << "labels down the columns first";
-    EXPECT_EQ(layout.repeatColumns, 3);
-    EXPECT_EQ(layout.page.left, paper.left);
-    EXPECT_EQ(layout.page.top, paper.top);
-    EXPECT_EQ(layout.printable.left, margins.left);
-    pbx::InstallLabelPage(nullptr);
-    Set(151, 0);
-    EXPECT_EQ(layout.repeatColumns, 3) << "no label page: nothing";
+    EXPECT_EQ(layout.kind & asst::kLabelDownFirst, asst::kLabelDownFirst) << "labels down the columns first";
+    EXPECT_EQ(layout.repeatColumns, 1);
+    EXPECT_TRUE(SameRect(layout.page, paper));
+    EXPECT_TRUE(SameRect(layout.printable, margins));
+}
+
+// Labels that do not fit the page (Letter or A4 without a printer) keep the
+// dialog open with the page's message and the edit to mend chosen.
+TEST_F(PropboxLabelSetup, ALabelGeometryThatDoesNotFitKeepsTheDialogOpenWithItsMessage) {
+    struct Case {
+        const char* what;
+        std::vector<DialogStep> steps;
+        int message;
+        int edit;
+    };
+    const DialogStep plainPaper = Click(asst::kIdLabelTractorFeed, BST_UNCHECKED);
+    const Case cases[] = {
+        {"narrower than a tenth of an inch", {Type(asst::kIdLabelWidth, "0.05 in")}, asst::kMsgLabelTooNarrow, 366},
+        {"lower than a tenth of an inch", {Type(asst::kIdLabelHeight, "0.09 in")}, asst::kMsgLabelTooLow, 365},
+        {"a count that is not a number", {Type(asst::kIdLabelAcross, "three")}, asst::kMsgLabelNotANumber, 340},
+        {"a length that is not one", {Type(asst::kIdLabelRowGap, "wide")}, asst::kMsgLabelNotANumber, 392},
+        {"wider than the paper", {plainPaper, Type(asst::kIdLabelWidth, "9 in")}, asst::kMsgLabelNoneFit, 366},
+        {"more rows than the paper", {plainPaper, Type(asst::kIdLabelDown, "20")}, asst::kMsgLabelDownPage, 341},
+        {"more columns than the paper", {plainPaper, Type(asst::kIdLabelAcross, "4")}, asst::kMsgLabelAcrossPage, 340},
+        {"columns with their gaps", {plainPaper, Type(asst::kIdLabelColumnGap, "0.5 in")},
+         asst::kMsgLabelAcrossWithGaps, 340},
+        {"rows with their gaps", {plainPaper, Type(asst::kIdLabelRowGap, "0.2 in")}, asst::kMsgLabelDownWithGaps, 341},
+        {"no rows", {plainPaper, Type(asst::kIdLabelDown, "0")}, asst::kMsgLabelDownWithGaps, 341},
+        {"no rows on a tractor feed", {Type(asst::kIdLabelDown, "0")}, asst::kMsgLabelNoneFit, 366},
+        {"ten across", {Type(asst::kIdLabelWidth, "0.5 in"), Type(asst::kIdLabelAcross, "10")},
+         asst::kMsgLabelTooManyAcross, 340},
+    };
+    const uint16_t kind = layout.kind, columns = layout.repeatColumns;
+    const LRect paper = layout.page;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        int focused = 0;
+        std::vector<DialogStep> steps = c.steps;
+        steps.push_back(DialogStep::Press(IDOK));
+        steps.push_back(DialogStep::Run([&](HWND) { focused = GetDlgCtrlID(GetFocus()); }));
+        Run(steps);
+        EXPECT_EQ(shown, std::vector<int>{c.message});
+        EXPECT_EQ(focused, c.edit);
+        EXPECT_EQ(layout.kind, kind);
+        EXPECT_EQ(layout.repeatColumns, columns);
+        EXPECT_TRUE(SameRect(layout.page, paper));
+    }
 }
 
 }  // namespace

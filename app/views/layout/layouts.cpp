@@ -341,6 +341,7 @@ int LayoutFree(HGLOBAL handle) {
     LayoutPartTableFree(l);
     std::free(l->menuName);
     std::free(l->worksheetName);
+    std::free(l->description);
     delete l->fieldList;
     ctx.layout = previousLayout;
     if (ctx.layoutHandle == handle || ctx.layout == l) {
@@ -462,6 +463,7 @@ HGLOBAL LayoutDuplicate(HGLOBAL source, bool unlisted, bool freshPartTree) {
     l->linkCount = 1;
     l->menuName = CopyText(s.menuName);
     l->worksheetName = CopyText(s.worksheetName);
+    l->description = CopyText(s.description);
     l->fieldList = s.fieldList ? new (std::nothrow) LayoutFieldList(*s.fieldList) : nullptr;
     l->rememberedPage = 1;
     l->printerSettings = nullptr;

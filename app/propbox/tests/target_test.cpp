@@ -1436,6 +1436,109 @@ TEST_F(PropboxApplyFormat, ChoosingATableBindsItsFirstRealField) {
 // A band breaking on a field shows that field's table and the field in its
 // own list; choosing another table breaks it on that table's first real
 // field. Other bands show no table and leave their list disabled.
+// The view's main table, a lower part's own table and a report's second
+// table, each chosen from the document's tables by its list value.
+TEST_F(PropboxApplyFormat, TheTablesOfTheViewItsPartsAndAReportsSecondTable) {
+    app::App().mainWindow = windows_[1];
+    layout.kind = kKindReport;
+    layout.root->code = 1;
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    const auto value = [](uint16_t table) { return static_cast<intptr_t>(table) << 16; };
+    const auto names = [&](uint16_t id) {
+        std::vector<std::string> out;
+        for (const auto& item : Choices(id)) out.push_back(item.first);
+        return out;
+    };
+    DocumentRecord* single = schema::DocCreate("single", 0);
+    ASSERT_NE(single, nullptr);
+    ASSERT_EQ(single->tableCount, 1);
+    layout.document = single;
+    Set(286, 1);
+    EXPECT_EQ(layout.secondTable, 0) << "one table: no second";
+    layout.document = doc_;
+    schema::DocDestroy(single, 1);
+
+    // Table 1 has no name; People is 2.
+    const uint16_t people = FieldIdTable(boundIds[0]);
+    const uint16_t pets = fieldtest::AddTable(doc_, "Pets");
+    const uint16_t towns = fieldtest::AddTable(doc_, "Towns");
+    EXPECT_EQ(Get(1).value, value(1));
+    EXPECT_EQ(names(1), (std::vector<std::string>{"", "People", "Pets", "Towns"}));
+    for (uint16_t id : {287, 313}) {
+        EXPECT_EQ(Get(id).state, kQruiNoValue) << id;
+        EXPECT_TRUE(Choices(id).empty()) << id;
+    }
+    EXPECT_EQ(Get(286).value, 0);
+    Set(286, 1);
+    EXPECT_EQ(layout.secondTable, people) << "main table 1: the second is 2";
+    EXPECT_EQ(Get(286).value, 1);
+    EXPECT_EQ(Get(287).value, value(people));
+    EXPECT_EQ(names(287), (std::vector<std::string>{"People", "Pets", "Towns"})) << "the main table left out";
+    EXPECT_EQ(Get(313).value, value(1));
+    struct Step {
+        intptr_t chosen;
+        uint16_t wantSecond;
+    };
+    const Step steps[] = {{value(towns), towns}, {value(1), towns}, {value(9), towns}, {value(pets) | 1, towns},
+                          {value(pets), pets}};
+    for (const Step& step : steps) {
+        Set(287, step.chosen);
+        EXPECT_EQ(layout.secondTable, step.wantSecond) << std::hex << step.chosen;
+    }
+    Set(313, value(pets));
+    EXPECT_EQ(layout.root->code, pets) << "313 chooses the main table";
+    EXPECT_EQ(layout.secondTable, 1) << "the second table gives way to the main one";
+    Set(286, 0);
+    EXPECT_EQ(layout.secondTable, 0);
+    Set(1, value(9));
+    EXPECT_EQ(layout.root->code, pets) << "no such table";
+    Set(1, value(towns));
+    EXPECT_EQ(layout.root->code, towns);
+
+    // A repeating panel below the body keeps a table of its own.
+    LRect inner{0, 1000, 50000, 4000};
+    PartRecord* panel = PartCreate(pets, kPartKindRepeated | 2, layout.root, &inner);
+    ASSERT_NE(panel, nullptr);
+    LayoutRecalcParts(&layout, kViewModeDesign);
+    LayoutSetActivePart(&layout, LayoutPartIndexOf(&layout, PartRef{kPartPanel, panel}), true);
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetPart);
+    EXPECT_EQ(Get(1).value, value(pets));
+    EXPECT_EQ(names(1), (std::vector<std::string>{"", "People", "Pets"})) << "the main table left out";
+    Set(1, value(people));
+    EXPECT_EQ(panel->code, people);
+    EXPECT_EQ(layout.root->code, towns) << "the main table stays";
+}
+
+// A report's objects reach past their part unless the body clips them (72),
+// and any view keeps a trimmed description (312).
+TEST_F(PropboxApplyFormat, AReportsSpillOverAndAViewsDescription) {
+    layout.kind = kKindReport;
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    EXPECT_EQ(Get(72).value, 1);
+    Set(72, 0);
+    EXPECT_EQ(layout.root->kind & 0x400, 0x400u);
+    EXPECT_EQ(Get(72).value, 0);
+    Set(72, 1);
+    EXPECT_EQ(layout.root->kind & 0x400, 0u);
+    layout.repeatColumns = 1;
+    EXPECT_EQ(Get(72).state, kQruiNoValue) << "columns always spill over";
+
+    std::string text = "  Orders by town ";
+    Set(312, reinterpret_cast<intptr_t>(text.c_str()));
+    ASSERT_NE(layout.description, nullptr);
+    EXPECT_STREQ(layout.description, "Orders by town");
+    EXPECT_EQ(Text(312), "Orders by town");
+    text = "   ";
+    Set(312, reinterpret_cast<intptr_t>(text.c_str()));
+    ASSERT_NE(layout.description, nullptr) << "an empty text is kept as an empty block";
+    EXPECT_STREQ(layout.description, "");
+    std::free(layout.description);
+    layout.description = nullptr;
+}
+
 TEST_F(PropboxApplyFormat, ABandsTableIsItsBreakFieldsAndChoosingOneBreaksOnItsFirstField) {
     const uint16_t pets = fieldtest::AddTable(doc_, "Pets");
     fieldtest::SetFields(doc_->tables[pets - 1], {{"Kind", schema::kTypeText}, {"Age", schema::kTypeNumber}});

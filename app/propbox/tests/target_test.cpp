@@ -3172,7 +3172,9 @@ TEST_F(PropboxView, FormOptionsReportVariantAndMacros) {
         Set(c.id, c.value);
         EXPECT_EQ(layout.options & 0x50, c.wantOptions) << c.id << "=" << c.value;
         EXPECT_EQ(layout.kind & 0x3, c.wantKindBits) << c.id << "=" << c.value;
-        if (c.id != 23 || c.kind == kKindForm) EXPECT_EQ(Get(c.id).value, c.value) << c.id;
+        if (c.id != 23 || c.kind == kKindForm) {
+            EXPECT_EQ(Get(c.id).value, c.value) << c.id;
+        }
     }
     EXPECT_EQ(Get(111).state, kQruiNoValue) << "no macros in the document";
 

@@ -67,7 +67,7 @@ BOOL AMailLabelPage::UpdateData(BOOL save) {
     if (!save) {
         ::SetDlgItemInt(m_hWnd, kIdLabelAcross, f.columns, FALSE);
         ::SetDlgItemInt(m_hWnd, kIdLabelDown, f.rows, FALSE);
-        for (const Measurement& m : kMeasurements) ::SetDlgItemTextA(m_hWnd, m.id, Shown(f.*m.value, f.unit).c_str());
+        for (const Measurement& m : kMeasurements) ShowLength(m.id, f.*m.value);
         const bool downFirst = (m_data.options & kLabelDownFirst) != 0;
         ::CheckRadioButton(m_hWnd, kIdLabelDownFirst, kIdLabelAcrossFirst,
                            downFirst ? kIdLabelDownFirst : kIdLabelAcrossFirst);
@@ -87,6 +87,8 @@ BOOL AMailLabelPage::UpdateData(BOOL save) {
     }
     for (const Measurement& m : kMeasurements) {
         const std::string text = ItemText(m_hWnd, m.id);
+        const auto shown = m_shownLengths.find(m.id);
+        if (shown != m_shownLengths.end() && shown->second == text) continue;
         if (Blank(text)) {
             read.*m.value = 0;
             continue;
@@ -132,9 +134,15 @@ void AMailLabelPage::TractorFeedChanged() {
     m_data.kind = static_cast<uint16_t>(on ? m_data.kind | kLabelKindOwnMargins : m_data.kind & ~kLabelKindOwnMargins);
     if (on) {
         f.topMargin = 0;
-        ::SetDlgItemTextA(m_hWnd, kIdLabelTopMargin, Shown(0, f.unit).c_str());
+        ShowLength(kIdLabelTopMargin, 0);
     }
     ::EnableWindow(::GetDlgItem(m_hWnd, kIdLabelTopMargin), on ? FALSE : TRUE);
+}
+
+void AMailLabelPage::ShowLength(int id, int32_t value) {
+    const std::string text = Shown(value, m_data.format.unit);
+    ::SetDlgItemTextA(m_hWnd, id, text.c_str());
+    m_shownLengths[id] = ItemText(m_hWnd, id);
 }
 
 BOOL AMailLabelPage::Refuse(int message, int edit, const app::MsgArgs& args, int quiet) {

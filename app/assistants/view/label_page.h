@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "dialog_classes.h"
 #include "label_formats.h"
@@ -83,7 +85,12 @@ public:
 private:
     void ShowOrderPicture();
     void TractorFeedChanged();
+    void ShowLength(int id, int32_t value);
     BOOL Refuse(int message, int edit, const app::MsgArgs& args, int quiet);
+
+    // The text each length edit was given: a text left as it was keeps its
+    // value exactly, whatever the rounding of the user's unit.
+    std::map<int, std::string> m_shownLengths;
 };
 
 }  // namespace asst

@@ -3351,6 +3351,22 @@ TEST_F(PropboxLabelSetup, ThePageShowsTheLayoutAndOkUnchangedStoresTheSame) {
     EXPECT_EQ(layout.page.bottom - layout.page.top, 10 * 23040);
 }
 
+// Centimetres show the inch lengths rounded; lengths left as they were keep
+// their exact values.
+TEST_F(PropboxLabelSetup, LengthsLeftUntouchedKeepTheirValuesInCentimetres) {
+    app::Locale().measurement = 0;
+    std::string width;
+    Run({DialogStep::Run([&](HWND d) { width = Text(d, asst::kIdLabelWidth); }), DialogStep::Press(IDOK)});
+    EXPECT_NE(width.find("6.67"), std::string::npos) << width;
+    EXPECT_EQ(layout.page.left, 500 * 23040 / 1000 + 3200);
+    EXPECT_EQ(layout.page.right - layout.page.left, 3 * (2625 + 125) * 23040 / 1000);
+
+    Run({Type(asst::kIdLabelWidth, "7 cm"), DialogStep::Press(IDOK)});
+    EXPECT_EQ(layout.page.right - layout.page.left, 3 * (fields::MeasureToLayoutUnits(2756, fields::kUnitIn1000) +
+                                                         125 * 23040 / 1000))
+        << "a typed length is taken (7 cm, 2.756 in)";
+}
+
 TEST_F(PropboxLabelSetup, WithoutTractorFeedThePaperStaysAndCancelChangesNothing) {
     const LRect paper = layout.page, margins = layout.printable;
     const std::vector<DialogStep> edits = {Click(asst::kIdLabelTractorFeed, BST_UNCHECKED),

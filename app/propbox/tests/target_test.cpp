@@ -1585,6 +1585,18 @@ TEST_F(PropboxApplyFormat, ABandsTableIsItsBreakFieldsAndChoosingOneBreaksOnItsF
     EXPECT_EQ(Get(1).value, people) << "the break field's table";
     EXPECT_EQ(static_cast<uint32_t>(Get(5).value), boundIds[1]);
     EXPECT_TRUE(IsWindowEnabled(list));
+    // A field chosen in the list is the band's new break field.
+    const auto choose = [&](uint32_t field) {
+        const LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i)
+            if (static_cast<uint32_t>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == field)
+                SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        SendMessageA(container, WM_COMMAND, MAKEWPARAM(pbx::kFieldListControl, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(list));
+    };
+    choose(boundIds[0]);
+    EXPECT_EQ(band(byField).breakValue, boundIds[0]);
+    EXPECT_EQ(static_cast<uint32_t>(Get(5).value), boundIds[0]);
 
     Set(1, petsData);
     EXPECT_EQ(band(byField).breakValue, MakeFieldId(pets, 1)) << "the new table's first real field";
@@ -1598,6 +1610,8 @@ TEST_F(PropboxApplyFormat, ABandsTableIsItsBreakFieldsAndChoosingOneBreaksOnItsF
     EXPECT_EQ(band(everyN).breakValue, 3u) << "a count is no field";
     Get(5);
     EXPECT_FALSE(IsWindowEnabled(list)) << "the list serves only a field break";
+    choose(boundIds[1]);
+    EXPECT_EQ(band(everyN).breakValue, 3u) << "a count takes no field from the list";
     DestroyWindow(container);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/afx/afxwin.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
+#include "trace.h"
 #include "view_context.h"
 
 namespace pbx {
@@ -21,6 +22,10 @@ using asst::LabelPageData;
 int32_t MilliInches(int32_t units) { return static_cast<int32_t>(int64_t{(units + 8) / 16} * 1000 / 1440); }
 
 uint16_t MainTable(const LayoutRecord& l) { return l.root ? l.root->code : 0; }
+
+// Traces the place of the page's first edit for tests that drive the
+// dialog from outside.
+constexpr UINT kMsgTracePlace = WM_APP + 0x118;
 
 class AMailLabelSetupDlg : public ASuperDialog {
 public:
@@ -43,7 +48,18 @@ public:
         ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&frame), 2);
         ::SetWindowPos(m_pPage->m_hWnd, nullptr, frame.left, frame.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         m_pPage->ShowWindow(SW_SHOW);
+        // Where "across" stands once the dialog has its place on the screen.
+        if (app::TraceEnabled()) ::PostMessageA(m_hWnd, kMsgTracePlace, 0, 0);
         return result;
+    }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != kMsgTracePlace || !m_pPage) return ASuperDialog::WindowProc(message, wParam, lParam);
+        RECT across{};
+        ::GetWindowRect(::GetDlgItem(m_pPage->m_hWnd, asst::kIdLabelAcross), &across);
+        app::Trace("label setup across %ld %ld %ld %ld", static_cast<long>(across.left), static_cast<long>(across.top),
+                   static_cast<long>(across.right), static_cast<long>(across.bottom));
+        return 0;
     }
 
     // The page reads and checks what was typed; a geometry that does not
@@ -118,8 +134,12 @@ void LabelPageApply(LayoutRecord* l, const LabelPageData& page) {
 int MailLabelSetupRun(LayoutRecord* l) {
     if (!l) return IDCANCEL;
     AMailLabelSetupDlg dialog(l, CWnd::FromHandle(app::AppGetOwnerWindow()));
-    if (dialog.DoModal() != IDOK || !dialog.HasPage()) return IDCANCEL;
+    if (dialog.DoModal() != IDOK || !dialog.HasPage()) {
+        app::Trace("label setup cancelled");
+        return IDCANCEL;
+    }
     LabelPageApply(l, dialog.Page());
+    app::Trace("label setup stored columns %u", static_cast<unsigned>(l->repeatColumns));
     return IDOK;
 }
 

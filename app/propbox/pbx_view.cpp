@@ -29,6 +29,7 @@
 #include "schema.h"
 #include "status_bar.h"
 #include "style_apply.h"
+#include "style_dialogs.h"
 #include "util_misc.h"
 #include "view_context.h"
 #include "view_helpers.h"
@@ -64,6 +65,9 @@ constexpr uint16_t kPropTable = 1, kPropHasSecondTable = 286, kPropSecondTable =
 constexpr uint16_t kPropSpillOver = 72;
 constexpr uint32_t kBodyClipsToPart = 0x400;
 constexpr uint16_t kPropDescription = 312;
+// Buttons: the macro dialog (through the main window's command, as for a
+// part) and the document's style list.
+constexpr uint16_t kPropMacrosDialog = 110, kPropStylesDialog = 303;
 constexpr int kHiddenSecondTableList = 2340;
 
 // The text of a text value (null as empty), trimmed.
@@ -470,6 +474,10 @@ int PbxSetViewProperty(Request& r) {
         return result;
     }
     case kPropDescription: return SetDescription(r, l);
+    case kPropMacrosDialog: return PbxSetPartProperty(r);
+    case kPropStylesDialog:
+        styles::StyleListDialogRun(l->document);
+        return 0;
     default:
         r.record->state = r.reply = kQruiValue;
         return 1;

@@ -67,6 +67,7 @@
 #include "measurements.h"
 #include "locale_settings.h"
 #include "string_holder.h"
+#include "style_dialogs.h"
 #include "platform/afx/afxstr.h"
 #include "platform/display.h"
 #include "platform/mempool.h"
@@ -1539,6 +1540,50 @@ TEST_F(PropboxApplyFormat, AReportsSpillOverAndAViewsDescription) {
     layout.description = nullptr;
 }
 
+// The macro button (110) asks the main window for its macro command; the
+// styles button (303) opens the document's style list. A view answers both
+// as its body part does.
+TEST_F(PropboxApplyFormat, TheMacroAndStyleButtonsOfAViewAndOfItsParts) {
+    constexpr WPARAM kMacroCommand = 1210;
+    app::App().mainWindow = windows_[1];
+    ASSERT_TRUE(DlgRegisterClasses(nullptr));
+    AfxSetResourceHandle(app::App().resources);
+    const struct {
+        uint16_t kind;
+        bool part;
+    } cases[] = {{kKindForm, false}, {kKindReport, false}, {kKindLabels, false}, {kKindReport, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.part ? " body" : " view"));
+        layout.kind = c.kind;
+        if (c.part) {
+            LayoutRecalcParts(&layout, kViewModeDesign);
+            const int index = LayoutPartIndexOf(&layout, PartRef{kPartPanel, layout.root});
+            ASSERT_GT(index, 0);
+            LayoutSetActivePart(&layout, index, true);
+        } else {
+            LayoutSetActivePart(&layout, 0, false);
+        }
+        Track();
+        ASSERT_EQ(pbx::Target().kind, c.part ? pbx::kTargetPart : pbx::kTargetView);
+        MSG m{};
+        while (PeekMessageA(&m, windows_[1], 0, 0, PM_REMOVE)) {
+        }
+        EXPECT_EQ(Set(110, 1), kQruiValue);
+        ASSERT_TRUE(PeekMessageA(&m, windows_[1], WM_COMMAND, WM_COMMAND, PM_REMOVE)) << "no macro command";
+        EXPECT_EQ(LOWORD(m.wParam), kMacroCommand);
+
+        EXPECT_EQ(Get(303).state, kQruiValue);
+        int shown = 0;
+        platform::AnswerDialog(styles::kStyleListTemplate,
+                               {platform::DialogStep::Run([&](HWND) { ++shown; }),
+                                platform::DialogStep::Press(IDCANCEL)});  // the dialog's Escape
+        EXPECT_EQ(Set(303, 1), kQruiValue);
+        EXPECT_EQ(shown, 1) << "the style list did not open";
+    }
+    LayoutSetActivePart(&layout, 0, false);
+    AfxSetResourceHandle(nullptr);
+}
+
 TEST_F(PropboxApplyFormat, ABandsTableIsItsBreakFieldsAndChoosingOneBreaksOnItsFirstField) {
     const uint16_t pets = fieldtest::AddTable(doc_, "Pets");
     fieldtest::SetFields(doc_->tables[pets - 1], {{"Kind", schema::kTypeText}, {"Age", schema::kTypeNumber}});
@@ -2073,7 +2118,7 @@ TEST_F(PropboxValueList, AListStyleOpensTheEditorAndCancellingKeepsThePlainField
     // The editor opens on the stored lines with one empty row to type into;
     // another style keeps the list without asking.
     platform::AnswerDialog(IDD_FIELD_VALUE_LIST, {platform::DialogStep::Run([&](HWND d) { shown = GridLines(d); }),
-                                                  platform::DialogStep::Press(IDCANCEL)});
+                                                  platform::DialogStep::Press(IDCANCEL)});  // the dialog's Escape
     EXPECT_EQ(Set(126, 0), kQruiValue);
     EXPECT_EQ(shown, (std::vector<std::string>{"Cat", "Dog", ""}));
     platform::ClearDialogAnswers();
@@ -2144,7 +2189,7 @@ TEST_F(PropboxValueList, AnInvalidCustomValueIsKeptOnlyWhenTheUserSaysYes) {
         platform::AnswerDialog(IDD_FIELD_VALUE_LIST,
                                {TypeValues({"12", "twelve"}), platform::DialogStep::Press(IDOK),
                                 platform::DialogStep::Run([&](HWND d) { stayedOpen = IsWindow(d) && IsWindowVisible(d); }),
-                                platform::DialogStep::Press(IDCANCEL)});
+                                platform::DialogStep::Press(IDCANCEL)});  // the dialog's Escape
         Set(126, 0);
         EXPECT_EQ(platform::DialogsShown().size(), 2u) << "the value list, then the parse message";
         if (answer == IDNO) {
@@ -2330,7 +2375,7 @@ TEST_F(PropboxValueList, ChoosingAValueFieldCopiesItsValuesIntoTheGridAndExpandi
                                                           expandable = IsWindowEnabled(GetDlgItem(d, 129));
                                                           fieldRadio = IsDlgButtonChecked(d, 121) == BST_CHECKED;
                                                       }),
-                                                      platform::DialogStep::Press(IDCANCEL)});
+                                                      platform::DialogStep::Press(IDCANCEL)});  // the dialog's Escape
         Set(126, 0);
         EXPECT_EQ(expandable, !c.expanded) << c.valueField;
         EXPECT_TRUE(fieldRadio) << c.valueField;
@@ -2535,7 +2580,7 @@ TEST_F(PropboxButtonValues, AHundredAndFiftyValuesFillOnlyTheFirstRowsAndOneRowL
                                                       rows = static_cast<int>(SendMessageA(Grid(d), kTvgCount, 0, 0));
                                                       columns = static_cast<int>(SendMessageA(Grid(d), kTvgCount, 1, 0));
                                                   }),
-                                                  platform::DialogStep::Press(IDCANCEL)});
+                                                  platform::DialogStep::Press(IDCANCEL)});  // the dialog's Escape
     EXPECT_EQ(pbx::PbxDefineButtonValues(&layout.current.objects[index], 0, 1), IDCANCEL);
     EXPECT_EQ(rows, 128 + 1) << "128 values and the empty row";
     EXPECT_EQ(columns, 3);
@@ -2573,7 +2618,7 @@ TEST_F(PropboxButtonValues, AValueTheFieldRefusesIsKeptOnlyWithYes) {
         platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(answer)});
         platform::AnswerDialog(IDD_CHECK_BOX_VALUES, {TypeRows({{"12", "0", "Twelve"}, {"twelve", "", "Word"}}),
                                                       platform::DialogStep::Press(IDOK),
-                                                      platform::DialogStep::Press(IDCANCEL)});
+                                                      platform::DialogStep::Press(IDCANCEL)});  // the dialog's Escape
         const int result = pbx::PbxDefineButtonValues(&layout.current.objects[index], 0, 1);
         if (answer == IDNO) {
             EXPECT_NE(result, IDOK);

@@ -5,6 +5,10 @@
 // propbox_label_view_document DOC read: prints the geometry the document's
 // first mailing-label view holds, as "labels columns <repeat columns> size
 // <w> <h> gaps <x> <y>" in layout units.
+// propbox_label_view_document DOC form: gives the document its default form
+// over its fields as its only view and saves it.
+// propbox_label_view_document DOC top: prints the top margin of the
+// document's first view, as "top <layout units>".
 // Tests drive the program over such documents. Exit code 0, or the step
 // that failed.
 #include <cstdio>
@@ -13,6 +17,7 @@
 
 #include "document_io.h"
 #include "document_records.h"
+#include "fields/layout_from_fields.h"
 #include "fields/tests/headless_form_tool.h"
 #include "layout/layouts.h"
 #include "layout/views_services.h"
@@ -72,18 +77,39 @@ int Print(DocumentRecord* doc) {
     return kNoLabels;
 }
 
+int AddForm(DocumentRecord* doc) {
+    HGLOBAL h = views::ViewCreateLayoutFromFields(doc, views::kKindForm, nullptr, doc->name);
+    if (!h) return kLayout;
+    docsupport::DocFreeViewList(doc);
+    docsupport::DocAddLayout(doc, h);
+    doc->currentViewNumber = 1;
+    return docio::SaveDocument(doc, nullptr, nullptr) == 0 ? 0 : kSave;
+}
+
+int PrintTop(DocumentRecord* doc) {
+    if (views::DocLayoutCount(doc) == 0) return kLayout;
+    HGLOBAL h = views::DocLayoutAt(doc, 0);
+    const auto* l = static_cast<const views::LayoutRecord*>(GlobalLock(h));
+    if (!l) return kLayout;
+    std::printf("top %d\n", l->content.top - l->page.top);
+    GlobalUnlock(h);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool read = argc == 3 && std::strcmp(argv[2], "read") == 0;
-    if (argc != 2 && !read) {
-        std::fprintf(stderr, "usage: propbox_label_view_document DOC [read]\n");
+    const bool top = argc == 3 && std::strcmp(argv[2], "top") == 0;
+    const bool form = argc == 3 && std::strcmp(argv[2], "form") == 0;
+    if (argc != 2 && !read && !top && !form) {
+        std::fprintf(stderr, "usage: propbox_label_view_document DOC [read | form | top]\n");
         return kUsage;
     }
     if (!views::testing::StartHeadlessFormTool()) return kResources;
     DocumentRecord* doc = Read(argv[1]);
     if (!doc) return kLoad;
-    const int result = read ? Print(doc) : Add(doc);
+    const int result = read ? Print(doc) : top ? PrintTop(doc) : form ? AddForm(doc) : Add(doc);
     docio::DocDiscard(doc);
     return result;
 }

@@ -1,10 +1,13 @@
 // The program on a private Xvfb server with real X input, over a document on
-// a python3-dbf table whose first view is a mailing-label view of 3 labels
-// across: in design with nothing selected, Edit > Properties… opens the
-// view's panels, Ctrl+Tab turns to the labels panel, Space presses its
-// setup button, 2 typed into "across" with Enter stores one repeat column,
-// and after Ctrl+S the saved document holds the new arrangement with the
-// label size and gaps as they were.
+// a python3-dbf table, in design with nothing selected: Edit > Properties…
+// opens the view's panels.
+// - Its default form: a top margin typed into the view panel is kept in the
+//   view and saved.
+// - A mailing-label view of 3 labels across made its first view: Ctrl+Tab
+//   turns to the labels panel, Space presses its setup button, 2 typed into
+//   "across" with Enter stores one repeat column, and after Ctrl+S the saved
+//   document holds the new arrangement with the label size and gaps as they
+//   were.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,17 +48,29 @@ protected:
         ASSERT_EQ(RunPython("tables.py", kTables, table.string()), 0);
         document = WriteDocument(table);
         ASSERT_FALSE(HasFailure());
-        ASSERT_EQ(std::system((test_paths::Path("LABEL_VIEW") + " " + document.string()).c_str()), 0)
-            << "the label view was not added";
     }
-    // What the saved document's label view holds.
-    std::string StoredLabels() {
-        const fs::path out = home / "labels.txt";
-        const std::string read = test_paths::Path("LABEL_VIEW") + " " + document.string() + " read > " + out.string();
+    // "" a label view, "form" the default form as the only view.
+    void AddView(const char* what) {
+        ASSERT_EQ(std::system((test_paths::Path("LABEL_VIEW") + " " + document.string() + " " + what).c_str()), 0)
+            << "the view was not added";
+    }
+    // What the saved document holds: "read" its label view, "top" its first
+    // view's top margin.
+    std::string Stored(const char* what) {
+        const fs::path out = home / "stored.txt";
+        const std::string read =
+            test_paths::Path("LABEL_VIEW") + " " + document.string() + " " + what + " > " + out.string();
         EXPECT_EQ(std::system(read.c_str()), 0);
         std::string text = ReadWholeFile(out);
         while (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
+    }
+    void Save(const ScreenRect& pane) {
+        // A click on the pane gives the document the keyboard back.
+        ASSERT_EQ(x.Click(pane.left + pane.width() / 2, pane.bottom - 20), 0);
+        const auto written = fs::last_write_time(document);
+        Menu("ctrl+s", {});
+        EXPECT_TRUE(Await([&] { return fs::last_write_time(document) != written; })) << "nothing was saved";
     }
     void Menu(const char* alt, std::initializer_list<const char*> keys) {
         ASSERT_TRUE(x.AwaitFocus(kTitle));
@@ -75,8 +90,34 @@ protected:
     fs::path document;
 };
 
+TEST_F(LabelViewOnXvfb, ATopMarginTypedIntoTheViewsPanelIsKeptAndSaved) {
+    AddView("form");
+    ASSERT_FALSE(HasFailure());
+    const std::string before = Stored("top");
+    ASSERT_EQ(before.rfind("top ", 0), 0u) << before;
+    const long oldTop = std::stol(before.substr(4));
+    ASSERT_NE(oldTop, 46080) << "the default form's top margin is not two inches already";
+
+    DrivenProgram program;
+    ScreenRect pane = OpenDocument(program, document.string());
+    ASSERT_GT(pane.width(), 0);
+    Menu("alt+v", {"d"});
+    pane = SettledPane(program);
+
+    // Tab goes to the view panel's name, then its description, then the
+    // top margin, whose text Tab selects.
+    Menu("alt+e", {"r"});
+    ASSERT_TRUE(program.WaitLine("propbox open at")) << "no Propbox";
+    for (const char* key : {"Tab", "Tab", "Tab", "2", "i", "n", "Return"}) ASSERT_EQ(x.Key(key), 0);
+    Save(pane);
+    Quit(program);
+    EXPECT_EQ(Stored("top"), "top 46080") << "two inches kept in the document";
+}
+
 TEST_F(LabelViewOnXvfb, TheLabelSetupReachedFromTheViewsPropertiesStoresTheNewArrangement) {
-    const std::string before = StoredLabels();
+    AddView("");
+    ASSERT_FALSE(HasFailure());
+    const std::string before = Stored("read");
     ASSERT_EQ(before, "labels columns 2 size 60480 23040 gaps 2880 0") << "3 across of 2.625 by 1 inch";
 
     DrivenProgram program;
@@ -109,15 +150,10 @@ TEST_F(LabelViewOnXvfb, TheLabelSetupReachedFromTheViewsPropertiesStoresTheNewAr
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, "label setup stored columns 1") << "two across: one repeat column";
 
-    // Saved with Ctrl+S from the document (a click on the pane gives it the
-    // keyboard back).
-    ASSERT_EQ(x.Click(pane.left + pane.width() / 2, pane.bottom - 20), 0);
-    const auto written = fs::last_write_time(document);
-    Menu("ctrl+s", {});
-    EXPECT_TRUE(Await([&] { return fs::last_write_time(document) != written; })) << "nothing was saved";
+    Save(pane);
     Quit(program);
 
-    EXPECT_EQ(StoredLabels(), "labels columns 1 size 60480 23040 gaps 2880 0")
+    EXPECT_EQ(Stored("read"), "labels columns 1 size 60480 23040 gaps 2880 0")
         << "the new count is kept and the labels keep their size and gaps";
 }
 

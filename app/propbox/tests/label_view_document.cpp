@@ -49,10 +49,6 @@ int Add(DocumentRecord* doc) {
     HGLOBAL h = views::LayoutCreate(doc, views::kKindLabels, &labels, true);
     if (!h) return kLayout;
     views::LayoutSetName(h, "Labels");
-    // The definition places the page; the arrangement's count is the view's.
-    auto* l = static_cast<views::LayoutRecord*>(GlobalLock(h));
-    l->repeatColumns = labels.columnsLessOne;
-    GlobalUnlock(h);
     // The labels become the document's first view.
     std::vector<HGLOBAL> others;
     for (uint32_t i = 0; i < views::DocLayoutCount(doc); ++i) others.push_back(views::DocLayoutAt(doc, i));

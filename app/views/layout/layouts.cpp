@@ -305,6 +305,9 @@ HGLOBAL LayoutCreate(DocumentRecord* doc, uint16_t kind, const LabelDefinition* 
     if (!menu.empty()) l->menuName = CopyText(menu.c_str());
     LayoutMakeUniqueName(doc, kKindForm, l->name);
     LayoutRecalcParts(l, ViewMode());
+    // Labels several across repeat the body in that many columns; one across
+    // keeps the single column over the content.
+    if (def && def->columnsLessOne > 0) LayoutSetColumns(l, def->columnsLessOne);
     GlobalUnlock(handle);
     const bool reuses = doc && (doc->flags & kDocReusesFirstLayout);
     if (doc && !unlisted && !reuses) docsupport::DocAddLayout(doc, handle);

@@ -425,4 +425,34 @@ TEST_F(PropboxLibrary, ARadioGroupSendsItsChoiceUnderTheGroupsProperty) {
     }
 }
 
+// The program's band panel: its break, placing and side groups show the
+// band's values and send the choice under 60, 65 and 70.
+TEST_F(PropboxLibrary, TheBandPanelSendsTheBreakPlacingAndSideOfABand) {
+    panelCode = 52;
+    answers[60].number = 61;
+    answers[65].number = 66;
+    answers[70].number = 1;
+    HWND panel = Open();
+    ASSERT_NE(panel, nullptr);
+    auto checked = [&](int id) { return SendMessageA(Control(panel, id), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    for (int id : {61, 66, 0xF001}) EXPECT_TRUE(checked(id)) << id;
+    for (int id : {63, 64, 67, 0xF000, 0xF002}) EXPECT_FALSE(checked(id)) << id;
+    struct Click {
+        int radio;
+        int property;
+        intptr_t value;
+    };
+    for (const Click c : {Click{64, 60, 64}, Click{63, 60, 63}, Click{67, 65, 67}, Click{0xF000, 70, 0},
+                          Click{0xF002, 70, 2}}) {
+        SCOPED_TRACE(c.radio);
+        HWND radio = Control(panel, c.radio);
+        ASSERT_NE(radio, nullptr);
+        asked.clear();
+        SendMessageA(GetParent(radio), WM_COMMAND, MAKEWPARAM(c.radio, BN_CLICKED), reinterpret_cast<LPARAM>(radio));
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{c.property});
+        EXPECT_EQ(asked.front().value, c.value);
+        EXPECT_TRUE(checked(c.radio));
+    }
+}
+
 }  // namespace

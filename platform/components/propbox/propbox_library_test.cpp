@@ -406,7 +406,9 @@ TEST_F(PropboxLibrary, ARadioGroupSendsItsChoiceUnderTheGroupsProperty) {
         SendMessageA(GetParent(radio), WM_COMMAND, MAKEWPARAM(c.radio, BN_CLICKED), reinterpret_cast<LPARAM>(radio));
         ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{c.property});
         EXPECT_EQ(asked.front().value, c.value);
-        if (c.property != c.radio) EXPECT_TRUE(checked(c.radio)) << "the page shows the value asked again";
+        if (c.property != c.radio) {
+            EXPECT_TRUE(checked(c.radio)) << "the page shows the value asked again";
+        }
     }
     EXPECT_FALSE(checked(IDC_TEST_BREAK_TABLE));
     EXPECT_FALSE(checked(IDC_TEST_SIDE_FIRST + 2));

@@ -1,64 +1,92 @@
 // The mailing-label setup: layout geometry to the label page and back.
 #include "label_setup.h"
 
+#include <memory>
+
+#include "dialog_classes.h"
 #include "layout/layouts.h"
-#include "layout/units.h"
+#include "measurements.h"
+#include "platform/afx/afxwin.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_user.h"
+#include "trace.h"
 #include "view_context.h"
 
 namespace pbx {
 namespace {
 
 using namespace views;
-
-LabelPageRunner& Runner() {
-    static LabelPageRunner runner = nullptr;
-    return runner;
-}
-
-constexpr uint16_t kKindDownFirst = 0x4;
-// The labels start at the margins the setup gives, not the printer's.
-constexpr uint16_t kKindOwnMargins = kKindPageGiven;
-// The left edge of the label area lies this far right of the given margin.
-constexpr int32_t kLeftEdge = 3200;
+using asst::LabelPageData;
 
 // Layout units (1/16 twip) in thousandths of an inch.
 int32_t MilliInches(int32_t units) { return static_cast<int32_t>(int64_t{(units + 8) / 16} * 1000 / 1440); }
-int32_t Units(int32_t milliInches) { return UnitsFromThousandths(milliInches, kUnitInches); }
 
-void Apply(LayoutRecord* l, const LabelPage& page) {
-    const bool newSetup = l->printerSettings != page.pageSetup;
-    l->printerSettings = page.pageSetup;
-    if (l->root && page.table && page.table != l->root->code) l->root->code = page.table;
-    if (page.columnNumber != l->repeatColumns) l->repeatColumns = page.columnNumber;
-    l->kind = static_cast<uint16_t>((page.options & kLabelPageDownFirst) ? l->kind | kKindDownFirst
-                                                                          : l->kind & ~kKindDownFirst);
-    const asst::LabelFormatRecord& f = page.format;
-    if (f.pageMargins == 1) {
-        l->kind |= kKindOwnMargins;
-        LRect area;
-        area.top = Units(f.topMargin);
-        area.left = Units(f.leftMargin) + kLeftEdge;
-        area.right = area.left + (Units(f.columnGap) + Units(f.width)) * f.columns;
-        area.bottom = area.top + (Units(f.rowGap) + Units(f.height)) * f.rows;
-        l->page = area;
-        l->printable = area;
-    } else {
-        l->kind = static_cast<uint16_t>(l->kind & ~kKindOwnMargins);
+uint16_t MainTable(const LayoutRecord& l) { return l.root ? l.root->code : 0; }
+
+// Traces the place of the page's first edit for tests that drive the
+// dialog from outside.
+constexpr UINT kMsgTracePlace = WM_APP + 0x118;
+
+class AMailLabelSetupDlg : public ASuperDialog {
+public:
+    AMailLabelSetupDlg(LayoutRecord* layout, CWnd* parent)
+        : ASuperDialog(kLabelSetupTemplate, parent), m_pLayout(layout) {}
+    ~AMailLabelSetupDlg() override {
+        if (m_pPage && m_pPage->m_hWnd) m_pPage->DestroyWindow();
     }
-    // The page is taken from the setup again when the labels' area or the
-    // setup changed; otherwise the paper and margins stay as they are.
-    if (newSetup || f.pageMargins == 1) LayoutApplyPageSetup(l);
-}
+
+    BOOL OnInitDialog() override {
+        const BOOL result = ASuperDialog::OnInitDialog();
+        m_pPage = std::make_unique<asst::AMailLabelPage>(this);
+        m_pPage->m_data = LabelPageFromLayout(*m_pLayout);
+        if (!m_pPage->CreatePage()) {
+            EndModal(IDCANCEL);
+            return result;
+        }
+        RECT frame{};
+        ::GetWindowRect(::GetDlgItem(m_hWnd, kIdLabelSetupFrame), &frame);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&frame), 2);
+        ::SetWindowPos(m_pPage->m_hWnd, nullptr, frame.left, frame.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        m_pPage->ShowWindow(SW_SHOW);
+        // Where "across" stands once the dialog has its place on the screen.
+        if (app::TraceEnabled()) ::PostMessageA(m_hWnd, kMsgTracePlace, 0, 0);
+        return result;
+    }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != kMsgTracePlace || !m_pPage) return ASuperDialog::WindowProc(message, wParam, lParam);
+        RECT across{};
+        ::GetWindowRect(::GetDlgItem(m_pPage->m_hWnd, asst::kIdLabelAcross), &across);
+        app::Trace("label setup across %ld %ld %ld %ld", static_cast<long>(across.left), static_cast<long>(across.top),
+                   static_cast<long>(across.right), static_cast<long>(across.bottom));
+        return 0;
+    }
+
+    // The page reads and checks what was typed; a geometry that does not
+    // fit keeps the dialog open with the page's message.
+    void OnOK() override {
+        if (!m_pPage || !m_pPage->UpdateData(TRUE)) return;
+        LabelPageData& page = m_pPage->m_data;
+        page.table = MainTable(*m_pLayout);
+        if (!m_pPage->CheckGeometry(0)) return;
+        page.columnNumber = static_cast<uint16_t>(page.format.columns ? page.format.columns - 1 : 0);
+        EndModal(IDOK);
+    }
+
+    const LabelPageData& Page() const { return m_pPage->m_data; }
+    bool HasPage() const { return m_pPage != nullptr; }
+
+private:
+    std::unique_ptr<asst::AMailLabelPage> m_pPage;
+    LayoutRecord* m_pLayout;
+};
 
 }  // namespace
 
-void InstallLabelPage(LabelPageRunner runner) { Runner() = runner; }
-
-LabelPage LabelPageFromLayout(const LayoutRecord& l) {
-    LabelPage page;
+LabelPageData LabelPageFromLayout(const LayoutRecord& l) {
+    LabelPageData page;
     asst::LabelFormatRecord& f = page.format;
-    f.unit = kUnitInches;
+    f.unit = fields::kUnitIn1000;
     f.height = MilliInches(l.labelSize[1]);
     f.width = MilliInches(l.labelSize[0]);
     f.topMargin = MilliInches(l.content.top - l.page.top);
@@ -68,21 +96,50 @@ LabelPage LabelPageFromLayout(const LayoutRecord& l) {
     const int32_t pitch = l.labelGaps[1] + l.labelSize[1];
     f.rows = static_cast<uint16_t>(pitch > 0 ? (l.content.bottom - l.content.top + l.labelGaps[1]) / pitch : 0);
     f.columns = static_cast<uint16_t>(l.repeatColumns + 1);
-    f.pageMargins = (l.kind & kKindOwnMargins) ? 1 : 0;
-    page.options = (l.kind & kKindDownFirst) ? kLabelPageDownFirst : 0;
-    page.table = l.root ? l.root->code : 0;
+    f.pageMargins = (l.kind & asst::kLabelKindOwnMargins) ? 1 : 0;
+    page.options = (l.kind & asst::kLabelDownFirst) ? asst::kLabelDownFirst : 0;
+    page.kind = l.kind;
+    page.table = MainTable(l);
     page.pageSetup = l.printerSettings;
     page.columnNumber = l.repeatColumns;
     return page;
 }
 
+void LabelPageApply(LayoutRecord* l, const LabelPageData& page) {
+    const bool newSetup = l->printerSettings != page.pageSetup;
+    l->printerSettings = page.pageSetup;
+    if (l->root && page.table && page.table != l->root->code) l->root->code = page.table;
+    if (page.columnNumber != l->repeatColumns) l->repeatColumns = page.columnNumber;
+    l->kind = static_cast<uint16_t>((page.options & asst::kLabelDownFirst) ? l->kind | asst::kLabelDownFirst
+                                                                           : l->kind & ~asst::kLabelDownFirst);
+    const asst::LabelFormatRecord& f = page.format;
+    const auto units = [&f](int32_t v) { return fields::MeasureToLayoutUnits(v, static_cast<uint16_t>(f.unit)); };
+    if (f.pageMargins == 1) {
+        l->kind |= asst::kLabelKindOwnMargins;
+        LRect area;
+        area.top = units(f.topMargin);
+        area.left = units(f.leftMargin) + asst::kLabelLeftEdge;
+        area.right = area.left + (units(f.columnGap) + units(f.width)) * f.columns;
+        area.bottom = area.top + (units(f.rowGap) + units(f.height)) * f.rows;
+        l->page = area;
+        l->printable = area;
+    } else {
+        l->kind = static_cast<uint16_t>(l->kind & ~asst::kLabelKindOwnMargins);
+    }
+    // The page is taken from the setup again when the labels' area or the
+    // setup changed; otherwise the paper and margins stay as they are.
+    if (newSetup || f.pageMargins == 1) LayoutApplyPageSetup(l);
+}
+
 int MailLabelSetupRun(LayoutRecord* l) {
-    if (!l || !Runner()) return IDCANCEL;
-    LabelPage page = LabelPageFromLayout(*l);
-    if (Runner()(app::AppGetOwnerWindow(), &page) != IDOK) return IDCANCEL;
-    // The page's first count is the number of columns; the layout keeps one less.
-    page.columnNumber = static_cast<uint16_t>(page.format.columns ? page.format.columns - 1 : 0);
-    Apply(l, page);
+    if (!l) return IDCANCEL;
+    AMailLabelSetupDlg dialog(l, CWnd::FromHandle(app::AppGetOwnerWindow()));
+    if (dialog.DoModal() != IDOK || !dialog.HasPage()) {
+        app::Trace("label setup cancelled");
+        return IDCANCEL;
+    }
+    LabelPageApply(l, dialog.Page());
+    app::Trace("label setup stored columns %u", static_cast<unsigned>(l->repeatColumns));
     return IDOK;
 }
 

@@ -70,9 +70,13 @@ void FieldListChanged(HWND area, HWND list) {
     const auto id = static_cast<uint32_t>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(selected), 0));
     if (!FieldTakes(id)) return;
     const uint16_t kind = Target().kind;
-    // Several objects take no binding from here; a part's field and a
-    // group's buttons are bound by their own panels.
-    if (kind == kTargetSeveral || kind == kTargetPart || kind == kTargetGroup) return;
+    if (kind == kTargetPart) {
+        PbxSetBreakField(id);
+        return;
+    }
+    // Several objects take no binding from here; a group's buttons are
+    // bound by their own panel.
+    if (kind == kTargetSeveral || kind == kTargetGroup) return;
     SendMessageA(area, WM_COMMAND, kCmdBindField, static_cast<LPARAM>(id));
 }
 
@@ -103,6 +107,25 @@ int PbxBindTargetField(uint32_t fieldId) {
     PbxRedrawTarget();
     AfterChoice();
     return 1;
+}
+
+int PbxSetBreakField(uint32_t fieldId) {
+    views::LayoutRecord* l = CurrentLayoutRecord();
+    if (!l || !l->partTable || !l->activePart || l->activePart > l->partCount || fieldId == kNoFieldEntry) return 0;
+    const views::PartTableEntry& entry = l->partTable[l->activePart - 1];
+    if (!views::PartCodeIsBand(entry.code) || !entry.part) return 0;
+    for (uint16_t i = 0; i < entry.part->bandCount && i < views::kMaxBands; ++i) {
+        views::BandEntry& band = entry.part->bands[i];
+        if (band.code != entry.code) continue;
+        // A count or a table break keeps its value: it is no field.
+        if (!(band.flags & views::kBandBreakField) || band.breakValue == fieldId) return 0;
+        band.breakValue = fieldId;
+        LayoutMarkChanged(l);
+        PbxRedrawTarget();
+        AfterChoice();
+        return 1;
+    }
+    return 0;
 }
 
 void PbxInstallPanelArea(HWND area) {

@@ -28,5 +28,8 @@ LRESULT CALLBACK PbxPanelAreaWndProc(HWND area, UINT message, WPARAM wParam, LPA
 // Binds the target object to `fieldId`; its text follows when it showed the
 // old field's name. 1 when the binding changed.
 int PbxBindTargetField(uint32_t fieldId);
+// The active band, when it breaks on a field, breaks on `fieldId` (a field
+// the list offers); 1 when its break field changed.
+int PbxSetBreakField(uint32_t fieldId);
 
 }  // namespace pbx

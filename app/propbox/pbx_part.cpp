@@ -14,11 +14,13 @@
 #include "app_state.h"
 #include "band_dialogs.h"
 #include "design/parts.h"
+#include "list_fill.h"
 #include "locale_settings.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "pbx_answers.h"
 #include "pbx_binding.h"
+#include "pbx_choices.h"
 #include "pbx_field.h"
 #include "pbx_fonts.h"
 #include "pbx_palette.h"
@@ -26,6 +28,7 @@
 #include "platform/win_controls.h"
 #include "platform/win_gdi.h"
 #include "print/print_bands.h"
+#include "schema.h"
 #include "style_apply.h"
 #include "view_context.h"
 #include "vlmrexpr.h"
@@ -39,9 +42,11 @@ constexpr uint16_t kPropRepetitions = 11, kPropLineColour = 770, kPropBreakKind 
                    kPropBreakCount = 62, kPropPosition = 65, kPropHeading = 70, kPropNewPage = 71,
                    kPropHasSort = 85, kPropBandFlag1000 = 161, kPropBandFlag2000 = 162, kPropPartFlag1000 = 171,
                    kPropPartFlag10000 = 288, kPropStyleList = 140, kPropStyle = 141, kPropName = 191,
-                   kPropEditSort = 86, kPropTable = 1, kPropBreakFieldList = 5;
-// The hidden list of the document's tables the field family fills.
-constexpr int kHiddenTableList = 2342;
+                   kPropEditSort = 86, kPropTable = 1, kPropBreakFieldList = 5, kPropSecondTable = 287,
+                   kPropReportTable = 313;
+// The hidden lists of the document's tables: the field family's (the
+// part's or main table) and the second table's.
+constexpr int kHiddenTableList = 2342, kHiddenSecondTableList = 2340;
 // The main window's command that follows a band's new break table.
 constexpr WPARAM kCmdBreakTableChosen = 1540;
 // The field-list dialog that edits a sort order, and its mode for a part's.
@@ -491,7 +496,122 @@ int SetBandTable(Request& r, BandEntry& band) {
     return 0;
 }
 
+// A part below the body has a table of its own; the body, the areas and the
+// page show the layout's main table.
+bool HasOwnTable(const Active& a, const LayoutRecord& l) { return a.ref.part && !a.band && a.ref.part != l.root; }
+
+uint16_t* TableWord(const Active& a, LayoutRecord* l) {
+    if (HasOwnTable(a, *l)) return &a.ref.part->code;
+    return l->root ? &l->root->code : nullptr;
+}
+
+uint16_t MainTable(const LayoutRecord& l) { return l.root ? l.root->code : 0; }
+
+bool SecondTableSet(const LayoutRecord& l) { return l.secondTable >= 1 && l.secondTable <= 255; }
+
+// Table lists answer a table as its item data: the table id in the high word.
+intptr_t TableValue(uint16_t table) { return static_cast<intptr_t>(table) << 16; }
+
+// A value of a table list that names one of the document's tables (0 when
+// it names none).
+uint16_t TableOfValue(const LayoutRecord& l, intptr_t value) {
+    const intptr_t table = value >> 16;
+    if ((value & 0xFFFF) || table < 1 || table > 255 || !l.document) return 0;
+    return schema::DocGetTable(l.document, static_cast<uint16_t>(table)) ? static_cast<uint16_t>(table) : 0;
+}
+
+// Fills a hidden list with the document's tables without `left` (0: all)
+// and chooses `chosen`, else the first.
+void FillTables(HWND list, const LayoutRecord& l, uint16_t left, uint16_t chosen) {
+    ListFillTables(l.document, list, 0);
+    const LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = n - 1; left && i >= 0; --i)
+        if (SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0) == TableValue(left))
+            SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+    LRESULT at = 0;
+    const LRESULT kept = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < kept; ++i)
+        if (SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0) == TableValue(chosen)) at = i;
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(kept ? at : -1), 0);
+}
+
+void EmptyList(Request& r, HWND list) {
+    if (list) SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    WriteChoices(r, nullptr, 0);
+}
+
+// The part's table (1): the band's break field's, a lower part's own, or
+// the layout's main table.
+int GetTable(Request& r, const Active& a) {
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (a.band) {
+        if (!BreaksOnField(a)) return NoValue(r), 0;
+        return PbxGetFieldProperty(r);
+    }
+    const uint16_t* word = l ? TableWord(a, l) : nullptr;
+    if (!word) return NoValue(r), 0;
+    Answer(r, TableValue(*word));
+    return 0;
+}
+
+int TableChoices(Request& r, const Active& a) {
+    if (a.band) {
+        if (BreaksOnField(a)) return PbxFieldChoices(r);
+        WriteChoices(r, nullptr, 0);
+        return 0;
+    }
+    LayoutRecord* l = CurrentLayoutRecord();
+    HWND list = PbxHiddenList(kHiddenTableList);
+    if (!l || !list) return EmptyList(r, list), 0;
+    // A lower part shows a table other than the main one.
+    if (HasOwnTable(a, *l)) FillTables(list, *l, MainTable(*l), a.ref.part->code);
+    else FillTables(list, *l, 0, MainTable(*l));
+    PbxChoicesFromListWindow(r, list, true);
+    return 0;
+}
+
 }  // namespace part_props
+
+int PbxSetPartTable(Request& r) {
+    using namespace part_props;
+    const Active a = ActivePart();
+    r.record->state = r.reply = kQruiValue;
+    if (a.band) return BreaksOnField(a) ? SetBandTable(r, *a.band) : 0;
+    LayoutRecord* l = CurrentLayoutRecord();
+    uint16_t* word = l ? TableWord(a, l) : nullptr;
+    const uint16_t table = l ? TableOfValue(*l, r.record->value) : 0;
+    if (!word || !table) return 0;
+    *word = table;
+    PbxRefreshView();
+    return 0;
+}
+
+int PbxGetReportTables(Request& r) {
+    using namespace part_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l || !SecondTableSet(*l)) return NoValue(r), 0;
+    if (r.record->id == kPropSecondTable) {
+        Answer(r, TableValue(l->secondTable));
+        return 0;
+    }
+    GetTable(r, ActivePart());
+    if (!l->document || l->document->tableCount < 2) r.reply = kQruiNoValue;
+    return 0;
+}
+
+int PbxReportTableChoices(Request& r) {
+    using namespace part_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (r.record->id == kPropReportTable) {
+        if (l && SecondTableSet(*l)) return TableChoices(r, ActivePart());
+        return EmptyList(r, PbxHiddenList(kHiddenTableList)), 0;
+    }
+    HWND list = PbxHiddenList(kHiddenSecondTableList);
+    if (!l || !list || !SecondTableSet(*l)) return EmptyList(r, list), 0;
+    FillTables(list, *l, MainTable(*l), l->secondTable);
+    PbxChoicesFromListWindow(r, list, true);
+    return 0;
+}
 
 int PbxGetPartProperty(Request& r) {
     using namespace part_props;
@@ -502,9 +622,8 @@ int PbxGetPartProperty(Request& r) {
     }
     const Active a = ActivePart();
     switch (r.record->id) {
-    case kPropTable:
-        if (!BreaksOnField(a)) return NoValue(r), 0;
-        return PbxGetFieldProperty(r);
+    case kPropTable: return GetTable(r, a);
+    case kPropSecondTable: case kPropReportTable: return PbxGetReportTables(r);
     case kPropBreakFieldList:
         PbxGetFieldProperty(r);
         EnableFieldList(BreaksOnField(a));
@@ -547,9 +666,7 @@ int PbxSetPartProperty(Request& r) {
     using namespace part_props;
     const Active a = ActivePart();
     switch (r.record->id) {
-    case kPropTable:
-        r.record->state = r.reply = kQruiValue;
-        return BreaksOnField(a) ? SetBandTable(r, *a.band) : 0;
+    case kPropTable: return PbxSetPartTable(r);
     case kPropBreakFieldList: return PbxSetFieldProperty(r);
     case kPropRepetitions: return SetRepetitions(r, a);
     case kPropBreakKind: return a.band ? SetBreakKind(r, *a.band) : 0;
@@ -589,11 +706,8 @@ int PbxSetPartProperty(Request& r) {
 
 int PbxPartChoices(Request& r) {
     using namespace part_props;
-    if (r.record->id == kPropTable) {
-        if (BreaksOnField(ActivePart())) return PbxFieldChoices(r);
-        WriteChoices(r, nullptr, 0);
-        return 0;
-    }
+    if (r.record->id == kPropTable) return TableChoices(r, ActivePart());
+    if (r.record->id == kPropSecondTable || r.record->id == kPropReportTable) return PbxReportTableChoices(r);
     if (r.record->id != kPropTargetSwitch) return CommonChoices(r);
     char text[260] = {};
     app::LoadStringLocalized(PartEntryString(ActivePart()), text, sizeof text);

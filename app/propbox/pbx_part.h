@@ -13,4 +13,16 @@ int PbxSetPartProperty(Request& request);
 // the style and macro lists are the common ones.
 int PbxPartChoices(Request& request);
 
+// The tables of parts and reports, as table-list values (the table id in
+// the high word). 1: a band's break field's table, a lower part's own
+// table or the layout's main table; the set stores a table of the
+// document, else nothing.
+int PbxSetPartTable(Request& request);
+// 287 (the report's second table) and 313 (the table of 1), each with no
+// value while the layout has no second table.
+int PbxGetReportTables(Request& request);
+// Their lists: the tables without the main table, the second chosen (287);
+// the lists of 1, or none without a second table (313).
+int PbxReportTableChoices(Request& request);
+
 }  // namespace pbx

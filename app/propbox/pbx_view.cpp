@@ -23,9 +23,13 @@
 #include "objects/obj_default.h"
 #include "pbx_answers.h"
 #include "pbx_binding.h"
+#include "pbx_fonts.h"
 #include "pbx_palette.h"
+#include "pbx_part.h"
+#include "schema.h"
 #include "status_bar.h"
 #include "style_apply.h"
+#include "style_dialogs.h"
 #include "util_misc.h"
 #include "view_context.h"
 #include "view_helpers.h"
@@ -52,6 +56,19 @@ constexpr uint32_t kOptOwnWindow = 0x10, kOptOwnWindowToo = 0x40;
 // A report's variant (20): kind bit 0x1; turning it off clears 0x2 too.
 constexpr uint16_t kPropReportVariant = 20;
 constexpr uint16_t kKindVariant = 0x1, kKindVariants = 0x3;
+// The tables of the view: the main table (1), the report's second table
+// (287, switched on and off by 286) and the table of 1 while a second is
+// kept (313).
+constexpr uint16_t kPropTable = 1, kPropHasSecondTable = 286, kPropSecondTable = 287, kPropReportTable = 313;
+// A report's objects may reach past their part unless the body's kind
+// word has this bit (72 shows it inverted).
+constexpr uint16_t kPropSpillOver = 72;
+constexpr uint32_t kBodyClipsToPart = 0x400;
+constexpr uint16_t kPropDescription = 312;
+// Buttons: the macro dialog (through the main window's command, as for a
+// part) and the document's style list.
+constexpr uint16_t kPropMacrosDialog = 110, kPropStylesDialog = 303;
+constexpr int kHiddenSecondTableList = 2340;
 
 // The text of a text value (null as empty), trimmed.
 std::string Trimmed(const Request& r) {
@@ -281,6 +298,63 @@ int SetNamed(Request& r, LayoutRecord* l) {
     return 2;
 }
 
+// The view's description: trimmed, in a block of its own (an empty text
+// keeps an empty block).
+int SetDescription(Request& r, LayoutRecord* l) {
+    const std::string text = Trimmed(r);
+    auto* block = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!block) return 0;  // the old text stays
+    std::memcpy(block, text.c_str(), text.size() + 1);
+    std::free(l->description);
+    l->description = block;
+    return 0;
+}
+
+uint16_t TableCount(const LayoutRecord& l) { return l.document ? l.document->tableCount : 0; }
+uint16_t MainTable(const LayoutRecord& l) { return l.root ? l.root->code : 0; }
+bool HasSecondTable(const LayoutRecord& l) {
+    return l.secondTable >= 1 && l.secondTable <= 255 && l.secondTable != MainTable(l);
+}
+
+// A second table other than the main one: none with fewer than two tables.
+uint16_t OtherTable(const LayoutRecord& l) {
+    if (TableCount(l) < 2) return 0;
+    return MainTable(l) == 1 ? 2 : 1;
+}
+
+int GetHasSecondTable(Request& r, const LayoutRecord& l) {
+    Answer(r, HasSecondTable(l) ? 1 : 0);
+    r.reply = TableCount(l) > 1 ? kQruiValue : kQruiNoValue;
+    return 0;
+}
+
+// The second table chosen from its list: a table of the document other
+// than the main one.
+int SetSecondTable(Request& r, LayoutRecord* l) {
+    const intptr_t value = r.record->value;
+    const intptr_t table = value >> 16;
+    HWND list = PbxHiddenList(kHiddenSecondTableList);
+    if ((value & 0xFFFF) || table < 1 || table > 255 || table == MainTable(*l) || !l->document ||
+        !schema::DocGetTable(l->document, static_cast<uint16_t>(table)))
+        return 0;
+    const LRESULT n = list ? SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
+    for (LRESULT i = 0; i < n; ++i)
+        if (SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0) == value)
+            SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    l->secondTable = static_cast<uint16_t>(table);
+    PbxRefreshView();
+    return 0;
+}
+
+// 313 sets the table of 1; a main table that became the second table
+// moves the second one on.
+int SetReportTable(Request& r, LayoutRecord* l) {
+    PbxSetPartTable(r);
+    if (l->secondTable && l->secondTable == MainTable(*l)) l->secondTable = OtherTable(*l);
+    PbxRefreshView();
+    return 0;
+}
+
 void SetOption(LayoutRecord* l, uint32_t bit, bool on) { l->options = on ? l->options | bit : l->options & ~bit; }
 
 }  // namespace view_props
@@ -347,6 +421,10 @@ int PbxGetLayoutProperty(Request& r) {
     case kPropStyle: return GetStyle(r, *l);
     case kPropWidth: return GetWidth(r, *l);
     case kPropMenuSet: case kPropLinkedView: return GetNamed(r, l);
+    case kPropTable: case kPropSecondTable: case kPropReportTable: return PbxGetPartProperty(r);
+    case kPropDescription:
+        WriteText(r, l->description ? l->description : "");
+        return 0;
     default: Answer(r, 0); return 0;
     }
 }
@@ -390,6 +468,16 @@ int PbxSetViewProperty(Request& r) {
     case kPropStyle: return SetStyle(r, l);
     case kPropWidth: return SetWidth(r, l);
     case kPropMenuSet: case kPropLinkedView: return SetNamed(r, l);
+    case kPropTable: {
+        const int result = PbxSetPartTable(r);
+        PbxRefreshView();
+        return result;
+    }
+    case kPropDescription: return SetDescription(r, l);
+    case kPropMacrosDialog: return PbxSetPartProperty(r);
+    case kPropStylesDialog:
+        styles::StyleListDialogRun(l->document);
+        return 0;
     default:
         r.record->state = r.reply = kQruiValue;
         return 1;
@@ -425,11 +513,15 @@ int PbxGetReportProperty(Request& r) {
     using namespace view_props;
     LayoutRecord* l = CurrentLayoutRecord();
     if (!l) return NoValue(r), 0;
-    if (r.record->id == kPropReportVariant) {
-        Answer(r, (l->kind & kKindVariant) ? 1 : 0);
+    switch (r.record->id) {
+    case kPropReportVariant: Answer(r, (l->kind & kKindVariant) ? 1 : 0); return 0;
+    case kPropSpillOver:
+        if (l->repeatColumns) Answer(r, 1, kQruiNoValue);
+        else Answer(r, l->root && (l->root->kind & kBodyClipsToPart) ? 0 : 1);
         return 0;
+    case kPropHasSecondTable: return GetHasSecondTable(r, *l);
+    default: return PbxGetLayoutProperty(r);
     }
-    return PbxGetLayoutProperty(r);
 }
 
 int PbxSetReportProperty(Request& r) {
@@ -440,7 +532,18 @@ int PbxSetReportProperty(Request& r) {
         l->kind = static_cast<uint16_t>(r.record->value ? l->kind | kKindVariant : l->kind & ~kKindVariants);
         return 0;
     }
-    return PbxSetViewProperty(r);
+    switch (r.record->id) {
+    case kPropSpillOver:
+        if (l->root)
+            l->root->kind = r.record->value ? l->root->kind & ~kBodyClipsToPart : l->root->kind | kBodyClipsToPart;
+        return 0;
+    case kPropHasSecondTable:
+        l->secondTable = r.record->value ? OtherTable(*l) : 0;
+        return 0;
+    case kPropSecondTable: return SetSecondTable(r, l);
+    case kPropReportTable: return SetReportTable(r, l);
+    default: return PbxSetViewProperty(r);
+    }
 }
 
 int PbxSetLabelProperty(Request& r) {
@@ -456,7 +559,9 @@ int PbxSetLabelProperty(Request& r) {
 int PbxViewChoices(Request& r) {
     using namespace view_props;
     LayoutRecord* l = CurrentLayoutRecord();
-    if (!l || (r.record->id != kPropMenuSet && r.record->id != kPropLinkedView)) return CommonChoices(r);
+    const uint16_t id = r.record->id;
+    if (l && (id == kPropTable || id == kPropSecondTable || id == kPropReportTable)) return PbxPartChoices(r);
+    if (!l || (id != kPropMenuSet && id != kPropLinkedView)) return CommonChoices(r);
     const std::vector<std::string> names = NamesFor(r.record->id, l->document);
     std::vector<ChoiceItem> items;
     for (size_t i = 0; i < names.size(); ++i) items.push_back({names[i].c_str(), static_cast<int32_t>(i)});

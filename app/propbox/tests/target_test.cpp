@@ -64,7 +64,10 @@
 #include "pane/fonts.h"
 #include "VLMRES_ids.h"
 #include "message_box.h"
+#include "measurements.h"
+#include "locale_settings.h"
 #include "string_holder.h"
+#include "style_dialogs.h"
 #include "platform/afx/afxstr.h"
 #include "platform/display.h"
 #include "platform/mempool.h"
@@ -1434,6 +1437,153 @@ TEST_F(PropboxApplyFormat, ChoosingATableBindsItsFirstRealField) {
 // A band breaking on a field shows that field's table and the field in its
 // own list; choosing another table breaks it on that table's first real
 // field. Other bands show no table and leave their list disabled.
+// The view's main table, a lower part's own table and a report's second
+// table, each chosen from the document's tables by its list value.
+TEST_F(PropboxApplyFormat, TheTablesOfTheViewItsPartsAndAReportsSecondTable) {
+    app::App().mainWindow = windows_[1];
+    layout.kind = kKindReport;
+    layout.root->code = 1;
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    const auto value = [](uint16_t table) { return static_cast<intptr_t>(table) << 16; };
+    const auto names = [&](uint16_t id) {
+        std::vector<std::string> out;
+        for (const auto& item : Choices(id)) out.push_back(item.first);
+        return out;
+    };
+    DocumentRecord* single = schema::DocCreate("single", 0);
+    ASSERT_NE(single, nullptr);
+    ASSERT_EQ(single->tableCount, 1);
+    layout.document = single;
+    Set(286, 1);
+    EXPECT_EQ(layout.secondTable, 0) << "one table: no second";
+    layout.document = doc_;
+    schema::DocDestroy(single, 1);
+
+    // Table 1 has no name; People is 2.
+    const uint16_t people = FieldIdTable(boundIds[0]);
+    const uint16_t pets = fieldtest::AddTable(doc_, "Pets");
+    const uint16_t towns = fieldtest::AddTable(doc_, "Towns");
+    EXPECT_EQ(Get(1).value, value(1));
+    EXPECT_EQ(names(1), (std::vector<std::string>{"", "People", "Pets", "Towns"}));
+    for (uint16_t id : {287, 313}) {
+        EXPECT_EQ(Get(id).state, kQruiNoValue) << id;
+        EXPECT_TRUE(Choices(id).empty()) << id;
+    }
+    EXPECT_EQ(Get(286).value, 0);
+    Set(286, 1);
+    EXPECT_EQ(layout.secondTable, people) << "main table 1: the second is 2";
+    EXPECT_EQ(Get(286).value, 1);
+    EXPECT_EQ(Get(287).value, value(people));
+    EXPECT_EQ(names(287), (std::vector<std::string>{"People", "Pets", "Towns"})) << "the main table left out";
+    EXPECT_EQ(Get(313).value, value(1));
+    struct Step {
+        intptr_t chosen;
+        uint16_t wantSecond;
+    };
+    const Step steps[] = {{value(towns), towns}, {value(1), towns}, {value(9), towns}, {value(pets) | 1, towns},
+                          {value(pets), pets}};
+    for (const Step& step : steps) {
+        Set(287, step.chosen);
+        EXPECT_EQ(layout.secondTable, step.wantSecond) << std::hex << step.chosen;
+    }
+    Set(313, value(pets));
+    EXPECT_EQ(layout.root->code, pets) << "313 chooses the main table";
+    EXPECT_EQ(layout.secondTable, 1) << "the second table gives way to the main one";
+    Set(286, 0);
+    EXPECT_EQ(layout.secondTable, 0);
+    Set(1, value(9));
+    EXPECT_EQ(layout.root->code, pets) << "no such table";
+    Set(1, value(towns));
+    EXPECT_EQ(layout.root->code, towns);
+
+    // A repeating panel below the body keeps a table of its own.
+    LRect inner{0, 1000, 50000, 4000};
+    PartRecord* panel = PartCreate(pets, kPartKindRepeated | 2, layout.root, &inner);
+    ASSERT_NE(panel, nullptr);
+    LayoutRecalcParts(&layout, kViewModeDesign);
+    LayoutSetActivePart(&layout, LayoutPartIndexOf(&layout, PartRef{kPartPanel, panel}), true);
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetPart);
+    EXPECT_EQ(Get(1).value, value(pets));
+    EXPECT_EQ(names(1), (std::vector<std::string>{"", "People", "Pets"})) << "the main table left out";
+    Set(1, value(people));
+    EXPECT_EQ(panel->code, people);
+    EXPECT_EQ(layout.root->code, towns) << "the main table stays";
+}
+
+// A report's objects reach past their part unless the body clips them (72),
+// and any view keeps a trimmed description (312).
+TEST_F(PropboxApplyFormat, AReportsSpillOverAndAViewsDescription) {
+    layout.kind = kKindReport;
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    EXPECT_EQ(Get(72).value, 1);
+    Set(72, 0);
+    EXPECT_EQ(layout.root->kind & 0x400, 0x400u);
+    EXPECT_EQ(Get(72).value, 0);
+    Set(72, 1);
+    EXPECT_EQ(layout.root->kind & 0x400, 0u);
+    layout.repeatColumns = 1;
+    EXPECT_EQ(Get(72).state, kQruiNoValue) << "columns always spill over";
+
+    std::string text = "  Orders by town ";
+    Set(312, reinterpret_cast<intptr_t>(text.c_str()));
+    ASSERT_NE(layout.description, nullptr);
+    EXPECT_STREQ(layout.description, "Orders by town");
+    EXPECT_EQ(Text(312), "Orders by town");
+    text = "   ";
+    Set(312, reinterpret_cast<intptr_t>(text.c_str()));
+    ASSERT_NE(layout.description, nullptr) << "an empty text is kept as an empty block";
+    EXPECT_STREQ(layout.description, "");
+    std::free(layout.description);
+    layout.description = nullptr;
+}
+
+// The macro button (110) asks the main window for its macro command; the
+// styles button (303) opens the document's style list. A view answers both
+// as its body part does.
+TEST_F(PropboxApplyFormat, TheMacroAndStyleButtonsOfAViewAndOfItsParts) {
+    constexpr WPARAM kMacroCommand = 1210;
+    app::App().mainWindow = windows_[1];
+    ASSERT_TRUE(DlgRegisterClasses(nullptr));
+    AfxSetResourceHandle(app::App().resources);
+    const struct {
+        uint16_t kind;
+        bool part;
+    } cases[] = {{kKindForm, false}, {kKindReport, false}, {kKindLabels, false}, {kKindReport, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.part ? " body" : " view"));
+        layout.kind = c.kind;
+        if (c.part) {
+            LayoutRecalcParts(&layout, kViewModeDesign);
+            const int index = LayoutPartIndexOf(&layout, PartRef{kPartPanel, layout.root});
+            ASSERT_GT(index, 0);
+            LayoutSetActivePart(&layout, index, true);
+        } else {
+            LayoutSetActivePart(&layout, 0, false);
+        }
+        Track();
+        ASSERT_EQ(pbx::Target().kind, c.part ? pbx::kTargetPart : pbx::kTargetView);
+        MSG m{};
+        while (PeekMessageA(&m, windows_[1], 0, 0, PM_REMOVE)) {
+        }
+        EXPECT_EQ(Set(110, 1), kQruiValue);
+        ASSERT_TRUE(PeekMessageA(&m, windows_[1], WM_COMMAND, WM_COMMAND, PM_REMOVE)) << "no macro command";
+        EXPECT_EQ(LOWORD(m.wParam), kMacroCommand);
+
+        EXPECT_EQ(Get(303).state, kQruiValue);
+        int shown = 0;
+        platform::AnswerDialog(styles::kStyleListTemplate,
+                               {platform::DialogStep::Run([&](HWND) { ++shown; }),
+                                platform::DialogStep::Press(IDCANCEL)});  // the dialog's Escape
+        EXPECT_EQ(Set(303, 1), kQruiValue);
+        EXPECT_EQ(shown, 1) << "the style list did not open";
+    }
+    LayoutSetActivePart(&layout, 0, false);
+    AfxSetResourceHandle(nullptr);
+}
+
 TEST_F(PropboxApplyFormat, ABandsTableIsItsBreakFieldsAndChoosingOneBreaksOnItsFirstField) {
     const uint16_t pets = fieldtest::AddTable(doc_, "Pets");
     fieldtest::SetFields(doc_->tables[pets - 1], {{"Kind", schema::kTypeText}, {"Age", schema::kTypeNumber}});
@@ -1480,6 +1630,18 @@ TEST_F(PropboxApplyFormat, ABandsTableIsItsBreakFieldsAndChoosingOneBreaksOnItsF
     EXPECT_EQ(Get(1).value, people) << "the break field's table";
     EXPECT_EQ(static_cast<uint32_t>(Get(5).value), boundIds[1]);
     EXPECT_TRUE(IsWindowEnabled(list));
+    // A field chosen in the list is the band's new break field.
+    const auto choose = [&](uint32_t field) {
+        const LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i)
+            if (static_cast<uint32_t>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == field)
+                SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        SendMessageA(container, WM_COMMAND, MAKEWPARAM(pbx::kFieldListControl, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(list));
+    };
+    choose(boundIds[0]);
+    EXPECT_EQ(band(byField).breakValue, boundIds[0]);
+    EXPECT_EQ(static_cast<uint32_t>(Get(5).value), boundIds[0]);
 
     Set(1, petsData);
     EXPECT_EQ(band(byField).breakValue, MakeFieldId(pets, 1)) << "the new table's first real field";
@@ -1493,6 +1655,8 @@ TEST_F(PropboxApplyFormat, ABandsTableIsItsBreakFieldsAndChoosingOneBreaksOnItsF
     EXPECT_EQ(band(everyN).breakValue, 3u) << "a count is no field";
     Get(5);
     EXPECT_FALSE(IsWindowEnabled(list)) << "the list serves only a field break";
+    choose(boundIds[1]);
+    EXPECT_EQ(band(everyN).breakValue, 3u) << "a count takes no field from the list";
     DestroyWindow(container);
 }
 
@@ -1954,7 +2118,7 @@ TEST_F(PropboxValueList, AListStyleOpensTheEditorAndCancellingKeepsThePlainField
     // The editor opens on the stored lines with one empty row to type into;
     // another style keeps the list without asking.
     platform::AnswerDialog(IDD_FIELD_VALUE_LIST, {platform::DialogStep::Run([&](HWND d) { shown = GridLines(d); }),
-                                                  platform::DialogStep::Press(IDCANCEL)});
+                                                  platform::DialogStep::Press(IDCANCEL)});  // the dialog's Escape
     EXPECT_EQ(Set(126, 0), kQruiValue);
     EXPECT_EQ(shown, (std::vector<std::string>{"Cat", "Dog", ""}));
     platform::ClearDialogAnswers();
@@ -2025,7 +2189,7 @@ TEST_F(PropboxValueList, AnInvalidCustomValueIsKeptOnlyWhenTheUserSaysYes) {
         platform::AnswerDialog(IDD_FIELD_VALUE_LIST,
                                {TypeValues({"12", "twelve"}), platform::DialogStep::Press(IDOK),
                                 platform::DialogStep::Run([&](HWND d) { stayedOpen = IsWindow(d) && IsWindowVisible(d); }),
-                                platform::DialogStep::Press(IDCANCEL)});
+                                platform::DialogStep::Press(IDCANCEL)});  // the dialog's Escape
         Set(126, 0);
         EXPECT_EQ(platform::DialogsShown().size(), 2u) << "the value list, then the parse message";
         if (answer == IDNO) {
@@ -2211,7 +2375,7 @@ TEST_F(PropboxValueList, ChoosingAValueFieldCopiesItsValuesIntoTheGridAndExpandi
                                                           expandable = IsWindowEnabled(GetDlgItem(d, 129));
                                                           fieldRadio = IsDlgButtonChecked(d, 121) == BST_CHECKED;
                                                       }),
-                                                      platform::DialogStep::Press(IDCANCEL)});
+                                                      platform::DialogStep::Press(IDCANCEL)});  // the dialog's Escape
         Set(126, 0);
         EXPECT_EQ(expandable, !c.expanded) << c.valueField;
         EXPECT_TRUE(fieldRadio) << c.valueField;
@@ -2416,7 +2580,7 @@ TEST_F(PropboxButtonValues, AHundredAndFiftyValuesFillOnlyTheFirstRowsAndOneRowL
                                                       rows = static_cast<int>(SendMessageA(Grid(d), kTvgCount, 0, 0));
                                                       columns = static_cast<int>(SendMessageA(Grid(d), kTvgCount, 1, 0));
                                                   }),
-                                                  platform::DialogStep::Press(IDCANCEL)});
+                                                  platform::DialogStep::Press(IDCANCEL)});  // the dialog's Escape
     EXPECT_EQ(pbx::PbxDefineButtonValues(&layout.current.objects[index], 0, 1), IDCANCEL);
     EXPECT_EQ(rows, 128 + 1) << "128 values and the empty row";
     EXPECT_EQ(columns, 3);
@@ -2454,7 +2618,7 @@ TEST_F(PropboxButtonValues, AValueTheFieldRefusesIsKeptOnlyWithYes) {
         platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(answer)});
         platform::AnswerDialog(IDD_CHECK_BOX_VALUES, {TypeRows({{"12", "0", "Twelve"}, {"twelve", "", "Word"}}),
                                                       platform::DialogStep::Press(IDOK),
-                                                      platform::DialogStep::Press(IDCANCEL)});
+                                                      platform::DialogStep::Press(IDCANCEL)});  // the dialog's Escape
         const int result = pbx::PbxDefineButtonValues(&layout.current.objects[index], 0, 1);
         if (answer == IDNO) {
             EXPECT_NE(result, IDOK);
@@ -3067,7 +3231,9 @@ TEST_F(PropboxView, FormOptionsReportVariantAndMacros) {
         Set(c.id, c.value);
         EXPECT_EQ(layout.options & 0x50, c.wantOptions) << c.id << "=" << c.value;
         EXPECT_EQ(layout.kind & 0x3, c.wantKindBits) << c.id << "=" << c.value;
-        if (c.id != 23 || c.kind == kKindForm) EXPECT_EQ(Get(c.id).value, c.value) << c.id;
+        if (c.id != 23 || c.kind == kKindForm) {
+            EXPECT_EQ(Get(c.id).value, c.value) << c.id;
+        }
     }
     EXPECT_EQ(Get(111).state, kQruiNoValue) << "no macros in the document";
 
@@ -3137,23 +3303,23 @@ TEST_F(PropboxView, TheCustomMenuSetIsChosenByIndexFromTheProgramsAndTheDocument
 
 namespace {
 
-// The label page as the assistants would run it: it shows what the setup
-// gives and hands back what the test types.
-struct FakeLabelPage {
-    static inline pbx::LabelPage shown;
-    static inline void (*edit)(pbx::LabelPage*) = nullptr;
-    static inline int answer = IDOK;
-    static int Run(HWND, pbx::LabelPage* page) {
-        shown = *page;
-        if (edit) edit(page);
-        return answer;
-    }
-};
+using platform::DialogStep;
 
+bool SameRect(const LRect& a, const LRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The setup dialog with the assistants' label page, answered on a headless
+// display; lengths are shown in inches.
 class PropboxLabelSetup : public PropboxParts {
 protected:
     void SetUp() override {
         PropboxParts::SetUp();
+        ASSERT_TRUE(DlgRegisterClasses(nullptr));
+        AfxSetResourceHandle(app::App().resources);
+        savedMeasurement_ = app::Locale().measurement;
+        app::Locale().measurement = 1;
+        app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown.push_back(id); });
         layout.kind = kKindLabels | kKindPageGiven;
         layout.repeatColumns = 2;
         layout.labelSize[0] = 2625 * 23040 / 1000;  // 2.625 x 1 inch
@@ -3162,59 +3328,176 @@ protected:
         layout.page = LRect{0, 0, 8 * 23040, 11 * 23040};
         layout.content = LRect{11520, 11520, 8 * 23040, 11520 + 10 * 23040};
         layout.printable = layout.page;
-        pbx::InstallLabelPage(&FakeLabelPage::Run);
-        FakeLabelPage::edit = nullptr;
-        FakeLabelPage::answer = IDOK;
         Track();
     }
     void TearDown() override {
-        pbx::InstallLabelPage(nullptr);
+        app::SetMessageObserver(nullptr);
+        app::Locale().measurement = savedMeasurement_;
+        AfxSetResourceHandle(nullptr);
         PropboxParts::TearDown();
     }
+    // The label page inside the setup dialog.
+    static HWND Page(HWND dialog) {
+        for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (GetDlgItem(c, asst::kIdLabelAcross)) return c;
+        return nullptr;
+    }
+    static std::string Text(HWND dialog, int id) {
+        char text[64] = {};
+        GetDlgItemTextA(Page(dialog), id, text, sizeof text);
+        return text;
+    }
+    static int32_t Thousandths(HWND dialog, int id) {
+        bool error = false;
+        const int32_t v = fields::ParseMeasurement(Text(dialog, id).c_str(), fields::kUnitIn1000, &error).value;
+        return error ? -1 : v;
+    }
+    static DialogStep Type(int id, const char* text) {
+        return DialogStep::Run([id, text](HWND d) { SetDlgItemTextA(Page(d), id, text); });
+    }
+    static DialogStep Click(int id, UINT state) {
+        return DialogStep::Run([id, state](HWND d) {
+            HWND page = Page(d);
+            if (id == asst::kIdLabelDownFirst || id == asst::kIdLabelAcrossFirst)
+                CheckRadioButton(page, asst::kIdLabelDownFirst, asst::kIdLabelAcrossFirst, id);
+            else
+                CheckDlgButton(page, id, state);
+            SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+        });
+    }
+    // Runs property 151 with the steps; the layout's fields that the setup writes.
+    void Run(std::vector<DialogStep> steps) {
+        platform::ClearDialogAnswers();
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+        platform::AnswerDialog(pbx::kLabelSetupTemplate, std::move(steps));
+        Set(151, 0);
+    }
+    std::vector<int> shown;
+
+private:
+    int savedMeasurement_ = 0;
 };
 
 TEST_F(PropboxLabelSetup, ThePageShowsTheLayoutAndOkUnchangedStoresTheSame) {
     ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
-    Set(151, 0);
-    const asst::LabelFormatRecord& f = FakeLabelPage::shown.format;
-    EXPECT_EQ(f.columns, 3) << "two repeat columns more than the first";
-    EXPECT_EQ(f.rows, 10);
-    EXPECT_EQ(f.width, 2625);
-    EXPECT_EQ(f.height, 1000);
-    EXPECT_EQ(f.topMargin, 500);
-    EXPECT_EQ(f.leftMargin, 500);
-    EXPECT_EQ(f.columnGap, 125);
-    EXPECT_EQ(f.pageMargins, 1);
+    std::map<int, int32_t> seen;
+    bool topEnabled = true, downFirstShown = true, acrossFirstShown = false;
+    Run({DialogStep::Run([&](HWND d) {
+             HWND page = Page(d);
+             ASSERT_NE(page, nullptr);
+             seen[340] = std::atoi(Text(d, asst::kIdLabelAcross).c_str());
+             seen[341] = std::atoi(Text(d, asst::kIdLabelDown).c_str());
+             for (int id : {365, 366, 386, 388, 390, 392}) seen[id] = Thousandths(d, id);
+             seen[379] = static_cast<int32_t>(IsDlgButtonChecked(page, asst::kIdLabelTractorFeed));
+             seen[333] = static_cast<int32_t>(IsDlgButtonChecked(page, asst::kIdLabelAcrossFirst));
+             topEnabled = IsWindowEnabled(GetDlgItem(page, asst::kIdLabelTopMargin));
+             downFirstShown = IsWindowVisible(GetDlgItem(page, asst::kIdLabelDownPicture));
+             acrossFirstShown = IsWindowVisible(GetDlgItem(page, asst::kIdLabelAcrossPicture));
+         }),
+         DialogStep::Press(IDOK)});
+    const std::map<int, int32_t> want = {{340, 3},   {341, 10},  {365, 1000}, {366, 2625}, {386, 0}, {388, 500},
+                                         {390, 125}, {392, 0},   {379, 1},    {333, 1}};
+    EXPECT_EQ(seen, want) << "3 columns shown as 3; tractor feed shows no top margin";
+    EXPECT_FALSE(topEnabled);
+    EXPECT_FALSE(downFirstShown);
+    EXPECT_TRUE(acrossFirstShown);
+    EXPECT_TRUE(shown.empty());
     EXPECT_EQ(layout.repeatColumns, 2) << "stored again unchanged";
     EXPECT_NE(layout.kind & kKindPageGiven, 0);
     EXPECT_EQ(layout.page.left, 500 * 23040 / 1000 + 3200) << "the label area starts at the given margin";
     EXPECT_EQ(layout.page.right - layout.page.left, 3 * (2625 + 125) * 23040 / 1000);
+    EXPECT_EQ(layout.page.bottom - layout.page.top, 10 * 23040);
 }
 
-TEST_F(PropboxLabelSetup, WithoutOwnMarginsThePaperStaysAndCancelChangesNothing) {
+// Centimetres show the inch lengths rounded; lengths left as they were keep
+// their exact values.
+TEST_F(PropboxLabelSetup, LengthsLeftUntouchedKeepTheirValuesInCentimetres) {
+    app::Locale().measurement = 0;
+    std::string width;
+    Run({DialogStep::Run([&](HWND d) { width = Text(d, asst::kIdLabelWidth); }), DialogStep::Press(IDOK)});
+    EXPECT_NE(width.find("6.67"), std::string::npos) << width;
+    EXPECT_EQ(layout.page.left, 500 * 23040 / 1000 + 3200);
+    EXPECT_EQ(layout.page.right - layout.page.left, 3 * (2625 + 125) * 23040 / 1000);
+
+    Run({Type(asst::kIdLabelWidth, "7 cm"), DialogStep::Press(IDOK)});
+    EXPECT_EQ(layout.page.right - layout.page.left, 3 * (fields::MeasureToLayoutUnits(2756, fields::kUnitIn1000) +
+                                                         125 * 23040 / 1000))
+        << "a typed length is taken (7 cm, 2.756 in)";
+}
+
+TEST_F(PropboxLabelSetup, WithoutTractorFeedThePaperStaysAndCancelChangesNothing) {
     const LRect paper = layout.page, margins = layout.printable;
-    FakeLabelPage::edit = [](pbx::LabelPage* page) {
-        page->format.pageMargins = 0;
-        page->format.columns = 4;
-        page->options = pbx::kLabelPageDownFirst;
-    };
-    FakeLabelPage::answer = IDCANCEL;
-    Set(151, 0);
+    const std::vector<DialogStep> edits = {Click(asst::kIdLabelTractorFeed, BST_UNCHECKED),
+                                           Click(asst::kIdLabelDownFirst, BST_CHECKED),
+                                           Type(asst::kIdLabelAcross, "2")};
+    std::vector<DialogStep> cancelled = edits;
+    cancelled.push_back(DialogStep::Press(IDCANCEL));
+    Run(cancelled);
     EXPECT_EQ(layout.repeatColumns, 2);
     EXPECT_NE(layout.kind & kKindPageGiven, 0);
-    EXPECT_EQ(layout.kind & 0x4, 0);
+    EXPECT_EQ(layout.kind & asst::kLabelDownFirst, 0);
 
-    FakeLabelPage::answer = IDOK;
-    Set(151, 0);
+    bool topEnabled = false, downFirstShown = false;
+    std::vector<DialogStep> accepted = edits;
+    accepted.push_back(DialogStep::Run([&](HWND d) {
+        topEnabled = IsWindowEnabled(GetDlgItem(Page(d), asst::kIdLabelTopMargin));
+        downFirstShown = IsWindowVisible(GetDlgItem(Page(d), asst::kIdLabelDownPicture));
+    }));
+    accepted.push_back(DialogStep::Press(IDOK));
+    Run(accepted);
+    EXPECT_TRUE(topEnabled);
+    EXPECT_TRUE(downFirstShown);
+    EXPECT_TRUE(shown.empty());
     EXPECT_EQ(layout.kind & kKindPageGiven, 0) << "379 cleared clears the kind bit";
-    EXPECT_EQ(layout.kind & 0x4, 0x4) << "labels down the columns first";
-    EXPECT_EQ(layout.repeatColumns, 3);
-    EXPECT_EQ(layout.page.left, paper.left);
-    EXPECT_EQ(layout.page.top, paper.top);
-    EXPECT_EQ(layout.printable.left, margins.left);
-    pbx::InstallLabelPage(nullptr);
-    Set(151, 0);
-    EXPECT_EQ(layout.repeatColumns, 3) << "no label page: nothing";
+    EXPECT_EQ(layout.kind & asst::kLabelDownFirst, asst::kLabelDownFirst) << "labels down the columns first";
+    EXPECT_EQ(layout.repeatColumns, 1);
+    EXPECT_TRUE(SameRect(layout.page, paper));
+    EXPECT_TRUE(SameRect(layout.printable, margins));
+}
+
+// Labels that do not fit the page (Letter or A4 without a printer) keep the
+// dialog open with the page's message and the edit to mend chosen.
+TEST_F(PropboxLabelSetup, ALabelGeometryThatDoesNotFitKeepsTheDialogOpenWithItsMessage) {
+    struct Case {
+        const char* what;
+        std::vector<DialogStep> steps;
+        int message;
+        int edit;
+    };
+    const DialogStep plainPaper = Click(asst::kIdLabelTractorFeed, BST_UNCHECKED);
+    const Case cases[] = {
+        {"narrower than a tenth of an inch", {Type(asst::kIdLabelWidth, "0.05 in")}, asst::kMsgLabelTooNarrow, 366},
+        {"lower than a tenth of an inch", {Type(asst::kIdLabelHeight, "0.09 in")}, asst::kMsgLabelTooLow, 365},
+        {"a count that is not a number", {Type(asst::kIdLabelAcross, "three")}, asst::kMsgLabelNotANumber, 340},
+        {"a length that is not one", {Type(asst::kIdLabelRowGap, "wide")}, asst::kMsgLabelNotANumber, 392},
+        {"wider than the paper", {plainPaper, Type(asst::kIdLabelWidth, "9 in")}, asst::kMsgLabelNoneFit, 366},
+        {"more rows than the paper", {plainPaper, Type(asst::kIdLabelDown, "20")}, asst::kMsgLabelDownPage, 341},
+        {"more columns than the paper", {plainPaper, Type(asst::kIdLabelAcross, "4")}, asst::kMsgLabelAcrossPage, 340},
+        {"columns with their gaps", {plainPaper, Type(asst::kIdLabelColumnGap, "0.5 in")},
+         asst::kMsgLabelAcrossWithGaps, 340},
+        {"rows with their gaps", {plainPaper, Type(asst::kIdLabelRowGap, "0.2 in")}, asst::kMsgLabelDownWithGaps, 341},
+        {"no rows", {plainPaper, Type(asst::kIdLabelDown, "0")}, asst::kMsgLabelDownWithGaps, 341},
+        {"no rows on a tractor feed", {Type(asst::kIdLabelDown, "0")}, asst::kMsgLabelNoneFit, 366},
+        {"ten across", {Type(asst::kIdLabelWidth, "0.5 in"), Type(asst::kIdLabelAcross, "10")},
+         asst::kMsgLabelTooManyAcross, 340},
+    };
+    const uint16_t kind = layout.kind, columns = layout.repeatColumns;
+    const LRect paper = layout.page;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        int focused = 0;
+        std::vector<DialogStep> steps = c.steps;
+        steps.push_back(DialogStep::Press(IDOK));
+        steps.push_back(DialogStep::Run([&](HWND) { focused = GetDlgCtrlID(GetFocus()); }));
+        Run(steps);
+        EXPECT_EQ(shown, std::vector<int>{c.message});
+        EXPECT_EQ(focused, c.edit);
+        EXPECT_EQ(layout.kind, kind);
+        EXPECT_EQ(layout.repeatColumns, columns);
+        EXPECT_TRUE(SameRect(layout.page, paper));
+    }
 }
 
 }  // namespace

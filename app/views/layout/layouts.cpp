@@ -305,6 +305,9 @@ HGLOBAL LayoutCreate(DocumentRecord* doc, uint16_t kind, const LabelDefinition* 
     if (!menu.empty()) l->menuName = CopyText(menu.c_str());
     LayoutMakeUniqueName(doc, kKindForm, l->name);
     LayoutRecalcParts(l, ViewMode());
+    // Labels several across repeat the body in that many columns; one across
+    // keeps the single column over the content.
+    if (def && def->columnsLessOne > 0) LayoutSetColumns(l, def->columnsLessOne);
     GlobalUnlock(handle);
     const bool reuses = doc && (doc->flags & kDocReusesFirstLayout);
     if (doc && !unlisted && !reuses) docsupport::DocAddLayout(doc, handle);
@@ -341,6 +344,7 @@ int LayoutFree(HGLOBAL handle) {
     LayoutPartTableFree(l);
     std::free(l->menuName);
     std::free(l->worksheetName);
+    std::free(l->description);
     delete l->fieldList;
     ctx.layout = previousLayout;
     if (ctx.layoutHandle == handle || ctx.layout == l) {
@@ -462,6 +466,7 @@ HGLOBAL LayoutDuplicate(HGLOBAL source, bool unlisted, bool freshPartTree) {
     l->linkCount = 1;
     l->menuName = CopyText(s.menuName);
     l->worksheetName = CopyText(s.worksheetName);
+    l->description = CopyText(s.description);
     l->fieldList = s.fieldList ? new (std::nothrow) LayoutFieldList(*s.fieldList) : nullptr;
     l->rememberedPage = 1;
     l->printerSettings = nullptr;

@@ -174,6 +174,10 @@ struct LayoutRecord {
     void* viewObject = nullptr;
     char* menuName = nullptr;       // owned
     char* worksheetName = nullptr;  // owned
+    // A report's second table (0 none, else 1..255 and not the main table
+    // while the document has two or more), and the view's description.
+    uint16_t secondTable = 0;
+    char* description = nullptr;    // owned
     uint32_t partTreeRecord = 0;
     PartRecord areaParts[4];
     uint16_t paperCode = 0;

@@ -114,6 +114,12 @@ int WriteStyle(const ObjStyleBlock& st) {
     return DocWriteBytes(b.data(), static_cast<uint32_t>(b.size()));
 }
 
+// The second table and the description follow the form name only when a
+// view has either, so that every other record keeps its length and older
+// records, which end at the form name, read as having neither.
+bool HasTail(const LayoutRecord* l) { return l->secondTable != 0 || TextLength(l->description) != 0; }
+uint32_t TailLength(const LayoutRecord* l) { return HasTail(l) ? 4 + TextLength(l->description) : 0; }
+
 int WriteLayoutFields(const LayoutRecord* l) {
     const DocumentRecord* doc = l->document;
     uint32_t options = l->options;
@@ -150,6 +156,10 @@ int WriteLayoutFields(const LayoutRecord* l) {
     if (s == 0) s = DocWriteU16(l->paperCode);
     if (s == 0) s = DocWriteString(l->worksheetName);
     if (s == 0) s = DocWriteString(l->formName);
+    if (s == 0 && HasTail(l)) {
+        s = DocWriteU16(l->secondTable);
+        if (s == 0) s = DocWriteString(l->description);
+    }
     return s;
 }
 
@@ -311,7 +321,7 @@ uint32_t LayoutRecordLength(const LayoutRecord* l) {
     uint32_t n = kFixedLength + TextLength(l->name) + TextLength(l->formName) + 12;
     for (const PartRecord& a : l->areaParts) n += TextLength(a.text);
     n += TextLength(l->menuName) + TextLength(l->worksheetName);
-    return n + SettingsLength(l->printerSettings) + 4;
+    return n + SettingsLength(l->printerSettings) + 4 + TailLength(l);
 }
 
 int LayoutWritePage(LayoutRecord* l, uint16_t pageNumber) {
@@ -546,6 +556,13 @@ int LayoutReadRecord(DocumentRecord* doc, uint32_t /*length*/, uint32_t version,
     l->paperCode = version > kFmtPaperCode ? in.U16() : kDefaultPaperCode;
     if (version > kFmtWorksheetName) l->worksheetName = in.Owned();
     if (version > kFmtFormName) in.String(l->formName, sizeof l->formName);
+    std::free(l->description);
+    l->description = nullptr;
+    l->secondTable = 0;
+    if (in.ok && DocContext().remaining != 0) {
+        l->secondTable = in.U16();
+        l->description = in.Owned();
+    }
     if (!in.ok || DocContext().remaining != 0) return fail(kViewBadRecord);
     l->screenDpi[0] = ScreenDpi(LOGPIXELSX);
     l->screenDpi[1] = ScreenDpi(LOGPIXELSY);

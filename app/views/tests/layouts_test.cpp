@@ -381,6 +381,41 @@ TEST_F(LayoutsTest, ALabelDefinitionGivesThePage) {
     EXPECT_EQ(UnitsFromThousandths(25400, 10), 23040) << "25.4 mm is an inch";
 }
 
+TEST_F(LayoutsTest, ALabelDefinitionGivesTheViewItsColumnsAcross) {
+    struct Case {
+        uint16_t columnsLessOne;
+        uint16_t repeatColumns;
+    };
+    for (const Case c : {Case{0, 0}, Case{2, 2}, Case{9, 9}}) {
+        SCOPED_TRACE(c.columnsLessOne);
+        LabelDefinition def;
+        def.columnsLessOne = c.columnsLessOne;
+        def.rows = 4;
+        def.feed = 1;
+        def.unitCode = 4108;
+        def.labelWidth = 2000;
+        def.labelHeight = 1000;
+        def.horizontalGap = 125;
+        HGLOBAL h = LayoutCreate(&doc, kKindLabels, &def);
+        ASSERT_NE(h, nullptr);
+        auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+        EXPECT_EQ(l->repeatColumns, c.repeatColumns);
+        const LRect body = LayoutGetBodyRect(l, 0);
+        const LRect column = LayoutGetColumnRect(l, 0, 0);
+        if (c.repeatColumns == 0) {
+            EXPECT_EQ(l->columnStarts[0], l->content.left);
+            EXPECT_EQ(l->columnStarts[1], l->content.right);
+            EXPECT_EQ(column.right, body.right) << "one across spans the page";
+        } else {
+            const int32_t step = (body.right - body.left) / (c.repeatColumns + 1);
+            EXPECT_EQ(step, UnitsFromThousandths(2000 + 125, 4108)) << "one column is one label and its gap";
+            for (int i = 0; i <= c.repeatColumns; ++i) EXPECT_EQ(l->columnStarts[i], body.left + i * step) << i;
+            EXPECT_EQ(column.right - column.left, step) << "the body repeats one label wide";
+        }
+        GlobalUnlock(h);
+    }
+}
+
 TEST_F(LayoutsTest, EmptyBodiesAndGrandSummaryBands) {
     HGLOBAL h = LayoutCreate(&doc, kKindReport, nullptr);
     auto* l = static_cast<LayoutRecord*>(GlobalLock(h));

@@ -5,6 +5,9 @@
 // control shows the client's value and sends what the user edits: an edit
 // on Enter or when it loses the focus with a change, check boxes, radio
 // buttons and push buttons on click, a drop-down list on a new choice.
+// A group box with an id is a choice property: the radio buttons that follow
+// it each stand for one value of it (see RadioValue) and a click sends that
+// value under the group's id.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -27,9 +30,13 @@ constexpr int kMaxPanels = 32;
 
 // A container is a static with an id of its own: an area the client fills
 // with windows of its own.
-enum class Kind { Unknown, Edit, Check, Radio, Push, Combo, Colour, Container };
+enum class Kind { Unknown, Edit, Check, Radio, Push, Combo, Colour, Container, Group };
 
 constexpr int kNoControlId = 0xFFFF;
+// A radio button of a choice group stands for its own id as the value;
+// ids from here on stand for small values (kSmallValueIds + n for n), since
+// ids 0, 1 and 2 cannot be a control's.
+constexpr int kSmallValueIds = 0xF000;
 
 struct Panel {
     HWND tabs = nullptr;
@@ -78,12 +85,35 @@ Kind KindOf(HWND control) {
     case BS_PUSHBUTTON:
     case BS_DEFPUSHBUTTON:
         return Kind::Push;
+    case BS_GROUPBOX: {
+        const int id = GetDlgCtrlID(control) & 0xFFFF;
+        return id && id != kNoControlId ? Kind::Group : Kind::Unknown;
+    }
     default:
         return Kind::Unknown;
     }
 }
 
 uint16_t PropertyOf(HWND control) { return static_cast<uint16_t>(GetDlgCtrlID(control)); }
+
+// The choice group a radio button belongs to: the group box with an id just
+// before the first radio button of its run (a radio button with WS_GROUP
+// starts a run); null for a run that no such group box heads.
+HWND GroupOf(HWND radio) {
+    HWND first = radio;
+    while (!(GetWindowLongA(first, GWL_STYLE) & WS_GROUP)) {
+        HWND before = GetWindow(first, GW_HWNDPREV);
+        if (!before || KindOf(before) != Kind::Radio) break;
+        first = before;
+    }
+    HWND before = GetWindow(first, GW_HWNDPREV);
+    return before && KindOf(before) == Kind::Group ? before : nullptr;
+}
+
+intptr_t RadioValue(HWND radio) {
+    const int id = GetDlgCtrlID(radio) & 0xFFFF;
+    return id >= kSmallValueIds ? id - kSmallValueIds : id;
+}
 
 // Reads the panel set: for `code`, its panel templates; bounded by the
 // resource's size, at most kMaxPanels.
@@ -125,8 +155,17 @@ void FetchControl(HWND control) {
         ShowState(control, state);
         break;
     }
-    case Kind::Check:
-    case Kind::Radio: {
+    case Kind::Radio:
+        if (HWND group = GroupOf(control)) {
+            intptr_t value = 0;
+            const uint16_t state = GetNumber(PropertyOf(group), value);
+            const bool chosen = state == kQruiValue && value == RadioValue(control);
+            SendMessageA(control, BM_SETCHECK, chosen ? BST_CHECKED : BST_UNCHECKED, 0);
+            ShowState(control, state);
+            break;
+        }
+        [[fallthrough]];
+    case Kind::Check: {
         intptr_t value = 0;
         const uint16_t state = GetNumber(id, value);
         if (KindOf(control) == Kind::Check) {
@@ -180,6 +219,7 @@ void FetchControl(HWND control) {
         GetNumber(id, value);
         break;
     }
+    case Kind::Group:  // its radio buttons ask for it
     case Kind::Unknown:
         break;
     }
@@ -290,7 +330,11 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wp, LPARAM lp) {
     case Kind::Radio:
     case Kind::Push:
         if (code == BN_CLICKED) {
-            SetNumber(PropertyOf(control), 1);
+            HWND group = KindOf(control) == Kind::Radio ? GroupOf(control) : nullptr;
+            if (group)
+                SetNumber(PropertyOf(group), RadioValue(control));
+            else
+                SetNumber(PropertyOf(control), 1);
             FetchPage(page);
         }
         return TRUE;

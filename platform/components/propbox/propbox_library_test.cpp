@@ -362,4 +362,99 @@ TEST_F(PropboxLibrary, AnAreaIsHandedToTheClientOncePerPage) {
     EXPECT_NE(std::find(again.begin(), again.end(), IDC_TEST_AREA), again.end());
 }
 
+// A group box with an id is one property with a value per radio button: the
+// button of the value shown is checked, a click sends its value under the
+// group's id, ids from 0xF000 stand for small values, and a radio button of
+// its own run keeps sending 1 under its own id.
+TEST_F(PropboxLibrary, ARadioGroupSendsItsChoiceUnderTheGroupsProperty) {
+    HMODULE panels = platform::LoadLanguageBundle(test_paths::Path("PBXTEST_DATA_DIR").c_str(), "PBXTEST", "EN");
+    ASSERT_NE(panels, nullptr);
+    FreeLibrary(resources);
+    resources = panels;
+    panelSet = IDR_TEST_PANELS;
+    panelCode = 21;
+    answers[IDC_TEST_BREAK].number = IDC_TEST_BREAK_TABLE;
+    answers[IDC_TEST_SIDE].number = 2;
+    HWND panel = Open();
+    ASSERT_NE(panel, nullptr);
+    auto checked = [&](int id) { return SendMessageA(Control(panel, id), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    const std::vector<int> gets = GetsOf(kQruiReqGet);
+    for (int id : {IDC_TEST_BREAK_COUNT, IDC_TEST_BREAK_TABLE, IDC_TEST_SIDE_FIRST, IDC_TEST_SIDE_FIRST + 2})
+        EXPECT_EQ(std::find(gets.begin(), gets.end(), id), gets.end()) << id << " is a value, not a property";
+    EXPECT_NE(std::find(gets.begin(), gets.end(), IDC_TEST_LONE_RADIO), gets.end());
+    struct Shown {
+        int id;
+        bool on;
+    };
+    for (const Shown s : {Shown{IDC_TEST_BREAK_COUNT, false}, Shown{IDC_TEST_BREAK_TABLE, true},
+                          Shown{IDC_TEST_BREAK_FIELD, false}, Shown{IDC_TEST_SIDE_FIRST, false},
+                          Shown{IDC_TEST_SIDE_FIRST + 1, false}, Shown{IDC_TEST_SIDE_FIRST + 2, true}})
+        EXPECT_EQ(checked(s.id), s.on) << s.id;
+
+    struct Click {
+        int radio;
+        int property;
+        intptr_t value;
+    };
+    for (const Click c : {Click{IDC_TEST_BREAK_FIELD, IDC_TEST_BREAK, IDC_TEST_BREAK_FIELD},
+                          Click{IDC_TEST_SIDE_FIRST, IDC_TEST_SIDE, 0}, Click{IDC_TEST_SIDE_FIRST + 1, IDC_TEST_SIDE, 1},
+                          Click{IDC_TEST_LONE_RADIO, IDC_TEST_LONE_RADIO, 1}}) {
+        SCOPED_TRACE(c.radio);
+        HWND radio = Control(panel, c.radio);
+        ASSERT_NE(radio, nullptr);
+        asked.clear();
+        SendMessageA(GetParent(radio), WM_COMMAND, MAKEWPARAM(c.radio, BN_CLICKED), reinterpret_cast<LPARAM>(radio));
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{c.property});
+        EXPECT_EQ(asked.front().value, c.value);
+        if (c.property != c.radio) {
+            EXPECT_TRUE(checked(c.radio)) << "the page shows the value asked again";
+        }
+    }
+    EXPECT_FALSE(checked(IDC_TEST_BREAK_TABLE));
+    EXPECT_FALSE(checked(IDC_TEST_SIDE_FIRST + 2));
+
+    // No value: the group's buttons are off and disabled; mixed: none on.
+    answers[IDC_TEST_SIDE].state = kQruiNoValue;
+    answers[IDC_TEST_BREAK].state = kQruiMixed;
+    command_(kQruiRefresh, nullptr);
+    for (int id : {IDC_TEST_SIDE_FIRST, IDC_TEST_SIDE_FIRST + 1, IDC_TEST_SIDE_FIRST + 2}) {
+        EXPECT_FALSE(checked(id)) << id;
+        EXPECT_FALSE(IsWindowEnabled(Control(panel, id))) << id;
+    }
+    for (int id : {IDC_TEST_BREAK_COUNT, IDC_TEST_BREAK_TABLE, IDC_TEST_BREAK_FIELD}) {
+        EXPECT_FALSE(checked(id)) << id;
+        EXPECT_TRUE(IsWindowEnabled(Control(panel, id))) << id;
+    }
+}
+
+// The program's band panel: its break, placing and side groups show the
+// band's values and send the choice under 60, 65 and 70.
+TEST_F(PropboxLibrary, TheBandPanelSendsTheBreakPlacingAndSideOfABand) {
+    panelCode = 52;
+    answers[60].number = 61;
+    answers[65].number = 66;
+    answers[70].number = 1;
+    HWND panel = Open();
+    ASSERT_NE(panel, nullptr);
+    auto checked = [&](int id) { return SendMessageA(Control(panel, id), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    for (int id : {61, 66, 0xF001}) EXPECT_TRUE(checked(id)) << id;
+    for (int id : {63, 64, 67, 0xF000, 0xF002}) EXPECT_FALSE(checked(id)) << id;
+    struct Click {
+        int radio;
+        int property;
+        intptr_t value;
+    };
+    for (const Click c : {Click{64, 60, 64}, Click{63, 60, 63}, Click{67, 65, 67}, Click{0xF000, 70, 0},
+                          Click{0xF002, 70, 2}}) {
+        SCOPED_TRACE(c.radio);
+        HWND radio = Control(panel, c.radio);
+        ASSERT_NE(radio, nullptr);
+        asked.clear();
+        SendMessageA(GetParent(radio), WM_COMMAND, MAKEWPARAM(c.radio, BN_CLICKED), reinterpret_cast<LPARAM>(radio));
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{c.property});
+        EXPECT_EQ(asked.front().value, c.value);
+        EXPECT_TRUE(checked(c.radio));
+    }
+}
+
 }  // namespace

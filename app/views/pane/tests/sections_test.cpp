@@ -182,6 +182,53 @@ TEST_F(ViewSections, LongNamesKeep79Characters) {
     GlobalUnlock(DocLayoutAt(back, 0));
 }
 
+// A report's second table and a view's description follow the form name
+// only in records of views that have them; the others keep their length.
+TEST_F(ViewSections, SecondTableAndDescriptionAreKeptOnlyWhereGiven) {
+    DocumentRecord* doc = BuildDocument();
+    struct Case {
+        const char* name;
+        uint16_t secondTable;
+        const char* description;
+    };
+    const Case cases[] = {{"Plain", 0, nullptr}, {"Both", 2, "Orders by town"}, {"Table", 3, nullptr},
+                          {"Text", 0, "Only a note"}, {"Empty text", 0, ""}};
+    for (const Case& c : cases) {
+        HGLOBAL h = LayoutCreate(doc, kKindReport, nullptr);
+        LayoutSetName(h, c.name);
+        LayoutRecord* l = Lock(h);
+        l->secondTable = c.secondTable;
+        if (c.description) l->description = strdup(c.description);
+        GlobalUnlock(h);
+    }
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    const Streams first = FileStreams(path_);
+    const uint32_t plain = bytes::Get32(ViewStream(first, 1).data());
+    const uint32_t both = bytes::Get32(ViewStream(first, 2).data());
+    EXPECT_EQ(both, plain - 1 + 2 + 2 + 14) << "a letter less in the name; the table, the text and its count";
+    EXPECT_EQ(bytes::Get32(ViewStream(first, 5).data()), plain + 5) << "an empty text is no text";
+
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(DocLayoutCount(back), std::size(cases));
+    for (uint32_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        LayoutRecord* l = Lock(DocLayoutAt(back, i));
+        EXPECT_EQ(l->secondTable, c.secondTable);
+        EXPECT_EQ(std::string(l->description ? l->description : ""), std::string(c.description ? c.description : ""));
+        GlobalUnlock(DocLayoutAt(back, i));
+    }
+    HGLOBAL copy = LayoutDuplicate(DocLayoutAt(back, 1), true, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(Lock(copy)->description, "Orders by town") << "a copy has a text of its own";
+    GlobalUnlock(copy);
+    LayoutFree(copy);
+    ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
+    ExpectSameButRevision(first, FileStreams(path_));
+}
+
 TEST(ViewRecords, LabelGapsOfOlderFiles) {
     struct Case {
         int32_t labelW, labelH, contentW, contentH;

@@ -1,0 +1,111 @@
+// propbox_label_view_document DOC: reads the document DOC, gives it a
+// mailing-label view shown first (3 across, 10 down, labels of 2.625 by
+// 1 inch with a gap of 0.125 inch between columns, on a page of exactly
+// those labels) and saves it.
+// propbox_label_view_document DOC read: prints the geometry the document's
+// first mailing-label view holds, as "labels columns <repeat columns> size
+// <w> <h> gaps <x> <y>" in layout units.
+// propbox_label_view_document DOC form: gives the document its default form
+// over its fields as its only view and saves it.
+// propbox_label_view_document DOC top: prints the top margin of the
+// document's first view, as "top <layout units>".
+// Tests drive the program over such documents. Exit code 0, or the step
+// that failed.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "document_io.h"
+#include "document_records.h"
+#include "fields/layout_from_fields.h"
+#include "fields/tests/headless_form_tool.h"
+#include "layout/layouts.h"
+#include "layout/views_services.h"
+#include "platform/win_memory.h"
+#include "view_list.h"
+
+namespace {
+
+enum Failure { kUsage = 2, kResources, kLoad, kLayout, kSave, kNoLabels };
+
+DocumentRecord* Read(const char* path) {
+    docio::DocOpenRequest request;
+    std::snprintf(request.path, sizeof request.path, "%s", path);
+    if (docio::DocPrepareOpenRequest(path, false, &request) != 0) return nullptr;
+    DocumentRecord* doc = nullptr;
+    if (!docio::ReadDocument(&request, 0, docio::kOpenRecordsOnly, nullptr, nullptr, &doc, nullptr)) return nullptr;
+    return doc;
+}
+
+int Add(DocumentRecord* doc) {
+    views::LabelDefinition labels;
+    labels.columnsLessOne = 2;
+    labels.rows = 10;
+    labels.feed = 1;
+    labels.unitCode = 4108;
+    labels.labelWidth = 2625;
+    labels.labelHeight = 1000;
+    labels.horizontalGap = 125;
+    HGLOBAL h = views::LayoutCreate(doc, views::kKindLabels, &labels, true);
+    if (!h) return kLayout;
+    views::LayoutSetName(h, "Labels");
+    // The labels become the document's first view.
+    std::vector<HGLOBAL> others;
+    for (uint32_t i = 0; i < views::DocLayoutCount(doc); ++i) others.push_back(views::DocLayoutAt(doc, i));
+    docsupport::DocFreeViewList(doc);
+    docsupport::DocAddLayout(doc, h);
+    for (HGLOBAL o : others) docsupport::DocAddLayout(doc, o);
+    doc->currentViewNumber = 1;
+    return docio::SaveDocument(doc, nullptr, nullptr) == 0 ? 0 : kSave;
+}
+
+int Print(DocumentRecord* doc) {
+    for (uint32_t i = 0; i < views::DocLayoutCount(doc); ++i) {
+        HGLOBAL h = views::DocLayoutAt(doc, i);
+        const auto* l = static_cast<const views::LayoutRecord*>(GlobalLock(h));
+        const bool labels = l && (l->kind & views::kKindLabels);
+        if (labels)
+            std::printf("labels columns %u size %d %d gaps %d %d\n", static_cast<unsigned>(l->repeatColumns),
+                        l->labelSize[0], l->labelSize[1], l->labelGaps[0], l->labelGaps[1]);
+        GlobalUnlock(h);
+        if (labels) return 0;
+    }
+    return kNoLabels;
+}
+
+int AddForm(DocumentRecord* doc) {
+    HGLOBAL h = views::ViewCreateLayoutFromFields(doc, views::kKindForm, nullptr, doc->name);
+    if (!h) return kLayout;
+    docsupport::DocFreeViewList(doc);
+    docsupport::DocAddLayout(doc, h);
+    doc->currentViewNumber = 1;
+    return docio::SaveDocument(doc, nullptr, nullptr) == 0 ? 0 : kSave;
+}
+
+int PrintTop(DocumentRecord* doc) {
+    if (views::DocLayoutCount(doc) == 0) return kLayout;
+    HGLOBAL h = views::DocLayoutAt(doc, 0);
+    const auto* l = static_cast<const views::LayoutRecord*>(GlobalLock(h));
+    if (!l) return kLayout;
+    std::printf("top %d\n", l->content.top - l->page.top);
+    GlobalUnlock(h);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool read = argc == 3 && std::strcmp(argv[2], "read") == 0;
+    const bool top = argc == 3 && std::strcmp(argv[2], "top") == 0;
+    const bool form = argc == 3 && std::strcmp(argv[2], "form") == 0;
+    if (argc != 2 && !read && !top && !form) {
+        std::fprintf(stderr, "usage: propbox_label_view_document DOC [read | form | top]\n");
+        return kUsage;
+    }
+    if (!views::testing::StartHeadlessFormTool()) return kResources;
+    DocumentRecord* doc = Read(argv[1]);
+    if (!doc) return kLoad;
+    const int result = read ? Print(doc) : top ? PrintTop(doc) : form ? AddForm(doc) : Add(doc);
+    docio::DocDiscard(doc);
+    return result;
+}

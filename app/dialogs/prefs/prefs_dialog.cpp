@@ -12,7 +12,9 @@
 #include "forwarding_services.h"
 #include "message_box.h"
 #include "platform/win_user.h"
+#include "neighbours.h"
 #include "prefs_pages.h"
+#include "prefs_sort_page.h"
 #include "prefs_table_pages.h"
 #include "preferences.h"
 #include "pref_values.h"
@@ -26,6 +28,8 @@ namespace {
 
 constexpr char kPrefsActiveProp[] = "FSPrefsActive";
 constexpr int kFirstPageMargin = 10, kTopPageMargin = 15;
+// The flag of a view's data state that has it sort its records again.
+constexpr uint32_t kDataStateResort = 0x8000;
 // The document option bits the General page sets: 0-1, 10 and 15.
 constexpr uint16_t kPrefsOptionBits = 0x0003 | 0x0400 | 0x8000;
 
@@ -62,6 +66,7 @@ public:
             s->databaseState = &state_->databasePage;
         }
         if (PrefsHaveView()) {
+            made.push_back({666, kPrefsSortTemplate, std::make_unique<PrefsSortPage>(this, state_)});
             made.push_back({667, kPrefsPasswordTemplate,
                             std::make_unique<PrefsTablePage>(this, state_, kPrefsPasswordTemplate,
                                                              &state_->passwordPage, 1)});
@@ -174,12 +179,24 @@ uint16_t DlgPreferencesRun(PrefsViewSettings* viewSettings, uint16_t* optionWord
     PrefsDialogState state;
     state.viewSettings = viewSettings;
     state.optionWord = optionWord;
+    DocumentRecord* doc = PrefsHaveView() ? CurrentView().document : nullptr;
+    if (doc) {
+        state.mainTable = Neighbour().views->LayoutMainTable(CurrentView().layoutHandle);
+        if (ExpressionList** sorts = PrefsCopyDefaultSorts(doc)) {
+            state.sortRequest.mode = kFieldListPerTable;
+            state.sortRequest.table = state.mainTable ? state.mainTable : 1;
+            state.sortRequest.setCount = static_cast<int16_t>(doc->tableCount);
+            state.sortRequest.sets = sorts;
+        }
+    }
     CurrentState() = &state;
     {
         PrefsSuperDialog dialog(&state, CWnd::FromHandle(AppGetOwnerWindow()));
         state.result = static_cast<uint16_t>(dialog.DoModal() & 0xFFFF);
     }
     CurrentState() = nullptr;
+    // Copies that did not become a table's default sort.
+    if (doc) PrefsFreeSortCopies(state.sortRequest.sets, doc->tableCount);
     ::RemovePropA(main, kPrefsActiveProp);
     return state.result;
 }
@@ -192,7 +209,15 @@ int PrefsApply(int commandId) {
     for (HWND page : state->pages)
         if (page) ::SendMessageA(page, WM_COMMAND, static_cast<WPARAM>(commandId), 0);
     if (commandId == kPrefsSaveDefaults) return 0;
-    return state->refreshView ? kPrefsRefreshView : 1;
+    if (PrefsHaveView() && PrefsApplyDefaultSorts(CurrentView().document, state->sortRequest.sets, state->mainTable))
+        state->refreshView = true;
+    if (!state->refreshView) return 1;
+    // The view sorts its records again and redraws.
+    if (void* view = PrefsHaveView() ? CurrentView().view : nullptr) {
+        RecordsServices* records = Neighbour().records;
+        records->DataStateSetFlags(view, records->DataStateFlags(view) | kDataStateResort);
+    }
+    return kPrefsRefreshView;
 }
 
 void AppPreferencesCommand() {

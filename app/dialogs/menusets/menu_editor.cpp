@@ -263,6 +263,9 @@ void OnKindChosen(HWND dialog, EditorState& s, HWND sender) {
     ASubMenu* menu = MenuEditCreateSubMenu(kind);
     delete s.set->RemoveAt(s.menuRow);
     s.set->InsertAt(s.menuRow, menu);
+    // The row shows the chosen kind (the combo only tells of the choice).
+    Send(grid, kTvgColumn, 0, 1);
+    Send(grid, kTvgValue, 0, static_cast<LPARAM>(kind));
     Send(grid, kTvgColumn, 1, 1);
     Send(grid, kTvgSetText, 0, reinterpret_cast<LPARAM>(menu->Name().c_str()));
     Send(grid, kTvgColumn, 0, 1);
@@ -282,6 +285,8 @@ void OnCommandChosen(HWND dialog, EditorState& s, HWND sender) {
         name.resize(std::char_traits<char>::length(name.c_str()));
     }
     const auto data = static_cast<uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+    Send(grid, kTvgColumn, 0, 1);
+    Send(grid, kTvgValue, 0, static_cast<LPARAM>(data));
     Send(grid, kTvgNextCell, 0, 1);
     Send(grid, kTvgSetText, 0, reinterpret_cast<LPARAM>(name.c_str()));
     Send(grid, kTvgColumn, 0, 1);

@@ -65,8 +65,8 @@ TEST_F(PrefsOnXvfb, TheFoldersSubDialogsWorkingFolderIsStoredBySaveAsDefaults) {
     ASSERT_EQ(x.Key("alt+v"), 0);
     ASSERT_EQ(x.Key("s"), 0);
     ASSERT_TRUE(x.AwaitFocus("Preferences")) << "the preferences dialog did not come";
-    // With a view: Display, Password, Database, then General.
-    for (int page = 0; page < 3; ++page) ASSERT_EQ(x.Key("ctrl+Tab"), 0);
+    // With a view: Display, Sort Order, Password, Database, then General.
+    for (int page = 0; page < 4; ++page) ASSERT_EQ(x.Key("ctrl+Tab"), 0);
     ASSERT_EQ(x.Key("alt+o"), 0);
     ASSERT_TRUE(x.AwaitFocus("Folders")) << "the folders sub-dialog did not come";
     ASSERT_EQ(x.Key("Tab"), 0);

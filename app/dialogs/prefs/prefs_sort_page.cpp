@@ -1,12 +1,12 @@
 #include "prefs_sort_page.h"
 
+#include "app_state.h"
 #include "byte_order.h"
 #include "doc_file.h"
 #include "expr_index.h"
 #include "field_list_dialog.h"
 #include "formulas.h"
 #include "platform/win_commctrl.h"
-#include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "qengine.h"
 #include "schema.h"

@@ -16,10 +16,12 @@
 #include "prefs_pages.h"
 #include "prefs_sort_page.h"
 #include "prefs_table_pages.h"
+#include "private_set.h"
 #include "preferences.h"
 #include "pref_values.h"
 #include "tab_box.h"
 #include "users_dialog.h"
+#include "view_data_state.h"
 #include "view_context.h"
 
 namespace app {
@@ -28,8 +30,6 @@ namespace {
 
 constexpr char kPrefsActiveProp[] = "FSPrefsActive";
 constexpr int kFirstPageMargin = 10, kTopPageMargin = 15;
-// The flag of a view's data state that has it sort its records again.
-constexpr uint32_t kDataStateResort = 0x8000;
 // The document option bits the General page sets: 0-1, 10 and 15.
 constexpr uint16_t kPrefsOptionBits = 0x0003 | 0x0400 | 0x8000;
 
@@ -188,6 +188,8 @@ uint16_t DlgPreferencesRun(PrefsViewSettings* viewSettings, uint16_t* optionWord
             state.sortRequest.setCount = static_cast<int16_t>(doc->tableCount);
             state.sortRequest.sets = sorts;
         }
+        // The pages work on the view's own tables where it keeps a private set.
+        tables::ViewSwapTableSet(foundsets::CurrentDataState(), 1);
     }
     CurrentState() = &state;
     {
@@ -196,7 +198,10 @@ uint16_t DlgPreferencesRun(PrefsViewSettings* viewSettings, uint16_t* optionWord
     }
     CurrentState() = nullptr;
     // Copies that did not become a table's default sort.
-    if (doc) PrefsFreeSortCopies(state.sortRequest.sets, doc->tableCount);
+    if (doc) {
+        PrefsFreeSortCopies(state.sortRequest.sets, doc->tableCount);
+        tables::ViewSwapTableSet(foundsets::CurrentDataState(), 2);
+    }
     ::RemovePropA(main, kPrefsActiveProp);
     return state.result;
 }
@@ -212,11 +217,9 @@ int PrefsApply(int commandId) {
     if (PrefsHaveView() && PrefsApplyDefaultSorts(CurrentView().document, state->sortRequest.sets, state->mainTable))
         state->refreshView = true;
     if (!state->refreshView) return 1;
-    // The view sorts its records again and redraws.
-    if (void* view = PrefsHaveView() ? CurrentView().view : nullptr) {
-        RecordsServices* records = Neighbour().records;
-        records->DataStateSetFlags(view, records->DataStateFlags(view) | kDataStateResort);
-    }
+    // The view makes its found set again, sorted anew, and redraws.
+    if (foundsets::ViewDataState* data = PrefsHaveView() ? foundsets::CurrentDataState() : nullptr)
+        data->flags |= foundsets::kStateRefresh;
     return kPrefsRefreshView;
 }
 

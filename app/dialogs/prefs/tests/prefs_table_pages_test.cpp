@@ -29,13 +29,16 @@
 #include "platform/win_user.h"
 #include "prefs_dialog.h"
 #include "prefs_table_pages.h"
+#include "private_set.h"
 #include "qengine.h"
+#include "rec_pos.h"
 #include "schema.h"
 #include "sort_list.h"
 #include "table_helpers.h"
 #include "table_open.h"
 #include "VLMRES_ids.h"
 #include "view_context.h"
+#include "view_data_state.h"
 #include "vlmrexpr.h"
 
 namespace {
@@ -88,6 +91,8 @@ protected:
         app::InstallNeighbours(n);
     }
     void TearDown() override {
+        foundsets::ViewDataStateRelease(&standIn_);
+        foundsets::SetPrivateTablesFree(nullptr);
         app::CurrentView() = app::CurrentViewContext{};
         if (doc_) DocCloseAndDestroy(doc_);
         CWnd::DeleteTempMap();
@@ -482,6 +487,33 @@ TEST_F(PrefsTablePages, TheSortPageSetsDefaultSortsAndOnlyTheMainTablesChangeAsk
               1);
     EXPECT_EQ(Table(2)->defaultSort, nullptr);
     EXPECT_EQ(Table(2)->sortIndex, 0);
+}
+
+TEST_F(PrefsTablePages, TheDialogWorksOnTheViewsPrivateTablesAndAMainSortChangeMarksTheViewForARefresh) {
+    MakeDocument();
+    tables::InstallPrivateTableSets();
+    foundsets::ViewDataState* state = foundsets::ViewDataStateCreate(&standIn_, doc_, 1, 0);
+    ASSERT_NE(state, nullptr);
+    // A new sort of the main table: the view makes its records again.
+    state->flags = 0;
+    EXPECT_EQ(Run({DialogStep::Run([&](HWND) { AddFirstField(Page(kSort)); }), DialogStep::Press(IDOK)}),
+              app::kPrefsRefreshView);
+    EXPECT_EQ(state->flags & foundsets::kStateRefresh, foundsets::kStateRefresh);
+    state->flags = 0;
+    EXPECT_EQ(Run({DialogStep::Press(IDOK)}), 1);
+    EXPECT_EQ(state->flags & foundsets::kStateRefresh, 0);
+
+    // A view with a private set: its tables while the dialog runs, the
+    // document's own afterwards.
+    TableRecord* own = Table(1);
+    ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+    ASSERT_EQ(tables::PrivateSetMake(state, nullptr), 0);
+    const auto* set = static_cast<const tables::PrivateTableSet*>(state->privateTables);
+    ASSERT_NE(set, nullptr);
+    const TableRecord* during = nullptr;
+    EXPECT_EQ(Run({DialogStep::Run([&](HWND) { during = doc_->tables[0]; }), DialogStep::Press(IDCANCEL)}), IDCANCEL);
+    EXPECT_EQ(during, set->copy);
+    EXPECT_EQ(doc_->tables[0], own);
 }
 
 }  // namespace

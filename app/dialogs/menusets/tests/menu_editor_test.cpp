@@ -54,6 +54,8 @@ protected:
         HWND grid = GetDlgItem(d, gridId);
         SendMessageA(grid, kTvgRow, static_cast<WPARAM>(row), 0);
         SendMessageA(grid, kTvgColumn, 0, 0);
+        // As the grid tells of a move the user makes.
+        SendMessageA(d, kTvgNoteCellChanged, reinterpret_cast<WPARAM>(grid), MAKELONG(0, row));
         auto combo = reinterpret_cast<HWND>(SendMessageA(grid, kTvgEditor, 0, 0));
         if (!combo) return false;
         for (LRESULT i = 0, n = SendMessageA(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
@@ -185,6 +187,46 @@ TEST_F(MenuEditor, OkChecksTheNameAndEscapeInAGridCancels) {
     EXPECT_EQ(messages, (std::vector<int>{app::kMsgMenuSetNameEmpty, app::kMsgMenuSetNameUsed}));
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(set->Name(), "Custom Menus 1") << "a refused name is not taken";
+}
+
+// The grid tells of a row drag in three steps: the run at the start, the
+// gap it would land in (may it?), and the move done.
+void DragRows(HWND d, int gridId, uint16_t axis, uint16_t first, uint16_t last, uint16_t gap) {
+    HWND grid = GetDlgItem(d, gridId);
+    uint16_t run[3] = {axis, first, last};
+    SendMessageA(d, kTvgNoteSelection, reinterpret_cast<WPARAM>(grid), reinterpret_cast<LPARAM>(run));
+    SendMessageA(d, kTvgNoteRemoval, reinterpret_cast<WPARAM>(grid), MAKELONG(first, gap));
+    SendMessageA(d, kTvgNoteEditState, reinterpret_cast<WPARAM>(grid), 0);
+}
+
+TEST_F(MenuEditor, DraggedRowsMoveTheirMenusAndItems) {
+    std::unique_ptr<app::AMenuList> set(app::MenuSetNewSet());
+    platform::AnswerDialog(app::kMenuEditorDialog,
+                           {DialogStep::Press(app::kMenuEditorAddMenu), DialogStep::Press(app::kMenuEditorAddMenu),
+                            DialogStep::Run([&](HWND d) {
+                                ChooseInGrid(d, app::kMenuEditorMenusGrid, 1, 859);
+                                ChooseInGrid(d, app::kMenuEditorMenusGrid, 2, 857);
+                                // Menus 1 and 2 before menu 0; then a column drag, which moves nothing.
+                                DragRows(d, app::kMenuEditorMenusGrid, 0, 1, 2, 0);
+                                DragRows(d, app::kMenuEditorMenusGrid, 1, 0, 0, 2);
+                                // The last row made a new custom menu (one separator); a second
+                                // item, a command, is dragged before the separator.
+                                ChooseInGrid(d, app::kMenuEditorMenusGrid, 2, app::kSubMenuNew);
+                                SendMessageA(d, WM_COMMAND, app::kMenuEditorAddItem, 0);
+                                ChooseInGrid(d, app::kMenuEditorItemsGrid, 1, 1005);
+                                DragRows(d, app::kMenuEditorItemsGrid, 0, 1, 1, 0);
+                            }),
+                            DialogStep::Press(IDOK)});
+    EXPECT_EQ(app::MenuEditorRun(&sets_, set.get(), "Custom Menus 1", app::kMenuEditNew, nullptr), IDOK);
+    ASSERT_EQ(set->Count(), 3);
+    EXPECT_EQ(set->At(0)->GetValue(), 859u);
+    EXPECT_EQ(set->At(1)->GetValue(), 857u);
+    EXPECT_EQ(set->At(2)->GetValue(), app::kSubMenuNew);
+    auto* custom = dynamic_cast<app::ASubMenu*>(set->At(2));
+    ASSERT_NE(custom, nullptr);
+    ASSERT_EQ(custom->List()->Count(), 2);
+    EXPECT_EQ(custom->List()->At(0)->GetValue(), 1005u);
+    EXPECT_EQ(custom->List()->At(1)->GetValue(), app::kCmdSeparator);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "prefs_dialog.h"
 #include "prefs_pages.h"
 #include "str_helpers.h"
+#include "style_editor.h"
 
 using platform::DialogStep;
 
@@ -240,6 +241,49 @@ TEST_F(PrefsDialog, WithAViewOkSetsTheOptionWordAndSaveAsDefaultsWritesPreferenc
     EXPECT_EQ(Pref(354), 1);
     EXPECT_EQ(Pref(584), 1);
     EXPECT_EQ(Pref(352), settings.unitWord);
+}
+
+TEST_F(PrefsDialog, TheStylesButtonsOpenTheDocumentsStyleEditorOnlyWithAView) {
+    const auto enabled = [](int page) {
+        return ::IsWindowEnabled(::GetDlgItem(Page(page), app::kPrefsStylesButton)) != FALSE;
+    };
+    const auto click = [](int page) {
+        HWND button = ::GetDlgItem(Page(page), app::kPrefsStylesButton);
+        ::SendMessageA(Page(page), WM_COMMAND, MAKEWPARAM(app::kPrefsStylesButton, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(button));
+    };
+    const std::string editor = "#" + std::to_string(styles::kDefaultStyleEditorTemplate);
+    const auto editorRuns = [&] {
+        const std::vector<std::string> shown = platform::DialogsShown();
+        return std::count(shown.begin(), shown.end(), editor);
+    };
+    std::vector<bool> states;
+    platform::AnswerDialog(app::kPrefsTemplate, {DialogStep::Run([&](HWND) {
+                                                     states = {enabled(kDisplay), enabled(kGeneral)};
+                                                     click(kDisplay);  // disabled: the click does nothing
+                                                 }),
+                                                 DialogStep::Press(IDCANCEL)});
+    app::PrefsViewSettings settings;
+    EXPECT_EQ(app::DlgPreferencesRun(&settings, nullptr), IDCANCEL);
+    EXPECT_EQ(states, (std::vector<bool>{false, false}));
+    EXPECT_EQ(editorRuns(), 0);
+
+    EnterView();
+    alsoShown_ = {editor};
+    platform::AnswerDialog(static_cast<int>(styles::kDefaultStyleEditorTemplate), {DialogStep::Press(IDCANCEL)});
+    bool containerEnabledAfter = false;
+    platform::AnswerDialog(app::kPrefsTemplate, {DialogStep::Run([&](HWND d) {
+                                                     states = {enabled(kDisplay), enabled(kGeneral)};
+                                                     click(kDisplay);
+                                                     click(kGeneral);
+                                                     containerEnabledAfter = ::IsWindowEnabled(d) != FALSE;
+                                                 }),
+                                                 DialogStep::Press(IDCANCEL)});
+    uint16_t options = 0;
+    EXPECT_EQ(app::DlgPreferencesRun(&settings, &options), IDCANCEL);
+    EXPECT_EQ(states, (std::vector<bool>{true, true}));
+    EXPECT_EQ(editorRuns(), 2);
+    EXPECT_TRUE(containerEnabledAfter);
 }
 
 TEST_F(PrefsDialog, WithAViewTheDisplayPageShowsAndSetsTheViewsOptionBits) {

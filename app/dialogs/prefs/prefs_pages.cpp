@@ -125,6 +125,12 @@ BOOL PrefsDisplayPage::OnCommand(WPARAM wParam, LPARAM lParam) {
         FillUnits(false, 0);
         return TRUE;
     }
+    if (LOWORD(wParam) == kPrefsControlsButton && HIWORD(wParam) == BN_CLICKED && lParam) {
+        // The program's list of available controls; what the dialog answers
+        // changes nothing here.
+        if (ScriptHostServices* script = Neighbour().script) script->OleInsertControlRun(nullptr);
+        return TRUE;
+    }
     return PrefsPage::OnCommand(wParam, lParam);
 }
 

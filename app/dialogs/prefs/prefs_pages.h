@@ -46,7 +46,7 @@ private:
     void ApplyToView();
 };
 
-inline constexpr int kPrefsFoldersButton = 500, kPrefsStylesButton = 181;
+inline constexpr int kPrefsFoldersButton = 500, kPrefsStylesButton = 181, kPrefsControlsButton = 185;
 inline constexpr int kPrefsFoldersTemplate = 26481;
 inline constexpr int kFoldersProgramEdit = 193, kFoldersWorkEdit = 194;
 

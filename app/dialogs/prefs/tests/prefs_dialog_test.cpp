@@ -286,6 +286,29 @@ TEST_F(PrefsDialog, TheStylesButtonsOpenTheDocumentsStyleEditorOnlyWithAView) {
     EXPECT_TRUE(containerEnabledAfter);
 }
 
+TEST_F(PrefsDialog, TheControlsButtonOpensTheOleControlListWithoutATarget) {
+    struct Ole : app::ScriptHostServices {
+        std::vector<void*> targets;
+        bool OleInsertControlRun(void* target) override {
+            targets.push_back(target);
+            return true;
+        }
+    } ole;
+    app::Neighbours n{};
+    n.script = &ole;
+    app::InstallNeighbours(n);
+    platform::AnswerDialog(app::kPrefsTemplate, {DialogStep::Run([&](HWND) {
+                                                     HWND button = ::GetDlgItem(Page(kDisplay), app::kPrefsControlsButton);
+                                                     ::SendMessageA(Page(kDisplay), WM_COMMAND,
+                                                                    MAKEWPARAM(app::kPrefsControlsButton, BN_CLICKED),
+                                                                    reinterpret_cast<LPARAM>(button));
+                                                 }),
+                                                 DialogStep::Press(IDCANCEL)});
+    app::PrefsViewSettings settings;
+    EXPECT_EQ(app::DlgPreferencesRun(&settings, nullptr), IDCANCEL);
+    EXPECT_EQ(ole.targets, (std::vector<void*>{nullptr}));
+}
+
 TEST_F(PrefsDialog, WithAViewTheDisplayPageShowsAndSetsTheViewsOptionBits) {
     EnterView();
     struct Case {

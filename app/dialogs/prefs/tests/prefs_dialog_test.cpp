@@ -60,9 +60,11 @@ protected:
             platform::AnswerDialog(box, {DialogStep::Key(VK_RETURN)});
     }
     void TearDown() override {
-        for (const std::string& key : platform::DialogsShown())
-            if (std::find(alsoShown_.begin(), alsoShown_.end(), key) == alsoShown_.end())
+        for (const std::string& key : platform::DialogsShown()) {
+            if (std::find(alsoShown_.begin(), alsoShown_.end(), key) == alsoShown_.end()) {
                 EXPECT_EQ(key, "#" + std::to_string(app::kPrefsTemplate));
+            }
+        }
         app::SetMessageObserver(nullptr);
         app::CurrentView() = app::CurrentViewContext{};
         CWnd::DeleteTempMap();

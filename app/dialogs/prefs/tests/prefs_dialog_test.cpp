@@ -23,6 +23,7 @@
 #include "prefs_pages.h"
 #include "str_helpers.h"
 #include "style_editor.h"
+#include "style_stream.h"
 
 using platform::DialogStep;
 
@@ -286,6 +287,7 @@ TEST_F(PrefsDialog, TheStylesButtonsOpenTheDocumentsStyleEditorOnlyWithAView) {
     EXPECT_EQ(states, (std::vector<bool>{true, true}));
     EXPECT_EQ(editorRuns(), 2);
     EXPECT_TRUE(containerEnabledAfter);
+    styles::StyleArraysFree(&doc_);  // the editor gave the document its styles
 }
 
 TEST_F(PrefsDialog, TheControlsButtonOpensTheOleControlListWithoutATarget) {

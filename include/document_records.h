@@ -155,10 +155,18 @@ struct TableRecord {
     // block size and the default-value image (moveable blocks).
     uint32_t recordBufferSize;
     RecordBuffer* defaultValues;
-    // Kept from the document file for the next save: the stored sort (a
-    // block of the document's segment: u32 size, then the bytes; null for
-    // none) and the two stored passwords as the engine gives them (wiped
-    // when the record is freed).
+    // The default sort order (an expression list, owned; null for none),
+    // stored with the table. The keys compiled from it for the engine
+    // (owned) with their key size, and the engine index built on them (0
+    // for none): made when the sort is set, not stored.
+    ExpressionList* defaultSort;
+    ExpressionList* sortKeys;
+    uint32_t sortKeysSize;
+    int32_t sortIndex;
+    // Kept from the document file for the next save: a stored sort that is
+    // not a whole expression list (a block of the document's segment: u32
+    // size, then the bytes; null for none), and the two stored passwords as
+    // the engine gives them (wiped when the record is freed).
     uint8_t* sortOrderBlock;
     uint8_t storedPasswordLength[2];
     uint8_t storedPasswords[2][kTablePasswordMax];

@@ -43,7 +43,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4629, 4629},   // drill down
     {5538, 5544},   // selection properties, formats, styles
     {5546, 5546},
-    {5548, 5548},   // chart parts
     {10000, 10031}, // chart commands
     {10301, 10330},
 };

@@ -246,6 +246,7 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case kCmdJoins: services.JoinCommand(); return true;
     case kCmdDisplaySettings: services.AppPreferencesCommand(); return true;
     case kCmdAccessPrivileges: services.AccessPrivilegesCommand(); return true;
+    case kCmdNamedItems: services.NamedItemsCommand(); return true;
     case kCmdPrint:
     case kCmdPrintAgain: PrintThroughChild(child, kCmdPrint, 0, 0); return true;
     case kCmdPrintSetup: PrintSetup(frame, child); return true;

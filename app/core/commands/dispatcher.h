@@ -78,6 +78,7 @@ inline constexpr UINT kCmdHelpOnHelp = 1997;
 inline constexpr UINT kCmdAbout = 1999;
 inline constexpr UINT kCmdDisplaySettings = 5545;
 inline constexpr UINT kCmdAccessPrivileges = 1029;
+inline constexpr UINT kCmdNamedItems = 5548;
 inline constexpr UINT kCmdContextHelp = 2007;
 inline constexpr UINT kCmdSqlAssistant = 2010;
 inline constexpr UINT kCmdNamedFindsAndSorts = 2012;
@@ -128,6 +129,8 @@ public:
     virtual void AppPreferencesCommand() {}
     // File > Access Privileges…: the users dialog.
     virtual void AccessPrivilegesCommand() {}
+    // Layout > Named Items…: the document's custom menu sets.
+    virtual void NamedItemsCommand() {}
     // The open dialog (no path): the opened child or null.
     virtual HWND OpenDialog(HWND /*frame*/) { return nullptr; }
     // The open dialog started on a template catalogue entry's file (1034).

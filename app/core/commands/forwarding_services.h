@@ -31,6 +31,7 @@ public:
     void JoinCommand() override { Next().JoinCommand(); }
     void AppPreferencesCommand() override { Next().AppPreferencesCommand(); }
     void AccessPrivilegesCommand() override { Next().AccessPrivilegesCommand(); }
+    void NamedItemsCommand() override { Next().NamedItemsCommand(); }
     HWND OpenDialog(HWND frame) override { return Next().OpenDialog(frame); }
     HWND OpenDataSource(HWND frame, int entry) override { return Next().OpenDataSource(frame, entry); }
     void NewDocument(HWND frame) override { Next().NewDocument(frame); }

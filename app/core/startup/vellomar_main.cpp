@@ -20,6 +20,7 @@
 #include "platform/win_module.h"
 #include "engine_start.h"
 #include "menu_program.h"
+#include "menu_sets_dialog.h"
 #include "found_set_binding.h"
 #include "found_set_services.h"
 #include "help.h"
@@ -237,6 +238,7 @@ int main(int argc, char** argv) {
     DlgInstallKit();
     // View > Display Settings… runs the preferences dialog.
     app::InstallPreferencesCommand();
+    app::InstallNamedItemsCommand();
     // The users dialog's New, Copy and Edit run the user editor.
     DlgInstallPrivilegesRunner(&app::PrivRunUserEditor);
     // The sort dialog (command 4408 and the finds' sort orders).

@@ -317,6 +317,9 @@ public:
     // (commands 7000-7099) and the view rendered for a copy (4203 without a
     // field in edit).
     virtual bool OleInsertObjectDialog() { return false; }
+    // The OLE control-insertion dialog; with no target it edits the
+    // program's list of available controls. False when it did not run.
+    virtual bool OleInsertControlRun(void* /*target*/) { return false; }
     virtual bool OleItemCommand(UINT /*command*/) { return false; }
     virtual bool OleDoVerb(void* /*item*/, int /*verb*/) { return false; }
     virtual bool OleRenderViewCopy(DocumentRecord*, bool /*cut*/, uint32_t /*flags*/) { return false; }

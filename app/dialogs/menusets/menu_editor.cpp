@@ -1,5 +1,7 @@
 #include "menu_editor.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,11 @@ struct EditorState {
     int activeGrid = kMenuEditorMenusGrid;
     std::string fixedName;
     std::vector<std::string> viewNames;
+    // The rows a drag carries (first and count) and the row they land
+    // before (-1 until the grid asks whether they may land).
+    int dragFirst = -1;
+    int dragCount = 0;
+    int dragTarget = -1;
 };
 
 EditorState*& Current() {
@@ -263,6 +270,9 @@ void OnKindChosen(HWND dialog, EditorState& s, HWND sender) {
     ASubMenu* menu = MenuEditCreateSubMenu(kind);
     delete s.set->RemoveAt(s.menuRow);
     s.set->InsertAt(s.menuRow, menu);
+    // The row shows the chosen kind (the combo only tells of the choice).
+    Send(grid, kTvgColumn, 0, 1);
+    Send(grid, kTvgValue, 0, static_cast<LPARAM>(kind));
     Send(grid, kTvgColumn, 1, 1);
     Send(grid, kTvgSetText, 0, reinterpret_cast<LPARAM>(menu->Name().c_str()));
     Send(grid, kTvgColumn, 0, 1);
@@ -282,6 +292,8 @@ void OnCommandChosen(HWND dialog, EditorState& s, HWND sender) {
         name.resize(std::char_traits<char>::length(name.c_str()));
     }
     const auto data = static_cast<uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+    Send(grid, kTvgColumn, 0, 1);
+    Send(grid, kTvgValue, 0, static_cast<LPARAM>(data));
     Send(grid, kTvgNextCell, 0, 1);
     Send(grid, kTvgSetText, 0, reinterpret_cast<LPARAM>(name.c_str()));
     Send(grid, kTvgColumn, 0, 1);
@@ -319,6 +331,35 @@ LRESULT OnRowMoved(HWND dialog, EditorState& s, HWND grid, int row) {
     return 1;
 }
 
+// A drag starts: the grid gives the axis (0 rows) and the run's first and
+// last row.
+void OnDragStart(EditorState& s, LPARAM run) {
+    uint16_t words[3] = {};
+    if (run) std::memcpy(words, reinterpret_cast<const void*>(run), sizeof words);
+    const bool rows = run && words[0] == 0 && words[2] >= words[1];
+    s.dragFirst = rows ? words[1] : -1;
+    s.dragCount = rows ? words[2] - words[1] + 1 : 0;
+    s.dragTarget = -1;
+}
+
+// The grid moved the dragged rows: their items move the same way in the
+// grid's list, and the grid's current row becomes the editor's.
+void OnRowsDropped(HWND dialog, EditorState& s, HWND grid) {
+    const bool menus = GetDlgCtrlID(grid) == kMenuEditorMenusGrid;
+    AMenuList* list = menus ? s.set : s.items;
+    if (s.dragFirst >= 0 && s.dragTarget >= 0 && list)
+        MenuEditMoveRows(list, s.dragFirst, s.dragTarget, s.dragCount);
+    s.dragFirst = s.dragTarget = -1;
+    s.dragCount = 0;
+    const int row = LOWORD(Send(grid, kTvgRow, static_cast<WPARAM>(-1), 1));
+    if (!menus) {
+        s.itemRow = row;
+        return;
+    }
+    s.menuRow = row;
+    if (AMenuItem* item = s.set->At(row)) ShowItems(dialog, s, item);
+}
+
 void OnOk(HWND dialog, EditorState& s) {
     char text[kMenuSetNameMax + 2] = {};
     GetDlgItemTextA(dialog, kMenuEditorName, text, sizeof text);
@@ -343,6 +384,9 @@ LRESULT EditorHandler(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case kTvgNoteEditChange: return 0;
     case kTvgNoteEditDone: OnCellEdited(*s, grid); return 0;
     case kTvgNoteEscape: PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); return 0;
+    case kTvgNoteSelection: OnDragStart(*s, lParam); return 0;
+    case kTvgNoteRemoval: s->dragTarget = HIWORD(lParam); return 1;
+    case kTvgNoteEditState: OnRowsDropped(dialog, *s, grid); return 0;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case kMenuEditorAddItem: AddItem(dialog, *s); return TRUE;

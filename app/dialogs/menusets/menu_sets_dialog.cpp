@@ -7,6 +7,7 @@
 #include "app_state.h"
 #include "dialog_classes.h"
 #include "dialog_kit.h"
+#include "forwarding_services.h"
 #include "document_records.h"
 #include "menu_editor.h"
 #include "menu_set_rules.h"
@@ -184,5 +185,24 @@ int MenuSetsDialogRun(DocumentRecord* document) {
 }
 
 int DlgRunNamedItemList() { return MenuSetsDialogRun(CurrentView().document); }
+
+namespace {
+
+// Command 5548 of the main window.
+class NamedItemsCommands : public ForwardingCommandServices {
+public:
+    void NamedItemsCommand() override {
+        if (CurrentView().document) DlgRunNamedItemList();
+    }
+};
+
+}  // namespace
+
+void InstallNamedItemsCommand() {
+    static NamedItemsCommands* installed = nullptr;
+    if (installed) return;
+    installed = new NamedItemsCommands();
+    installed->InstallInFront();
+}
 
 }  // namespace app

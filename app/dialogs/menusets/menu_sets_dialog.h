@@ -30,5 +30,8 @@ MenuSetEditorRunner MenuSetInstallEditor(MenuSetEditorRunner runner);
 int MenuSetsDialogRun(DocumentRecord* document);
 // The dialog over the current view's document.
 int DlgRunNamedItemList();
+// Makes the main window's command 5548 run DlgRunNamedItemList over the
+// current document.
+void InstallNamedItemsCommand();
 
 }  // namespace app

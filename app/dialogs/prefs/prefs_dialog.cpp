@@ -12,12 +12,16 @@
 #include "forwarding_services.h"
 #include "message_box.h"
 #include "platform/win_user.h"
+#include "neighbours.h"
 #include "prefs_pages.h"
+#include "prefs_sort_page.h"
 #include "prefs_table_pages.h"
+#include "private_set.h"
 #include "preferences.h"
 #include "pref_values.h"
 #include "tab_box.h"
 #include "users_dialog.h"
+#include "view_data_state.h"
 #include "view_context.h"
 
 namespace app {
@@ -62,6 +66,7 @@ public:
             s->databaseState = &state_->databasePage;
         }
         if (PrefsHaveView()) {
+            made.push_back({666, kPrefsSortTemplate, std::make_unique<PrefsSortPage>(this, state_)});
             made.push_back({667, kPrefsPasswordTemplate,
                             std::make_unique<PrefsTablePage>(this, state_, kPrefsPasswordTemplate,
                                                              &state_->passwordPage, 1)});
@@ -174,12 +179,29 @@ uint16_t DlgPreferencesRun(PrefsViewSettings* viewSettings, uint16_t* optionWord
     PrefsDialogState state;
     state.viewSettings = viewSettings;
     state.optionWord = optionWord;
+    DocumentRecord* doc = PrefsHaveView() ? CurrentView().document : nullptr;
+    if (doc) {
+        state.mainTable = Neighbour().views->LayoutMainTable(CurrentView().layoutHandle);
+        if (ExpressionList** sorts = PrefsCopyDefaultSorts(doc)) {
+            state.sortRequest.mode = kFieldListPerTable;
+            state.sortRequest.table = state.mainTable ? state.mainTable : 1;
+            state.sortRequest.setCount = static_cast<int16_t>(doc->tableCount);
+            state.sortRequest.sets = sorts;
+        }
+        // The pages work on the view's own tables where it keeps a private set.
+        tables::ViewSwapTableSet(foundsets::CurrentDataState(), 1);
+    }
     CurrentState() = &state;
     {
         PrefsSuperDialog dialog(&state, CWnd::FromHandle(AppGetOwnerWindow()));
         state.result = static_cast<uint16_t>(dialog.DoModal() & 0xFFFF);
     }
     CurrentState() = nullptr;
+    // Copies that did not become a table's default sort.
+    if (doc) {
+        PrefsFreeSortCopies(state.sortRequest.sets, doc->tableCount);
+        tables::ViewSwapTableSet(foundsets::CurrentDataState(), 2);
+    }
     ::RemovePropA(main, kPrefsActiveProp);
     return state.result;
 }
@@ -192,7 +214,13 @@ int PrefsApply(int commandId) {
     for (HWND page : state->pages)
         if (page) ::SendMessageA(page, WM_COMMAND, static_cast<WPARAM>(commandId), 0);
     if (commandId == kPrefsSaveDefaults) return 0;
-    return state->refreshView ? kPrefsRefreshView : 1;
+    if (PrefsHaveView() && PrefsApplyDefaultSorts(CurrentView().document, state->sortRequest.sets, state->mainTable))
+        state->refreshView = true;
+    if (!state->refreshView) return 1;
+    // The view makes its found set again, sorted anew, and redraws.
+    if (foundsets::ViewDataState* data = PrefsHaveView() ? foundsets::CurrentDataState() : nullptr)
+        data->flags |= foundsets::kStateRefresh;
+    return kPrefsRefreshView;
 }
 
 void AppPreferencesCommand() {

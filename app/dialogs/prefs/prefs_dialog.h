@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "field_list_dialog.h"
 #include "platform/win_types.h"
 #include "prefs_table_state.h"
 
@@ -35,6 +36,10 @@ struct PrefsDialogState {
     PrefsTablePageState passwordPage;
     uint16_t* optionWord = nullptr;
     PrefsViewSettings* viewSettings = nullptr;
+    // The Sort order page's request: per table (mode 2) over one copy of
+    // each table's default sort; mode 0 without sets when there are none.
+    FieldListRequest sortRequest{0, 0, 0, nullptr, 0};
+    uint16_t mainTable = 0;        // the current layout's main table
     bool refreshView = false;
     uint16_t result = 0;
 };

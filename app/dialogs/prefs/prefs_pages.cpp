@@ -12,6 +12,7 @@
 #include "pref_values.h"
 #include "preferences.h"
 #include "str_helpers.h"
+#include "style_editor.h"
 #include "neighbours.h"
 #include "VLMRES_ids.h"
 #include "view_context.h"
@@ -48,7 +49,26 @@ BOOL PrefsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
         Apply(id);
         return TRUE;
     }
+    if (id == kPrefsStylesButton && HIWORD(wParam) == BN_CLICKED && lParam) {
+        RunStyles();
+        return TRUE;
+    }
     return ASubDialog::OnCommand(wParam, lParam);
+}
+
+void PrefsPage::StartStylesButton() {
+    if (HWND button = ::GetDlgItem(m_hWnd, kPrefsStylesButton)) ::EnableWindow(button, PrefsHaveView());
+}
+
+void PrefsPage::RunStyles() {
+    if (!PrefsHaveView()) return;
+    // The editor is modal over the whole preferences dialog.
+    HWND container = ::GetParent(m_hWnd);
+    if (container) ::EnableWindow(container, FALSE);
+    styles::EditDefaultStyle(CurrentView().document);
+    if (container) ::EnableWindow(container, TRUE);
+    HWND button = ::GetDlgItem(m_hWnd, kPrefsStylesButton);
+    ::SetFocus(button ? button : m_hWnd);
 }
 
 bool PrefsPage::Checked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED; }
@@ -76,6 +96,7 @@ BOOL PrefsDisplayPage::OnInitDialog() {
         const uint32_t options = Neighbour().views->ViewOptionWord(CurrentView().view);
         for (const ViewBit& b : kViewBits) Check(b.control, (options & b.bit) != 0);
     }
+    StartStylesButton();
     return FALSE;
 }
 
@@ -102,6 +123,12 @@ void PrefsDisplayPage::FillUnits(bool keepWord, uint16_t word) {
 BOOL PrefsDisplayPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (LOWORD(wParam) == kSystemCombo && HIWORD(wParam) == CBN_SELCHANGE) {
         FillUnits(false, 0);
+        return TRUE;
+    }
+    if (LOWORD(wParam) == kPrefsControlsButton && HIWORD(wParam) == BN_CLICKED && lParam) {
+        // The program's list of available controls; what the dialog answers
+        // changes nothing here.
+        if (ScriptHostServices* script = Neighbour().script) script->OleInsertControlRun(nullptr);
         return TRUE;
     }
     return PrefsPage::OnCommand(wParam, lParam);
@@ -151,6 +178,7 @@ BOOL PrefsGeneralPage::OnInitDialog() {
         Check(50, Pref(839, 1) != 0);
         Check(80, Pref(354, 0) == 0);
     }
+    StartStylesButton();
     return FALSE;
 }
 

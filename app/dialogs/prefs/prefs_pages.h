@@ -20,6 +20,10 @@ protected:
     virtual void Apply(int commandId) = 0;
     bool Checked(int id) const;
     void Check(int id, bool on);
+    // Button 181 opens the current document's style editor; without a
+    // current view and document it is disabled.
+    void StartStylesButton();
+    void RunStyles();
     PrefsDialogState* state_;
 };
 
@@ -42,7 +46,7 @@ private:
     void ApplyToView();
 };
 
-inline constexpr int kPrefsFoldersButton = 500;
+inline constexpr int kPrefsFoldersButton = 500, kPrefsStylesButton = 181, kPrefsControlsButton = 185;
 inline constexpr int kPrefsFoldersTemplate = 26481;
 inline constexpr int kFoldersProgramEdit = 193, kFoldersWorkEdit = 194;
 

@@ -153,6 +153,27 @@ int DocReadPooledBlock(UINT flags, uint16_t segment, void** pointer, uint16_t* l
 // dallocGFixed block, or null for an empty expression.
 int DocReadExpression(uint8_t** block);
 
+// ---- Expression lists ---------------------------------------------------------------
+// An expression list (a sort or key list) as it is stored: a u32 byte size
+// and the block (its own handle written as 0), or a u32 0 for none.
+struct ExpressionList;
+namespace docfile {
+inline constexpr int kListNotWhole = 2;     // the block is not a whole list
+inline constexpr int kListNoMemory = -1000;
+// Whether a list's parts and their code lie inside its n bytes.
+bool ListWhole(const uint8_t* bytes, uint32_t n);
+// A new moveable list block (its handle and size set) holding the n bytes;
+// null when they are not a whole list or memory is short.
+ExpressionList* ListFromBytes(const uint8_t* bytes, uint32_t n);
+// Bytes of the block (0 for none) and of its stored form.
+uint32_t ListBytes(const ExpressionList* list);
+uint32_t ListBlockSize(const ExpressionList* list);
+int ListBlockWrite(const ExpressionList* list);
+// Reads a stored list into a new moveable block; *list is null for none.
+// 0, a read status, kListNotWhole or kListNoMemory.
+int ListBlockRead(ExpressionList** list);
+}  // namespace docfile
+
 // ---- Checks and closing -------------------------------------------------------------
 int DocCheckRecordComplete();
 void DocReportRecordOverrun(uint32_t excess);

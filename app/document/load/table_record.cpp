@@ -45,8 +45,15 @@ uint16_t FieldOrderLength(const TableRecord* t) {
     return n;
 }
 
+// The stored sort: the default sort's list, else the bytes kept as read.
 uint32_t SortOrderBlockSize(const TableRecord* t) {
+    if (t->defaultSort) return docfile::ListBlockSize(t->defaultSort);
     return 4 + (t->sortOrderBlock ? bytes::Get32(t->sortOrderBlock) : 0);
+}
+
+int WriteSortOrder(const TableRecord* t) {
+    if (t->defaultSort) return docfile::ListBlockWrite(t->defaultSort);
+    return t->sortOrderBlock ? DocWriteBytes(t->sortOrderBlock, SortOrderBlockSize(t)) : DocWriteU32(0);
 }
 
 uint32_t QueryTextLength(const TableRecord* t) {
@@ -134,7 +141,7 @@ int WriteBody(TableRecord* t, FieldLayout layout, const std::vector<uint8_t>& pk
     const uint16_t order = FieldOrderLength(t);
     for (uint16_t i = 0; s == 0 && i < order; ++i) s = DocWriteU32(t->idArrays[1][i]);
     if (s == 0) s = DocWriteU32(0);
-    if (s == 0) s = t->sortOrderBlock ? DocWriteBytes(t->sortOrderBlock, SortOrderBlockSize(t)) : DocWriteU32(0);
+    if (s == 0) s = WriteSortOrder(t);
     for (int i = 0; s == 0 && i < 2; ++i) {
         s = DocWriteU8(t->storedPasswordLength[i]);
         if (s == 0 && t->storedPasswordLength[i]) s = DocWriteBytes(t->storedPasswords[i], t->storedPasswordLength[i]);
@@ -228,8 +235,19 @@ int ReadSortOrderBlock(DocumentRecord* doc, TableRecord* t) {
     auto* block = static_cast<uint8_t*>(SubAlloc(schema::kZeroFill, size + 4, doc->segment));
     if (!block) return kDocNoMemory;
     bytes::Put32(block, size);
+    if (int s = ReadExact(block + 4, size)) {
+        schema::DocHeapFree(block);
+        return s;
+    }
+    // A whole list becomes the default sort; other bytes are kept as they
+    // came, for the next save.
+    if (docfile::ListWhole(block + 4, size)) {
+        t->defaultSort = docfile::ListFromBytes(block + 4, size);
+        schema::DocHeapFree(block);
+        return t->defaultSort ? kDocOk : kDocNoMemory;
+    }
     t->sortOrderBlock = block;
-    return ReadExact(block + 4, size);
+    return kDocOk;
 }
 
 int ReadPasswords(TableRecord* t) {

@@ -151,6 +151,8 @@ void TblFreeRecord(DocumentRecord*, TableRecord* table) {
     dfreeGFixed(table->idArrays[0]);
     dfreeGFixed(table->idArrays[1]);
     if (table->tableExpression) exprDelS(table->tableExpression);
+    if (table->defaultSort) exprDelS(table->defaultSort);
+    if (table->sortKeys) exprDelS(table->sortKeys);
     if (table->expressionHolder) {
         auto* list = *static_cast<ExpressionList**>(table->expressionHolder);
         if (list) exprDelS(list);

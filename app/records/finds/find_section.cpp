@@ -31,57 +31,6 @@ constexpr uint32_t kAssistantItem = 0x110;    // from: assistant item and top/lo
 constexpr uint32_t kWideTopCount = 0x116;     // from: top/lowest count as u16
 constexpr uint32_t kLayoutName = 0x119;       // from: layout name
 
-// ---- expression lists as blocks ----
-
-// Whether a list's parts and their code lie inside its n bytes.
-bool ListWhole(const uint8_t* bytes, uint32_t n) {
-    if (n < kListPartsOffset) return false;
-    uint32_t count = 0;
-    std::memcpy(&count, bytes + kListCountOffset, 4);
-    if (count > (n - kListPartsOffset) / kListPartSize) return false;
-    const uint32_t codeStart = kListPartsOffset + count * kListPartSize;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t words[5];
-        std::memcpy(words, bytes + kListPartsOffset + i * kListPartSize, sizeof words);
-        const uint64_t end = static_cast<uint64_t>(words[0]) + words[3];
-        if (words[0] < codeStart || end > n || words[3] == 0) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-int ListBlockRead(ExpressionList** list) {
-    *list = nullptr;
-    uint32_t n = 0;
-    if (int s = DocReadU32(&n)) return s;
-    if (n == 0) return 0;
-    if (n < kListPartsOffset || n > static_cast<uint32_t>(std::max(DocContext().remaining, 0))) return kPackRefused;
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, n);
-    auto* bytes = handle ? static_cast<uint8_t*>(GlobalLock(handle)) : nullptr;
-    if (!bytes) {
-        if (handle) GlobalFree(handle);
-        return kOutOfMemory;
-    }
-    uint32_t got = n;
-    int s = DocReadBytes(bytes, &got);
-    if (s == 0 && got != n) s = kDocReadError;
-    if (s == 0 && !ListWhole(bytes, n)) s = kPackRefused;
-    if (s != 0) {
-        GlobalUnlock(handle);
-        GlobalFree(handle);
-        return s;
-    }
-    // The block's own handle and size, as the expression library keeps them.
-    const uint32_t self = HandleToU32(handle);
-    std::memcpy(bytes + kListHandleOffset, &self, 4);
-    std::memcpy(bytes + kListSizeOffset, &n, 4);
-    *list = reinterpret_cast<ExpressionList*>(bytes);
-    return 0;
-}
-
-namespace {
-
 // ---- the condition field list ----
 
 uint32_t FieldListLength(const uint32_t* list) {
@@ -253,27 +202,6 @@ int ReadOwner(DocumentRecord* doc, uint16_t type, uint32_t, uint32_t version, ui
 }
 
 }  // namespace
-
-uint32_t ListBytes(const ExpressionList* list) {
-    if (!list) return 0;
-    uint32_t n = 0;
-    std::memcpy(&n, reinterpret_cast<const uint8_t*>(list) + kListSizeOffset, 4);
-    return n;
-}
-
-uint32_t ListBlockSize(const ExpressionList* list) { return ListBytes(list) + 4; }
-
-// The block as it stands, but for its own handle: written as 0 (a reader
-// gives the block a handle of its own), so that a find written again after
-// reading gives the same bytes.
-int ListBlockWrite(const ExpressionList* list) {
-    const uint32_t n = ListBytes(list);
-    int s = DocWriteU32(n);
-    if (s != 0 || n == 0) return s;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(list);
-    s = DocWriteU32(0);
-    return s == 0 ? DocWriteBytes(bytes + 4, n - 4) : s;
-}
 
 uint32_t FindRecordSize(const FindRecord* f) {
     uint32_t size = 6;

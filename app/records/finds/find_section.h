@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "doc_file.h"
 #include "document_records.h"
 
 struct ExpressionList;
@@ -15,15 +16,11 @@ namespace finds {
 struct FindRecord;
 
 // An expression list (a find's sort, special or top/lowest keys) as it is
-// stored: a u32 byte size and the block (its own handle written as 0), or
-// a u32 0 for none. Bytes of the block (0 for none) and of its stored form.
-uint32_t ListBytes(const ExpressionList* list);
-uint32_t ListBlockSize(const ExpressionList* list);
-int ListBlockWrite(const ExpressionList* list);
-// Reads a stored list of the current form into a new moveable block (its
-// handle and size set); *list is null for none. 0, a read status, or 2 for
-// a block that is not a whole list.
-int ListBlockRead(ExpressionList** list);
+// stored: the document file's list block.
+using docfile::ListBlockRead;
+using docfile::ListBlockSize;
+using docfile::ListBlockWrite;
+using docfile::ListBytes;
 
 inline constexpr uint16_t kFindRecordType = 10;
 

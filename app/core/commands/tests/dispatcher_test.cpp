@@ -64,6 +64,7 @@ public:
     void MacroDialog(HWND) override { calls.push_back("macro dialog"); }
     void AppPreferencesCommand() override { calls.push_back("preferences"); }
     void AccessPrivilegesCommand() override { calls.push_back("privileges"); }
+    void NamedItemsCommand() override { calls.push_back("named items"); }
     void CloseExtraConnections(int keep) override { calls.push_back("keep " + std::to_string(keep)); }
     void AppShowHelp(UINT command, uintptr_t data) override { help.push_back({command, data}); }
     bool ScriptEngineRunning() override { return engine; }
@@ -403,6 +404,21 @@ TEST_F(DispatchTest, AccessPrivilegesRunsTheUsersDialogOverAView) {
     app::ViewMakeCurrent(child);
     Command(app::kCmdAccessPrivileges);
     EXPECT_EQ(services.calls, std::vector<std::string>{"privileges"});
+}
+
+TEST_F(DispatchTest, NamedItemsRunTheMenuSetsDialogInDesignOnly) {
+    EXPECT_TRUE(app::CommandHasHandler(app::kCmdNamedItems));
+    HWND child = MakeViewChild(app::kModeData);
+    ASSERT_TRUE(child);
+    app::ViewMakeCurrent(child);
+    services.calls.clear();
+    Command(app::kCmdNamedItems);
+    EXPECT_TRUE(services.calls.empty()) << "not offered outside design";
+    child = MakeViewChild(app::kModeDesign);
+    ASSERT_TRUE(child);
+    app::ViewMakeCurrent(child);
+    Command(app::kCmdNamedItems);
+    EXPECT_EQ(services.calls, std::vector<std::string>{"named items"});
 }
 
 TEST_F(DispatchTest, ExitClosesTheFrameAndCloseViewClosesTheActiveChild) {

@@ -22,6 +22,8 @@
 #include "prefs_dialog.h"
 #include "prefs_pages.h"
 #include "str_helpers.h"
+#include "style_editor.h"
+#include "style_stream.h"
 
 using platform::DialogStep;
 
@@ -59,9 +61,11 @@ protected:
             platform::AnswerDialog(box, {DialogStep::Key(VK_RETURN)});
     }
     void TearDown() override {
-        for (const std::string& key : platform::DialogsShown())
-            if (std::find(alsoShown_.begin(), alsoShown_.end(), key) == alsoShown_.end())
+        for (const std::string& key : platform::DialogsShown()) {
+            if (std::find(alsoShown_.begin(), alsoShown_.end(), key) == alsoShown_.end()) {
                 EXPECT_EQ(key, "#" + std::to_string(app::kPrefsTemplate));
+            }
+        }
         app::SetMessageObserver(nullptr);
         app::CurrentView() = app::CurrentViewContext{};
         CWnd::DeleteTempMap();
@@ -240,6 +244,73 @@ TEST_F(PrefsDialog, WithAViewOkSetsTheOptionWordAndSaveAsDefaultsWritesPreferenc
     EXPECT_EQ(Pref(354), 1);
     EXPECT_EQ(Pref(584), 1);
     EXPECT_EQ(Pref(352), settings.unitWord);
+}
+
+TEST_F(PrefsDialog, TheStylesButtonsOpenTheDocumentsStyleEditorOnlyWithAView) {
+    const auto enabled = [](int page) {
+        return ::IsWindowEnabled(::GetDlgItem(Page(page), app::kPrefsStylesButton)) != FALSE;
+    };
+    const auto click = [](int page) {
+        HWND button = ::GetDlgItem(Page(page), app::kPrefsStylesButton);
+        ::SendMessageA(Page(page), WM_COMMAND, MAKEWPARAM(app::kPrefsStylesButton, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(button));
+    };
+    const std::string editor = "#" + std::to_string(styles::kDefaultStyleEditorTemplate);
+    const auto editorRuns = [&] {
+        const std::vector<std::string> shown = platform::DialogsShown();
+        return std::count(shown.begin(), shown.end(), editor);
+    };
+    std::vector<bool> states;
+    platform::AnswerDialog(app::kPrefsTemplate, {DialogStep::Run([&](HWND) {
+                                                     states = {enabled(kDisplay), enabled(kGeneral)};
+                                                     click(kDisplay);  // disabled: the click does nothing
+                                                 }),
+                                                 DialogStep::Press(IDCANCEL)});
+    app::PrefsViewSettings settings;
+    EXPECT_EQ(app::DlgPreferencesRun(&settings, nullptr), IDCANCEL);
+    EXPECT_EQ(states, (std::vector<bool>{false, false}));
+    EXPECT_EQ(editorRuns(), 0);
+
+    EnterView();
+    alsoShown_ = {editor};
+    platform::AnswerDialog(static_cast<int>(styles::kDefaultStyleEditorTemplate), {DialogStep::Press(IDCANCEL)});
+    bool containerEnabledAfter = false;
+    platform::AnswerDialog(app::kPrefsTemplate, {DialogStep::Run([&](HWND d) {
+                                                     states = {enabled(kDisplay), enabled(kGeneral)};
+                                                     click(kDisplay);
+                                                     click(kGeneral);
+                                                     containerEnabledAfter = ::IsWindowEnabled(d) != FALSE;
+                                                 }),
+                                                 DialogStep::Press(IDCANCEL)});
+    uint16_t options = 0;
+    EXPECT_EQ(app::DlgPreferencesRun(&settings, &options), IDCANCEL);
+    EXPECT_EQ(states, (std::vector<bool>{true, true}));
+    EXPECT_EQ(editorRuns(), 2);
+    EXPECT_TRUE(containerEnabledAfter);
+    styles::StyleArraysFree(&doc_);  // the editor gave the document its styles
+}
+
+TEST_F(PrefsDialog, TheControlsButtonOpensTheOleControlListWithoutATarget) {
+    struct Ole : app::ScriptHostServices {
+        std::vector<void*> targets;
+        bool OleInsertControlRun(void* target) override {
+            targets.push_back(target);
+            return true;
+        }
+    } ole;
+    app::Neighbours n{};
+    n.script = &ole;
+    app::InstallNeighbours(n);
+    platform::AnswerDialog(app::kPrefsTemplate, {DialogStep::Run([&](HWND) {
+                                                     HWND button = ::GetDlgItem(Page(kDisplay), app::kPrefsControlsButton);
+                                                     ::SendMessageA(Page(kDisplay), WM_COMMAND,
+                                                                    MAKEWPARAM(app::kPrefsControlsButton, BN_CLICKED),
+                                                                    reinterpret_cast<LPARAM>(button));
+                                                 }),
+                                                 DialogStep::Press(IDCANCEL)});
+    app::PrefsViewSettings settings;
+    EXPECT_EQ(app::DlgPreferencesRun(&settings, nullptr), IDCANCEL);
+    EXPECT_EQ(ole.targets, (std::vector<void*>{nullptr}));
 }
 
 TEST_F(PrefsDialog, WithAViewTheDisplayPageShowsAndSetsTheViewsOptionBits) {

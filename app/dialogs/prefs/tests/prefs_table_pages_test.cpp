@@ -4,9 +4,15 @@
 // recording fake.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_state.h"
@@ -23,19 +29,25 @@
 #include "platform/win_user.h"
 #include "prefs_dialog.h"
 #include "prefs_table_pages.h"
+#include "private_set.h"
 #include "qengine.h"
+#include "rec_pos.h"
 #include "schema.h"
+#include "sort_list.h"
 #include "table_helpers.h"
 #include "table_open.h"
 #include "VLMRES_ids.h"
 #include "view_context.h"
+#include "view_data_state.h"
+#include "vlmrexpr.h"
 
 namespace {
 
 using platform::DialogStep;
 using namespace docopen_test;
+namespace fs = std::filesystem;
 
-constexpr int kPassword = 1, kDatabase = 2;
+constexpr int kSort = 1, kPassword = 2, kDatabase = 3;
 
 // Asks nothing: the answer to "type it again" is set by the test.
 class FakeFiles : public app::FilesServices {
@@ -53,6 +65,13 @@ public:
     }
 };
 
+// The current layout's main table, as the views would answer it.
+class FakeViews : public app::ViewsServices {
+public:
+    uint16_t mainTable = 1;
+    uint16_t LayoutMainTable(HGLOBAL) override { return mainTable; }
+};
+
 std::vector<uint8_t> Stored(const char* text) {
     std::vector<uint8_t> v(kPasswordStoredSize);
     PasswordStoredForm(text, kPasswordMaskDefault, v.data());
@@ -68,9 +87,12 @@ protected:
         ASSERT_NE(app::App().mainWindow, nullptr);
         app::Neighbours n = app::Neighbour();
         n.files = &files_;
+        n.views = &views_;
         app::InstallNeighbours(n);
     }
     void TearDown() override {
+        foundsets::ViewDataStateRelease(&standIn_);
+        foundsets::SetPrivateTablesFree(nullptr);
         app::CurrentView() = app::CurrentViewContext{};
         if (doc_) DocCloseAndDestroy(doc_);
         CWnd::DeleteTempMap();
@@ -141,6 +163,7 @@ protected:
     }
 
     FakeFiles files_;
+    FakeViews views_;
     DocumentRecord* doc_ = nullptr;
     int standIn_ = 0;
 };
@@ -153,7 +176,7 @@ TEST_F(PrefsTablePages, WithAViewThePageListHoldsTheTablePagesAndThePrivilegesDi
     ::SetPropA(app::App().mainWindow, "FSPrivsActive", reinterpret_cast<HANDLE>(1));
     EXPECT_EQ(Run({DialogStep::Run([&](HWND d) {
                        char text[256];
-                       for (int i = 0; i < 4; ++i) {
+                       for (int i = 0; i < 5; ++i) {
                            ::SendDlgItemMessageA(d, app::kPrefsPageList, LB_GETTEXT, static_cast<WPARAM>(i),
                                                  reinterpret_cast<LPARAM>(text));
                            labels.push_back(text);
@@ -164,8 +187,8 @@ TEST_F(PrefsTablePages, WithAViewThePageListHoldsTheTablePagesAndThePrivilegesDi
                    DialogStep::Press(IDCANCEL)}),
               IDCANCEL);
     ::RemovePropA(app::App().mainWindow, "FSPrivsActive");
-    EXPECT_EQ(labels, (std::vector<std::string>{app::UtilLoadText(754), app::UtilLoadText(667), app::UtilLoadText(753),
-                                                app::UtilLoadText(752)}));
+    EXPECT_EQ(labels, (std::vector<std::string>{app::UtilLoadText(754), app::UtilLoadText(666), app::UtilLoadText(667),
+                                                app::UtilLoadText(753), app::UtilLoadText(752)}));
     EXPECT_EQ(shownFirst, kPassword);
     EXPECT_FALSE(privilegesEnabled);
 }
@@ -370,6 +393,127 @@ TEST_F(PrefsTablePages, CompactionRequestedOnTheDatabasePageRunsAtOkAndAsksForAR
     EXPECT_TRUE(offered);
     EXPECT_TRUE(disabledAfter);
     EXPECT_EQ(Table(1)->recordCount, 3);
+}
+
+// The Sort order page as the user works it: the table chosen in 101, a
+// field of list 102 moved over by 111, or the keys cleared by 110.
+void ChooseSortTable(HWND page, uint16_t table) {
+    HWND combo = ::GetDlgItem(page, IDC_SORT_TABLE);
+    for (LRESULT i = 0, n = ::SendMessageA(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
+        char name[64] = {};
+        ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(name));
+        if (std::string(name) != "ORDERS" + std::to_string(table)) continue;
+        ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_SORT_TABLE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    }
+}
+void AddFirstField(HWND page) {
+    HWND list = ::GetDlgItem(page, IDC_SORT_OFFERED);
+    ::SendMessageA(list, LB_SETCURSEL, 0, 0);
+    ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_SORT_OFFERED, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_SORT_ADD, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(page, IDC_SORT_ADD)));
+}
+void ClearKeys(HWND page) {
+    ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_SORT_CLEAR, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(page, IDC_SORT_CLEAR)));
+}
+
+// Every file of a folder with its bytes and its time.
+struct FileState {
+    std::string bytes;
+    fs::file_time_type time;
+    bool operator==(const FileState&) const = default;
+};
+std::map<std::string, FileState> Folder(const std::string& path) {
+    std::map<std::string, FileState> files;
+    for (const auto& entry : fs::directory_iterator(path)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] = {std::string(std::istreambuf_iterator<char>(in), {}),
+                                                   fs::last_write_time(entry.path())};
+    }
+    return files;
+}
+
+TEST_F(PrefsTablePages, TheSortPageSetsDefaultSortsAndOnlyTheMainTablesChangeAsksForARedraw) {
+    MakeDocument();
+    // A key on the main table: its sort, compiled keys and index, and a redraw.
+    EXPECT_EQ(Run({DialogStep::Run([&](HWND) { AddFirstField(Page(kSort)); }), DialogStep::Press(IDOK)}),
+              app::kPrefsRefreshView);
+    ASSERT_NE(Table(1)->defaultSort, nullptr);
+    EXPECT_EQ(sorts::SortListKeyCount(Table(1)->defaultSort), 1u);
+    EXPECT_EQ(sorts::SortListKeyField(Table(1)->defaultSort, 0), MakeFieldId(1, 1));
+    ASSERT_NE(Table(1)->sortKeys, nullptr);
+    EXPECT_EQ(Table(1)->sortKeysSize, exprSizeS(Table(1)->sortKeys));
+    EXPECT_NE(Table(1)->sortIndex, 0);
+    EXPECT_EQ(Table(2)->defaultSort, nullptr);
+    const ExpressionList* mainSort = Table(1)->defaultSort;
+    const int32_t mainIndex = Table(1)->sortIndex;
+
+    // Nothing changed: no index is deleted or built, no file touched.
+    const auto before = Folder(data + "/a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Run({DialogStep::Press(IDOK)}), 1);
+    EXPECT_EQ(Folder(data + "/a"), before);
+    EXPECT_EQ(Table(1)->defaultSort, mainSort);
+    EXPECT_EQ(Table(1)->sortIndex, mainIndex);
+
+    // Another table's sort: set, with no redraw; the main table's stays.
+    EXPECT_EQ(Run({DialogStep::Run([&](HWND) { ChooseSortTable(Page(kSort), 2); }),
+                   DialogStep::Run([&](HWND) { AddFirstField(Page(kSort)); }), DialogStep::Press(IDOK)}),
+              1);
+    ASSERT_NE(Table(2)->defaultSort, nullptr);
+    EXPECT_EQ(sorts::SortListKeyField(Table(2)->defaultSort, 0), MakeFieldId(2, 1));
+    EXPECT_NE(Table(2)->sortIndex, 0);
+    EXPECT_EQ(Table(1)->defaultSort, mainSort);
+    EXPECT_EQ(Table(1)->sortIndex, mainIndex);
+
+    // Cancel after clearing keeps the sort.
+    EXPECT_EQ(Run({DialogStep::Run([&](HWND) { ClearKeys(Page(kSort)); }), DialogStep::Press(IDCANCEL)}), IDCANCEL);
+    EXPECT_EQ(Table(1)->defaultSort, mainSort);
+
+    // The main table's sort emptied: it goes with its keys and index.
+    EXPECT_EQ(Run({DialogStep::Run([&](HWND) { ClearKeys(Page(kSort)); }), DialogStep::Press(IDOK)}),
+              app::kPrefsRefreshView);
+    EXPECT_EQ(Table(1)->defaultSort, nullptr);
+    EXPECT_EQ(Table(1)->sortKeys, nullptr);
+    EXPECT_EQ(Table(1)->sortKeysSize, 0u);
+    EXPECT_EQ(Table(1)->sortIndex, 0);
+    EXPECT_NE(Table(2)->defaultSort, nullptr);
+
+    // Another table's sort emptied: no redraw.
+    EXPECT_EQ(Run({DialogStep::Run([&](HWND) { ChooseSortTable(Page(kSort), 2); }),
+                   DialogStep::Run([&](HWND) { ClearKeys(Page(kSort)); }), DialogStep::Press(IDOK)}),
+              1);
+    EXPECT_EQ(Table(2)->defaultSort, nullptr);
+    EXPECT_EQ(Table(2)->sortIndex, 0);
+}
+
+TEST_F(PrefsTablePages, TheDialogWorksOnTheViewsPrivateTablesAndAMainSortChangeMarksTheViewForARefresh) {
+    MakeDocument();
+    tables::InstallPrivateTableSets();
+    foundsets::ViewDataState* state = foundsets::ViewDataStateCreate(&standIn_, doc_, 1, 0);
+    ASSERT_NE(state, nullptr);
+    // A new sort of the main table: the view makes its records again.
+    state->flags = 0;
+    EXPECT_EQ(Run({DialogStep::Run([&](HWND) { AddFirstField(Page(kSort)); }), DialogStep::Press(IDOK)}),
+              app::kPrefsRefreshView);
+    EXPECT_EQ(state->flags & foundsets::kStateRefresh, foundsets::kStateRefresh);
+    state->flags = 0;
+    EXPECT_EQ(Run({DialogStep::Press(IDOK)}), 1);
+    EXPECT_EQ(state->flags & foundsets::kStateRefresh, 0);
+
+    // A view with a private set: its tables while the dialog runs, the
+    // document's own afterwards.
+    TableRecord* own = Table(1);
+    ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+    ASSERT_EQ(tables::PrivateSetMake(state, nullptr), 0);
+    const auto* set = static_cast<const tables::PrivateTableSet*>(state->privateTables);
+    ASSERT_NE(set, nullptr);
+    const TableRecord* during = nullptr;
+    EXPECT_EQ(Run({DialogStep::Run([&](HWND) { during = doc_->tables[0]; }), DialogStep::Press(IDCANCEL)}), IDCANCEL);
+    EXPECT_EQ(during, set->copy);
+    EXPECT_EQ(doc_->tables[0], own);
 }
 
 }  // namespace

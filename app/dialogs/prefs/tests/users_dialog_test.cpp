@@ -444,6 +444,24 @@ TEST_F(UsersDialog, DeletingTheSecondAndFourthOfFiveKeepsTheOthersWithTheirOwnEn
     EXPECT_NE(doc_.changedFlags & 1, 0);
 }
 
+TEST_F(UsersDialog, AListWithAUserNameTwiceIsShownWholeAndMendedByDeletingOne) {
+    // Names compare without case: a document may come with both.
+    Store({{"Ann", 0x06, "a1"}, {"ANN", 0x02, "b2"}, {"Cid", 0x00, "c3"}});
+    std::vector<std::string> before, after;
+    platform::AnswerDialog(IDD_MSGBOX_YESNO, {DialogStep::Press(IDYES)});
+    platform::AnswerDialog(app::kUsersTemplate, {DialogStep::Run([&](HWND d) {
+                                                     before = Names(d);
+                                                     Choose(d, {1});
+                                                 }),
+                                                 Delete(), DialogStep::Run([&](HWND d) { after = Names(d); }),
+                                                 DialogStep::Press(IDOK)});
+    EXPECT_EQ(app::DlgPrivilegesRun(nullptr), IDOK);
+    EXPECT_EQ(before, (std::vector<std::string>{"Ann", "ANN", "Cid"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"Ann", "Cid"}));
+    EXPECT_EQ(Stored(doc_), (std::vector<std::string>{"Ann", "Cid"}));
+    EXPECT_EQ(DocPrivileges(&doc_)->entries[0]->rights, 0x06u);
+}
+
 TEST_F(UsersDialog, DeletingEveryUserRemovesTheDocumentsList) {
     Store({{"Ann", 0x06, "a1"}, {"Bob", 0x02, "b2"}});
     platform::AnswerDialog(IDD_MSGBOX_YESNO, {DialogStep::Press(IDYES)});

@@ -3,6 +3,7 @@
 #include "load_fixture.h"
 
 #include <memory>
+#include <utility>
 
 #include "query_items.h"
 
@@ -125,6 +126,51 @@ TEST_F(TableRecords, ARecordThatDoesNotHoldWhatItAnnouncesIsRefused) {
     }
     // Whole again: read as it is.
     EXPECT_EQ(Read(other, other->tables[0], good, 0x80000136), 0);
+}
+
+TEST_F(TableRecords, AWholeStoredSortBecomesTheDefaultSortOtherBytesAreKeptAsTheyCame) {
+    DocumentRecord* doc = BuildDocument();
+    DocumentRecord* other = schema::DocCreate("other", 0);
+    docs_.push_back(other);
+    TableRecord* t = doc->tables[0];
+    // The fixture's sort bytes are no whole list: read back they stay bytes.
+    const std::vector<uint8_t> kept = Written(doc, t, docrecords::FieldLayout::kCurrent);
+    ASSERT_EQ(Read(other, other->tables[0], kept, 0x80000136), 0);
+    EXPECT_EQ(other->tables[0]->defaultSort, nullptr);
+    EXPECT_EQ(Written(other, other->tables[0], docrecords::FieldLayout::kCurrent), kept);
+
+    // A default sort is stored in their place and read back as an equal
+    // list: two keys, the first descending.
+    ASSERT_EQ(exprCreateS(&t->defaultSort), 0);
+    const std::pair<const char*, uint32_t> keys[] = {{"1+2", 0}, {"2*3", 1}};
+    for (const auto& [text, ascending] : keys) {
+        const uint8_t* block = Formula(doc, text);
+        ASSERT_EQ(exprAddS(FormulaCode(block), bytes::Get16(block + kFormulaCodeLengthAt), kValueNumber, 8, ascending,
+                           &t->defaultSort),
+                  0);
+    }
+    ASSERT_NE(t->defaultSort, nullptr);
+    const std::vector<uint8_t> sorted = Written(doc, t, docrecords::FieldLayout::kCurrent);
+    ASSERT_EQ(bytes::Get32(sorted.data()), sorted.size());
+    EXPECT_EQ(sorted.size(), kept.size() - 6 + docfile::ListBytes(t->defaultSort));
+    ASSERT_EQ(Read(other, other->tables[0], sorted, 0x80000136), 0);
+    const TableRecord* back = other->tables[0];
+    ASSERT_NE(back->defaultSort, nullptr);
+    EXPECT_EQ(back->sortOrderBlock, nullptr);
+    EXPECT_EQ(exprCmpS(back->defaultSort, t->defaultSort), 0);
+    EXPECT_EQ(Written(other, other->tables[0], docrecords::FieldLayout::kCurrent), sorted);
+    // Nothing compiled or indexed comes from the file.
+    EXPECT_EQ(back->sortKeys, nullptr);
+    EXPECT_EQ(back->sortIndex, 0);
+
+    // A list whose part points past its block is kept as bytes too.
+    std::vector<uint8_t> damaged = sorted;
+    // Behind the list: two passwords (0, then 5 bytes) and an empty key property.
+    const size_t listAt = sorted.size() - (1 + 1 + 5 + 4) - docfile::ListBytes(t->defaultSort);
+    bytes::Put32(&damaged[listAt + kListPartsOffset], 0xFFFF);
+    ASSERT_EQ(Read(other, other->tables[0], damaged, 0x80000136), 0);
+    EXPECT_EQ(other->tables[0]->defaultSort, nullptr);
+    EXPECT_EQ(Written(other, other->tables[0], docrecords::FieldLayout::kCurrent), damaged);
 }
 
 TEST_F(TableRecords, TheSqlAssistantsItemIsKeptWithTheQuery) {

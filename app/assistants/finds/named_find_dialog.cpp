@@ -746,6 +746,8 @@ bool NamedFindHost::EditSort(uint16_t table, const ExpressionList* start, Expres
     return app::Neighbour().dialogs->FldListDialogRun(kSortDialog, 1, table, start, chosen) == IDOK;
 }
 
+void NamedFindHost::Refreshed() { finds::Services().RefillFindCombo(); }
+
 NamedFindHost& ProgramNamedFindHost() {
     static NamedFindHost host;
     return host;

@@ -98,8 +98,8 @@ public:
     // The sort dialog over a start value: true after OK with the sort
     // chosen in *chosen (null for none; the caller frees it).
     virtual bool EditSort(uint16_t table, const ExpressionList* start, ExpressionList** chosen);
-    // After the dialog: the main frame's dialog bar lists again.
-    virtual void Refreshed() {}
+    // After the dialog: the tool bar's find combo lists the names again.
+    virtual void Refreshed();
 };
 
 // The program's host: the current view, the Propbox, the sort dialog and

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "app_state.h"
+#include "assistant_services.h"
+#include "neighbour_objects.h"
+#include "neighbours.h"
 #include "find_names.h"
 #include "find_record.h"
 #include "find_services.h"
@@ -63,7 +66,8 @@ public:
         return true;
     }
     void SetFindMode(bool on) override { findMode = on; }
-    void RefillFindCombo() override {}
+    int combos = 0;
+    void RefillFindCombo() override { ++combos; }
     int RecCommitCurrent(int, int) override { return 1; }
     int FindRunForView(int find, int, int) override {
         runs.push_back(find);
@@ -541,6 +545,23 @@ TEST_F(NamedFinds, ClosingTheMainWindowDuringFindModeEditingEndsTheDialog) {
     EXPECT_EQ(closes, 1) << "the close reaches the frame once, after the dialog";
     DestroyWindow(frame);
     UnregisterClassA(frameClass.lpszClassName, nullptr);
+}
+
+// Tools > Named Finds and Sorts… reaches the dialog through the assistants'
+// services, and the tool bar's find combo is refilled after it.
+TEST_F(NamedFinds, TheCommandOpensTheDialogAndTheFindComboFollows) {
+    Find("Late orders");
+    const app::Neighbours saved = app::Neighbour();
+    InstallAssistantServices();
+    InstallNamedFindDialog();
+    std::vector<Row> rows;
+    platform::AnswerDialog(kTemplateNamedFinds,
+                           {DialogStep::Run([&](HWND d) { rows = Rows(d); }), DialogStep::Press(IDOK)});
+    app::Neighbour().assistants->NamedFindSortDialogRun();
+    InstallNamedFindRunner(nullptr);
+    app::InstallNeighbours(saved);
+    EXPECT_EQ(rows, (std::vector<Row>{{"Late orders", kEntryConditions | kEntryTyped}}));
+    EXPECT_EQ(view_.combos, 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // python3-dbf tables through the real engine: the named copy selects the
 // records sqlite3's WHERE selects, and it comes back with the saved
 // document, under its name, selecting them still.
+#include <functional>
 #include <string>
 
 #include "doc_file.h"
@@ -21,6 +22,31 @@ class OpenHost : public asst::NamedFindHost {
 public:
     bool MayOpen() override { return true; }
     void Refreshed() override {}
+};
+
+// The view of the fixture, whose record always commits.
+class CommittingView : public FindModeView {
+public:
+    int RecCommitCurrent(int, int) override { return 1; }
+    void ViewPrepareBrowse() override {}
+};
+
+// Find mode as the program's host enters it, then the requests typed and
+// Enter pressed.
+class TypingHost : public OpenHost {
+public:
+    std::function<void()> type;
+    int ended = 0;
+    bool BeginFindModeEdit(uint16_t index) override {
+        if (!NamedFindHost::BeginFindModeEdit(index)) return false;
+        type();
+        PostMessageA(nullptr, WM_CHAR, 13, 0);
+        return true;
+    }
+    void EndFindModeEdit() override {
+        ++ended;
+        NamedFindHost::EndFindModeEdit();
+    }
 };
 
 TEST_F(FindMode, AFindSavedUnderANameInTheDialogComesBackWithTheDocument) {
@@ -69,6 +95,47 @@ TEST_F(FindMode, AFindSavedUnderANameInTheDialogComesBackWithTheDocument) {
     docio::DocSetSectionOwner(docfile::kFind, nullptr);
     schema::DocSetFindListFree(nullptr);
     app::InstallNeighbours({});
+}
+
+// Edit Find on a typed named find: the dialog hides, the view is in find
+// mode on a copy of the find, a request is changed and Enter performs it;
+// the find made keeps the name and the references, selects sqlite3's
+// records for the changed request, and the old find is gone.
+TEST_F(FindMode, EditingANamedFindInFindModeKeepsItsNameAndChangesWhatItFinds) {
+    const uint16_t typed = TypeFind({{{kOrdersTable, "ITEM", "toy"}, {kOrdersTable, "AMOUNT", ">300"}}});
+    ASSERT_EQ(FindStoreNamed(typed, "Dear orders", false), typed);
+    const uint16_t holders = FindAt(doc_, typed)->refCount;  // its name and the typing's find mode
+    CommittingView view;
+    static_cast<FindModeView&>(view) = view_;
+    InstallServices(&view);
+    TypingHost host;
+    host.type = [&] {
+        EXPECT_TRUE(view.findMode);
+        EXPECT_NE(view.findModeFind, typed) << "a copy is edited";
+        app::RecPosSetRecordId(row_, view.mainTable, 1);
+        EXPECT_EQ(FindSetFieldCondition(row_, Id(kOrdersTable, "ITEM"), "book"), 1);
+    };
+    bool hidden = true;
+    platform::AnswerDialog(asst::kTemplateNamedFinds,
+                           {DialogStep::Run([&](HWND d) {
+                                SendMessageA(GetDlgItem(d, asst::kNamedFindList), LB_SETSEL, TRUE, 0);
+                                SendMessageA(d, WM_COMMAND, asst::kNamedFindEdit, 0);
+                                hidden = !IsWindowVisible(d);
+                            }),
+                            DialogStep::Press(IDOK)});
+    EXPECT_EQ(asst::NamedFindDialogRun(nullptr, host), 1);
+    InstallServices(&view_);
+    EXPECT_EQ(host.ended, 1);
+    EXPECT_FALSE(hidden) << "shown again after the edit";
+    const uint16_t named = FindLookupByName(doc_, "Dear orders");
+    ASSERT_NE(named, kNoFind);
+    EXPECT_NE(named, typed);
+    ASSERT_NE(FindAt(doc_, typed), nullptr) << "still held by the find mode it was typed in";
+    EXPECT_STREQ(FindAt(doc_, typed)->name, "") << "the edited find lost its name";
+    EXPECT_EQ(FindAt(doc_, typed)->refCount, holders - 1) << "and the name's reference; the edit's was given back";
+    EXPECT_EQ(FindAt(doc_, named)->refCount, 2) << "its name and the view's find mode hold it";
+    EXPECT_EQ(RunFind(FindAt(doc_, named)->engineFind, kOrdersTable),
+              Sqlite("SELECT ORDNO FROM orders WHERE ITEM = 'book' AND AMOUNT > 300"));
 }
 
 }  // namespace

@@ -119,7 +119,16 @@ public:
         PostMessageA(nullptr, WM_CHAR, 27, 0);
     }
     int RunSort(const ExpressionList*) override { return 0; }
-    bool EditSort(uint16_t, const ExpressionList*, ExpressionList**) override { return false; }
+    // The sort dialog: OK with a new empty sort when `sortChosen`.
+    bool sortChosen = false;
+    std::vector<const ExpressionList*> sortStarts;
+    bool EditSort(uint16_t, const ExpressionList* start, ExpressionList** chosen) override {
+        sortStarts.push_back(start);
+        if (!sortChosen) return false;
+        *chosen = nullptr;
+        exprCreateS(chosen);
+        return true;
+    }
 };
 
 }  // namespace
@@ -562,6 +571,71 @@ TEST_F(NamedFinds, TheCommandOpensTheDialogAndTheFindComboFollows) {
     app::InstallNeighbours(saved);
     EXPECT_EQ(rows, (std::vector<Row>{{"Late orders", kEntryConditions | kEntryTyped}}));
     EXPECT_EQ(view_.combos, 1);
+}
+
+// New asks how the find is to be described: the first answer opens the
+// find assistant on a new find, the second types requests into the view, the
+// third does nothing.
+TEST_F(NamedFinds, NewOffersTheAssistantOrTypedRequests) {
+    constexpr int kThreeButtons = 32715;
+    struct Case {
+        int button;
+        size_t assistant, typed;
+        bool changed;
+    };
+    for (const Case& c : {Case{102, 1, 0, true}, Case{103, 0, 1, true}, Case{104, 0, 0, false}}) {
+        host_ = RecordingHost{};
+        host_.typed = {MSG{nullptr, WM_CHAR, 27, 0, 0, {}}};
+        std::vector<std::string> captions;
+        platform::AnswerDialog(kThreeButtons, {DialogStep::Run([&](HWND d) {
+                                                   for (int id : {102, 103, 104}) {
+                                                       char text[64] = {};
+                                                       GetDlgItemTextA(d, id, text, sizeof text);
+                                                       captions.push_back(text);
+                                                   }
+                                               }),
+                                               DialogStep::Press(c.button)});
+        const int changes = view_.changes;
+        Run({DialogStep::Press(kNamedFindNew)});
+        EXPECT_EQ(captions, (std::vector<std::string>{Text(kStringNewFindAssistant), Text(kStringNewFindTyped),
+                                                      Text(kStringNewFindCancel)}));
+        EXPECT_EQ(host_.assistant.size(), c.assistant) << c.button;
+        if (c.assistant) {
+            EXPECT_EQ(host_.assistant[0], "") << "a new find";
+        }
+        EXPECT_EQ(host_.begun, std::vector<uint16_t>(c.typed, kNoFind)) << c.button;
+        EXPECT_EQ(view_.changes > changes, c.changed) << c.button;
+    }
+}
+
+// Sort edits the chosen find's sort: a named find takes the new sort; the
+// current find becomes a named find under a name asked for, and Cancel
+// there keeps everything.
+TEST_F(NamedFinds, SortGivesANamedFindItsSortAndNamesTheCurrentFind) {
+    const uint16_t late = Find("Late orders");
+    const uint16_t shown = Find(nullptr);
+    Show(shown);
+    host_.sortChosen = true;
+    Run({Choose({"Late orders"}), DialogStep::Press(kNamedFindSort)});
+    EXPECT_EQ(host_.sortStarts, std::vector<const ExpressionList*>{nullptr});
+    EXPECT_NE(FindAt(doc_, late)->sort, nullptr);
+
+    platform::AnswerDialog(kTemplateFindName, {DialogStep::SetText(kFindNameEdit, "Sorted"), DialogStep::Press(IDCANCEL)});
+    const int changes = view_.changes;
+    Run({Choose({current_}), DialogStep::Press(kNamedFindSort)});
+    EXPECT_EQ(FindLookupByName(doc_, "Sorted"), kNoFind);
+    EXPECT_EQ(FindAt(doc_, shown)->sort, nullptr);
+    EXPECT_EQ(view_.changes, changes);
+
+    platform::AnswerDialog(kTemplateFindName, {DialogStep::SetText(kFindNameEdit, "Sorted"), DialogStep::Press(IDOK)});
+    std::vector<Row> rows;
+    Run({Choose({current_}), DialogStep::Press(kNamedFindSort), DialogStep::Run([&](HWND d) { rows = Rows(d); })});
+    const uint16_t sorted = FindLookupByName(doc_, "Sorted");
+    ASSERT_NE(sorted, kNoFind);
+    EXPECT_NE(FindAt(doc_, sorted)->sort, nullptr);
+    EXPECT_GT(view_.changes, changes);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), Row{"Sorted", kEntryConditions | kEntrySort | kEntryTyped}),
+              rows.end());
 }
 
 }  // namespace

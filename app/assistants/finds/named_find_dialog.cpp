@@ -15,6 +15,7 @@
 #include "platform/win_gdi.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
+#include "trace.h"
 #include "view_context.h"
 #include "vlmrexpr.h"
 
@@ -763,7 +764,11 @@ int NamedFindDialogRun(HWND parent, NamedFindHost& host) {
 }
 
 void InstallNamedFindDialog() {
-    InstallNamedFindRunner([] { NamedFindDialogRun(app::App().mainWindow, ProgramNamedFindHost()); });
+    InstallNamedFindRunner([] {
+        const int result = NamedFindDialogRun(app::App().mainWindow, ProgramNamedFindHost());
+        if (app::TraceEnabled())
+            app::Trace("named finds %d %zu", result, NamedFindEntries(CurrentViewFinds().doc).size());
+    });
 }
 
 std::optional<std::string> FindNameDialogRun(HWND owner, DocumentRecord* doc) {

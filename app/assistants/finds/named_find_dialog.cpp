@@ -554,13 +554,20 @@ void MeasureItem(DialogState& s, MEASUREITEMSTRUCT* m) {
     m->itemHeight = static_cast<UINT>(s.itemHeight > kMarkSize ? s.itemHeight : kMarkSize);
 }
 
-void DrawMark(HDC dc, HBITMAP marks, int which, int x, int top, int height) {
+// White is transparent; on a selected row the mark takes the selection's
+// text colour, which stands out from the selection's background.
+void DrawMark(HDC dc, HBITMAP marks, int which, int x, int top, int height, bool selected) {
     if (!marks) return;
     HDC source = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(source, marks);
-    // White leaves the background as it is.
-    BitBlt(dc, x - kMarkSize / 2, top + (height - kMarkSize) / 2, kMarkSize, kMarkSize, source, which * kMarkSize, 0,
-           SRCAND);
+    const COLORREF white = RGB(255, 255, 255);
+    const COLORREF onSelection = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    const int left = x - kMarkSize / 2, y0 = top + (height - kMarkSize) / 2;
+    for (int y = 0; y < kMarkSize; ++y)
+        for (int i = 0; i < kMarkSize; ++i) {
+            const COLORREF c = GetPixel(source, which * kMarkSize + i, y);
+            if (c != white && c != CLR_INVALID) SetPixel(dc, left + i, y0 + y, selected ? onSelection : c);
+        }
     SelectObject(source, old);
     DeleteDC(source);
 }
@@ -578,8 +585,8 @@ void DrawItem(DialogState& s, const DRAWITEMSTRUCT* d) {
     clip.right = s.findColumn - kMarkSize / 2 - 2;
     DrawTextA(d->hDC, text.c_str(), -1, &clip, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     const int height = d->rcItem.bottom - d->rcItem.top;
-    if (d->itemData & kEntryConditions) DrawMark(d->hDC, s.marks, 0, s.findColumn, d->rcItem.top, height);
-    if (d->itemData & kEntrySort) DrawMark(d->hDC, s.marks, 1, s.sortColumn, d->rcItem.top, height);
+    if (d->itemData & kEntryConditions) DrawMark(d->hDC, s.marks, 0, s.findColumn, d->rcItem.top, height, selected);
+    if (d->itemData & kEntrySort) DrawMark(d->hDC, s.marks, 1, s.sortColumn, d->rcItem.top, height, selected);
 }
 
 // The mark columns stand under the centres of the two headings.

@@ -92,6 +92,7 @@ struct DialogState {
     int findColumn = 0, sortColumn = 0;
     bool editing = false;     // the find-mode edit's loop runs
     uint16_t edited = finds::kNoFind;
+    bool editHeld = false;    // the edit holds a reference on the edited find
     int endCode = -1;         // set when a close during the edit ends the dialog
 };
 
@@ -241,6 +242,11 @@ void EndEdit(DialogState& s) {
     SetWindowPos(s.dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
+void GiveBackEditHold(DialogState& s) {
+    if (s.editHeld) finds::FindRelease(CurrentViewFinds().doc, s.edited);
+    s.editHeld = false;
+}
+
 // The typed requests become the edited find (under its name, or a name
 // asked now); false when editing goes on.
 bool PerformTypedFind(DialogState& s) {
@@ -250,15 +256,20 @@ bool PerformTypedFind(DialogState& s) {
     const finds::FindRecord* old = finds::FindAt(doc, s.edited);
     std::string name = old ? old->name : "";
     const uint16_t made = finds::FindTidyCurrent(true);
-    if (made == finds::kNoFind) return false;
+    if (made == finds::kNoFind) {
+        // Nothing was typed, or it did not compile (reported): the finds
+        // stay as they were.
+        GiveBackEditHold(s);
+        return true;
+    }
     if (name.empty()) {
         const std::optional<std::string> typed = FindNameDialogRun(s.dialog, doc);
         if (!typed) return false;
         name = *typed;
     }
-    if (s.edited != finds::kNoFind) {
+    if (s.editHeld) {
         // The edit's own reference, then the name's.
-        finds::FindRelease(doc, s.edited);
+        GiveBackEditHold(s);
         if (finds::FindAt(doc, s.edited) && finds::FindAt(doc, s.edited)->name[0]) finds::FindDeleteNamed(s.edited);
     }
     finds::FindRecord* f = finds::FindAt(doc, made);
@@ -280,13 +291,13 @@ bool FilterEditMessage(DialogState& s, const MSG& m) {
     }
     if ((m.message == WM_CHAR && m.wParam == 27) || (command && id == kCmdCancelFind)) {
         s.host.PassEscapeToView();
-        if (s.edited != finds::kNoFind) finds::FindRelease(CurrentViewFinds().doc, s.edited);
+        GiveBackEditHold(s);
         EndEdit(s);
         return true;
     }
     if (command && id == kCmdFindAssistant) {
         s.host.PassEscapeToView();
-        if (s.edited != finds::kNoFind) finds::FindRelease(CurrentViewFinds().doc, s.edited);
+        GiveBackEditHold(s);
         EndEdit(s);
         s.host.RunFindAssistant(s.dialog, "");
         ShowWindow(s.dialog, SW_SHOW);
@@ -297,7 +308,7 @@ bool FilterEditMessage(DialogState& s, const MSG& m) {
                          (m.message == WM_SYSCOMMAND && (m.wParam & 0xFFF0) == SC_CLOSE) ||
                          (command && id == kCmdCloseMain);
     if (closing) {
-        if (s.edited != finds::kNoFind) finds::FindRelease(CurrentViewFinds().doc, s.edited);
+        GiveBackEditHold(s);
         EndEdit(s);
         s.endCode = 0;
         // The close reaches its window once the dialog is gone.
@@ -307,12 +318,15 @@ bool FilterEditMessage(DialogState& s, const MSG& m) {
     return false;
 }
 
-void EditInFindMode(DialogState& s, uint16_t index) {
+// Edits find `index` (0: a new request) in find mode; with `held` the
+// caller took a reference on it for the edit, which the edit gives back.
+void EditInFindMode(DialogState& s, uint16_t index, bool held) {
+    s.edited = index;
+    s.editHeld = held;
     if (!s.host.BeginFindModeEdit(index)) {
-        if (index != finds::kNoFind) finds::FindRelease(CurrentViewFinds().doc, index);
+        GiveBackEditHold(s);
         return;
     }
-    s.edited = index;
     s.editing = true;
     ShowWindow(s.dialog, SW_HIDE);
     while (s.editing && IsWindow(s.dialog)) {
@@ -324,6 +338,7 @@ void EditInFindMode(DialogState& s, uint16_t index) {
         }
         if (m.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(m.wParam));
+            GiveBackEditHold(s);
             EndEdit(s);
             s.endCode = 0;
             break;
@@ -351,8 +366,9 @@ void EditFind(DialogState& s) {
     if (f->kind != finds::kKindFind) {
         s.host.RunFindAssistant(s.dialog, name.c_str());
     } else {
-        if (f->name[0]) finds::FindAddRef(doc, index);
-        EditInFindMode(s, index);
+        const bool held = f->name[0] != 0;
+        if (held) finds::FindAddRef(doc, index);
+        EditInFindMode(s, index, held);
         if (s.endCode >= 0) return;
     }
     Refill(s.dialog, name);
@@ -398,7 +414,7 @@ void NewFind(DialogState& s) {
         s.host.RunFindAssistant(s.dialog, "");
     } else if (choice == 2) {
         app::Neighbour().script->OleSetBusy(1);
-        EditInFindMode(s, finds::kNoFind);
+        EditInFindMode(s, finds::kNoFind, false);
         app::Neighbour().script->OleSetBusy(0);
         if (s.endCode >= 0) return;
     } else {

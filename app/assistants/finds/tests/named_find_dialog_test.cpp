@@ -494,7 +494,8 @@ TEST_F(NamedFinds, PerformingAFindThatFindsNothingAsksToChangeIt) {
 TEST_F(NamedFinds, EscInFindModeEditingReturnsWithNothingChanged) {
     const uint16_t late = Find("Late orders");
     const uint16_t assistantMade = Find("From the assistant", 0);
-    Show(Find(nullptr));
+    const uint16_t shown = Find(nullptr);
+    Show(shown);
     for (MSG typed : {MSG{nullptr, WM_CHAR, 27, 0, 0, {}}, MSG{nullptr, WM_COMMAND, 4403, 0, 0, {}}}) {
         host_ = RecordingHost{};
         host_.typed = {typed};
@@ -520,6 +521,16 @@ TEST_F(NamedFinds, EscInFindModeEditingReturnsWithNothingChanged) {
         EXPECT_EQ(FindAt(doc_, late)->refCount, 1) << "the edit's reference is given back";
         EXPECT_EQ(view_.changes, changes);
     }
+    // The view's own find, unnamed, is edited without a reference of the
+    // edit's: Esc leaves the view's reference alone.
+    host_ = RecordingHost{};
+    host_.typed = {MSG{nullptr, WM_CHAR, 27, 0, 0, {}}};
+    Run({Choose({current_}), DialogStep::Press(kNamedFindEdit)});
+    EXPECT_EQ(host_.begun, std::vector<uint16_t>{shown});
+    ASSERT_NE(FindAt(doc_, shown), nullptr);
+    EXPECT_EQ(FindAt(doc_, shown)->refCount, 1) << "still the view's";
+    EXPECT_EQ(FindLookupByName(doc_, current_.c_str()), shown);
+
     host_ = RecordingHost{};
     Run({Choose({"From the assistant"}), DialogStep::Press(kNamedFindEdit)});
     EXPECT_EQ(host_.assistant, std::vector<std::string>{"From the assistant"});

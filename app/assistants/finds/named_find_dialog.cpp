@@ -93,6 +93,7 @@ struct DialogState {
     bool editing = false;     // the find-mode edit's loop runs
     uint16_t edited = finds::kNoFind;
     bool editHeld = false;    // the edit holds a reference on the edited find
+    bool ownerWasEnabled = false;
     int endCode = -1;         // set when a close during the edit ends the dialog
 };
 
@@ -235,11 +236,31 @@ INT_PTR CALLBACK FindNameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 // ---- find-mode editing ----
 
+// The dialog's owner (the main frame) takes the keys and the mouse while
+// requests are typed, and is the modal dialog's disabled owner again after.
+void HandOverToOwner(DialogState& s) {
+    HWND owner = GetWindow(s.dialog, GW_OWNER);
+    s.ownerWasEnabled = owner && IsWindowEnabled(owner);
+    ShowWindow(s.dialog, SW_HIDE);
+    if (!owner) return;
+    EnableWindow(owner, TRUE);
+    SetForegroundWindow(owner);
+    SetActiveWindow(owner);
+}
+
+void TakeBackFromOwner(DialogState& s) {
+    HWND owner = GetWindow(s.dialog, GW_OWNER);
+    if (owner) EnableWindow(owner, s.ownerWasEnabled);
+    ShowWindow(s.dialog, SW_SHOW);
+    SetWindowPos(s.dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(s.dialog);
+    SetActiveWindow(s.dialog);
+}
+
 void EndEdit(DialogState& s) {
     s.editing = false;
     s.host.EndFindModeEdit();
-    ShowWindow(s.dialog, SW_SHOW);
-    SetWindowPos(s.dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    TakeBackFromOwner(s);
 }
 
 void GiveBackEditHold(DialogState& s) {
@@ -300,8 +321,7 @@ bool FilterEditMessage(DialogState& s, const MSG& m) {
         GiveBackEditHold(s);
         EndEdit(s);
         s.host.RunFindAssistant(s.dialog, "");
-        ShowWindow(s.dialog, SW_SHOW);
-        SetWindowPos(s.dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        TakeBackFromOwner(s);
         return true;
     }
     const bool closing = m.message == WM_CLOSE || m.message == WM_QUERYENDSESSION || m.message == kMsgCloseRequest ||
@@ -328,7 +348,7 @@ void EditInFindMode(DialogState& s, uint16_t index, bool held) {
         return;
     }
     s.editing = true;
-    ShowWindow(s.dialog, SW_HIDE);
+    HandOverToOwner(s);
     while (s.editing && IsWindow(s.dialog)) {
         MSG m{};
         if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -745,16 +765,23 @@ int NamedFindHost::RunFindAssistant(HWND, const char*) {
 
 bool NamedFindHost::BeginFindModeEdit(uint16_t index) {
     finds::FindServices& services = finds::Services();
-    services.RecCommitCurrent(1, 2);
-    if (finds::FindEnterFindMode(index) == finds::kNoFind) return false;
-    services.ViewPrepareBrowse();
+    // The Propbox stays closed while requests are typed.
+    app::PropertyPanelServices* panels = app::Neighbour().panels;
+    propboxWasOpen_ = panels->PbxGetWindow() != nullptr;
+    if (propboxWasOpen_) panels->PbxClose();
+    if (services.RecCommitCurrent(1, 2) == 0 || !finds::ViewEnterFindMode(index)) {
+        if (propboxWasOpen_) panels->PbxOpen(0);
+        return false;
+    }
     return true;
 }
 
 void NamedFindHost::EndFindModeEdit() {
-    finds::FindView view;
-    if (finds::Services().CurrentView(&view) && view.findMode) finds::Services().SetFindMode(false);
+    finds::ViewLeaveFindMode();
     finds::Services().ViewPrepareBrowse();
+    if (HWND window = app::CurrentView().window) InvalidateRect(window, nullptr, TRUE);
+    if (propboxWasOpen_) app::Neighbour().panels->PbxOpen(0);
+    propboxWasOpen_ = false;
 }
 
 void NamedFindHost::PassEscapeToView() {

@@ -100,6 +100,9 @@ public:
     virtual bool EditSort(uint16_t table, const ExpressionList* start, ExpressionList** chosen);
     // After the dialog: the tool bar's find combo lists the names again.
     virtual void Refreshed();
+
+private:
+    bool propboxWasOpen_ = false;
 };
 
 // The program's host: the current view, the Propbox, the sort dialog and

@@ -253,8 +253,6 @@ void TakeBackFromOwner(DialogState& s) {
     if (owner) EnableWindow(owner, s.ownerWasEnabled);
     ShowWindow(s.dialog, SW_SHOW);
     SetWindowPos(s.dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetForegroundWindow(s.dialog);
-    SetActiveWindow(s.dialog);
 }
 
 void EndEdit(DialogState& s) {

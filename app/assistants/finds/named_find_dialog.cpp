@@ -269,8 +269,8 @@ void GiveBackEditHold(DialogState& s) {
 // The typed requests become the edited find (under its name, or a name
 // asked now); false when editing goes on.
 bool PerformTypedFind(DialogState& s) {
-    finds::FindServices& services = finds::Services();
-    if (services.RecCommitCurrent(1, 2) == 0) return false;
+    // The request in edit is stored in the find, which stays in find mode.
+    if (finds::Services().RecCommitCurrent(0, 0) == 0) return false;
     DocumentRecord* doc = CurrentViewFinds().doc;
     const finds::FindRecord* old = finds::FindAt(doc, s.edited);
     std::string name = old ? old->name : "";

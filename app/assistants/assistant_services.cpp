@@ -12,6 +12,10 @@ public:
     SqlAssistantOpener openSql = nullptr;
     SqlAssistantTableOpener openForTable = nullptr;
     ViewAssistantRunner runView = nullptr;
+    NamedFindRunner runNamedFinds = nullptr;
+    void NamedFindSortDialogRun() override {
+        if (runNamedFinds) runNamedFinds();
+    }
     int AsstRunForViewKind(DocumentRecord* doc, int kind) override { return runView ? runView(doc, kind) : 0; }
     void AsstOpenSqlAssistant() override {
         if (openSql) openSql();
@@ -46,6 +50,8 @@ Services& TheServices() {
 }  // namespace
 
 void InstallViewAssistantRunner(ViewAssistantRunner run) { TheServices().runView = run; }
+
+void InstallNamedFindRunner(NamedFindRunner run) { TheServices().runNamedFinds = run; }
 
 void InstallAssistantServices(SqlAssistantOpener openSql, SqlAssistantTableOpener openForTable) {
     Services& services = TheServices();

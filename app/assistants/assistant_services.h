@@ -25,4 +25,9 @@ using ViewAssistantRunner = int (*)(DocumentRecord* doc, int kind);
 // they make nothing).
 void InstallViewAssistantRunner(ViewAssistantRunner run);
 
+// Tools > Named Finds and Sorts… runs `run` (without it the command does
+// nothing).
+using NamedFindRunner = void (*)();
+void InstallNamedFindRunner(NamedFindRunner run);
+
 }  // namespace asst

@@ -5,6 +5,7 @@
 #include "assistant_services.h"
 #include "envelope_dialog.h"
 #include "program_run.h"
+#include "named_find_dialog.h"
 #include "sql_assistant_dialog.h"
 #include "app_object.h"
 #include "browse_install.h"
@@ -186,6 +187,8 @@ int main(int argc, char** argv) {
     // Assistant… opens the SQL assistant on the current document, and a query
     // table whose statement fails to open offers it on that table.
     asst::InstallAssistantServices(&asst::OpenSqlAssistantForCurrentDocument, &asst::OpenSqlAssistantForTable);
+    // Tools > Named Finds and Sorts… lists, runs and edits the document's finds.
+    asst::InstallNamedFindDialog();
     // View > New View's kinds run their assistants (form and envelope).
     asst::AsstInstallViewAssistants();
     asst::AsstRegisterEnvelopeAssistant();

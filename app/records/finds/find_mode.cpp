@@ -160,6 +160,30 @@ uint16_t FindEnterFindMode(uint16_t index) {
     return BeginFindMode(e, made);
 }
 
+namespace {
+ViewFindModeEntry viewFindModeEntry = nullptr;
+ViewFindModeExit viewFindModeExit = nullptr;
+}  // namespace
+
+void InstallViewFindModeEntry(ViewFindModeEntry entry, ViewFindModeExit exit) {
+    viewFindModeEntry = entry;
+    viewFindModeExit = exit;
+}
+
+int ViewEnterFindMode(uint16_t index) {
+    if (viewFindModeEntry) return viewFindModeEntry(index);
+    return FindEnterFindMode(index) != kNoFind ? 1 : 0;
+}
+
+void ViewLeaveFindMode() {
+    if (viewFindModeExit) {
+        viewFindModeExit();
+        return;
+    }
+    FindView view;
+    if (Services().CurrentView(&view) && view.findMode) Services().SetFindMode(false);
+}
+
 uint16_t FindAddEngineConditions(EngineFind* engineFind, uint16_t request) {
     using namespace qengine::find;
     if (!engineFind || Kind(engineFind) != kKindConditions || request == 0 || request > RequestCount(engineFind))

@@ -24,6 +24,17 @@ uint16_t FindAddRequestRow();
 // Enters find mode on find n (a copy with its conditions rebuilt) or on a
 // new find (n 0); in find mode the same as FindAddRequestRow.
 uint16_t FindEnterFindMode(uint16_t index);
+// The view's own entry into find mode on a copy of find n (0: a new
+// request), as its find command enters it (the view shown for typing, the
+// first field in edit), 1 when entered; and its way out, as Esc leaves it
+// (the request typed dropped unless a name holds it, the view back in
+// browse). Installed by browse mode; without them FindEnterFindMode and
+// the mode bit alone.
+using ViewFindModeEntry = int (*)(uint16_t index);
+using ViewFindModeExit = void (*)();
+void InstallViewFindModeEntry(ViewFindModeEntry entry, ViewFindModeExit exit);
+int ViewEnterFindMode(uint16_t index);
+void ViewLeaveFindMode();
 // Adds request `request` (1-based) of a conditions find as a new request
 // row of the find-mode find; its index, 0 when nothing was added.
 uint16_t FindAddEngineConditions(EngineFind* engineFind, uint16_t request);

@@ -24,6 +24,7 @@
 #include "text_walk_browse.h"
 #include "scroll_position.h"
 #include "fieldedit/tab_moves.h"
+#include "find_mode.h"
 #include "fields/view_form.h"
 #include "window/view_window.h"
 #include "trace.h"
@@ -154,6 +155,12 @@ int SwitchMode(uint16_t mode) {
 
 void InstallBrowse() {
     InstallBrowseCommandQueries();
+    // The named find dialog types a find's requests into the view as the
+    // find command would.
+    finds::InstallViewFindModeEntry([](uint16_t index) { return ViewEnterFindModeOn(kCmdFind, index); },
+                                    [] {
+                                        if (InFindMode()) ViewRevertRecord();
+                                    });
     InstallBrowseTextWalk();
     InstallDefineFieldsKeepsRecord();
     views::InstallPainterToolSwitch([](int command, bool post) { app::IconBarSwitchSet(command, post); });

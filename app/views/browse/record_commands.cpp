@@ -97,7 +97,9 @@ int ViewNewRecord(UINT command, int panel) {
     return 1;
 }
 
-int ViewFindCommand(UINT command) {
+int ViewFindCommand(UINT command) { return ViewEnterFindModeOn(command, 0); }
+
+int ViewEnterFindModeOn(UINT command, uint16_t find) {
     views::ViewInstance* v = CurrentInstance();
     BrowseState* b = CurrentBrowse();
     if (!v || !b) return 0;
@@ -127,7 +129,7 @@ int ViewFindCommand(UINT command) {
         }
         entered = finds::FindEnterFindMode(current);
     } else {
-        entered = finds::FindEnterFindMode(0);
+        entered = finds::FindEnterFindMode(find);
     }
     if (!entered) return 0;
     app::ViewPrepareBrowse();

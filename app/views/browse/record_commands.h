@@ -29,6 +29,9 @@ uint16_t PanelFirstRowForNewRow(uint16_t row, uint16_t shown, uint16_t firstRow)
 
 // Find (4401, 4423: a new request; 4414: the current find again).
 int ViewFindCommand(UINT command);
+// Find mode as the find command enters it, on a copy of find `find` (0: a
+// new request); Find Again takes the found set's find instead. 1 when entered.
+int ViewEnterFindModeOn(UINT command, uint16_t find);
 int ViewShowAllRecords();
 int ViewRefindCommand();
 // Asks for a record number (or a page number in print look) and goes there.

@@ -1,6 +1,7 @@
-// Entry templates of dates and times: their shapes from the locale's order
-// and separators, typing into groups, autofill from a fixed clock,
-// deletion inside groups, paste and the value text handed back.
+// Entry templates of dates, times and masks: their shapes from the locale's
+// order and separators or the picture's codes, typing into groups, autofill
+// from a fixed clock, deletion inside groups, paste and the value text
+// handed back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -199,6 +200,92 @@ TEST(EntryTemplate, PasteTakesOnlyADateOrTime) {
     EXPECT_FALSE(time.Paste("abc"));
     EXPECT_TRUE(time.Paste("23:59:58"));
     EXPECT_EQ(time.Value(), "23:59:58");
+}
+
+// A picture as compiled codes: "#" 10, "0" 8, "%" 2, "." 7, '"' quotes;
+// anything else, and anything quoted, a fixed character.
+std::string Codes(const std::string& picture) {
+    std::string codes;
+    bool quoted = false;
+    for (char c : picture) {
+        if (c == '"') quoted = !quoted;
+        if (quoted && c != '"') {
+            codes += c;
+            continue;
+        }
+        switch (c) {
+            case '#': codes += '\x0A'; break;
+            case '0': codes += '\x08'; break;
+            case '%': codes += '\x02'; break;
+            case '.': codes += '\x07'; break;
+            case '"': codes += '\x0C'; break;
+            default: codes += c; break;
+        }
+    }
+    return codes;
+}
+
+// Keys into a template: "<" is Backspace.
+void Keys(EntryTemplate& t, const std::string& keys) {
+    for (char c : keys) {
+        if (c == '<') t.Backspace();
+        else t.Type(c);
+    }
+}
+
+TEST(EntryTemplate, MasksKeepTheirFixedCharactersAndTakeDigitsUpToTheField) {
+    struct Case {
+        const char* picture;
+        size_t width;
+        const char* keys;
+        const char* shown;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"(###) ###-####", 256, "", "(___) ___-____", ""},
+        {"(###) ###-####", 256, "5551234567", "(555) 123-4567", "5551234567"},
+        {"(###) ###-####", 256, "555x-12", "(555) 12_-____", "55512"},              // letters and "-" refused
+        {"(###) ###-####", 256, "55512345678", "(555) 123-4567", "5551234567"},     // no eleventh digit
+        {"(###) ###-####", 256, "5551234567<", "(555) 123-456_", "555123456"},
+        {"###-###-####", 5, "1234567", "123-45_-____", "12345"},                    // the field holds five
+        {"00000-0000", 256, "123456789", "12345-6789", "123456789"},
+        {"00000-0000", 256, "12345<6", "12346-____", "12346"},
+        {"\"No.\" ###-###", 256, "123456", "No. 123-456", "123456"},              // quoted digits are fixed
+        {"##.##.##", 256, "1234", "12.34.__", "1234"},
+    };
+    for (const Case& c : cases) {
+        EntryTemplate t = EntryTemplate::ForMask(Codes(c.picture), c.width, '.');
+        EXPECT_TRUE(t.IsMask());
+        Keys(t, c.keys);
+        EXPECT_EQ(t.Shown(), c.shown) << c.picture << " <- " << c.keys;
+        EXPECT_EQ(t.Value(), c.value) << c.picture << " <- " << c.keys;
+    }
+    // The caret starts on the first place and steps over fixed characters.
+    EntryTemplate phone = EntryTemplate::ForMask(Codes("(###) ###-####"), 256, '.');
+    EXPECT_EQ(phone.Caret(), 1u);
+    Keys(phone, "555");
+    EXPECT_EQ(phone.Caret(), 6u);
+    EXPECT_FALSE(phone.Type('/')) << "a mask fills no group from the clock";
+}
+
+TEST(EntryTemplate, AMaskTakesAStoredTextAndPastedDigits) {
+    EntryTemplate t = EntryTemplate::ForMask(Codes("(###) ###-####"), 256, '.');
+    t.SetValue("5551234567");
+    EXPECT_EQ(t.Shown(), "(555) 123-4567");
+    t.SetValue("55512");
+    EXPECT_EQ(t.Shown(), "(555) 12_-____");
+    EXPECT_EQ(t.Value(), "55512");
+
+    EntryTemplate narrow = EntryTemplate::ForMask(Codes("###-####"), 4, '.');
+    narrow.SetValue("1234567");
+    EXPECT_EQ(narrow.Shown(), "123-4___") << "cut to the field's width";
+
+    EntryTemplate pasted = EntryTemplate::ForMask(Codes("(###) ###-####"), 256, '.');
+    EXPECT_FALSE(pasted.Paste("abc"));
+    EXPECT_EQ(pasted.Shown(), "(___) ___-____");
+    EXPECT_TRUE(pasted.Paste("555-12ab34"));
+    EXPECT_EQ(pasted.Shown(), "(555) 123-4___");
+    EXPECT_EQ(pasted.Value(), "5551234");
 }
 
 }  // namespace

@@ -68,6 +68,13 @@ bool GridView::EndCellEdit(bool cancel) {
     return true;
 }
 
+bool GridView::LeaveRecordAndContinue() {
+    if (!EndCellEdit(false)) return false;
+    const bool left = LeaveCurrentRecord();
+    if (app::TraceEnabled()) app::Trace("grid record %s", left ? "written" : "kept");
+    return left;
+}
+
 int GridView::OnEditKey(WPARAM key) {
     switch (key) {
         case '\t':
@@ -75,8 +82,8 @@ int GridView::OnEditKey(WPARAM key) {
         case '\n':
             // The edit ends (a refused value keeps it open); Enter in a
             // worksheet then leaves the record, writing what was typed.
+            if (key == '\r' && !IsCrosstab()) return LeaveRecordAndContinue() ? 1 : 0;
             if (editor_ && !EndCellEdit(false)) return 0;
-            if (key == '\r' && !IsCrosstab() && !LeaveCurrentRecord()) return 0;
             return 1;
         case 27:
             return editor_ ? (EndCellEdit(true) ? 1 : 0) : 0;

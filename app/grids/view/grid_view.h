@@ -403,6 +403,11 @@ public:
     // Leaves the current cell's record, writing its pending changes; false
     // when they were refused. True without a record.
     bool LeaveCurrentRecord();
+    // The user moves on from the record being typed (Enter, or a move past
+    // its last cell from the editor): the edit is stored and the record
+    // written. False when either was refused: the current cell stays where
+    // it was, the record layer having told the user why.
+    bool LeaveRecordAndContinue();
     // The common values (font, colours and lines, display format, as
     // `request` asks with grid::kChange* bits) of the body formats of both
     // axes' selected entries; the grid's own body format when nothing is

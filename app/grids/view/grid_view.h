@@ -234,7 +234,26 @@ public:
     // visible entry moves and the grid repaints. Whether anything moved.
     bool Scroll(int code, int thumb);
 
+    // Column operations of a list axis (header_columns.cpp); nothing for
+    // an axis of records or crosstab headings.
+    // Clones of the selected items, anchor to end; null without a selection.
+    std::unique_ptr<grid::GridListPart> CopySelectedItems();
+    // A new empty column (no field, no title, 1080 twips) after the press
+    // position, or at the head of an empty axis; the press position moves
+    // to it. False when the axis takes no columns.
+    bool InsertEmptyColumn();
+    // Clones of the list's items (one new empty column without a list)
+    // inserted in the list's order after the press position, or before the
+    // first visible entry when `atFirstEdge` (which then starts at the
+    // first of them); the press position follows the last one inserted.
+    bool PasteItems(const grid::GridListPart* items, bool atFirstEdge);
+
 private:
+    // Every position of the grid into this header's axis counted again
+    // after an insertion, and the open editor refreshed.
+    void RecountAxisPositions();
+    grid::VPos* InsertItem(grid::GridListPart& list, std::unique_ptr<grid::GridItem> item, bool before,
+                           bool* first);
     int IdleMove(POINT point);
     // Modes 2 and 4: the range from the press to the item at the point
     // across the whole other axis becomes the selection.

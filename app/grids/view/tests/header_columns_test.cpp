@@ -1,0 +1,110 @@
+// Columns of a worksheet's header: the selected headings copied in order,
+// an empty column inserted after the press position, a list of columns
+// pasted after it or before the first one shown, and the positions into
+// the axis (current cell, selection, first visible column) still naming
+// their columns afterwards.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grid_definition.h"
+#include "grid_items.h"
+#include "grid_parts.h"
+#include "grid_view.h"
+#include "grid_view_fixture.h"
+
+using namespace gridview;
+using namespace gridview_test;
+
+namespace {
+
+std::vector<std::string> Titles(grid::GridListPart& list) {
+    std::vector<std::string> titles;
+    for (grid::GridItem* item : list.items) {
+        const std::optional<std::string>* title = item->GetTitle();
+        titles.push_back(title && *title ? **title : "?");
+    }
+    return titles;
+}
+
+class HeaderColumnsTest : public GridViewTest {
+protected:
+    GridView* Sheet() {
+        definition_ = Worksheet(&source, {1500, 1500, 1500, 1500});
+        GridView* view = Host(*definition_);
+        if (view) view->SetCellTextSource(&cells);
+        return view;
+    }
+    std::unique_ptr<grid::VPos> Column(GridView* view, uint32_t c) {
+        auto column = view->ColumnAxis()->First()->Clone();
+        for (uint32_t i = 0; i < c; ++i) column->Next();
+        return column;
+    }
+    grid::GridListPart& Columns(GridView* view) { return *static_cast<grid::GridListPart*>(view->ColumnAxis()); }
+    TableCells cells;
+    std::unique_ptr<grid::GridSpec> definition_;
+};
+
+TEST_F(HeaderColumnsTest, TheSelectedHeadingsAreCopiedInOrder) {
+    GridView* view = Sheet();
+    ASSERT_NE(view, nullptr);
+    GridHeaderPane* header = view->Header(kColumnHeader0);
+    EXPECT_EQ(header->CopySelectedItems(), nullptr) << "nothing selected";
+    Columns(view).selection.Set(Column(view, 1).get(), Column(view, 2).get());
+    std::unique_ptr<grid::GridListPart> copy = header->CopySelectedItems();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Titles(*copy), (std::vector<std::string>{"F2", "F3"}));
+    EXPECT_EQ(Titles(Columns(view)), (std::vector<std::string>{"F1", "F2", "F3", "F4"}));
+    // The row header's axis holds records: no columns to copy or insert.
+    EXPECT_EQ(view->Header(kRowHeader0)->CopySelectedItems(), nullptr);
+    EXPECT_FALSE(view->Header(kRowHeader0)->InsertEmptyColumn());
+}
+
+TEST_F(HeaderColumnsTest, InsertedColumnsGoAfterThePressOrBeforeTheFirstShownAndPositionsFollowTheirColumns) {
+    struct Case {
+        bool list;           // paste F2..F3 copied, else one empty column
+        bool atFirstEdge;
+        std::vector<std::string> titles;
+        uint32_t press;      // the press position's index afterwards
+        uint32_t firstShown;
+    };
+    const Case cases[] = {
+        {false, false, {"F1", "F2", "", "F3", "F4"}, 2, 1},
+        {true, false, {"F1", "F2", "F2", "F3", "F3", "F4"}, 3, 1},
+        {true, true, {"F1", "F2", "F3", "F2", "F3", "F4"}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        GridView* view = Sheet();
+        ASSERT_NE(view, nullptr);
+        GridHeaderPane* header = view->Header(kColumnHeader0);
+        // The press and the first column shown stand on F2; the current
+        // cell on F4, the axis selection on F3.
+        header->SetAxis(Column(view, 1).get());
+        auto row = view->RowAxis()->First()->Clone();
+        ASSERT_TRUE(view->SetCurrentCell(view->CurrentBody(), *Column(view, 3), *row, 0, 0));
+        Columns(view).selection.Set(Column(view, 2).get(), Column(view, 2).get());
+        std::unique_ptr<grid::GridListPart> copied;
+        if (c.list) {
+            Columns(view).selection.Set(Column(view, 1).get(), Column(view, 2).get());
+            copied = header->CopySelectedItems();
+            Columns(view).selection.Set(Column(view, 2).get(), Column(view, 2).get());
+        }
+        ASSERT_TRUE(c.list ? header->PasteItems(copied.get(), c.atFirstEdge) : header->InsertEmptyColumn());
+        EXPECT_EQ(Titles(Columns(view)), c.titles);
+        EXPECT_EQ(header->PressPosition()->Index(), c.press);
+        EXPECT_EQ(header->FirstVisible()->Index(), c.firstShown);
+        // Positions name the same columns as before, at their new indexes.
+        grid::GridBody* body = view->GridBodyPart();
+        const uint32_t shift = static_cast<uint32_t>(c.titles.size() - 4);
+        EXPECT_EQ(body->CurrentColumn()->Index(), 3 + shift);
+        EXPECT_EQ(*Columns(view).ItemAt(*body->CurrentColumn())->GetTitle(), std::optional<std::string>("F4"));
+        const uint32_t selected = Columns(view).selection.start->Index();
+        EXPECT_EQ(*Columns(view).ItemAt(*Columns(view).selection.start)->GetTitle(), std::optional<std::string>("F3"))
+            << "the selection at " << selected;
+        DestroyWindow(window);
+    }
+}
+
+}  // namespace

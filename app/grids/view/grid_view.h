@@ -247,6 +247,13 @@ public:
     // first visible entry when `atFirstEdge` (which then starts at the
     // first of them); the press position follows the last one inserted.
     bool PasteItems(const grid::GridListPart* items, bool atFirstEdge);
+    // The selected columns taken out of the axis: with `keep` handed back
+    // in a new list, else deleted; null without a selection (or when the
+    // open editor refuses to close). The axis selection, the body's
+    // selection and current cell are cleared; a first visible, press or
+    // iteration position inside the run goes to the column before it (the
+    // first column when none), and formats of the cut cells go with them.
+    std::unique_ptr<grid::GridListPart> CutSelectedItems(bool keep);
 
 private:
     // Every position of the grid into this header's axis counted again

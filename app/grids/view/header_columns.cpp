@@ -1,7 +1,10 @@
-// Columns of a worksheet's header: copying the selected headings, inserting
-// an empty column and pasting a list of columns at a position.
+// Columns of a worksheet's header: copying or cutting the selected
+// headings, inserting an empty column and pasting a list of columns at a
+// position.
+#include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "cell_editor.h"
 #include "grid_definition.h"
@@ -84,6 +87,56 @@ bool GridHeaderPane::PasteItems(const grid::GridListPart* items, bool atFirstEdg
     }
     RecountAxisPositions();
     return true;
+}
+
+std::unique_ptr<grid::GridListPart> GridHeaderPane::CutSelectedItems(bool keep) {
+    grid::GridListPart* list = AsList(axis_);
+    if (!list || list->selection.Empty() || !list->selection.end) return nullptr;
+    if (!owner_->EndCellEdit(false)) return nullptr;
+    const uint32_t first = list->selection.start->Index(), last = list->selection.end->Index();
+    if (first > last || last >= list->items.size()) return nullptr;
+    auto inRun = [&](const grid::VPos* p) { return p && p->Owner() == list && p->Index() >= first && p->Index() <= last; };
+    std::unique_ptr<grid::VPos> before;
+    if (first > 0) {
+        before = list->selection.start->Clone();
+        before->Prev();
+    }
+    // What pointed into the run must not outlive it.
+    list->selection.Set(nullptr, nullptr);
+    std::vector<grid::VPos*> moved;
+    for (int i = kColumnHeader0; i <= kRowHeader1; ++i)
+        if (GridHeaderPane* header = owner_->Header(i); header && header->axis_ == list)
+            for (grid::VPos* p : {header->firstVisible_.get(), header->iteration_.get(), header->press_.get()})
+                if (inRun(p)) moved.push_back(p);
+    if (grid::GridBody* body = owner_->GridBodyPart()) {
+        body->current.CleanUp();
+        body->selection.CleanUp();
+        for (int i = 0; i < 2; ++i)
+            if (inRun(static_cast<grid::VPos*>(body->spare[i]))) delete body->spare.Release(static_cast<size_t>(i));
+        if (body->TypeCode() == grid::kCodeWorksheetBody) {
+            auto& overrides = static_cast<grid::WorksheetBody*>(body)->overrides;
+            overrides.erase(std::remove_if(overrides.begin(), overrides.end(),
+                                           [&](const grid::CellOverride& cell) {
+                                               return inRun(cell.first.get()) || inRun(cell.second.get());
+                                           }),
+                            overrides.end());
+        }
+    }
+
+    auto cut = keep ? std::make_unique<grid::GridListPart>() : nullptr;
+    auto from = std::next(list->items.begin(), first);
+    auto to = std::next(from, last - first + 1);
+    for (auto it = from; it != to; ++it) {
+        if (cut) cut->AddTail(*it);
+        else delete *it;
+    }
+    list->items.erase(from, to);
+    for (grid::VPos* p : moved) {
+        if (before) p->Assign(*before);
+        else p->GoFirst();
+    }
+    RecountAxisPositions();
+    return cut;
 }
 
 void GridHeaderPane::RecountAxisPositions() {

@@ -1,5 +1,5 @@
-// Columns of a worksheet's header: the selected headings copied in order,
-// an empty column inserted after the press position, a list of columns
+// Columns of a worksheet's header: the selected headings copied in order or
+// cut out (and pasted back), an empty column inserted after the press position, a list of columns
 // pasted after it or before the first one shown, and the positions into
 // the axis (current cell, selection, first visible column) still naming
 // their columns afterwards.
@@ -29,6 +29,12 @@ std::vector<std::string> Titles(grid::GridListPart& list) {
     return titles;
 }
 
+// Cells that may be edited.
+struct HeaderCells : TableCells {
+    bool PrepareChange(uint32_t, const grid::GridRow&, int) override { return true; }
+    bool StoreText(uint32_t, const grid::GridRow&, const std::string&) override { return true; }
+};
+
 class HeaderColumnsTest : public GridViewTest {
 protected:
     GridView* Sheet() {
@@ -43,7 +49,7 @@ protected:
         return column;
     }
     grid::GridListPart& Columns(GridView* view) { return *static_cast<grid::GridListPart*>(view->ColumnAxis()); }
-    TableCells cells;
+    HeaderCells cells;
     std::unique_ptr<grid::GridSpec> definition_;
 };
 
@@ -105,6 +111,48 @@ TEST_F(HeaderColumnsTest, InsertedColumnsGoAfterThePressOrBeforeTheFirstShownAnd
             << "the selection at " << selected;
         DestroyWindow(window);
     }
+}
+
+TEST_F(HeaderColumnsTest, CutColumnsLeaveNoPositionBehindAndCanBePastedBack) {
+    struct Case {
+        uint32_t shown, from, to;   // the first column shown; the run cut
+        bool keep;
+        std::vector<std::string> left;
+        std::string firstShown;
+    };
+    const Case cases[] = {
+        {1, 1, 2, true, {"F1", "F4"}, "F1"},    // the first shown goes to the column before the run
+        {0, 0, 1, false, {"F3", "F4"}, "F3"},   // none before: the first column left
+        {2, 3, 3, true, {"F1", "F2", "F3"}, "F3"},
+    };
+    for (const Case& c : cases) {
+        GridView* view = Sheet();
+        ASSERT_NE(view, nullptr);
+        GridHeaderPane* header = view->Header(kColumnHeader0);
+        header->SetAxis(Column(view, c.shown).get());
+        auto row = view->RowAxis()->First()->Clone();
+        ASSERT_TRUE(view->SetCurrentCell(view->CurrentBody(), *Column(view, c.to), *row, 0, 0));
+        ASSERT_TRUE(view->BeginCellEdit(2, 0)) << "an open editor is closed first";
+        Columns(view).selection.Set(Column(view, c.from).get(), Column(view, c.to).get());
+        std::unique_ptr<grid::GridListPart> cut = header->CutSelectedItems(c.keep);
+        EXPECT_EQ(cut != nullptr, c.keep);
+        EXPECT_EQ(Titles(Columns(view)), c.left);
+        EXPECT_EQ(view->ActiveEditor(), nullptr);
+        EXPECT_TRUE(Columns(view).selection.Empty());
+        EXPECT_EQ(view->GridBodyPart()->CurrentColumn(), nullptr);
+        ASSERT_FALSE(header->FirstVisible()->AtEnd());
+        EXPECT_EQ(*Columns(view).ItemAt(*header->FirstVisible())->GetTitle(), std::optional<std::string>(c.firstShown));
+        UpdateWindow(window);   // paints without the cut columns
+        if (cut) {
+            ASSERT_TRUE(header->PasteItems(cut.get(), false));
+            EXPECT_EQ(Titles(Columns(view)).size(), 4u);
+        }
+        DestroyWindow(window);
+    }
+    GridView* view = Sheet();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Header(kColumnHeader0)->CutSelectedItems(true), nullptr) << "nothing selected";
+    EXPECT_EQ(Titles(Columns(view)).size(), 4u);
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ GridBodyPane* GridView::CurrentBody() const {
 
 bool GridView::BeginCellEdit(int request, WPARAM typed) {
     if (editor_ && !EndCellEdit(false)) return false;
+    // One editor at a time: a heading's caption in edit is stored first.
+    for (int i = kColumnHeader0; i <= kRowHeader1; ++i)
+        if (GridHeaderPane* header = Header(i)) header->EndCaptionEdit(false);
     GridBodyPane* pane = CurrentBody();
     grid::GridBody* body = GridBodyPart();
     if (!pane || !body || !body->CurrentColumn() || !body->CurrentRow()) return false;

@@ -167,6 +167,7 @@ protected:
 class GridHeaderPane : public GridPaneBase {
 public:
     GridHeaderPane(GridView* owner, RECT* rect, int orientation);
+    ~GridHeaderPane() override;
     // The type code of the axis part it shows (260 list, 261 records, 262 crosstab).
     int PaneKind() const override { return axis_ ? axis_->TypeCode() : 0; }
     int IsHeader() const override { return 1; }
@@ -254,6 +255,16 @@ public:
     // iteration position inside the run goes to the column before it (the
     // first column when none), and formats of the cut cells go with them.
     std::unique_ptr<grid::GridListPart> CutSelectedItems(bool keep);
+    // Caption editing (header_caption.cpp): an edit control over the
+    // pressed heading holds its title; Enter stores what was typed as the
+    // heading's title, Escape drops it. An open cell editor is closed
+    // first. False when the heading takes no caption (it is no column of a
+    // worksheet), or the control could not be made.
+    bool BeginCaptionEdit();
+    // Stores (not with `cancel`) the typed caption and closes the control;
+    // true as well when none is open.
+    bool EndCaptionEdit(bool cancel);
+    HWND CaptionEditor() const { return caption_; }
 
 private:
     // Every position of the grid into this header's axis counted again
@@ -270,6 +281,8 @@ private:
     int orientation_;
     grid::GridPart* axis_ = nullptr;
     std::unique_ptr<grid::VPos> firstVisible_, iteration_, press_;
+    HWND caption_ = nullptr;
+    std::unique_ptr<grid::VPos> captionAt_;
     std::array<GridBodyPane*, 2> bodies_{};
     WalkedRows walked_;
 };

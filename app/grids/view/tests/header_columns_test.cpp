@@ -1,5 +1,6 @@
-// Columns of a worksheet's header: the selected headings copied in order or
-// cut out (and pasted back), an empty column inserted after the press position, a list of columns
+// Columns of a worksheet's header: a heading's caption edited in place, the
+// selected headings copied in order or cut out (and pasted back), an empty
+// column inserted after the press position, a list of columns
 // pasted after it or before the first one shown, and the positions into
 // the axis (current cell, selection, first visible column) still naming
 // their columns afterwards.
@@ -153,6 +154,46 @@ TEST_F(HeaderColumnsTest, CutColumnsLeaveNoPositionBehindAndCanBePastedBack) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Header(kColumnHeader0)->CutSelectedItems(true), nullptr) << "nothing selected";
     EXPECT_EQ(Titles(Columns(view)).size(), 4u);
+}
+
+TEST_F(HeaderColumnsTest, ACaptionTypedOverItsHeadingIsStoredByEnterAndDroppedByEscape) {
+    struct Case {
+        WPARAM key;
+        const char* title;
+    };
+    const Case cases[] = {{'\r', "Price"}, {27, "F2"}};
+    for (const Case& c : cases) {
+        GridView* view = Sheet();
+        ASSERT_NE(view, nullptr);
+        GridHeaderPane* header = view->Header(kColumnHeader0);
+        header->SetAxis(Column(view, 1).get());
+        ASSERT_TRUE(view->BeginCellEdit(2, 0));
+        ASSERT_TRUE(header->BeginCaptionEdit());
+        EXPECT_EQ(view->ActiveEditor(), nullptr) << "the cell's editor closed first";
+        HWND caption = header->CaptionEditor();
+        ASSERT_TRUE(caption && IsWindow(caption));
+        char shown[16] = {};
+        GetWindowTextA(caption, shown, sizeof shown);
+        EXPECT_STREQ(shown, "F2");
+        SetWindowTextA(caption, "Price");
+        SendMessageA(caption, WM_CHAR, c.key, 0);
+        EXPECT_FALSE(IsWindow(caption));
+        EXPECT_EQ(header->CaptionEditor(), nullptr);
+        EXPECT_EQ(Titles(Columns(view)), (std::vector<std::string>{"F1", c.title, "F3", "F4"})) << c.key;
+        DestroyWindow(window);
+    }
+    // A cell edit begun meanwhile stores the caption typed so far.
+    GridView* view = Sheet();
+    ASSERT_NE(view, nullptr);
+    GridHeaderPane* header = view->Header(kColumnHeader0);
+    header->SetAxis(Column(view, 0).get());
+    ASSERT_TRUE(header->BeginCaptionEdit());
+    SetWindowTextA(header->CaptionEditor(), "Name");
+    ASSERT_TRUE(view->BeginCellEdit(2, 0));
+    EXPECT_EQ(header->CaptionEditor(), nullptr);
+    EXPECT_EQ(Titles(Columns(view)).front(), "Name");
+    // Records take no caption.
+    EXPECT_FALSE(view->Header(kRowHeader0)->BeginCaptionEdit());
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ void Clear(HWND edit, EntryTemplate* t, bool atCaret) {
 }
 
 constexpr uint8_t kOpFunction = 15;
+constexpr uint8_t kOpNumber = 16;
+constexpr uint8_t kOpText = 17;
 constexpr uint8_t kOpNumberPicture = 23;
 constexpr uint8_t kOpDateFormat = 26;
 constexpr size_t kNoFieldWidth = 256;
@@ -129,9 +131,45 @@ int FldFormatCaseCode(const uint8_t* blob) {
     return 0;
 }
 
+bool FldTimeTemplateOf(const uint8_t* blob, EntryTemplate* out) {
+    if (!blob || !out || FldFormatCaseCode(blob) != kCaseTime) return false;
+    uint16_t total = 0;
+    std::memcpy(&total, blob, sizeof total);
+    const uint8_t* code = blob + records::kFormatHeaderSize;
+    const uint32_t length = total - records::kFormatHeaderSize;
+    std::vector<double> numbers;
+    std::vector<std::string> texts;
+    for (uint32_t at = 0; at < length && code[at] != 0; at += exprOpLength(code + at)) {
+        const uint8_t* op = code + at;
+        if (op[0] == kOpNumber) {
+            double value = 0;
+            std::memcpy(&value, op + 1, sizeof value);
+            numbers.push_back(value);
+        } else if (op[0] == kOpText) {
+            texts.emplace_back(reinterpret_cast<const char*>(op + 2), op[1]);
+        }
+    }
+    if (numbers.size() < 2) return false;
+    const app::LocaleRecord& locale = app::Locale();
+    const int precision = static_cast<int>(std::min(4.0, std::max(1.0, numbers[0] < 0 ? -numbers[0] : numbers[0])));
+    const char separator = texts.size() > 2 && !texts[2].empty() ? texts[2][0] : (locale.timeSep ? locale.timeSep : ':');
+    *out = EntryTemplate::ForTime(precision, texts.size() > 0 ? texts[0] : std::string(),
+                                  texts.size() > 1 ? texts[1] : std::string(), numbers[1] != 0, separator,
+                                  locale.decimalSep ? locale.decimalSep : '.');
+    return true;
+}
+
 bool FldAttachFieldTemplate(HWND edit, const DocumentRecord* doc, const FieldRecord* field, uint16_t formatWord) {
     if (!edit || !field || !(formatWord & 0x8000) || FldHasFieldTemplate(edit)) return false;
     EntryTemplate entry;
+    // A time shown through the time function is typed in its precision and clock.
+    const uint16_t shownBy = static_cast<uint16_t>(formatWord & 0x7FFF);
+    const uint32_t valueType = field->dataType & 0xFFFF;
+    if ((valueType == kValueTime || valueType == kValueText) && shownBy != 0 &&
+        FldTimeTemplateOf(records::FmtFormatBlob(doc, shownBy), &entry)) {
+        FldAttachEntryTemplate(edit, entry);
+        return true;
+    }
     if (FldEntryTemplateFor(field, formatWord, &entry)) {
         FldAttachEntryTemplate(edit, entry);
         return true;

@@ -32,6 +32,12 @@ inline constexpr int kCaseTime = 80;
 // codes above), 0 for none.
 int FldFormatCaseCode(const uint8_t* formatBlob);
 
+// The time template a format shows its times by (a call of the time
+// function): its first number the precision, its second the 24-hour clock,
+// its texts the AM text, the PM text and (first character) the separator;
+// false when the format has no such call.
+bool FldTimeTemplateOf(const uint8_t* formatBlob, EntryTemplate* out);
+
 // Puts on a field's edit window the template its object's format word asks
 // for (mark bit 0x8000): a date or time template (also for a text shown
 // through a date or time function), a number or mask template for a format

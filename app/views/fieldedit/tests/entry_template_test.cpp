@@ -4,10 +4,13 @@
 // handed back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "entry_template.h"
+#include "entry_template_window.h"
+#include "locale_settings.h"
 
 namespace views {
 namespace {
@@ -286,6 +289,61 @@ TEST(EntryTemplate, AMaskTakesAStoredTextAndPastedDigits) {
     EXPECT_TRUE(pasted.Paste("555-12ab34"));
     EXPECT_EQ(pasted.Shown(), "(555) 123-4___");
     EXPECT_EQ(pasted.Value(), "5551234");
+}
+
+// A format's code behind its 8-byte header: a call of the time function
+// with its numbers (precision, 24-hour clock) and texts (AM, PM, separator).
+std::vector<uint8_t> TimeFormat(double precision, double clock24, const std::vector<std::string>& texts) {
+    std::vector<uint8_t> code = {21, 0, 0, 0, 0, 0, 0, 0};
+    for (double n : {precision, clock24}) {
+        code.push_back(19);
+        code.push_back(16);
+        const size_t at = code.size();
+        code.resize(at + sizeof n);
+        std::memcpy(code.data() + at, &n, sizeof n);
+    }
+    for (const std::string& t : texts) {
+        code.insert(code.end(), {19, 17, static_cast<uint8_t>(t.size())});
+        code.insert(code.end(), t.begin(), t.end());
+        code.push_back(0);
+    }
+    code.insert(code.end(), {15, 80, 0, 6, 0, 0});
+    std::vector<uint8_t> blob(8, 0);
+    const auto total = static_cast<uint16_t>(blob.size() + code.size());
+    std::memcpy(blob.data(), &total, 2);
+    blob[2] = blob[3] = 0xFF;
+    blob.insert(blob.end(), code.begin(), code.end());
+    return blob;
+}
+
+TEST(EntryTemplate, ATimeFormatGivesItsPrecisionClockAndTexts) {
+    const app::LocaleRecord& locale = app::Locale();
+    const char decimal = locale.decimalSep ? locale.decimalSep : '.';
+    struct Case {
+        double precision, clock24;
+        std::vector<std::string> texts;
+        std::string shown;
+        const char* typed;
+        std::string value;
+    };
+    const Case cases[] = {
+        {1, 1, {"", "", "."}, std::string("__.__.__") + decimal + "__", "13053007", std::string("13.05.30") + decimal + "07"},
+        {-3, 0, {" am", " pm", ":"}, "__:__ __", "0945", "09:45"},   // the am/pm places are not typed
+        {4, 1, {"", "", ":"}, "__", "23", "23"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> blob = TimeFormat(c.precision, c.clock24, c.texts);
+        EntryTemplate t;
+        ASSERT_TRUE(FldTimeTemplateOf(blob.data(), &t)) << c.shown;
+        EXPECT_EQ(t.Shown(), c.shown);
+        TypeAll(t, c.typed);
+        EXPECT_EQ(t.Value(), c.value) << c.typed;
+    }
+    EntryTemplate t;
+    EXPECT_FALSE(FldTimeTemplateOf(nullptr, &t));
+    std::vector<uint8_t> upper = TimeFormat(1, 1, {});
+    upper[upper.size() - 5] = 58;   // Upper, not the time function
+    EXPECT_FALSE(FldTimeTemplateOf(upper.data(), &t));
 }
 
 }  // namespace

@@ -180,6 +180,36 @@ size_t EntryTemplate::FirstTypable() const {
     return 0;
 }
 
+size_t EntryTemplate::LastTypable() const {
+    size_t last = 0;
+    for (size_t i = 0; i < places_.size(); ++i)
+        if (places_[i].digit || places_[i].letter) last = i;
+    return last;
+}
+
+size_t EntryTemplate::SnapCaret(size_t p, bool forward) const {
+    const size_t n = attributes_.size();
+    if (n == 0) return 0;
+    // Fixed characters, and unfilled places after the first unfilled one.
+    auto fixed = [&](size_t i) { return i < n && (attributes_[i] & kPlaceFixed) != 0; };
+    const size_t first = FirstTypable(), last = LastTypable();
+    size_t at;
+    if (forward) {
+        at = std::min(p, last + 1);
+        while (at < last + 1 && at > 0 && fixed(at) && fixed(at - 1)) ++at;
+        if (at == last + 1 && at > 0 && fixed(at - 1) && (at >= n || fixed(at) || !(attributes_[at] & kPlaceFilled)))
+            while (at > first && fixed(at - 1)) --at;
+    } else {
+        at = std::max(std::min(p, last), first);
+        while (at > first && fixed(at) && fixed(at - 1)) --at;
+        if (at == first)
+            while (at < last && fixed(at)) ++at;
+    }
+    // Not past an unfilled place: the caret waits on the first of them.
+    if (at > 0 && at - 1 < n && (attributes_[at - 1] & (kPlaceDigit | kPlaceFilled)) == kPlaceDigit) --at;
+    return at;
+}
+
 size_t EntryTemplate::ShownToRaw(size_t shown) const {
     size_t raw = 0;
     for (size_t i = 0; i < std::min(shown, attributes_.size()); ++i)

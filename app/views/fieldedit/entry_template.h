@@ -82,6 +82,14 @@ class EntryTemplate {
     void SetFormatOff(bool off) { formatOff_ = off; }
     void SetClock(std::function<TemplateClock()> clock) { clock_ = std::move(clock); }
 
+    // Where the caret may stand, searching from shown place `p` towards
+    // the start or the end: on a typable place, never past the first
+    // unfilled one, over runs of fixed characters.
+    size_t SnapCaret(size_t p, bool forward) const;
+    // Home and End: the first typable place; the place after the last typed.
+    size_t HomeCaret() const { return SnapCaret(0, false); }
+    size_t EndCaret() const { return SnapCaret(LastTypable() + 1, true); }
+
     // Shown and raw positions.
     size_t ShownToRaw(size_t shown) const;
     size_t RawToShown(size_t raw) const;
@@ -102,6 +110,7 @@ class EntryTemplate {
     std::vector<Group> Groups() const;
     std::optional<Group> GroupOfRaw(size_t raw) const;
     size_t FirstTypable() const;
+    size_t LastTypable() const;
     size_t TypableCount() const { return digits_ + letters_; }
     // How many characters may be typed: every place, a mask no more than
     // its field holds.

@@ -303,6 +303,22 @@ LRESULT CALLBACK EntryTemplateProc(HWND edit, UINT message, WPARAM wparam, LPARA
                 Clear(edit, t, true);
                 return 0;
             }
+            // The caret keys stop on places that can be typed (with Shift
+            // the control extends its selection itself).
+            if (GetKeyState(VK_SHIFT) >= 0 &&
+                (wparam == VK_HOME || wparam == VK_END || wparam == VK_LEFT || wparam == VK_RIGHT)) {
+                size_t caret = 0;
+                if (wparam == VK_HOME) caret = t->HomeCaret();
+                else if (wparam == VK_END) caret = t->EndCaret();
+                else {
+                    CallOwn(edit, message, wparam, lparam);
+                    DWORD start = 0, end = 0;
+                    CallOwn(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+                    caret = t->SnapCaret(end, wparam == VK_RIGHT);
+                }
+                CallOwn(edit, EM_SETSEL, caret, static_cast<LPARAM>(caret));
+                return 0;
+            }
             break;
         case WM_CHAR:
             switch (wparam) {

@@ -271,6 +271,33 @@ TEST(EntryTemplate, MasksKeepTheirFixedCharactersAndTakeDigitsUpToTheField) {
     EXPECT_FALSE(phone.Type('/')) << "a mask fills no group from the clock";
 }
 
+TEST(EntryTemplate, TheCaretStopsOnTypablePlacesAndWaitsOnTheFirstUnfilledOne) {
+    EntryTemplate phone = EntryTemplate::ForMask(Codes("(###) ###-####"), 256, '.');
+    phone.SetValue("55512");   // "(555) 12_-____"
+    EntryTemplate date = EntryTemplate::ForDate(kOrderDayMonthYear, '.', true);
+    date.SetValue("2023-12-24");   // "24.12.2023"
+    struct Case {
+        const EntryTemplate* t;
+        size_t from;
+        bool forward;
+        size_t at;
+    };
+    const Case cases[] = {
+        {&phone, 5, true, 6},    // over ") " to the next digit
+        {&phone, 5, false, 4},   // back to just after "555"
+        {&phone, 9, true, 8},    // not past the first unfilled place
+        {&phone, 13, true, 8},
+        {&phone, 0, false, 1},   // never before the first place
+        {&date, 3, true, 3},
+        {&date, 10, true, 10},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.t->SnapCaret(c.from, c.forward), c.at) << c.t->Shown() << " from " << c.from;
+    EXPECT_EQ(phone.HomeCaret(), 1u);
+    EXPECT_EQ(phone.EndCaret(), 8u);
+    EXPECT_EQ(date.EndCaret(), 10u);
+}
+
 TEST(EntryTemplate, AMaskTakesAStoredTextAndPastedDigits) {
     EntryTemplate t = EntryTemplate::ForMask(Codes("(###) ###-####"), 256, '.');
     t.SetValue("5551234567");

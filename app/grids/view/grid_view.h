@@ -201,6 +201,26 @@ public:
     // selection from the press to the item under the point; at the first
     // edge the edge's cursor.
     int OnMouseMove(PaneMessage& message) override;
+    // Presses and releases (header_buttons.cpp). A press on an item's end
+    // sizes it (in the outer third of a column header it adds a column
+    // there instead, before the first one shown at the header's first
+    // edge); a press on an item selects it across the other axis (Shift
+    // extends the selection) or, inside the selected run, may drag the run
+    // to another place; a double click on a worksheet column edits its
+    // caption. The release ends the mode: the size is set, the column
+    // added, the run moved before or after the item under the mouse, or a
+    // click on the selected run selects the pressed item alone.
+    int OnButtonDown(PaneMessage& message) override;
+    int OnButtonUp(PaneMessage& message) override;
+    // Press flags of the mode a press began.
+    enum : uint16_t {
+        kPressNotMoved = 0x01,
+        kPressDoubleClick = 0x02,
+        kPressFarSide = 0x04,
+        kPressMayDrag = 0x08,
+        kPressNewSelection = 0x10,
+    };
+    uint16_t pressFlags = 0;
     // The position of the item under a point along the header (twips
     // relative to the pane): past the last item shown, that item; null
     // over no item.
@@ -270,6 +290,15 @@ private:
     // Every position of the grid into this header's axis counted again
     // after an insertion, and the open editor refreshed.
     void RecountAxisPositions();
+    // The twips offset along the header where a shown entry starts; -1
+    // when it is not shown.
+    int EntryStart(const grid::VPos& position);
+    // The press on an item: a new selection, or the selected run taken up.
+    int PressItem(POINT point, bool doubleClick, bool extend);
+    // Moves the selected run of a list axis before the entry at a point
+    // (after it when the point lies in its far half).
+    bool MoveSelectedRun(POINT point);
+    void EndPress();
     grid::VPos* InsertItem(grid::GridListPart& list, std::unique_ptr<grid::GridItem> item, bool before,
                            bool* first);
     int IdleMove(POINT point);
@@ -281,6 +310,7 @@ private:
     int orientation_;
     grid::GridPart* axis_ = nullptr;
     std::unique_ptr<grid::VPos> firstVisible_, iteration_, press_;
+    POINT pressPoint_{};  // twips relative to the pane
     HWND caption_ = nullptr;
     std::unique_ptr<grid::VPos> captionAt_;
     std::array<GridBodyPane*, 2> bodies_{};

@@ -15,6 +15,7 @@
 #include "grid_parts.h"
 #include "grid_view.h"
 #include "grid_view_fixture.h"
+#include "header_zones.h"
 
 using namespace gridview;
 using namespace gridview_test;
@@ -38,9 +39,9 @@ struct HeaderCells : TableCells {
 
 class HeaderColumnsTest : public GridViewTest {
 protected:
-    GridView* Sheet() {
+    GridView* Sheet(int width = 400) {
         definition_ = Worksheet(&source, {1500, 1500, 1500, 1500});
-        GridView* view = Host(*definition_);
+        GridView* view = Host(*definition_, width);
         if (view) view->SetCellTextSource(&cells);
         return view;
     }
@@ -194,6 +195,134 @@ TEST_F(HeaderColumnsTest, ACaptionTypedOverItsHeadingIsStoredByEnterAndDroppedBy
     EXPECT_EQ(Titles(Columns(view)).front(), "Name");
     // Records take no caption.
     EXPECT_FALSE(view->Header(kRowHeader0)->BeginCaptionEdit());
+}
+
+// Presses and releases of the mouse on the column header, in pixels from
+// the pane's corner; the view is wide enough to show every column.
+int Send(GridHeaderPane* header, UINT message, int x, int y) {
+    PaneMessage m{MAKELPARAM(x, y), 0, message, header->Owner()->HostWindow()};
+    switch (message) {
+    case WM_MOUSEMOVE:
+        return header->OnMouseMove(m);
+    case WM_LBUTTONUP:
+        return header->OnButtonUp(m);
+    default:
+        return header->OnButtonDown(m);
+    }
+}
+
+TEST_F(HeaderColumnsTest, TheSelectedRunIsDraggedBeforeOrAfterTheColumnUnderTheRelease) {
+    struct Case {
+        const char* name;
+        uint32_t from, to;    // the selected run
+        int pressX, releaseX;  // pixels; each column is 100 wide
+        std::vector<std::string> titles;
+        uint32_t low, high;  // the run selected afterwards
+    } cases[] = {
+        {"after the last column", 1, 2, 150, 380, {"F1", "F4", "F2", "F3"}, 2, 3},
+        {"before the first column", 1, 2, 250, 20, {"F2", "F3", "F1", "F4"}, 0, 1},
+        {"one column after its neighbour", 0, 0, 50, 170, {"F2", "F1", "F3", "F4"}, 1, 1},
+        {"onto itself: nothing moves", 1, 2, 150, 240, {"F1", "F2", "F3", "F4"}, 1, 2},
+    };
+    for (const Case& c : cases) {
+        GridView* view = Sheet(700);
+        ASSERT_NE(view, nullptr);
+        GridHeaderPane* header = view->Header(kColumnHeader0);
+        const RECT pane = header->Rect();
+        const int y = (pane.bottom - pane.top) * 2 / 3;
+        // The current cell stays on its column wherever that goes.
+        ASSERT_TRUE(view->SetCurrentCell(view->Body(kBodyTopLeft), *Column(view, 3), *view->RowAxis()->First(), 0, 0));
+        // The run is selected by a click and a Shift click.
+        Send(header, WM_LBUTTONDOWN, static_cast<int>(c.from) * 100 + 50, y);
+        Send(header, WM_LBUTTONUP, static_cast<int>(c.from) * 100 + 50, y);
+        PaneMessage shift{MAKELPARAM(c.to * 100 + 50, y), MK_SHIFT, WM_LBUTTONDOWN, window};
+        header->OnButtonDown(shift);
+        Send(header, WM_LBUTTONUP, static_cast<int>(c.to) * 100 + 50, y);
+        Send(header, WM_LBUTTONDOWN, c.pressX, y);
+        EXPECT_EQ(header->mode, kModeDragItem) << c.name;
+        Send(header, WM_MOUSEMOVE, c.pressX + (c.releaseX > c.pressX ? 30 : -30), y);
+        Send(header, WM_MOUSEMOVE, c.releaseX, y);
+        Send(header, WM_LBUTTONUP, c.releaseX, y);
+        EXPECT_EQ(header->mode, kModeIdle) << c.name;
+        EXPECT_EQ(Titles(Columns(view)), c.titles) << c.name;
+        const grid::PositionPair& run = Columns(view).selection;
+        ASSERT_FALSE(run.Empty()) << c.name;
+        EXPECT_EQ(run.start->Index(), c.low) << c.name;
+        EXPECT_EQ(run.end->Index(), c.high) << c.name;
+        auto* selected = static_cast<grid::VPos*>(view->GridBodyPart()->selection[0]);
+        ASSERT_NE(selected, nullptr) << c.name;
+        EXPECT_EQ(selected->Index(), c.low) << c.name << ": the body's selection follows the run";
+        auto* current = static_cast<grid::VPos*>(view->GridBodyPart()->current[0]);
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(**Columns(view).ItemAt(*current)->GetTitle(), "F4") << c.name;
+        DestroyWindow(window);
+    }
+}
+
+TEST_F(HeaderColumnsTest, PressesSelectSizeAndAddColumnsAndADoubleClickEditsTheCaption) {
+    GridView* view = Sheet(900);
+    ASSERT_NE(view, nullptr);
+    GridHeaderPane* header = view->Header(kColumnHeader0);
+    const RECT pane = header->Rect();
+    const int low = (pane.bottom - pane.top) * 2 / 3;  // below the outer third
+    const int outer = 1;
+    grid::PositionPair& run = Columns(view).selection;
+
+    // A click selects the column across every row; Shift stretches it.
+    Send(header, WM_LBUTTONDOWN, 150, low);
+    Send(header, WM_LBUTTONUP, 150, low);
+    ASSERT_FALSE(run.Empty());
+    EXPECT_EQ(run.start->Index(), 1u);
+    EXPECT_EQ(run.end->Index(), 1u);
+    auto* lastRow = static_cast<grid::VPos*>(view->GridBodyPart()->selection[3]);
+    ASSERT_NE(lastRow, nullptr);
+    EXPECT_TRUE(lastRow->IsLast()) << "down to the last row";
+    PaneMessage shift{MAKELPARAM(350, low), MK_SHIFT, WM_LBUTTONDOWN, window};
+    header->OnButtonDown(shift);
+    Send(header, WM_LBUTTONUP, 350, low);
+    EXPECT_EQ(run.start->Index(), 1u);
+    EXPECT_EQ(run.end->Index(), 3u);
+    // A click on the selected run without moving keeps the pressed column alone.
+    Send(header, WM_LBUTTONDOWN, 250, low);
+    Send(header, WM_LBUTTONUP, 250, low);
+    EXPECT_EQ(run.start->Index(), 2u);
+    EXPECT_EQ(run.end->Index(), 2u);
+
+    // A column's end dragged further ends where the mouse was let go.
+    const uint32_t width = Columns(view).ItemAtIndex(0)->GetExtent();
+    Send(header, WM_LBUTTONDOWN, 98, low);
+    EXPECT_EQ(header->mode, kModeSizeItem);
+    Send(header, WM_MOUSEMOVE, 138, low);
+    EXPECT_EQ(Send(header, WM_LBUTTONUP, 138, low), 1);
+    EXPECT_EQ(Columns(view).ItemAtIndex(0)->GetExtent(), 138u * 15) << "its start to the release";
+    EXPECT_NE(width, 138u * 15);
+    const int first = static_cast<int>(Columns(view).ItemAtIndex(0)->GetExtent()) / 15;
+
+    // In the outer third a boundary adds an empty column after it, the
+    // header's first edge before the first column; a moved release adds none.
+    Send(header, WM_LBUTTONDOWN, first + 98, outer);
+    EXPECT_EQ(header->mode, kModeFirstEdge);
+    Send(header, WM_LBUTTONUP, first + 98, outer);
+    EXPECT_EQ(Titles(Columns(view)), (std::vector<std::string>{"F1", "F2", "", "F3", "F4"}));
+    Send(header, WM_LBUTTONDOWN, 2, outer);
+    Send(header, WM_LBUTTONUP, 2, outer);
+    EXPECT_EQ(Titles(Columns(view)), (std::vector<std::string>{"", "F1", "F2", "", "F3", "F4"}));
+    EXPECT_EQ(header->FirstVisible()->Index(), 0u);
+    Send(header, WM_LBUTTONDOWN, 2, outer);
+    Send(header, WM_LBUTTONUP, 60, outer);
+    EXPECT_EQ(Titles(Columns(view)).size(), 6u);
+
+    // A double click opens the caption of the column under it.
+    const int f1 = 1080 / 15 + 10;
+    Send(header, WM_LBUTTONDOWN, f1, low);
+    Send(header, WM_LBUTTONUP, f1, low);
+    Send(header, WM_LBUTTONDBLCLK, f1, low);
+    HWND caption = header->CaptionEditor();
+    ASSERT_TRUE(caption && IsWindow(caption));
+    SetWindowTextA(caption, "City");
+    SendMessageA(caption, WM_CHAR, '\r', 0);
+    EXPECT_EQ(Titles(Columns(view))[1], "City");
+    EXPECT_EQ(header->mode, kModeIdle);
 }
 
 }  // namespace

@@ -199,16 +199,12 @@ TEST_F(HeaderColumnsTest, ACaptionTypedOverItsHeadingIsStoredByEnterAndDroppedBy
 
 // Presses and releases of the mouse on the column header, in pixels from
 // the pane's corner; the view is wide enough to show every column.
-int Send(GridHeaderPane* header, UINT message, int x, int y) {
-    PaneMessage m{MAKELPARAM(x, y), 0, message, header->Owner()->HostWindow()};
-    switch (message) {
-    case WM_MOUSEMOVE:
-        return header->OnMouseMove(m);
-    case WM_LBUTTONUP:
-        return header->OnButtonUp(m);
-    default:
-        return header->OnButtonDown(m);
-    }
+int Send(GridHeaderPane* header, UINT message, int x, int y, WPARAM keys = 0) {
+    // Through the grid window, which routes the mouse to the pane under it
+    // (or to the pane holding the capture).
+    const RECT pane = header->RectOffsetByParents();
+    return static_cast<int>(
+        SendMessageA(header->Owner()->HostWindow(), message, keys, MAKELPARAM(pane.left + x, pane.top + y)));
 }
 
 TEST_F(HeaderColumnsTest, TheSelectedRunIsDraggedBeforeOrAfterTheColumnUnderTheRelease) {
@@ -235,8 +231,7 @@ TEST_F(HeaderColumnsTest, TheSelectedRunIsDraggedBeforeOrAfterTheColumnUnderTheR
         // The run is selected by a click and a Shift click.
         Send(header, WM_LBUTTONDOWN, static_cast<int>(c.from) * 100 + 50, y);
         Send(header, WM_LBUTTONUP, static_cast<int>(c.from) * 100 + 50, y);
-        PaneMessage shift{MAKELPARAM(c.to * 100 + 50, y), MK_SHIFT, WM_LBUTTONDOWN, window};
-        header->OnButtonDown(shift);
+        Send(header, WM_LBUTTONDOWN, static_cast<int>(c.to) * 100 + 50, y, MK_SHIFT);
         Send(header, WM_LBUTTONUP, static_cast<int>(c.to) * 100 + 50, y);
         Send(header, WM_LBUTTONDOWN, c.pressX, y);
         EXPECT_EQ(header->mode, kModeDragItem) << c.name;
@@ -277,8 +272,7 @@ TEST_F(HeaderColumnsTest, PressesSelectSizeAndAddColumnsAndADoubleClickEditsTheC
     auto* lastRow = static_cast<grid::VPos*>(view->GridBodyPart()->selection[3]);
     ASSERT_NE(lastRow, nullptr);
     EXPECT_TRUE(lastRow->IsLast()) << "down to the last row";
-    PaneMessage shift{MAKELPARAM(350, low), MK_SHIFT, WM_LBUTTONDOWN, window};
-    header->OnButtonDown(shift);
+    Send(header, WM_LBUTTONDOWN, 350, low, MK_SHIFT);
     Send(header, WM_LBUTTONUP, 350, low);
     EXPECT_EQ(run.start->Index(), 1u);
     EXPECT_EQ(run.end->Index(), 3u);

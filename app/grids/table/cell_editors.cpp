@@ -99,10 +99,9 @@ void FieldTextEditor::Prepare() {
     if (!field) return;
     views::FldEditSetFieldName(control, field->name);
     if ((field->dataType & 0xFFFF) == kValueText) views::FldEditSetLimits(control, field->width, 0);
-    // Dates and times are typed through the template of the locale's order.
-    views::EntryTemplate entry;
-    if (views::FldEntryTemplateFor(field, format ? format->displayFormat : 0, &entry))
-        views::FldAttachEntryTemplate(control, entry);
+    // Dates, times, numbers with a picture and masks are typed through the
+    // template the column's format asks for, as in a form.
+    views::FldAttachFieldTemplate(control, doc_, field, format ? format->displayFormat : 0);
 }
 
 ValueListEditor::ValueListEditor(gridview::GridView& view, gridview::GridBodyPane& pane, int request, uint16_t listKind,

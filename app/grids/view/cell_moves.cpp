@@ -222,7 +222,9 @@ int GridBodyPane::Move(bool horizontal, bool forward, bool fromEditor, int comma
         for (;;) {
             if (m->Equal(*mLimit)) {
                 if (o->Equal(oLimit)) {
-                    // A block wraps from its end to its start; a single cell stays.
+                    // A block wraps from its end to its start; a single cell
+                    // stays, and typing on past the last one writes the record.
+                    if (single && fromEditor && horizontal && forward) return owner_->LeaveRecordAndContinue() ? 1 : 0;
                     if (single || ++wraps > 1) return 1;  // a block of hidden entries only
                     o->Assign(forward ? *start[oi] : *end[oi]);
                     m->Assign(*mWrap);
@@ -321,8 +323,11 @@ int GridView::OnKeyDown(WPARAM key) {
                 ExtendSelection(*this, horizontal, forward);
                 return 1;
             }
+            // Right from an open editor continues the typing: past the last
+            // cell the record is written.
+            const bool typing = editor_ && horizontal && forward;
             if (!EndCellEdit(false)) return 0;
-            pane->Move(horizontal, forward, false, 0);
+            pane->Move(horizontal, forward, typing, 0);
             return 1;
         }
         case VK_HOME:

@@ -29,6 +29,9 @@ GridBodyPane* GridView::CurrentBody() const {
 
 bool GridView::BeginCellEdit(int request, WPARAM typed) {
     if (editor_ && !EndCellEdit(false)) return false;
+    // One editor at a time: a heading's caption in edit is stored first.
+    for (int i = kColumnHeader0; i <= kRowHeader1; ++i)
+        if (GridHeaderPane* header = Header(i)) header->EndCaptionEdit(false);
     GridBodyPane* pane = CurrentBody();
     grid::GridBody* body = GridBodyPart();
     if (!pane || !body || !body->CurrentColumn() || !body->CurrentRow()) return false;
@@ -68,6 +71,13 @@ bool GridView::EndCellEdit(bool cancel) {
     return true;
 }
 
+bool GridView::LeaveRecordAndContinue() {
+    if (!EndCellEdit(false)) return false;
+    const bool left = LeaveCurrentRecord();
+    if (app::TraceEnabled()) app::Trace("grid record %s", left ? "written" : "kept");
+    return left;
+}
+
 int GridView::OnEditKey(WPARAM key) {
     switch (key) {
         case '\t':
@@ -75,8 +85,8 @@ int GridView::OnEditKey(WPARAM key) {
         case '\n':
             // The edit ends (a refused value keeps it open); Enter in a
             // worksheet then leaves the record, writing what was typed.
+            if (key == '\r' && !IsCrosstab()) return LeaveRecordAndContinue() ? 1 : 0;
             if (editor_ && !EndCellEdit(false)) return 0;
-            if (key == '\r' && !IsCrosstab() && !LeaveCurrentRecord()) return 0;
             return 1;
         case 27:
             return editor_ ? (EndCellEdit(true) ? 1 : 0) : 0;

@@ -167,6 +167,7 @@ protected:
 class GridHeaderPane : public GridPaneBase {
 public:
     GridHeaderPane(GridView* owner, RECT* rect, int orientation);
+    ~GridHeaderPane() override;
     // The type code of the axis part it shows (260 list, 261 records, 262 crosstab).
     int PaneKind() const override { return axis_ ? axis_->TypeCode() : 0; }
     int IsHeader() const override { return 1; }
@@ -200,6 +201,26 @@ public:
     // selection from the press to the item under the point; at the first
     // edge the edge's cursor.
     int OnMouseMove(PaneMessage& message) override;
+    // Presses and releases (header_buttons.cpp). A press on an item's end
+    // sizes it (in the outer third of a column header it adds a column
+    // there instead, before the first one shown at the header's first
+    // edge); a press on an item selects it across the other axis (Shift
+    // extends the selection) or, inside the selected run, may drag the run
+    // to another place; a double click on a worksheet column edits its
+    // caption. The release ends the mode: the size is set, the column
+    // added, the run moved before or after the item under the mouse, or a
+    // click on the selected run selects the pressed item alone.
+    int OnButtonDown(PaneMessage& message) override;
+    int OnButtonUp(PaneMessage& message) override;
+    // Press flags of the mode a press began.
+    enum : uint16_t {
+        kPressNotMoved = 0x01,
+        kPressDoubleClick = 0x02,
+        kPressFarSide = 0x04,
+        kPressMayDrag = 0x08,
+        kPressNewSelection = 0x10,
+    };
+    uint16_t pressFlags = 0;
     // The position of the item under a point along the header (twips
     // relative to the pane): past the last item shown, that item; null
     // over no item.
@@ -234,7 +255,52 @@ public:
     // visible entry moves and the grid repaints. Whether anything moved.
     bool Scroll(int code, int thumb);
 
+    // Column operations of a list axis (header_columns.cpp); nothing for
+    // an axis of records or crosstab headings.
+    // Clones of the selected items, anchor to end; null without a selection.
+    std::unique_ptr<grid::GridListPart> CopySelectedItems();
+    // A new empty column (no field, no title, 1080 twips) after the press
+    // position, or at the head of an empty axis; the press position moves
+    // to it. False when the axis takes no columns.
+    bool InsertEmptyColumn();
+    // Clones of the list's items (one new empty column without a list)
+    // inserted in the list's order after the press position, or before the
+    // first visible entry when `atFirstEdge` (which then starts at the
+    // first of them); the press position follows the last one inserted.
+    bool PasteItems(const grid::GridListPart* items, bool atFirstEdge);
+    // The selected columns taken out of the axis: with `keep` handed back
+    // in a new list, else deleted; null without a selection (or when the
+    // open editor refuses to close). The axis selection, the body's
+    // selection and current cell are cleared; a first visible, press or
+    // iteration position inside the run goes to the column before it (the
+    // first column when none), and formats of the cut cells go with them.
+    std::unique_ptr<grid::GridListPart> CutSelectedItems(bool keep);
+    // Caption editing (header_caption.cpp): an edit control over the
+    // pressed heading holds its title; Enter stores what was typed as the
+    // heading's title, Escape drops it. An open cell editor is closed
+    // first. False when the heading takes no caption (it is no column of a
+    // worksheet), or the control could not be made.
+    bool BeginCaptionEdit();
+    // Stores (not with `cancel`) the typed caption and closes the control;
+    // true as well when none is open.
+    bool EndCaptionEdit(bool cancel);
+    HWND CaptionEditor() const { return caption_; }
+
 private:
+    // Every position of the grid into this header's axis counted again
+    // after an insertion, and the open editor refreshed.
+    void RecountAxisPositions();
+    // The twips offset along the header where a shown entry starts; -1
+    // when it is not shown.
+    int EntryStart(const grid::VPos& position);
+    // The press on an item: a new selection, or the selected run taken up.
+    int PressItem(POINT point, bool doubleClick, bool extend);
+    // Moves the selected run of a list axis before the entry at a point
+    // (after it when the point lies in its far half).
+    bool MoveSelectedRun(POINT point);
+    void EndPress();
+    grid::VPos* InsertItem(grid::GridListPart& list, std::unique_ptr<grid::GridItem> item, bool before,
+                           bool* first);
     int IdleMove(POINT point);
     // Modes 2 and 4: the range from the press to the item at the point
     // across the whole other axis becomes the selection.
@@ -244,6 +310,9 @@ private:
     int orientation_;
     grid::GridPart* axis_ = nullptr;
     std::unique_ptr<grid::VPos> firstVisible_, iteration_, press_;
+    POINT pressPoint_{};  // twips relative to the pane
+    HWND caption_ = nullptr;
+    std::unique_ptr<grid::VPos> captionAt_;
     std::array<GridBodyPane*, 2> bodies_{};
     WalkedRows walked_;
 };
@@ -403,6 +472,11 @@ public:
     // Leaves the current cell's record, writing its pending changes; false
     // when they were refused. True without a record.
     bool LeaveCurrentRecord();
+    // The user moves on from the record being typed (Enter, or a move past
+    // its last cell from the editor): the edit is stored and the record
+    // written. False when either was refused: the current cell stays where
+    // it was, the record layer having told the user why.
+    bool LeaveRecordAndContinue();
     // The common values (font, colours and lines, display format, as
     // `request` asks with grid::kChange* bits) of the body formats of both
     // axes' selected entries; the grid's own body format when nothing is

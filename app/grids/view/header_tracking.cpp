@@ -3,6 +3,7 @@
 // dragged out from the press, the cursor at the first edge.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "app_state.h"
@@ -135,6 +136,22 @@ int GridHeaderPane::OnMouseMove(PaneMessage& message) {
     case kModeSelectDrag:
         if (std::unique_ptr<grid::VPos> reached = PositionAt(point)) ExtendSelectionTo(*reached);
         return 1;
+    case kModeDragItem: {
+        // Once the drag runs the release finds where the run goes.
+        if (!(pressFlags & kPressMayDrag)) return 1;
+        const int dx = std::abs(point.x - pressPoint_.x) / px, dy = std::abs(point.y - pressPoint_.y) / px;
+        if (pressFlags & kPressNewSelection) {
+            // A new selection dragged along the header grows.
+            if ((orientation_ == 1 ? dx : dy) >= 8) {
+                mode = kModeSelectDrag;
+                if (std::unique_ptr<grid::VPos> reached = PositionAt(point)) ExtendSelectionTo(*reached);
+            }
+            return 1;
+        }
+        if (dx > 2 * GetSystemMetrics(SM_CXFRAME) || dy > 2 * GetSystemMetrics(SM_CYFRAME))
+            pressFlags &= static_cast<uint16_t>(~(kPressMayDrag | kPressNotMoved));
+        return 1;
+    }
     case kModeFirstEdge: {
         const int along = orientation_ == 1 ? point.x : point.y;
         const bool onEdge = along >= 0 && along < 5 * px;

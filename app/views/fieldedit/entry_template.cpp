@@ -63,7 +63,7 @@ EntryTemplate EntryTemplate::ForDate(int order, char separator, bool fourDigitYe
         Place p;
         const bool sep = yearFirst ? (i == 5 || i == 8) : (i == 3 || i == 6);
         if (sep) p.fixed = separator;
-        else p.digit = true;
+        else p.digit = p.group = true;
         t.places_.push_back(p);
     }
     t.digits_ = count - 2;
@@ -85,7 +85,7 @@ EntryTemplate EntryTemplate::ForTime(int precision, std::string am, std::string 
     for (size_t i = 1; i <= count; ++i) {
         Place p;
         if (i % 3 == 0) p.fixed = i == 9 ? decimalSeparator : separator;
-        else p.digit = true, ++t.digits_;
+        else p.digit = p.group = true, ++t.digits_;
         t.places_.push_back(p);
     }
     const size_t letters = std::max(t.am_.size(), t.pm_.size());
@@ -105,6 +105,41 @@ EntryTemplate EntryTemplate::ForTime(int precision, std::string am, std::string 
     return t;
 }
 
+EntryTemplate EntryTemplate::ForMask(const std::string& codes, size_t lengthLimit, char decimalSeparator) {
+    // Codes of a compiled picture: 2 a percent sign, 6 and 7 the decimal
+    // point, 8 to 11 digit places ("0" 8 and 9, "#" 10 and 11), 12 quotes,
+    // 15 a letter place; above 15, or quoted, a fixed character.
+    EntryTemplate t;
+    t.mask_ = true;
+    t.lengthLimit_ = lengthLimit ? lengthLimit : 256;
+    bool quoted = false, allGrouped = true;
+    for (unsigned char c : codes) {
+        Place p;
+        if (c == 12) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || c > 15) p.fixed = static_cast<char>(c);
+        else if (c == 2) p.fixed = '%';
+        else if (c == 6 || c == 7) p.fixed = decimalSeparator;
+        else if (c >= 8 && c <= 11) {
+            p.digit = true;
+            allGrouped = allGrouped && c >= 10;
+            p.group = allGrouped;
+            ++t.digits_;
+        } else if (c == 15) {
+            p.letter = true;
+            ++t.letters_;
+        } else {
+            continue;   // sign, grouping and exponent codes take no place
+        }
+        t.places_.push_back(p);
+    }
+    t.clock_ = &LocalClockNow;
+    t.SetValue(std::string());
+    return t;
+}
+
 void EntryTemplate::Rebuild() {
     attributes_.assign(places_.size(), 0);
     size_t k = 0;
@@ -115,7 +150,8 @@ void EntryTemplate::Rebuild() {
             attributes_[i] = kPlaceFixed;
             continue;
         }
-        uint8_t a = p.digit ? static_cast<uint8_t>(kPlaceDigit | kPlaceGroup) : kPlaceLetter;
+        uint8_t a = p.digit ? kPlaceDigit : kPlaceLetter;
+        if (p.group) a |= kPlaceGroup;
         if (k < raw_.size()) a |= kPlaceFilled;
         else if (firstUnfilled) firstUnfilled = false;
         else a |= kPlaceFixed;
@@ -142,6 +178,36 @@ size_t EntryTemplate::FirstTypable() const {
     for (size_t i = 0; i < places_.size(); ++i)
         if (places_[i].digit || places_[i].letter) return i;
     return 0;
+}
+
+size_t EntryTemplate::LastTypable() const {
+    size_t last = 0;
+    for (size_t i = 0; i < places_.size(); ++i)
+        if (places_[i].digit || places_[i].letter) last = i;
+    return last;
+}
+
+size_t EntryTemplate::SnapCaret(size_t p, bool forward) const {
+    const size_t n = attributes_.size();
+    if (n == 0) return 0;
+    // Fixed characters, and unfilled places after the first unfilled one.
+    auto fixed = [&](size_t i) { return i < n && (attributes_[i] & kPlaceFixed) != 0; };
+    const size_t first = FirstTypable(), last = LastTypable();
+    size_t at;
+    if (forward) {
+        at = std::min(p, last + 1);
+        while (at < last + 1 && at > 0 && fixed(at) && fixed(at - 1)) ++at;
+        if (at == last + 1 && at > 0 && fixed(at - 1) && (at >= n || fixed(at) || !(attributes_[at] & kPlaceFilled)))
+            while (at > first && fixed(at - 1)) --at;
+    } else {
+        at = std::max(std::min(p, last), first);
+        while (at > first && fixed(at) && fixed(at - 1)) --at;
+        if (at == first)
+            while (at < last && fixed(at)) ++at;
+    }
+    // Not past an unfilled place: the caret waits on the first of them.
+    if (at > 0 && at - 1 < n && (attributes_[at - 1] & (kPlaceDigit | kPlaceFilled)) == kPlaceDigit) --at;
+    return at;
 }
 
 size_t EntryTemplate::ShownToRaw(size_t shown) const {
@@ -174,7 +240,7 @@ std::vector<EntryTemplate::Group> EntryTemplate::Groups() const {
     std::vector<Group> groups;
     size_t k = 0;
     for (size_t i = 0; i < places_.size(); ++i) {
-        if (places_[i].digit) {
+        if (places_[i].group) {
             if (groups.empty() || groups.back().shownLast + 1 != i) groups.push_back(Group{i, i, k, 0});
             groups.back().shownLast = i;
             ++groups.back().width;
@@ -210,7 +276,12 @@ std::string EntryTemplate::TimeRaw(int hours, int minutes, int seconds, int hund
 void EntryTemplate::SetValue(const std::string& value) {
     raw_.assign(TypableCount(), '_');
     int error = 1;
-    if (!value.empty() && date_) {
+    if (mask_) {
+        // What the field holds, as far as the places and the field take it.
+        raw_ = value;
+        raw_.erase(std::remove(raw_.begin(), raw_.end(), '_'), raw_.end());
+        raw_.resize(std::min(raw_.size(), RawLimit()));
+    } else if (!value.empty() && date_) {
         const uint32_t day = atodate(value.c_str(), &error);
         int year = 0, month = 0, dayOfMonth = 0;
         if (!error && convDate(day, &year, &month, &dayOfMonth) >= 0 && month > 0) {
@@ -232,6 +303,11 @@ void EntryTemplate::SetValue(const std::string& value) {
 
 std::string EntryTemplate::Value() const {
     if (std::none_of(raw_.begin(), raw_.end(), [](char c) { return IsDigitClass(c); })) return std::string();
+    if (mask_) {
+        std::string out = raw_;
+        out.erase(std::remove(out.begin(), out.end(), '_'), out.end());
+        return out;
+    }
     // Where a separator goes: after the first group, then after every two
     // digits while digit places remain; a year after the day and month
     // takes no separator inside it.
@@ -274,7 +350,7 @@ void EntryTemplate::DeleteRaw(size_t start, size_t end) {
             raw_.insert(groupEnd - 1, 1, '_');
         }
     }
-    if (raw_.size() < digits_) raw_.append(digits_ - raw_.size(), '_');
+    if (!mask_ && raw_.size() < digits_) raw_.append(digits_ - raw_.size(), '_');
     Rebuild();
 }
 
@@ -362,14 +438,14 @@ bool EntryTemplate::Type(char c) {
     // separator or blank that fills a group (0x10).
     size_t next = caret_;
     while (next < places_.size() && !places_[next].digit && !places_[next].letter) ++next;
-    const bool atLetter = next < places_.size() && places_[next].letter;
+    const bool atLetter = !mask_ && next < places_.size() && places_[next].letter;
     unsigned cls = 0;
     if (IsDigitClass(c)) {
         cls = raw_.size() >= digits_ ? 0xB : 0x3;
-        if (raw_.size() >= TypableCount()) cls |= 0x8;
+        if (raw_.size() >= RawLimit()) cls |= 0x8;
     }
     if (atLetter) cls |= 0x9;
-    if (c == separator_ || c == ' ') cls |= 0x10;
+    if (!mask_ && (c == separator_ || c == ' ')) cls |= 0x10;
     if (!(cls & 0x1)) return (cls & 0x10) ? Autofill() : false;
 
     const bool full = (cls & 0x8) != 0;
@@ -390,7 +466,7 @@ bool EntryTemplate::Type(char c) {
             if (full) raw_.erase(r, 1);
             raw_.insert(r, 1, c);
         }
-    } else if (!full && raw_.size() < TypableCount()) {
+    } else if (!full && raw_.size() < RawLimit()) {
         raw_.push_back(c);
     } else {
         return false;
@@ -402,6 +478,12 @@ bool EntryTemplate::Type(char c) {
 }
 
 bool EntryTemplate::Paste(const std::string& text) {
+    if (mask_) {
+        // Typed one by one; what the mask refuses is dropped.
+        bool taken = false;
+        for (char c : text) taken = Type(c) || taken;
+        return taken;
+    }
     int error = 1;
     if (date_) atodate(text.c_str(), &error);
     else atotime(text.c_str(), &error);

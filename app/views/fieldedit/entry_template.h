@@ -1,6 +1,7 @@
-// Entry templates: a date or time field is typed through a template that
-// shows the fixed characters (separators, the AM/PM blank) and a "_" in
-// each place the user may type. The template keeps only what was typed
+// Entry templates: a date or time field, or a field shown through a mask
+// picture such as a phone number, is typed through a template that shows
+// the fixed characters (separators, parentheses, the AM/PM blank) and a "_"
+// in each place the user may type. The template keeps only what was typed
 // (the raw text) and rebuilds the shown text from it after every change;
 // digits go into their group (day, month, year; hours, minutes, seconds),
 // a separator typed into an empty group fills it from today's clock, and
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -47,8 +49,12 @@ class EntryTemplate {
     // AM and PM texts lose their leading blanks; with neither, no letter places.
     static EntryTemplate ForTime(int precision, std::string am, std::string pm, bool clock24, char separator,
                                  char decimalSeparator);
+    // A mask: the compiled codes of a picture section whose places are
+    // broken by fixed characters; at most `lengthLimit` characters typed.
+    static EntryTemplate ForMask(const std::string& codes, size_t lengthLimit, char decimalSeparator);
 
     bool IsDate() const { return date_; }
+    bool IsMask() const { return mask_; }
 
     // A field's value text into the raw text (an unreadable or empty one
     // leaves every place unfilled); the caret goes to the first place.
@@ -69,12 +75,20 @@ class EntryTemplate {
     void Backspace();
     void Delete();
     // A pasted text replaces the raw text when it reads as a date or time;
-    // whether it did.
+    // a mask types it character by character. Whether anything was taken.
     bool Paste(const std::string& text);
 
     // "FormatOff": a separator typed into an empty group fills nothing.
     void SetFormatOff(bool off) { formatOff_ = off; }
     void SetClock(std::function<TemplateClock()> clock) { clock_ = std::move(clock); }
+
+    // Where the caret may stand, searching from shown place `p` towards
+    // the start or the end: on a typable place, never past the first
+    // unfilled one, over runs of fixed characters.
+    size_t SnapCaret(size_t p, bool forward) const;
+    // Home and End: the first typable place; the place after the last typed.
+    size_t HomeCaret() const { return SnapCaret(0, false); }
+    size_t EndCaret() const { return SnapCaret(LastTypable() + 1, true); }
 
     // Shown and raw positions.
     size_t ShownToRaw(size_t shown) const;
@@ -85,6 +99,7 @@ class EntryTemplate {
         char fixed = 0;        // shown as itself when not a typable place
         bool digit = false;
         bool letter = false;
+        bool group = false;    // typed into its run: the rest shifts, not replaced
     };
     struct Group {
         size_t shownFirst = 0, shownLast = 0;   // places of the group
@@ -95,7 +110,11 @@ class EntryTemplate {
     std::vector<Group> Groups() const;
     std::optional<Group> GroupOfRaw(size_t raw) const;
     size_t FirstTypable() const;
+    size_t LastTypable() const;
     size_t TypableCount() const { return digits_ + letters_; }
+    // How many characters may be typed: every place, a mask no more than
+    // its field holds.
+    size_t RawLimit() const { return mask_ ? std::min(TypableCount(), lengthLimit_) : TypableCount(); }
     void DeleteRaw(size_t start, size_t end);
     bool Autofill();
     void StepCaret();
@@ -108,6 +127,8 @@ class EntryTemplate {
     size_t selStart_ = 0, selEnd_ = 0;
     size_t digits_ = 0, letters_ = 0;
     bool date_ = false;
+    bool mask_ = false;
+    size_t lengthLimit_ = 256;
     int order_ = kOrderMonthDayYear;
     bool fourDigitYear_ = false;
     int precision_ = kPrecisionSeconds;

@@ -259,19 +259,10 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
     FieldRecord* f = FieldOf(target.fieldId);
     if (!find) SetLimitsFor(edit, f);
     if (f) FldEditSetFieldName(edit, f->name);
-    // Dates and times are typed through a template of the locale's order.
-    EntryTemplate entry;
+    // Dates, times, numbers with a picture and masks are typed through a
+    // template; a format in one case turns the text into it.
     const uint16_t formatWord = FldData(s) ? FldData(s)->format : 0;
-    if (!find && FldEntryTemplateFor(f, formatWord, &entry)) FldAttachEntryTemplate(edit, entry);
-    // Numbers whose format has a picture are typed through it.
-    std::string picture;
-    size_t capacity = 0;
-    if (!find && !FldEntryTemplateOf(edit) &&
-        FldNumberTemplateFor(app::CurrentView().document, f, formatWord, &picture, &capacity)) {
-        const app::LocaleRecord& locale = app::Locale();
-        FldAttachNumberTemplate(edit, NumberTemplate(picture, capacity, locale.decimalSep ? locale.decimalSep : '.',
-                                                     locale.thousandSep ? locale.thousandSep : ','));
-    }
+    if (!find) FldAttachFieldTemplate(edit, app::CurrentView().document, f, formatWord);
     SendMessageA(edit, EM_LIMITTEXT, std::max<size_t>(kPasteLimit, text.size()), 0);
     ValidateRect(edit, nullptr);
     if (font) SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "VLMRES_ids.h"
+#include "entry_template_window.h"
 #include "layout/view_instance.h"
 #include "message_box.h"
 #include "msg_args.h"
@@ -340,6 +341,14 @@ size_t FldEditRoomLeft(HWND edit) {
 }
 
 std::string FldEditText(HWND edit) {
+    // A window typed through a template shows its fixed characters and
+    // places; the value is what the template makes of what was typed.
+    if (FldHasFieldTemplate(edit)) {
+        std::string value(static_cast<size_t>(std::max<LRESULT>(0, SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0))) + 1, '\0');
+        const LRESULT n = SendMessageA(edit, WM_GETTEXT, value.size(), reinterpret_cast<LPARAM>(value.data()));
+        value.resize(static_cast<size_t>(std::clamp<LRESULT>(n, 0, static_cast<LRESULT>(value.size()) - 1)));
+        return value;
+    }
     std::string text(TextLength(edit) + 1, '\0');
     const auto n = CallBase(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(std::max<LRESULT>(0, n)));

@@ -75,7 +75,12 @@ void Paste(HWND edit, NumberTemplate* t, const std::string& text) {
 }  // namespace
 
 bool FldNumberPictureOf(const uint8_t* blob, std::string* picture) {
-    if (!blob || !picture) return false;
+    bool mask = true;
+    return FldPictureOf(blob, picture, &mask) && !mask;
+}
+
+bool FldPictureOf(const uint8_t* blob, std::string* picture, bool* mask) {
+    if (!blob || !picture || !mask) return false;
     uint16_t total = 0;
     std::memcpy(&total, blob, sizeof total);
     if (total <= records::kFormatHeaderSize || total > records::kFormatBlobMax) return false;
@@ -91,8 +96,8 @@ bool FldNumberPictureOf(const uint8_t* blob, std::string* picture) {
         if (!section || sectionLength <= 0) return false;
         const std::string chosen(section, static_cast<size_t>(sectionLength));
         const size_t split = chosen.find(static_cast<char>(kPicNegative));
-        if (PlaceRuns(chosen.substr(0, split)) >= 2) return false;   // a mask, not a number
-        if (split != std::string::npos && PlaceRuns(chosen.substr(split + 1)) >= 2) return false;
+        *mask = PlaceRuns(chosen.substr(0, split)) >= 2 ||
+                (split != std::string::npos && PlaceRuns(chosen.substr(split + 1)) >= 2);
         *picture = chosen;
         return true;
     }

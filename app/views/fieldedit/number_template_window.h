@@ -26,6 +26,9 @@ inline constexpr char kNumberTemplateProcProp[] = "NumberTemplateProc";
 // format has no picture or its picture is a mask (places broken by fixed
 // characters, as in a phone number).
 bool FldNumberPictureOf(const uint8_t* formatBlob, std::string* picture);
+// The same section whatever its shape; *mask tells whether its places are
+// broken by fixed characters. False when the format has no picture.
+bool FldPictureOf(const uint8_t* formatBlob, std::string* picture, bool* mask);
 // The template of a number field whose object's format word carries the
 // mark bit (0x8000) and names a format with a number picture: the picture,
 // and the field's integer digits as the capacity. False when it takes none.

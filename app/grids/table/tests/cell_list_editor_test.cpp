@@ -3,7 +3,8 @@
 // drop-down without border, as many lines as a short list has), a letter
 // picks the first value starting with it and Enter stores that value; a
 // column shown as a combo only picks; other columns get the field edit
-// window with the cell editors' properties.
+// window with the cell editors' properties, typed through the template the
+// column's display format asks for.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,10 @@
 #include <vector>
 
 #include "cell_editors.h"
+#include "display_format.h"
+#include "document_records.h"
+#include "fieldedit/entry_template_window.h"
+#include "format_records.h"
 #include "field_column.h"
 #include "fieldedit/field_edit_window.h"
 #include "fieldedit/list_window.h"
@@ -68,6 +73,8 @@ protected:
     }
     void TearDown() override {
         gridtable::ReleaseItemObject();
+        // The field edit classes go with this test's display.
+        views::FldEditClearProcPointer();
         views::ObjRegisterProc(views::kObjColumnField, nullptr);
         grid::FieldServices() = grid::GridFieldServices();
         app::CurrentView() = app::CurrentViewContext{};
@@ -158,6 +165,92 @@ TEST_F(CellListEditorTest, EscapeLeavesTheValueAndOtherColumnsGetTheFieldEditWin
     SendMessageA(edit, WM_CHAR, 'u', 0);
     EXPECT_EQ(SendMessageA(window, WM_CHAR, '\r', 0), 1);
     EXPECT_EQ(cells.stored, std::vector<std::string>{"2@0=Zu"});
+}
+
+// A display format block: its header and the compiled code.
+std::vector<uint8_t> FormatBlob(const std::vector<uint8_t>& code) {
+    std::vector<uint8_t> blob(records::kFormatHeaderSize, 0);
+    const auto total = static_cast<uint16_t>(blob.size() + code.size());
+    const uint16_t noReference = records::kNoValueReference;
+    std::memcpy(blob.data(), &total, 2);
+    std::memcpy(blob.data() + 2, &noReference, 2);
+    blob.insert(blob.end(), code.begin(), code.end());
+    return blob;
+}
+
+// Cells of a text field whose column shows it through a mask picture or in
+// upper case: the editor takes the keys through the template and the cell
+// stores what the field takes, not the template's shown places.
+TEST_F(CellListEditorTest, ACellIsTypedThroughTheTemplateOfItsColumnsFormat) {
+    struct EmptyCells : CellTextSource {
+        std::vector<std::string> stored;
+        bool CellText(uint32_t, const grid::GridRow&, std::string* text) override {
+            text->clear();
+            return true;
+        }
+        bool PrepareChange(uint32_t, const grid::GridRow&, int) override { return true; }
+        bool StoreText(uint32_t field, const grid::GridRow& record, const std::string& text) override {
+            stored.push_back(std::to_string(field) + "@" + std::to_string(record.record) + "=" + text);
+            return true;
+        }
+    } empty;
+    // Compiled formats: the picture "(000) 000-0000" (operation 23, "0" as
+    // code 8), and a call of Upper (operation 15, function 58).
+    std::vector<uint8_t> mask = FormatBlob({23, 14, '(', 8, 8, 8, ')', ' ', 8, 8, 8, '-', 8, 8, 8, 8, 0, 0});
+    std::vector<uint8_t> upper = FormatBlob({21, 0, 0, 0, 0, 0, 0, 0, 15, 58, 0, 1, 0, 0});
+    formats::FormatEntry entries[] = {{mask.data(), 1}, {upper.data(), 1}};
+    FieldRecord fields[1] = {};
+    std::strcpy(fields[0].name, "PHONE");
+    fields[0].dataType = kValueText;
+    fields[0].width = 14;
+    TableRecord table{};
+    table.fields = fields;
+    table.fieldCount = 1;
+    TableRecord* tables[] = {&table};
+    DocumentRecord doc{};
+    doc.tables = tables;
+    doc.tableCount = 1;
+    doc.formatList = entries;
+    doc.formatCount = 2;
+    app::CurrentView().document = &doc;
+
+    const uint32_t phone = MakeFieldId(1, 1);
+    struct Case {
+        uint16_t format;
+        const char* keys;
+        const char* shown;   // the mask's places, "" without a mask
+        std::string stored;
+    };
+    const Case cases[] = {
+        {1, "555x1234567", "(555) 123-4567", std::to_string(phone) + "@0=5551234567"},
+        {1, "55512", "(555) 12_-____", std::to_string(phone) + "@0=55512"},
+        {2, "lyon", "", std::to_string(phone) + "@0=LYON"},
+    };
+    for (const Case& c : cases) {
+        empty.stored.clear();
+        definition_ = std::make_unique<grid::GridSpec>(std::vector<std::pair<uint32_t, std::string>>{{phone, "PHONE"}},
+                                                       grid::ColumnMeasure{}, &source);
+        grid::GridItem* column = static_cast<grid::GridListPart*>(definition_->first)->items.front();
+        column->SetExtent(2400);
+        column->bodyFormat = std::make_unique<grid::CellFormat>();
+        column->bodyFormat->displayFormat = static_cast<uint16_t>(c.format | 0x8000);
+        GridView* view = Host(*definition_);
+        ASSERT_NE(view, nullptr);
+        view->SetCellTextSource(&empty);
+        view->SetEditorMaker(&gridtable::MakeFieldCellEditor);
+        ASSERT_TRUE(view->BeginCellEdit(2, 0)) << c.keys;
+        HWND edit = view->cellEditor;
+        ASSERT_TRUE(edit && IsWindow(edit));
+        EXPECT_TRUE(views::FldHasFieldTemplate(edit)) << c.keys;
+        for (const char* k = c.keys; *k; ++k) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(*k), 0);
+        if (*c.shown) {
+            ASSERT_NE(views::FldEntryTemplateOf(edit), nullptr);
+            EXPECT_EQ(views::FldEntryTemplateOf(edit)->Shown(), c.shown);
+        }
+        EXPECT_EQ(SendMessageA(window, WM_CHAR, '\r', 0), 1);
+        EXPECT_EQ(empty.stored, std::vector<std::string>{c.stored}) << c.keys;
+        DestroyWindow(window);
+    }
 }
 
 }  // namespace

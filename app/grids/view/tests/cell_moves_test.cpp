@@ -148,6 +148,60 @@ TEST_F(CellMovesTest, RowEventsComeOnlyWhenTheRowChanges) {
     EXPECT_TRUE(cells.events.empty());
 }
 
+// Typing on past the last cell (Right from its editor) or Enter stores the
+// edit and writes the record; a refused write keeps the current cell where
+// it was. Right without an editor there changes nothing.
+TEST_F(CellMovesTest, MovingOnFromTheLastCellWritesTheRecordOrStaysWhenRefused) {
+    struct TypedCells : RowEventCells {
+        bool refuse = false;
+        bool PrepareChange(uint32_t, const grid::GridRow&, int) override { return true; }
+        bool StoreText(uint32_t field, const grid::GridRow& record, const std::string& text) override {
+            events.push_back("stored " + std::to_string(field) + "@" + std::to_string(record.record) + "=" + text);
+            return true;
+        }
+        bool LeaveRecord(const grid::GridRow& record) override {
+            events.push_back((refuse ? "refused " : "left ") + std::to_string(record.record));
+            return !refuse;
+        }
+    };
+    struct Case {
+        bool edit;
+        WPARAM key;   // a key down, or '\r' as a character
+        bool refuse;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {true, VK_RIGHT, false, {"stored 2@2=x", "left 2"}},
+        {true, VK_RIGHT, true, {"stored 2@2=x", "refused 2"}},
+        {false, VK_RIGHT, false, {}},
+        {true, '\r', false, {"stored 2@2=x", "left 2"}},
+        {true, '\r', true, {"stored 2@2=x", "refused 2"}},
+    };
+    source.n = 3;
+    for (const Case& c : cases) {
+        TypedCells typed;
+        definition_ = Worksheet(&source, {1500, 1500});
+        GridView* view = Host(*definition_);
+        ASSERT_NE(view, nullptr);
+        view->SetCellTextSource(&typed);
+        ASSERT_TRUE(Place(view, 1, 2));
+        if (c.edit) {
+            ASSERT_TRUE(view->BeginCellEdit(2, 0));
+            SendMessageA(view->cellEditor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x"));
+            SendMessageA(view->cellEditor, EM_SETMODIFY, TRUE, 0);
+        }
+        typed.events.clear();
+        typed.refuse = c.refuse;
+        if (c.key == '\r') SendMessageA(window, WM_CHAR, c.key, 0);
+        else Key(c.key);
+        EXPECT_EQ(typed.events, c.events) << "key " << c.key << (c.refuse ? " refused" : "");
+        EXPECT_EQ(Current(view), std::make_pair(1u, 2u));
+        EXPECT_EQ(view->ActiveEditor(), nullptr);
+        view->SetCellTextSource(&cells);
+        DestroyWindow(window);
+    }
+}
+
 TEST_F(CellMovesTest, TheBodyScrollsSoTheCurrentCellStaysShown) {
     GridView* view = Sheet({3000, 3000, 3000, 3000, 3000, 3000});  // 200 pixels each, 400 wide
     ASSERT_NE(view, nullptr);

@@ -1,12 +1,16 @@
-// Entry templates of dates and times: their shapes from the locale's order
-// and separators, typing into groups, autofill from a fixed clock,
-// deletion inside groups, paste and the value text handed back.
+// Entry templates of dates, times and masks: their shapes from the locale's
+// order and separators or the picture's codes, typing into groups, autofill
+// from a fixed clock, deletion inside groups, paste and the value text
+// handed back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "entry_template.h"
+#include "entry_template_window.h"
+#include "locale_settings.h"
 
 namespace views {
 namespace {
@@ -199,6 +203,174 @@ TEST(EntryTemplate, PasteTakesOnlyADateOrTime) {
     EXPECT_FALSE(time.Paste("abc"));
     EXPECT_TRUE(time.Paste("23:59:58"));
     EXPECT_EQ(time.Value(), "23:59:58");
+}
+
+// A picture as compiled codes: "#" 10, "0" 8, "%" 2, "." 7, '"' quotes;
+// anything else, and anything quoted, a fixed character.
+std::string Codes(const std::string& picture) {
+    std::string codes;
+    bool quoted = false;
+    for (char c : picture) {
+        if (c == '"') quoted = !quoted;
+        if (quoted && c != '"') {
+            codes += c;
+            continue;
+        }
+        switch (c) {
+            case '#': codes += '\x0A'; break;
+            case '0': codes += '\x08'; break;
+            case '%': codes += '\x02'; break;
+            case '.': codes += '\x07'; break;
+            case '"': codes += '\x0C'; break;
+            default: codes += c; break;
+        }
+    }
+    return codes;
+}
+
+// Keys into a template: "<" is Backspace.
+void Keys(EntryTemplate& t, const std::string& keys) {
+    for (char c : keys) {
+        if (c == '<') t.Backspace();
+        else t.Type(c);
+    }
+}
+
+TEST(EntryTemplate, MasksKeepTheirFixedCharactersAndTakeDigitsUpToTheField) {
+    struct Case {
+        const char* picture;
+        size_t width;
+        const char* keys;
+        const char* shown;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"(###) ###-####", 256, "", "(___) ___-____", ""},
+        {"(###) ###-####", 256, "5551234567", "(555) 123-4567", "5551234567"},
+        {"(###) ###-####", 256, "555x-12", "(555) 12_-____", "55512"},              // letters and "-" refused
+        {"(###) ###-####", 256, "55512345678", "(555) 123-4567", "5551234567"},     // no eleventh digit
+        {"(###) ###-####", 256, "5551234567<", "(555) 123-456_", "555123456"},
+        {"###-###-####", 5, "1234567", "123-45_-____", "12345"},                    // the field holds five
+        {"00000-0000", 256, "123456789", "12345-6789", "123456789"},
+        {"00000-0000", 256, "12345<6", "12346-____", "12346"},
+        {"\"No.\" ###-###", 256, "123456", "No. 123-456", "123456"},              // quoted digits are fixed
+        {"##.##.##", 256, "1234", "12.34.__", "1234"},
+    };
+    for (const Case& c : cases) {
+        EntryTemplate t = EntryTemplate::ForMask(Codes(c.picture), c.width, '.');
+        EXPECT_TRUE(t.IsMask());
+        Keys(t, c.keys);
+        EXPECT_EQ(t.Shown(), c.shown) << c.picture << " <- " << c.keys;
+        EXPECT_EQ(t.Value(), c.value) << c.picture << " <- " << c.keys;
+    }
+    // The caret starts on the first place and steps over fixed characters.
+    EntryTemplate phone = EntryTemplate::ForMask(Codes("(###) ###-####"), 256, '.');
+    EXPECT_EQ(phone.Caret(), 1u);
+    Keys(phone, "555");
+    EXPECT_EQ(phone.Caret(), 6u);
+    EXPECT_FALSE(phone.Type('/')) << "a mask fills no group from the clock";
+}
+
+TEST(EntryTemplate, TheCaretStopsOnTypablePlacesAndWaitsOnTheFirstUnfilledOne) {
+    EntryTemplate phone = EntryTemplate::ForMask(Codes("(###) ###-####"), 256, '.');
+    phone.SetValue("55512");   // "(555) 12_-____"
+    EntryTemplate date = EntryTemplate::ForDate(kOrderDayMonthYear, '.', true);
+    date.SetValue("2023-12-24");   // "24.12.2023"
+    struct Case {
+        const EntryTemplate* t;
+        size_t from;
+        bool forward;
+        size_t at;
+    };
+    const Case cases[] = {
+        {&phone, 5, true, 6},    // over ") " to the next digit
+        {&phone, 5, false, 4},   // back to just after "555"
+        {&phone, 9, true, 8},    // not past the first unfilled place
+        {&phone, 13, true, 8},
+        {&phone, 0, false, 1},   // never before the first place
+        {&date, 3, true, 3},
+        {&date, 10, true, 10},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.t->SnapCaret(c.from, c.forward), c.at) << c.t->Shown() << " from " << c.from;
+    EXPECT_EQ(phone.HomeCaret(), 1u);
+    EXPECT_EQ(phone.EndCaret(), 8u);
+    EXPECT_EQ(date.EndCaret(), 10u);
+}
+
+TEST(EntryTemplate, AMaskTakesAStoredTextAndPastedDigits) {
+    EntryTemplate t = EntryTemplate::ForMask(Codes("(###) ###-####"), 256, '.');
+    t.SetValue("5551234567");
+    EXPECT_EQ(t.Shown(), "(555) 123-4567");
+    t.SetValue("55512");
+    EXPECT_EQ(t.Shown(), "(555) 12_-____");
+    EXPECT_EQ(t.Value(), "55512");
+
+    EntryTemplate narrow = EntryTemplate::ForMask(Codes("###-####"), 4, '.');
+    narrow.SetValue("1234567");
+    EXPECT_EQ(narrow.Shown(), "123-4___") << "cut to the field's width";
+
+    EntryTemplate pasted = EntryTemplate::ForMask(Codes("(###) ###-####"), 256, '.');
+    EXPECT_FALSE(pasted.Paste("abc"));
+    EXPECT_EQ(pasted.Shown(), "(___) ___-____");
+    EXPECT_TRUE(pasted.Paste("555-12ab34"));
+    EXPECT_EQ(pasted.Shown(), "(555) 123-4___");
+    EXPECT_EQ(pasted.Value(), "5551234");
+}
+
+// A format's code behind its 8-byte header: a call of the time function
+// with its numbers (precision, 24-hour clock) and texts (AM, PM, separator).
+std::vector<uint8_t> TimeFormat(double precision, double clock24, const std::vector<std::string>& texts) {
+    std::vector<uint8_t> code = {21, 0, 0, 0, 0, 0, 0, 0};
+    for (double n : {precision, clock24}) {
+        code.push_back(19);
+        code.push_back(16);
+        const size_t at = code.size();
+        code.resize(at + sizeof n);
+        std::memcpy(code.data() + at, &n, sizeof n);
+    }
+    for (const std::string& t : texts) {
+        code.insert(code.end(), {19, 17, static_cast<uint8_t>(t.size())});
+        code.insert(code.end(), t.begin(), t.end());
+        code.push_back(0);
+    }
+    code.insert(code.end(), {15, 80, 0, 6, 0, 0});
+    std::vector<uint8_t> blob(8, 0);
+    const auto total = static_cast<uint16_t>(blob.size() + code.size());
+    std::memcpy(blob.data(), &total, 2);
+    blob[2] = blob[3] = 0xFF;
+    blob.insert(blob.end(), code.begin(), code.end());
+    return blob;
+}
+
+TEST(EntryTemplate, ATimeFormatGivesItsPrecisionClockAndTexts) {
+    const app::LocaleRecord& locale = app::Locale();
+    const char decimal = locale.decimalSep ? locale.decimalSep : '.';
+    struct Case {
+        double precision, clock24;
+        std::vector<std::string> texts;
+        std::string shown;
+        const char* typed;
+        std::string value;
+    };
+    const Case cases[] = {
+        {1, 1, {"", "", "."}, std::string("__.__.__") + decimal + "__", "13053007", std::string("13.05.30") + decimal + "07"},
+        {-3, 0, {" am", " pm", ":"}, "__:__ __", "0945", "09:45"},   // the am/pm places are not typed
+        {4, 1, {"", "", ":"}, "__", "23", "23"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> blob = TimeFormat(c.precision, c.clock24, c.texts);
+        EntryTemplate t;
+        ASSERT_TRUE(FldTimeTemplateOf(blob.data(), &t)) << c.shown;
+        EXPECT_EQ(t.Shown(), c.shown);
+        TypeAll(t, c.typed);
+        EXPECT_EQ(t.Value(), c.value) << c.typed;
+    }
+    EntryTemplate t;
+    EXPECT_FALSE(FldTimeTemplateOf(nullptr, &t));
+    std::vector<uint8_t> upper = TimeFormat(1, 1, {});
+    upper[upper.size() - 5] = 58;   // Upper, not the time function
+    EXPECT_FALSE(FldTimeTemplateOf(upper.data(), &t));
 }
 
 }  // namespace

@@ -1311,6 +1311,56 @@ TEST_F(FieldEditPeerTest, ANumberWithAPictureFormatIsTypedThroughItsTemplate) {
     ViewCancelFieldEdit();
 }
 
+// A text whose object's format is a mask picture keeps the picture's fixed
+// characters while the digits are typed and stores only the digits; a
+// format in one case turns the typed text into it.
+TEST_F(FieldEditPeerTest, ATextWithAMaskOrCaseFormatIsTypedThroughItAndStoredAsTheFieldTakesIt) {
+    InstallFieldObjects();
+    InstallFieldEditing();
+    char templateText[128] = {};
+    ASSERT_GT(app::LoadStringLocalized(records::kStringNumberFormatTemplate, templateText, sizeof templateText), 0);
+    struct Case {
+        const char* picture;   // a number picture, else a formula
+        const char* formula;
+        const char* keys;
+        const char* shown;     // the mask's shown text, "" without one
+        const char* text;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"(000) 000-0000", nullptr, "555x1234567", "(555) 123-4567", "5551234567", 1},
+        {nullptr, "Upper(Value)", "lyon", "", "LYON", 0},
+        {nullptr, "Proper(Value)", "new york", "", "New York", 0},
+    };
+    const uint16_t city = PlaceListField(Layout(), objects_, Id("CITY"), Id("AGE"), false, 0);
+    ASSERT_NE(city, 0);
+    ASSERT_NE(FldData(&Layout()->current.objects[city]), nullptr);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> blob(records::kFormatBlobMax, 0);
+        if (c.picture)
+            ASSERT_GT(records::FmtCompileArgFormula(templateText, blob.data(), c.picture), records::kFormatHeaderSize);
+        else
+            ASSERT_GT(records::FmtCompileFormula(c.formula, blob.data()), records::kFormatHeaderSize);
+        const uint16_t number = records::FmtFindOrAdd(doc_, blob.data());
+        ASSERT_NE(number, 0);
+        FldData(&Layout()->current.objects[city])->format = static_cast<uint16_t>(number | 0x8000);
+        ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+        HWND edit = EditOf();
+        EXPECT_TRUE(FldHasFieldTemplate(edit)) << c.keys;
+        const unsigned beeps = app::BeepCount();
+        Type(c.keys);
+        EXPECT_EQ(app::BeepCount(), beeps + static_cast<unsigned>(c.beeps)) << c.keys;
+        if (*c.shown) {
+            ASSERT_NE(FldEntryTemplateOf(edit), nullptr);
+            EXPECT_EQ(FldEntryTemplateOf(edit)->Shown(), c.shown);
+        }
+        EXPECT_EQ(FldEditText(edit), c.text);
+        ASSERT_TRUE(ViewEndFieldEdit());
+        EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+        EXPECT_EQ(Read()[0], std::string("Ann|") + c.text + "|31|1.5") << c.keys;
+    }
+}
+
 // Pictures of three runs or more are masks, not number templates.
 TEST_F(FieldEditPeerTest, MaskPicturesAndBrokenFormatsGiveNoNumberTemplate) {
     char templateText[128] = {};

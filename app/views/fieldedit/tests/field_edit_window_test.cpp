@@ -640,6 +640,15 @@ TEST_F(EditWindowTest, ADateIsTypedThroughItsTemplate) {
     EXPECT_EQ(GetWindowTextLengthA(e), 10);
     EXPECT_NE(SendMessageA(e, EM_GETMODIFY, 0, 0), 0);
 
+    // Home and End stop on the first place and after the last one.
+    DWORD start = 0, end = 0;
+    SendMessageA(e, WM_KEYDOWN, VK_HOME, 0);
+    SendMessageA(e, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(end, 0u);
+    SendMessageA(e, WM_KEYDOWN, VK_END, 0);
+    SendMessageA(e, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(end, 10u);
+
     SendMessageA(e, EM_SETSEL, 1, 1);
     SendMessageA(e, WM_CHAR, 8, 0);
     EXPECT_EQ(ShownText(e), "4_.12.2023");

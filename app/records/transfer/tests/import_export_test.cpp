@@ -1169,7 +1169,10 @@ TEST_F(ImportExport, TheFieldMoverRebuildsSplitTablesAndCancelMakesNothing) {
     platform::AnswerDialog(kFieldMoverTemplate, {platform::DialogStep::SetText(kMoverFolder, data),
                                                  platform::DialogStep::Check(kMoverFolderCheck, BST_UNCHECKED), choose(1),
                                                  platform::DialogStep::Press(IDOK)});
-    const uint16_t made = TblMoveFieldsToNewTable(doc, 1);
+    // Through the records interface, as another subsystem's command calls it.
+    InstallTransfer();
+    const uint16_t made = records::TblMoveFieldsToNewTable(doc, 1);
+    records::InstallTransferServices(nullptr);
     ASSERT_EQ(made, 2);
     const std::string temporary = doc->tables[1]->fileName;
     EXPECT_EQ(doc->tables[1]->tableFlags & (kLookupTable | kLookupInTemp), kLookupTable | kLookupInTemp);

@@ -249,6 +249,21 @@ void Ok(HWND dialog) {
     EndDialog(dialog, 1);
 }
 
+// An export of the fields, in order, to a target still to be named; null
+// (reported) when memory runs out.
+std::unique_ptr<ExportParams> ExportOf(const std::vector<uint32_t>& fields) {
+    auto params = ExportParamsCreate();
+    params->map.entries = schemaops::FieldMapAlloc(static_cast<uint32_t>(fields.size()));
+    if (!params->map.entries) {
+        ExportParamsFree(std::move(params));
+        app::FatalMessageBox(3);
+        return nullptr;
+    }
+    params->map.count = static_cast<uint16_t>(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) params->map.entries[i] = {schemaops::kEntryUsed, fields[i], kNoFieldId};
+    return params;
+}
+
 INT_PTR CALLBACK MoverProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG: {
@@ -320,19 +335,11 @@ int FileSplitTableDialog(FieldMoverRecord* record) {
 
 int FieldMoverWriteTable(const FieldMoverRecord& record, const std::string& name) {
     if (record.fields.empty()) return 0;
-    auto params = ExportParamsCreate();
+    auto params = mover::ExportOf(record.fields);
+    if (!params) return 0;
     const std::string path = record.folder + "/" + name;
     std::snprintf(params->target->tableSpec.name, sizeof params->target->tableSpec.name, "%s", path.c_str());
     params->target->typeCode = kDefaultTypeCode;
-    params->map.entries = schemaops::FieldMapAlloc(static_cast<uint32_t>(record.fields.size()));
-    if (!params->map.entries) {
-        ExportParamsFree(std::move(params));
-        app::FatalMessageBox(3);
-        return 0;
-    }
-    params->map.count = static_cast<uint16_t>(record.fields.size());
-    for (size_t i = 0; i < record.fields.size(); ++i)
-        params->map.entries[i] = {schemaops::kEntryUsed, record.fields[i], kNoFieldId};
     const int result = ExportRecords(record.doc, record.table, params.get(), nullptr, false);
     ExportParamsFree(std::move(params));
     return result;
@@ -355,16 +362,8 @@ uint16_t TblMoveFieldsToNewTable(DocumentRecord* doc, uint16_t table) {
     // The marks Add left are read from the record: none stays behind.
     schema::DocResetTableCounters(doc);
     if (chosen != 1 || record.fields.size() < 2) return 0;
-    auto params = ExportParamsCreate();
-    params->map.entries = schemaops::FieldMapAlloc(static_cast<uint32_t>(record.fields.size()));
-    if (!params->map.entries) {
-        ExportParamsFree(std::move(params));
-        app::FatalMessageBox(3);
-        return 0;
-    }
-    params->map.count = static_cast<uint16_t>(record.fields.size());
-    for (size_t i = 0; i < record.fields.size(); ++i)
-        params->map.entries[i] = {schemaops::kEntryUsed, record.fields[i], kNoFieldId};
+    auto params = mover::ExportOf(record.fields);
+    if (!params) return 0;
     const uint16_t made = MakeLookupTable(doc, params.get(), record.inTemp, record.folder.c_str());
     ExportParamsFree(std::move(params));
     if (made == 0) return 0;

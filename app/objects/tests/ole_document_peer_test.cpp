@@ -150,4 +150,38 @@ TEST_F(OleDocument, AnItemOfAnotherProgramKeepsItsStorageThroughSaveAndReload) {
     EXPECT_EQ(out, "#OlePres000 Contents\nsame\n");
 }
 
+TEST_F(OleDocument, AnObjectWithoutAnItemReadsAsAPlainObjectAndWhatFollowsItReadsWhole) {
+    DocumentRecord* doc = BuildDocument();
+    HGLOBAL h = LayoutCreate(doc, kKindForm, nullptr);
+    LayoutRecord* l = Lock(h);
+    app::CurrentView().layout = l;
+    app::CurrentView().layoutHandle = h;
+    ObjSlot t;
+    ObjInitSlot(&t);
+    ObjGetProc(kObjOle, &t);
+    ASSERT_EQ(ObjSend(&t, OM_CREATE, 0, 0), 1);
+    EXPECT_GT(ObjSend(&t, OM_WRITESIZE), 4);
+    ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, l->root});
+    ObjSlot r;
+    ObjInitSlot(&r);
+    r.proc = ObjDefaultProc;
+    r.rect = LRect{100, 40000, 6400, 46400};
+    ObjCreateFromTemplate(l, &r, kCreateUnregistered, PartRef{kPartPanel, l->root});
+    app::CurrentView() = app::CurrentViewContext{};
+    GlobalUnlock(h);
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    LayoutRecord* b = Lock(DocLayoutAt(back, 0));
+    std::vector<ObjSlot*> objects;
+    for (uint16_t i = b->current.firstObject; i; i = b->current.objects[i].next) objects.push_back(&b->current.objects[i]);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0]->proc, &ObjDefaultProc) << "no item: a plain object";
+    EXPECT_EQ(objects[0]->typeData, nullptr);
+    EXPECT_EQ(objects[1]->rect.top, 40000);
+    EXPECT_EQ(objects[1]->rect.right, 6400);
+    GlobalUnlock(DocLayoutAt(back, 0));
+}
+
 }  // namespace

@@ -545,9 +545,9 @@ TEST_F(PageForms, AnObjectOfATypeWithoutAReaderRefusesThePageWithAMessage) {
             PutHead(&r, v, kObjRect);
             PutCommon(&r, v, LRect{0, 2000, 1000, 3000});
         }
-        PutHead(&r, v, kObjOle);
+        PutHead(&r, v, kObjChart);
         PutCommon(&r, v, LRect{0, 4000, 1000, 5000});
-        for (int k = 0; k < 12; ++k) PutU32(&r, 0x00030000);   // data only an OLE reader knows
+        for (int k = 0; k < 12; ++k) PutU32(&r, 0x00030000);   // data only a chart reader knows
         if (!asMember) {
             PutHead(&r, v, kObjRect);
             PutCommon(&r, v, LRect{0, 6000, 1000, 7000});
@@ -559,7 +559,7 @@ TEST_F(PageForms, AnObjectOfATypeWithoutAReaderRefusesThePageWithAMessage) {
         }
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].id, kMsgUnreadableObject);
-        EXPECT_EQ(shown[0].args, (std::vector<std::string>{"text:Orders", "number:101"}));
+        EXPECT_EQ(shown[0].args, (std::vector<std::string>{"text:Orders", "number:12"}));
         for (uint16_t i = 1; i < layout.current.capacity; ++i)
             if (At(i).proc) ObjRemoveFromLayout(&layout, i, false, true);
         layout.current.firstObject = layout.current.lastObject = 0;

@@ -60,7 +60,7 @@ public:
     }
     uint32_t ItemMiscStatus(void*) override { return misc; }
     void* ItemInPlaceObject(void*) override { return inPlace ? kItem : nullptr; }
-    HWND ItemInPlaceWindow(void*) override { return nullptr; }
+    HWND ItemInPlaceWindow(void*) override { return inPlaceWindow; }
     void ItemUpdatePresentation(void*) override { ++updates; }
     void ItemSyncInPlaceWindow(void*, ViewInstance*) override {}
     void ItemPrepareSave(void*) override { ++prepared; }
@@ -75,6 +75,7 @@ public:
     SIZE extent{0, 0};
     uint32_t misc = 0;
     bool inPlace = false;
+    HWND inPlaceWindow = nullptr;
     bool clearPropOnActivate = false;
     void* readItem = nullptr;
     int draws = 0, updates = 0, prepared = 0, deactivations = 0;
@@ -323,6 +324,55 @@ TEST_F(OleObjects, ActivationRunsThePrimaryVerbOrTheControlsClickWithTheRecordWh
     EXPECT_EQ(ObjSend(control, kOleMsgMouse, 0, 0), 0) << "no mouse record";
     OleMouseRecord m;
     EXPECT_EQ(ObjSend(control, kOleMsgMouse, 0, reinterpret_cast<LPARAM>(&m)), 1) << "without a window: ignored";
+}
+
+// What the control's window got.
+struct Received {
+    UINT message;
+    LPARAM lParam;
+};
+std::vector<Received> received;
+LRESULT CALLBACK ControlWindow(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_LBUTTONDOWN || m == WM_MOUSEACTIVATE) received.push_back({m, lp});
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(OleObjects, AMouseMessageOverTheControlsWindowReachesItAtItsOwnPoint) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ControlWindow;
+    wc.lpszClassName = "OleTestControl";
+    RegisterClassA(&wc);
+    HWND view = CreateWindowExA(0, "STATIC", "view", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                                nullptr, nullptr);
+    HWND control = CreateWindowExA(0, "OleTestControl", "", WS_CHILD | WS_VISIBLE, 40, 30, 100, 80, view, nullptr,
+                                   nullptr, nullptr);
+    ASSERT_NE(control, nullptr);
+    app::CurrentView().window = view;
+    container.inPlaceWindow = control;
+    ObjSlot* s = Make(kObjOleControl);
+    // The view's logical units are twips: a point 50 x 40 pixels into the
+    // view's client area, whatever the screen's resolution.
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    auto twips = [&](int px) { return static_cast<int16_t>(px * 1440 / dpi); };
+    received.clear();
+    OleMouseRecord m{nullptr, MK_LBUTTON, WM_LBUTTONDOWN, twips(50), twips(40)};
+    EXPECT_EQ(ObjSend(s, kOleMsgMouse, 0, reinterpret_cast<LPARAM>(&m)), 1);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].message, static_cast<UINT>(WM_MOUSEACTIVATE));
+    EXPECT_EQ(HIWORD(received[0].lParam), WM_LBUTTONDOWN);
+    EXPECT_EQ(received[1].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(static_cast<int16_t>(LOWORD(received[1].lParam)), 10) << "in the control's client coordinates";
+    EXPECT_EQ(static_cast<int16_t>(HIWORD(received[1].lParam)), 10);
+    // Outside the control's window nothing reaches it.
+    received.clear();
+    OleMouseRecord outside{nullptr, MK_LBUTTON, WM_LBUTTONDOWN, twips(300), twips(200)};
+    EXPECT_EQ(ObjSend(s, kOleMsgMouse, 0, reinterpret_cast<LPARAM>(&outside)), 1);
+    EXPECT_TRUE(received.empty());
+    OleMouseRecord foreign{view, 0, WM_LBUTTONDOWN, 0, 0};
+    EXPECT_EQ(ObjSend(s, kOleMsgMouse, 0, reinterpret_cast<LPARAM>(&foreign)), 0) << "a record for another window";
+    DestroyWindow(view);
 }
 
 // ---- OLE 1 streams -----------------------------------------------------------------------------

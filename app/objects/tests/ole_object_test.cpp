@@ -4,7 +4,12 @@
 // streams and records that end early or lie about their lengths.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +23,7 @@
 #include "ole_object.h"
 #include "pane/view_paint.h"
 #include "picture_draw.h"
+#include "platform/storage.h"
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
 
@@ -475,6 +481,76 @@ TEST(KeptItems, ARecordLyingAboutItsLengthMakesNoItemAndLeavesTheBuffer) {
     EXPECT_FALSE(kept.ItemGetExtent(item, &w, &h)) << "bytes that are no storage have no cached picture";
     kept.FreeItem(first);
     kept.FreeItem(item);
+}
+
+// A storage whose cached picture is a metafile filling its window with red.
+std::vector<uint8_t> StorageWithRedPicture(const std::string& path) {
+    std::vector<uint8_t> wmf;
+    auto put16 = [&](uint16_t v) { wmf.push_back(static_cast<uint8_t>(v)), wmf.push_back(static_cast<uint8_t>(v >> 8)); };
+    auto record = [&](uint16_t function, std::vector<uint16_t> params) {
+        Put32(&wmf, static_cast<uint32_t>(3 + params.size()));
+        put16(function);
+        for (uint16_t p : params) put16(p);
+    };
+    for (uint16_t w : {1, 9, 0x300, 0, 0, 1, 7, 0, 0}) put16(w);   // header; its size patched below
+    record(0x020B, {0, 0});                  // window origin
+    record(0x020C, {100, 100});              // window extent
+    record(0x02FC, {0, 0x00FF, 0, 0});       // solid red brush
+    record(0x012D, {0});
+    record(0x041B, {100, 100, 0, 0});        // the whole window
+    record(0x0000, {});
+    const auto words = static_cast<uint32_t>(wmf.size() / 2);
+    wmf[6] = static_cast<uint8_t>(words), wmf[7] = static_cast<uint8_t>(words >> 8);
+    std::vector<uint8_t> pres;
+    for (uint32_t v : {0xFFFFFFFFu, 3u, 4u, 1u, 0xFFFFFFFFu, 0u, 0u, 2540u, 2540u, static_cast<uint32_t>(wmf.size())})
+        Put32(&pres, v);
+    pres.insert(pres.end(), wmf.begin(), wmf.end());
+    IStorage* storage = nullptr;
+    IStream* stream = nullptr;
+    ULONG written = 0;
+    if (StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &storage) != S_OK) return {};
+    if (storage->CreateStream("\002OlePres000", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream) == S_OK) {
+        stream->Write(pres.data(), static_cast<ULONG>(pres.size()), &written);
+        stream->Release();
+    }
+    storage->Commit(0);
+    storage->Release();
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(KeptItems, AnItemIsDrawnFromItsCachedPictureOrAsAFrameWithoutOne) {
+    char folder[] = "/tmp/ole-kept-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/item.stg";
+    const std::vector<uint8_t> bytes = StorageWithRedPicture(path);
+    ASSERT_FALSE(bytes.empty());
+    OleContainer& kept = Ole();
+    void* item = KeptItemFromBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    void* plain = KeptItemFromBytes("not a storage", 13);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(kept.ItemGetExtent(item, &w, &h));
+    EXPECT_EQ(w, 2540);
+    EXPECT_EQ(h, 2540);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 60, 60);   // in colour, as the screen
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, 60, 60, WHITENESS);
+    kept.ItemDraw(item, dc, RECT{10, 10, 50, 50});
+    EXPECT_EQ(GetPixel(dc, 30, 30), RGB(255, 0, 0)) << "the cached picture fills the rectangle";
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 255, 255)) << "and nothing beyond it";
+    PatBlt(dc, 0, 0, 60, 60, WHITENESS);
+    kept.ItemDraw(plain, dc, RECT{10, 10, 50, 50});
+    EXPECT_EQ(GetPixel(dc, 10, 30), RGB(0, 0, 0)) << "a frame";
+    EXPECT_EQ(GetPixel(dc, 30, 30), RGB(255, 255, 255));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    kept.FreeItem(item);
+    kept.FreeItem(plain);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(OleServices, PointsBecomeHimetricAndTheWarningNeedsAView) {

@@ -1,6 +1,7 @@
 #include "ole_object.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "app_state.h"

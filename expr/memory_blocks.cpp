@@ -74,6 +74,12 @@ VLMR_EXPORT int dreallocGFixed(void** block, uint32_t size) {
     return kExprOk;
 }
 
+VLMR_EXPORT uint32_t dsizeGFixed(const void* block) {
+    if (!block) return 0;
+    const SIZE_T bytes = GlobalSize(HandleOf(block));
+    return bytes > kPrefix ? static_cast<uint32_t>(bytes - kPrefix) : 0;
+}
+
 VLMR_EXPORT void* dallocFixed(uint32_t size) { return AllocateWithPrefix(LMEM_FIXED, size, false); }
 
 VLMR_EXPORT void* dfreeFixed(void* block) {

@@ -15,6 +15,7 @@
 VLMR_EXPORT void* dallocGFixed(uint32_t size);                 // zero-filled; null when out of memory
 VLMR_EXPORT void* dfreeGFixed(void* block);                    // null allowed; returns null
 VLMR_EXPORT int dreallocGFixed(void** block, uint32_t size);   // 0 or -1000; size 0 frees
+VLMR_EXPORT uint32_t dsizeGFixed(const void* block);           // bytes the block holds; 0 for null
 VLMR_EXPORT void* dallocFixed(uint32_t size);                  // fixed local block, not zeroed
 VLMR_EXPORT void* dfreeFixed(void* block);
 // Handle-and-pointer blocks.

@@ -7,6 +7,7 @@
 #include "group_object.h"
 #include "letter_body.h"
 #include "objects/obj_slots.h"
+#include "ole_object.h"
 #include "pane/view_pane.h"
 #include "picture_object.h"
 #include "picture_plus_object.h"
@@ -19,6 +20,8 @@ void InstallObjects() {
     views::ObjRegisterProc(views::kObjPicture, PictureObjProc);
     views::ObjRegisterProc(views::kObjPictPlus, PictPlusObjProc);
     RegisterDrawingPadClass();
+    views::ObjRegisterProc(views::kObjOle, OleObjProc);
+    views::ObjRegisterProc(views::kObjOleControl, OleCtlObjProc);
     views::ObjRegisterProc(views::kObjGroup, GroupObjProc);
     views::ObjRegisterProc(views::kObjCheckGroup, GroupObjProc);
     views::ObjRegisterProc(views::kObjColumnField, FieldColumnObjProc);

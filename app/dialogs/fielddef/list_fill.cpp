@@ -61,7 +61,10 @@ void ForEachOrderedField(DocumentRecord* doc, uint16_t tableId, Visit visit) {
     TableRecord* table = schema::DocGetTable(doc, tableId);
     if (!table || !table->fields) return;
     const uint32_t* order = fields::FieldDefOrder(doc, tableId);
-    if (!order && fields::FieldDefOrderBuild(nullptr, doc, tableId, 0) == 0) order = fields::FieldDefOrder(doc, tableId);
+    // An order built before fields were added is shorter than the table:
+    // built again, or, when that fails, left for the creation order.
+    if (schema::OrderListLength(order, table->fieldCount) < table->fieldCount)
+        order = fields::FieldDefOrderBuild(nullptr, doc, tableId, 0) == 0 ? fields::FieldDefOrder(doc, tableId) : nullptr;
     for (uint16_t i = 0; i < table->fieldCount; ++i) {
         const uint32_t id = order ? order[i] : MakeFieldId(tableId, static_cast<uint16_t>(i + 1));
         FieldRecord* f = schema::FldGetById(doc, id);

@@ -28,6 +28,19 @@ void ReadCustomFromGrid(TableRecord* table, const GridRows& grid, uint16_t table
     for (; n < table->fieldCount; ++n) table->idArrays[1][n] = 0;
 }
 
+// The custom array takes one id per field: the fields it lists in its order,
+// then the others (added since it was made, or left out by the grid) in
+// creation order. A custom array made before fields were added is shorter
+// than the table, so it is read only as far as it goes. False when memory
+// runs out.
+bool FitCustomOrder(TableRecord* table, uint16_t tableId) {
+    uint32_t* fitted = schema::RebuiltOrderList(table->idArrays[1], table->fieldCount, tableId, table->fieldCount);
+    if (!fitted) return false;
+    dfreeGFixed(table->idArrays[1]);
+    table->idArrays[1] = fitted;
+    return true;
+}
+
 void SortedOrder(DocumentRecord* doc, TableRecord* table, uint16_t tableId, uint16_t order, uint32_t* out) {
     for (uint16_t i = 0; i < table->fieldCount; ++i) out[i] = MakeFieldId(tableId, static_cast<uint16_t>(i + 1));
     if (order == kOrderCreation) return;
@@ -67,23 +80,12 @@ int FieldDefOrderBuild(const GridRows* grid, DocumentRecord* doc, uint16_t table
         SortedOrder(doc, table, tableId, order, table->idArrays[0]);
         return 0;
     }
-    if (!table->idArrays[1]) {
-        table->idArrays[1] = NewIdArray(table->fieldCount);
-        if (!table->idArrays[1]) return kOrderNoMemory;
-        SortedOrder(doc, table, tableId, kOrderCreation, table->idArrays[1]);
+    if (!FitCustomOrder(table, tableId)) return kOrderNoMemory;
+    if (grid && (mode & (kOrderReadGrid | kOrderReadGridOnRebuild))) {
+        ReadCustomFromGrid(table, *grid, tableId);
+        if (!FitCustomOrder(table, tableId)) return kOrderNoMemory;
     }
-    if (grid && (mode & (kOrderReadGrid | kOrderReadGridOnRebuild))) ReadCustomFromGrid(table, *grid, tableId);
-    // A custom array shorter than the table (fields added since) gets the
-    // new fields at its end.
-    std::vector<uint32_t> custom(table->idArrays[1], table->idArrays[1] + table->fieldCount);
-    for (uint16_t i = 1; i <= table->fieldCount; ++i) {
-        const uint32_t id = MakeFieldId(tableId, i);
-        if (std::find(custom.begin(), custom.end(), id) != custom.end()) continue;
-        auto slot = std::find(custom.begin(), custom.end(), 0u);
-        if (slot != custom.end()) *slot = id;
-    }
-    std::copy(custom.begin(), custom.end(), table->idArrays[1]);
-    std::copy(custom.begin(), custom.end(), table->idArrays[0]);
+    std::copy(table->idArrays[1], table->idArrays[1] + table->fieldCount, table->idArrays[0]);
     return 0;
 }
 

@@ -40,8 +40,9 @@ bool CarriesTypeName(uint32_t typeCode) { return typeCode >= kNamedTypeCodes && 
 uint16_t FieldOrderLength(const TableRecord* t) {
     const uint32_t* order = t->idArrays[1];
     if (!order) return 0;
+    const uint16_t listed = schema::OrderListLength(order, t->fieldCount);
     uint16_t n = 0;
-    while (n < t->fieldCount && order[n] != 0) ++n;
+    while (n < listed && order[n] != 0) ++n;
     return n;
 }
 

@@ -8,7 +8,13 @@
 
 namespace schema {
 
+uint16_t OrderListLength(const uint32_t* list, uint16_t count) {
+    const uint32_t held = dsizeGFixed(list) / sizeof(uint32_t);
+    return static_cast<uint16_t>(held < count ? held : count);
+}
+
 uint32_t* RebuiltOrderList(const uint32_t* listed, uint16_t listedCount, uint16_t t, uint16_t count) {
+    listedCount = OrderListLength(listed, listedCount);
     auto* list = static_cast<uint32_t*>(dallocGFixed(static_cast<uint32_t>(sizeof(uint32_t) * (count ? count : 1))));
     if (!list) return nullptr;
     std::vector<bool> placed(count + 1u, false);

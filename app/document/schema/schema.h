@@ -99,6 +99,10 @@ int TblCopyDefinition(const TableRecord* source, TableRecord* target, uint16_t s
 // made the member's (none when the head has none); its display order is
 // dropped, to be built again. 0 or 1 (out of memory: the member has none).
 int TblTakeGroupOrder(const TableRecord* head, TableRecord* member);
+// How many ids of an order list (a block the table owns) a walk over a table
+// of `count` fields may read: a list built before fields were added holds
+// fewer than the table has.
+uint16_t OrderListLength(const uint32_t* list, uint16_t count);
 // An order list of `count` ids of table t (a block the table owns): the
 // listed ids of the table in their order, then its other fields; null when
 // memory runs out.

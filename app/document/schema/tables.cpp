@@ -91,9 +91,9 @@ int TblCopyDefinition(const TableRecord* source, TableRecord* target, uint16_t s
     // copy without them would show and store the creation order.
     for (int k = 0; k < 2; ++k) {
         if (!source->idArrays[k] || !count) continue;
-        auto* ids = static_cast<uint32_t*>(dallocGFixed(static_cast<uint32_t>(sizeof(uint32_t) * count)));
+        // A list made before fields were added is read as far as it goes.
+        uint32_t* ids = RebuiltOrderList(source->idArrays[k], count, source->tableId, count);
         if (!ids) return 1;
-        std::memcpy(ids, source->idArrays[k], sizeof(uint32_t) * count);
         dfreeGFixed(target->idArrays[k]);
         target->idArrays[k] = ids;
     }
@@ -116,7 +116,8 @@ int TblTakeGroupOrder(const TableRecord* head, TableRecord* member) {
     // the slots left are zero, the form a custom array takes.
     std::vector<bool> placed(count + 1u, false);
     uint16_t n = 0;
-    for (uint16_t i = 0; i < head->fieldCount && n < count; ++i) {
+    const uint16_t listed = OrderListLength(custom, head->fieldCount);
+    for (uint16_t i = 0; i < listed && n < count; ++i) {
         const uint16_t index = FieldIdIndex(custom[i]);
         if (FieldIdTable(custom[i]) != head->tableId || index < 1 || index > count || placed[index]) continue;
         placed[index] = true;

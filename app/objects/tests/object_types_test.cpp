@@ -23,6 +23,7 @@
 #include "model/byte_io.h"
 #include "objects/obj_default.h"
 #include "objects_install.h"
+#include "ole_container.h"
 #include "pane/view_section.h"
 #include "picture_draw.h"
 #include "picture_object.h"
@@ -545,9 +546,9 @@ TEST_F(PageForms, AnObjectOfATypeWithoutAReaderRefusesThePageWithAMessage) {
             PutHead(&r, v, kObjRect);
             PutCommon(&r, v, LRect{0, 2000, 1000, 3000});
         }
-        PutHead(&r, v, kObjOle);
+        PutHead(&r, v, kObjChart);
         PutCommon(&r, v, LRect{0, 4000, 1000, 5000});
-        for (int k = 0; k < 12; ++k) PutU32(&r, 0x00030000);   // data only an OLE reader knows
+        for (int k = 0; k < 12; ++k) PutU32(&r, 0x00030000);   // data only a chart reader knows
         if (!asMember) {
             PutHead(&r, v, kObjRect);
             PutCommon(&r, v, LRect{0, 6000, 1000, 7000});
@@ -559,12 +560,82 @@ TEST_F(PageForms, AnObjectOfATypeWithoutAReaderRefusesThePageWithAMessage) {
         }
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].id, kMsgUnreadableObject);
-        EXPECT_EQ(shown[0].args, (std::vector<std::string>{"text:Orders", "number:101"}));
+        EXPECT_EQ(shown[0].args, (std::vector<std::string>{"text:Orders", "number:12"}));
         for (uint16_t i = 1; i < layout.current.capacity; ++i)
             if (At(i).proc) ObjRemoveFromLayout(&layout, i, false, true);
         layout.current.firstObject = layout.current.lastObject = 0;
     }
     app::SetMessageObserver(nullptr);
+}
+
+// An embedded OLE 1 object: header, names, native data, no presentation.
+std::vector<uint8_t> Ole1Object(const std::string& native) {
+    std::vector<uint8_t> b;
+    auto run = [&](const std::string& text) {
+        PutU32(&b, static_cast<uint32_t>(text.size()));
+        b.insert(b.end(), text.begin(), text.end());
+    };
+    PutU32(&b, 0x0501);
+    PutU32(&b, 2);
+    run(std::string("Paint.Picture\0", 14));
+    run(std::string("\0", 1));
+    run(std::string("\0", 1));
+    run(native);
+    PutU32(&b, 0x0501);
+    PutU32(&b, 0);
+    return b;
+}
+
+TEST_F(PageForms, OleItemsAreKeptAsStoredAndAnOle1ObjectCutShortLeavesAPlainObject) {
+    const std::vector<uint8_t> sound = Ole1Object("native data");
+    std::vector<uint8_t> cut = sound;
+    cut.resize(cut.size() - 6);   // ends inside its presentation's header
+    std::vector<uint8_t> lying = sound;
+    lying[36] = 0xF0;             // native data longer than the block
+    const struct Case {
+        const char* what;
+        uint32_t version;
+        std::vector<uint8_t> item;
+        bool kept;
+    } cases[] = {
+        {"an OLE 1 object of an old document", 0x8000001D, sound, true},
+        {"an OLE 1 object cut short", 0x8000001D, cut, false},
+        {"an OLE 1 object lying about its native data", 0x8000001D, lying, false},
+        {"an item of a current document", 0x80000130, std::vector<uint8_t>(300, 0x33), true},
+        {"no item", 0x80000130, {}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> r;
+        PutU16(&r, 4);
+        PutU16(&r, 2);
+        PutU16(&r, 66);
+        if (c.version > 0x80000117) PutCountedText(&r, nullptr);
+        PutHead(&r, c.version, kObjOle);
+        PutU32(&r, static_cast<uint32_t>(c.item.size()));
+        r.insert(r.end(), c.item.begin(), c.item.end());
+        PutCommon(&r, c.version, LRect{0, 0, 8000, 8000});
+        PutHead(&r, c.version, kObjRect);
+        PutCommon(&r, c.version, LRect{0, 9000, 4000, 12000});
+        ASSERT_EQ(ReadPage(r, c.version), 0) << c.what;
+        EXPECT_EQ(remaining_, 0) << c.what;
+        const std::vector<uint16_t> list = List();
+        ASSERT_EQ(list.size(), 2u) << c.what;
+        ObjSlot& ole = At(list[0]);
+        EXPECT_EQ(ole.rect.right, 8000) << c.what;
+        EXPECT_EQ(At(list[1]).rect.top, 9000) << c.what << ": what follows reads whole";
+        if (c.kept) {
+            EXPECT_EQ(ObjSend(&ole, OM_GETTYPE), kObjOle) << c.what;
+            uint32_t n = 0;
+            const auto* p = static_cast<const uint8_t*>(KeptItemBytes(ole.typeData, &n));
+            ASSERT_NE(p, nullptr) << c.what;
+            EXPECT_EQ(std::vector<uint8_t>(p, p + n), c.item) << c.what;
+        } else {
+            EXPECT_EQ(ole.typeData, nullptr) << c.what;
+            EXPECT_EQ(ole.proc, &ObjDefaultProc) << c.what;
+        }
+        for (uint16_t i : List()) ObjRemoveFromLayout(&layout, i, false, true);
+        layout.current.firstObject = layout.current.lastObject = 0;
+    }
 }
 
 TEST_F(ObjectTypes, APngInsertedFromItsFileIsSavedAndReadBackUnchanged) {

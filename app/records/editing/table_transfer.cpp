@@ -19,4 +19,8 @@ int TblRefreshLookupTable(DocumentRecord* doc, uint16_t tableId) {
     return installed->TblRefreshLookupTable(doc, tableId);
 }
 
+uint16_t TblMoveFieldsToNewTable(DocumentRecord* doc, uint16_t tableId) {
+    return installed->TblMoveFieldsToNewTable(doc, tableId);
+}
+
 }  // namespace records

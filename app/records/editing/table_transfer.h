@@ -22,6 +22,10 @@ public:
     // Fills the file of a lookup table again from its source table (the
     // document opener asks for it). 1 when rebuilt, 0 otherwise.
     virtual int TblRefreshLookupTable(DocumentRecord* /*doc*/, uint16_t /*tableId*/) { return 0; }
+    // Moves chosen fields of a table into a new split table joined to it,
+    // asking the user through the field mover dialog (`tableId` shown
+    // first). The new table's id, 0 when cancelled or nothing was made.
+    virtual uint16_t TblMoveFieldsToNewTable(DocumentRecord* /*doc*/, uint16_t /*tableId*/) { return 0; }
 };
 
 // Installs the services (not owned; null restores the default).
@@ -29,5 +33,6 @@ void InstallTransferServices(TransferServices* services);
 int TblImport(void* importRecord, int mode);
 int TblExport(void* exportRecord, int withoutDialog);
 int TblRefreshLookupTable(DocumentRecord* doc, uint16_t tableId);
+uint16_t TblMoveFieldsToNewTable(DocumentRecord* doc, uint16_t tableId);
 
 }  // namespace records

@@ -85,7 +85,7 @@ void FieldDefinitionsRemap(FieldRecord& f, const DocumentRecord* source) {
 // The field-order list of a table: one id per field.
 void OrderListRemap(TableRecord* t, const DocumentRecord* source) {
     uint32_t* list = t ? t->idArrays[0] : nullptr;
-    for (uint16_t i = 0; list && i < t->fieldCount; ++i) list[i] = FldRemapId(source, list[i]);
+    for (uint16_t i = 0, n = schema::OrderListLength(list, t ? t->fieldCount : 0); i < n; ++i) list[i] = FldRemapId(source, list[i]);
 }
 
 void TableDefinitionsRemap(TableRecord* t, const DocumentRecord* source) {

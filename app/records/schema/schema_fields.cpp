@@ -106,6 +106,8 @@ uint32_t TblAppendField(FieldRecord* field, DocumentRecord* doc, uint16_t tableI
     added.indexHandle = 0;
     if (IsOrdinaryTable(doc, tableId)) SetValueSize(added);
     table->fieldCount = index;
+    // The display and custom orders take the new field at their end.
+    schema::TblRebuildOrderLists(table, static_cast<uint16_t>(index - 1), tableId, index);
     std::memset(field, 0, sizeof *field);
     return id;
 }

@@ -13,10 +13,15 @@
 #include "error_report.h"
 #include "export_chooser.h"
 #include "import_export.h"
+#include "joins.h"
+#include "lookup_table.h"
 #include "message_box.h"
 #include "names.h"
+#include "platform/win_commdlg.h"
 #include "platform/win_user.h"
+#include "refresh_schema.h"
 #include "schema.h"
+#include "table_helpers.h"
 #include "transfer_params.h"
 #include "view_context.h"
 
@@ -124,6 +129,53 @@ std::string CurrentFolder() {
     return getcwd(folder, sizeof folder) ? folder : "";
 }
 
+// The folder box and Browse follow the check box.
+void SyncFolderControls(HWND dialog) {
+    const BOOL chosen = IsDlgButtonChecked(dialog, kMoverFolderCheck) == BST_CHECKED;
+    EnableWindow(GetDlgItem(dialog, kMoverFolder), chosen);
+    EnableWindow(GetDlgItem(dialog, kMoverBrowse), chosen);
+}
+
+// The folder the Browse dialog was in when the user pressed its OK button.
+std::string* browsed = nullptr;
+
+// Browse's hook: OK pressed on the button takes the folder the dialog is
+// in; Enter in the name box opens the folder typed there, as the file
+// dialog does with a typed folder.
+UINT_PTR CALLBACK BrowseHook(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message != WM_COMMAND || LOWORD(wParam) != IDOK || !browsed) return 0;
+    if (GetFocus() != GetDlgItem(dialog, IDOK)) return 0;
+    char folder[PATH_MAX] = {};
+    SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+    *browsed = folder;
+    EndDialog(dialog, IDOK);
+    return 1;
+}
+
+// The folder chosen in a file dialog that starts in the folder typed in the
+// box; a chosen one replaces the box's text. The current folder is given
+// back.
+void Browse(HWND dialog) {
+    if (IsDlgButtonChecked(dialog, kMoverFolderCheck) != BST_CHECKED) return;
+    char typed[PATH_MAX] = {};
+    GetDlgItemTextA(dialog, kMoverFolder, typed, sizeof typed);
+    const std::string previous = CurrentFolder();
+    char file[PATH_MAX] = {};
+    OPENFILENAMEA request = DlgFileRequest(dialog, nullptr, file, sizeof file, nullptr,
+                                           OFN_PATHMUSTEXIST | OFN_ENABLETEMPLATE | OFN_ENABLEHOOK);
+    request.hInstance = app::App().resources;
+    request.lpTemplateName = MAKEINTRESOURCE(kMoverBrowseTemplate);
+    request.lpstrInitialDir = typed[0] ? typed : nullptr;
+    request.lpfnHook = &BrowseHook;
+    std::string answer;
+    std::string* outer = browsed;
+    browsed = &answer;
+    DlgGetOpenFileName(&request);
+    browsed = outer;
+    if (!previous.empty() && CurrentFolder() != previous && chdir(previous.c_str()) != 0) {}
+    if (!answer.empty()) SetDlgItemTextA(dialog, kMoverFolder, answer.c_str());
+}
+
 int Report(int id) {
     app::ErrorReportRecord report;
     report.status = report.messageId = id;
@@ -193,7 +245,23 @@ void Ok(HWND dialog) {
     }
     if (!VersionAgreed()) return;
     active->folder = folder;
+    active->inTemp = IsDlgButtonChecked(dialog, kMoverFolderCheck) != BST_CHECKED;
     EndDialog(dialog, 1);
+}
+
+// An export of the fields, in order, to a target still to be named; null
+// (reported) when memory runs out.
+std::unique_ptr<ExportParams> ExportOf(const std::vector<uint32_t>& fields) {
+    auto params = ExportParamsCreate();
+    params->map.entries = schemaops::FieldMapAlloc(static_cast<uint32_t>(fields.size()));
+    if (!params->map.entries) {
+        ExportParamsFree(std::move(params));
+        app::FatalMessageBox(3);
+        return nullptr;
+    }
+    params->map.count = static_cast<uint16_t>(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) params->map.entries[i] = {schemaops::kEntryUsed, fields[i], kNoFieldId};
+    return params;
 }
 
 INT_PTR CALLBACK MoverProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -201,6 +269,11 @@ INT_PTR CALLBACK MoverProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG: {
         SetDlgItemTextA(dialog, kMoverFolder, CurrentFolder().c_str());
         CheckDlgButton(dialog, kMoverFolderCheck, BST_CHECKED);
+        SyncFolderControls(dialog);
+        EnableWindow(GetDlgItem(dialog, kMoverRebuild), TRUE);
+        EnableWindow(GetDlgItem(dialog, kMoverHelp), TRUE);
+        // Add and Remove mark the fields that move; none is marked yet.
+        schema::DocResetTableCounters(active->doc);
         for (uint16_t t = 1; t <= active->doc->tableCount; ++t) {
             const LRESULT at = Send(dialog, kTables, CB_ADDSTRING, 0,
                                     reinterpret_cast<LPARAM>(active->doc->tables[t - 1]->displayName));
@@ -226,9 +299,10 @@ INT_PTR CALLBACK MoverProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             return TRUE;
         case kAdd: Add(dialog); return TRUE;
         case kRemove: Remove(dialog); return TRUE;
-        case kMoverFolderCheck:
-            EnableWindow(GetDlgItem(dialog, kMoverFolder), IsDlgButtonChecked(dialog, kMoverFolderCheck) == BST_CHECKED);
-            return TRUE;
+        case kMoverFolderCheck: SyncFolderControls(dialog); return TRUE;
+        case kMoverBrowse: Browse(dialog); return TRUE;
+        case kMoverRebuild: FieldMoverRebuildSplitTables(active->doc); return TRUE;
+        case kMoverHelp: PostMessageA(app::App().mainWindow, WM_COMMAND, kMoverHelpCommand, 0); return TRUE;
         case IDOK: Ok(dialog); return TRUE;
         case IDCANCEL: EndDialog(dialog, 0); return TRUE;
         default: return FALSE;
@@ -261,22 +335,42 @@ int FileSplitTableDialog(FieldMoverRecord* record) {
 
 int FieldMoverWriteTable(const FieldMoverRecord& record, const std::string& name) {
     if (record.fields.empty()) return 0;
-    auto params = ExportParamsCreate();
+    auto params = mover::ExportOf(record.fields);
+    if (!params) return 0;
     const std::string path = record.folder + "/" + name;
     std::snprintf(params->target->tableSpec.name, sizeof params->target->tableSpec.name, "%s", path.c_str());
     params->target->typeCode = kDefaultTypeCode;
-    params->map.entries = schemaops::FieldMapAlloc(static_cast<uint32_t>(record.fields.size()));
-    if (!params->map.entries) {
-        ExportParamsFree(std::move(params));
-        app::FatalMessageBox(3);
-        return 0;
-    }
-    params->map.count = static_cast<uint16_t>(record.fields.size());
-    for (size_t i = 0; i < record.fields.size(); ++i)
-        params->map.entries[i] = {schemaops::kEntryUsed, record.fields[i], kNoFieldId};
     const int result = ExportRecords(record.doc, record.table, params.get(), nullptr, false);
     ExportParamsFree(std::move(params));
     return result;
+}
+
+int FieldMoverRebuildSplitTables(DocumentRecord* doc) {
+    if (!doc) return 0;
+    int filled = 0;
+    for (uint16_t t = 1; t <= doc->tableCount; ++t)
+        if ((doc->tables[t - 1]->tableFlags & kLookupTable) && TblRefreshLookupTable(doc, t) == 1) ++filled;
+    schemaops::DocRefreshSchema(doc);
+    return filled;
+}
+
+uint16_t TblMoveFieldsToNewTable(DocumentRecord* doc, uint16_t table) {
+    FieldMoverRecord record;
+    record.doc = doc;
+    record.table = table;
+    const int chosen = FileSplitTableDialog(&record);
+    // The marks Add left are read from the record: none stays behind.
+    schema::DocResetTableCounters(doc);
+    if (chosen != 1 || record.fields.size() < 2) return 0;
+    auto params = mover::ExportOf(record.fields);
+    if (!params) return 0;
+    const uint16_t made = MakeLookupTable(doc, params.get(), record.inTemp, record.folder.c_str());
+    ExportParamsFree(std::move(params));
+    if (made == 0) return 0;
+    if (!joins::JoinBuildMatrix(doc)) app::FatalMessageBox(3);
+    schemaops::DocRefreshSchema(doc);
+    doc->changedFlags |= mover::kDocumentChanged;
+    return made;
 }
 
 }  // namespace transfer

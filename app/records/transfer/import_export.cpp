@@ -12,6 +12,7 @@
 #include "export_dialog.h"
 #include "error_report.h"
 #include "fast_import.h"
+#include "field_mover.h"
 #include "found_set.h"
 #include "lookup_table.h"
 #include "message_box.h"
@@ -723,6 +724,10 @@ int TransferServicesImpl::TblExport(void* exportRecord, int withoutDialog) {
 
 int TransferServicesImpl::TblRefreshLookupTable(DocumentRecord* doc, uint16_t tableId) {
     return transfer::TblRefreshLookupTable(doc, tableId);
+}
+
+uint16_t TransferServicesImpl::TblMoveFieldsToNewTable(DocumentRecord* doc, uint16_t tableId) {
+    return transfer::TblMoveFieldsToNewTable(doc, tableId);
 }
 
 void InstallTransfer() {

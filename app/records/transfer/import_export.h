@@ -107,6 +107,7 @@ public:
     int TblImport(void* importRecord, int mode) override;
     int TblExport(void* exportRecord, int withoutDialog) override;
     int TblRefreshLookupTable(DocumentRecord* doc, uint16_t tableId) override;
+    uint16_t TblMoveFieldsToNewTable(DocumentRecord* doc, uint16_t tableId) override;
 };
 void InstallTransfer();
 

@@ -4,6 +4,7 @@
 
 #include "app_services.h"
 #include "choose_table_dialog.h"
+#include "display_order.h"
 #include "formulas.h"
 #include "field_id_arrays.h"
 #include "fielddef_fixture.h"
@@ -13,6 +14,7 @@
 #include "platform/win_controls.h"
 #include "platform/win_gdi.h"
 #include "platform/win_listview.h"
+#include "schema_fields.h"
 
 using namespace fdtest;
 using platform::DialogStep;
@@ -120,6 +122,40 @@ TEST_F(ListsTest, CombosListsAndTabStripsAreFilledAlike) {
     EXPECT_EQ(Items(combo), (std::vector<Item>{{"All tables", 0}, {"People", 1 << 16}}));
     HWND edit = Make("EDIT", 13, 0);
     EXPECT_EQ(ListFillTables(doc, edit, 0), -2);
+}
+
+// A field added after the user's own order was built is listed after the
+// fields of that order, whether the add fitted the order (a field defined
+// through the schema) or left it as it was (a table grown by hand).
+TEST_F(ListsTest, AFieldAddedAfterACustomOrderIsListedAfterIt) {
+    for (bool byHand : {false, true}) {
+        SetFields(schema::DocGetTable(doc, 1), {{"Name", 1, 30}, {"Age", 0, 3, 0}, {"Town", 1, 20}});
+        fields::DocSetFieldOrder(doc, fields::kOrderCustom);
+        const uint32_t rows[] = {F(1, 3), F(1, 1), F(1, 2)};
+        const fields::GridRows grid{rows, 3};
+        ASSERT_EQ(fields::FieldDefOrderBuild(&grid, doc, 1, fields::kOrderReadGrid), 0);
+        TableRecord* t = schema::DocGetTable(doc, 1);
+        if (byHand) {
+            void* grown = t->fields;
+            ASSERT_EQ(dreallocGFixed(&grown, sizeof(FieldRecord) * 4), 0);
+            t->fields = static_cast<FieldRecord*>(grown);
+            std::strcpy(t->fields[3].name, "Zip");
+            t->fields[3].dataType = 1;
+            t->fieldCount = 4;
+        } else {
+            FieldRecord added{};
+            std::strcpy(added.name, "Zip");
+            added.dataType = 1;
+            added.width = 10;
+            added.decimals = -1;
+            ASSERT_EQ(schemaops::FldAddToDoc(&added, doc, 1), F(1, 4));
+        }
+        ASSERT_EQ(ListFillFields(doc, 1, parent, 10, kListNoCalculated | kListNoVariables), 0);
+        std::vector<std::string> texts;
+        for (const Item& item : Items(list)) texts.push_back(item.text);
+        EXPECT_EQ(texts, (std::vector<std::string>{"Town", "Name", "Age", "Zip"})) << (byHand ? "by hand" : "defined");
+    }
+    fields::DocSetFieldOrder(doc, fields::kOrderCreation);
 }
 
 // A table combo read back and chosen by table, past its "All tables" entry

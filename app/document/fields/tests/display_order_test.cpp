@@ -16,6 +16,7 @@
 
 using namespace fields;
 using namespace schema;
+using fieldtest::FieldShape;
 
 namespace {
 
@@ -98,6 +99,50 @@ TEST_F(DisplayOrder, ACustomOrderSurvivesOtherChoicesUntilATemplateDropsIt) {
     EXPECT_EQ(Order(1), (std::vector<uint16_t>{4, 2, 5, 1, 3}));
     ASSERT_EQ(FieldDefOrderBuild(nullptr, doc_, 1, kOrderDropCustom | kOrderForce), 0);
     EXPECT_EQ(Order(1), (std::vector<uint16_t>{1, 2, 3, 4, 5}));
+}
+
+// A custom order built before a field was added holds one id fewer than
+// the table: the fields it lists keep their order and the new ones follow
+// in creation order. The table grows by hand here, as an add that leaves
+// the order lists alone would grow it; under the address sanitizer a read
+// past the old array's end fails the test.
+TEST_F(DisplayOrder, FieldsAddedAfterACustomOrderComeAfterIt) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> custom;    // the custom array as the table kept it
+        uint16_t added;                  // fields appended since
+        std::vector<uint32_t> grid;      // rows read from the grid (none: not read)
+        std::vector<uint16_t> expected;
+    } cases[] = {
+        {"one field added", {4, 2, 5, 1, 3}, 1, {}, {4, 2, 5, 1, 3, 6}},
+        {"two added to a custom order with an empty slot", {3, 1, 0}, 2, {}, {3, 1, 2, 4, 5}},
+        {"grid rows read into the fitted array", {5, 4, 3, 2, 1}, 2, {7, 1}, {7, 1, 2, 3, 4, 5, 6}},
+    };
+    DocSetFieldOrder(doc_, kOrderCustom);
+    for (const Case& c : cases) {
+        std::vector<FieldShape> shapes;
+        const uint16_t before = static_cast<uint16_t>(c.custom.size());
+        for (uint16_t i = 0; i < before; ++i) shapes.push_back({"Old", kTypeText, 10, -1});
+        fieldtest::SetFields(DocGetTable(doc_, 1), shapes);
+        TableRecord* t = DocGetTable(doc_, 1);
+        t->idArrays[1] = static_cast<uint32_t*>(dallocGFixed(static_cast<uint32_t>(sizeof(uint32_t) * before)));
+        for (uint16_t i = 0; i < before; ++i) t->idArrays[1][i] = c.custom[i] ? MakeFieldId(1, static_cast<uint16_t>(c.custom[i])) : 0;
+        ASSERT_EQ(FieldDefOrderBuild(nullptr, doc_, 1, 0), 0) << c.what;
+        void* grown = t->fields;
+        ASSERT_EQ(dreallocGFixed(&grown, static_cast<uint32_t>(sizeof(FieldRecord) * (before + c.added))), 0);
+        t->fields = static_cast<FieldRecord*>(grown);
+        for (uint16_t i = before; i < before + c.added; ++i) std::strcpy(t->fields[i].name, "New");
+        t->fieldCount = static_cast<uint16_t>(before + c.added);
+        std::vector<uint32_t> rows;
+        for (uint32_t index : c.grid) rows.push_back(MakeFieldId(1, static_cast<uint16_t>(index)));
+        const GridRows grid{rows.data(), static_cast<uint16_t>(rows.size())};
+        ASSERT_EQ(FieldDefOrderBuild(rows.empty() ? nullptr : &grid, doc_, 1, kOrderReadGrid), 0) << c.what;
+        EXPECT_EQ(Order(1), c.expected) << c.what;
+        // The custom array now holds every field, and the next build keeps it.
+        ASSERT_EQ(FieldDefOrderBuild(nullptr, doc_, 1, 0), 0) << c.what;
+        EXPECT_EQ(Order(1), c.expected) << c.what;
+        EXPECT_EQ(OrderListLength(t->idArrays[1], t->fieldCount), t->fieldCount) << c.what;
+    }
 }
 
 TEST_F(DisplayOrder, SizeTextsFollowTheTypeAndTheDataSource) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "auto_enter.h"
+#include "document_io.h"
 #include "engine_fixture.h"
 #include "export_chooser.h"
 #include "export_dialog.h"
@@ -34,8 +35,11 @@
 #include "found_records_copy.h"
 #include "found_set_services.h"
 #include "import_export.h"
+#include "joins.h"
+#include "lookup_table.h"
 #include "neighbours.h"
 #include "platform/file_fault.h"
+#include "platform/vlmrans1.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
@@ -1048,6 +1052,146 @@ TEST_F(ImportExport, TheFieldMoverWritesTheJoinFieldAndTheChosenFieldsToANewTabl
     cancelled.doc = doc;
     EXPECT_EQ(FileSplitTableDialog(&cancelled), 0);
     EXPECT_TRUE(cancelled.fields.empty());
+}
+
+// The rows of a dBASE file as python3-dbf reads them; the file is found by
+// its name whatever the case of its extension (the plug-in writes ".dbf").
+std::string DbfRows(const std::string& path, const std::string& row) {
+    return Shell(std::string(kPython) +
+                 " -c \"import dbf,os,sys; d,n=os.path.split(sys.argv[1]); "
+                 "f=[x for x in os.listdir(d) if x.lower()==n.lower()][0]; t=dbf.Table(os.path.join(d,f)); t.open(); "
+                 "print(t.field_names); [print(" + row + ") for r in t]; t.close()\" '" + path + "'");
+}
+
+// The field mover command: Browse picks the folder (a folder typed in the
+// name box is entered first, OK on the button takes it), the new file holds
+// the join field and the chosen fields of every record (python3-dbf reads
+// it), the new table is named after the first chosen field, joined to its
+// table by the first field of each and marked split; the moved fields stay
+// in their table; the document saved and read again keeps the join.
+TEST_F(ImportExport, TheFieldMoverCommandAddsTheNewTableJoinedToItsTable) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2},
+                        {"BORN", kValueDate, 8, -1}});
+    auto params = CsvImport(WriteCsv(), {"NAME", "CITY", "AMOUNT", "BORN"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    ImportParamsFree(std::move(params));
+    doc->formatVersion = 0x80000136u;
+    const std::string folder = data + "/moved";
+    std::filesystem::create_directories(folder);
+    const std::string startedIn = std::filesystem::current_path().string();
+    constexpr int kFields = 231, kAdd = 232, kFileName = 1152;
+    std::string browsedTo;
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::SetText(kFileName, folder),
+                                         platform::DialogStep::Key(VK_RETURN),
+                                         platform::DialogStep::Run([](HWND d) { SetFocus(GetDlgItem(d, IDOK)); }),
+                                         platform::DialogStep::Press(IDOK)});
+    platform::AnswerDialog(kFieldMoverTemplate, {
+        platform::DialogStep::SetText(kMoverFolder, data), platform::DialogStep::Press(kMoverBrowse),
+        platform::DialogStep::Run([&browsedTo](HWND d) {
+            char text[512] = {};
+            GetDlgItemTextA(d, kMoverFolder, text, sizeof text);
+            browsedTo = text;
+        }),
+        platform::DialogStep::Run([=](HWND d) {
+            SendDlgItemMessageA(d, kFields, LB_SETSEL, TRUE, 0);
+            SendDlgItemMessageA(d, kFields, LB_SETSEL, TRUE, 2);
+            SendMessageA(d, WM_COMMAND, MAKEWPARAM(kAdd, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, kAdd)));
+        }),
+        platform::DialogStep::Press(IDOK)});
+    shown.clear();
+    const uint16_t made = TblMoveFieldsToNewTable(doc, 1);
+    EXPECT_EQ(browsedTo, folder);
+    ASSERT_EQ(made, 2);
+    EXPECT_EQ(std::filesystem::current_path().string(), startedIn);
+    const TableRecord* t = doc->tables[1];
+    EXPECT_STREQ(t->displayName, "CITY");
+    EXPECT_EQ(std::filesystem::path(t->fileName).parent_path().string(), folder);
+    EXPECT_EQ(t->tableFlags & kLookupTable, kLookupTable);
+    EXPECT_EQ(t->tableFlags & kLookupInTemp, 0);
+    EXPECT_TRUE(doc->changedFlags & 0x04);
+    // The fields stay in their table, and none is left marked as moving.
+    ASSERT_EQ(doc->tables[0]->fieldCount, 4);
+    EXPECT_STREQ(doc->tables[0]->fields[1].name, "CITY");
+    for (uint16_t i = 0; i < 4; ++i) EXPECT_EQ(doc->tables[0]->fields[i].remapId, 0u) << i;
+    // Joined by the first fields; the join matrix reaches the new table.
+    ASSERT_EQ(doc->joinCount, 1);
+    uint32_t a = 0, b = 0;
+    ASSERT_EQ(joins::JoinGetFieldPair(doc, 1, 1, &a, &b), 0);
+    EXPECT_EQ(a, MakeFieldId(1, 1));
+    EXPECT_EQ(b, MakeFieldId(made, 1));
+    EXPECT_NE(joins::DocGetJoinEntry(doc, 1, made), 0);
+    EXPECT_EQ(DbfRows(t->fileName, "'%s|%s|%s' % (r.name.strip(), r.city.strip().replace(chr(10), '/'), r.born)"),
+              "['name', 'city', 'born']\nAnn \"Quick\" Lee|Paris, France|2024-03-05\nBob|Line one/Line two|1999-12-31\n"
+              "Cy||2000-01-01\nD, the fourth|Oslo|1976-07-04\n");
+
+    const std::string path = data + "/people.vlm";
+    std::snprintf(doc->name, sizeof doc->name, "%s", path.c_str());
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    docio::DocOpenRequest request;
+    std::snprintf(request.path, sizeof request.path, "%s", path.c_str());
+    ASSERT_TRUE(SUCCEEDED(AnsStgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
+                                            &request.root)));
+    DocumentRecord* back = nullptr;
+    void* view = nullptr;
+    uint16_t find = 0;
+    ASSERT_TRUE(docio::ReadDocument(&request, 0, docio::kOpenRecordsOnly, &view, &find, &back, nullptr));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->tableCount, 2);
+    EXPECT_STREQ(back->tables[1]->displayName, "CITY");
+    EXPECT_EQ(back->tables[1]->tableFlags & kLookupTable, kLookupTable);
+    ASSERT_EQ(back->joinCount, 1);
+    a = b = 0;
+    EXPECT_EQ(joins::JoinGetFieldPair(back, 1, 1, &a, &b), 0);
+    EXPECT_EQ(a, MakeFieldId(1, 1));
+    EXPECT_EQ(b, MakeFieldId(2, 1));
+    Close(back);
+    schema::DocDestroy(back, 1);
+}
+
+// With no folder chosen the new file goes to the temporary folder and the
+// table says so; the rebuild button fills every split table again from its
+// table, so records added since reach the files; Cancel makes nothing and
+// leaves no field marked.
+TEST_F(ImportExport, TheFieldMoverRebuildsSplitTablesAndCancelMakesNothing) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2},
+                        {"BORN", kValueDate, 8, -1}});
+    const std::string csv = WriteCsv();
+    auto params = CsvImport(csv, {"NAME", "CITY", "AMOUNT", "BORN"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    doc->formatVersion = 0x80000136u;
+    constexpr int kFields = 231, kAdd = 232;
+    const auto choose = [](int item) {
+        return platform::DialogStep::Run([item](HWND d) {
+            SendDlgItemMessageA(d, kFields, LB_SETSEL, TRUE, item);
+            SendMessageA(d, WM_COMMAND, MAKEWPARAM(kAdd, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, kAdd)));
+        });
+    };
+    platform::AnswerDialog(kFieldMoverTemplate, {platform::DialogStep::SetText(kMoverFolder, data),
+                                                 platform::DialogStep::Check(kMoverFolderCheck, BST_UNCHECKED), choose(1),
+                                                 platform::DialogStep::Press(IDOK)});
+    // Through the records interface, as another subsystem's command calls it.
+    InstallTransfer();
+    const uint16_t made = records::TblMoveFieldsToNewTable(doc, 1);
+    records::InstallTransferServices(nullptr);
+    ASSERT_EQ(made, 2);
+    const std::string temporary = doc->tables[1]->fileName;
+    EXPECT_EQ(doc->tables[1]->tableFlags & (kLookupTable | kLookupInTemp), kLookupTable | kLookupInTemp);
+    EXPECT_NE(std::filesystem::path(temporary).parent_path().string(), data);
+    EXPECT_STREQ(doc->tables[1]->displayName, "AMOUNT");
+
+    // Four more records, then the rebuild; Cancel leaves with nothing made.
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+    ImportParamsFree(std::move(params));
+    platform::AnswerDialog(kFieldMoverTemplate, {choose(0), platform::DialogStep::Press(kMoverRebuild),
+                                                 platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(TblMoveFieldsToNewTable(doc, 1), 0);
+    EXPECT_EQ(doc->tableCount, 2);
+    for (uint16_t i = 0; i < 4; ++i) EXPECT_EQ(doc->tables[0]->fields[i].remapId, 0u) << i;
+    EXPECT_EQ(DbfRows(doc->tables[1]->fileName, "'%s|%.2f' % (r.name.strip(), r.amount)"),
+              "['name', 'amount']\nAnn \"Quick\" Lee|12.50\nBob|-3.25\nCy|1000.01\nD, the fourth|0.50\n"
+              "Ann \"Quick\" Lee|12.50\nBob|-3.25\nCy|1000.01\nD, the fourth|0.50\n");
+    Close(doc);
+    std::remove(doc->tables[1]->fileName);
 }
 
 }  // namespace

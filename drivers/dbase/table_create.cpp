@@ -70,7 +70,9 @@ int WriteNewFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                     written == bytes.size();
     CloseHandle(file);
-    return ok ? 0 : kStatusCannotCreate;
+    if (ok) return 0;
+    DeleteFileA(name.c_str());  // a disk that filled leaves no part of a table behind
+    return kStatusCannotCreate;
 }
 
 // Engine names of up to 32 characters stay with the open table.

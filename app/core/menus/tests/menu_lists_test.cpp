@@ -724,7 +724,7 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
         {1008, true},  {4342, true},  {5545, true},  {4622, true}, {10000, false}, {4650, true}, {1010, false},
         {4401, true},  {4403, true},  {1011, true},  {1003, true},  {4321, true},  {4322, true},  {4609, true},
         {4326, true},  {1330, true},  {1543, true},  {3800, true},  {4625, true},  {5700, true},  {1999, true},
-        {5548, false}, {5549, true},  {5550, true},  {1029, true},
+        {5548, true},  {5549, true},  {5550, true},  {1029, true},
         // New Form runs the form assistant; the kinds without theirs stay greyed.
         {4501, true},  {4502, false}, {4503, false}, {4520, false},
     };

@@ -730,7 +730,9 @@ TEST_F(OpenThroughEngine, AScratchTableIsMadeFromItsFieldsLikeAnyNewTable) {
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(temp)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{file.filename().string(), file.stem().string() + ".dbt"}));
+    // The memo file's extension takes the case of the table's.
+    const std::string memo = file.extension() == ".DBF" ? ".DBT" : ".dbt";
+    EXPECT_EQ(left, (std::vector<std::string>{file.filename().string(), file.stem().string() + memo}));
     DocCloseAndDestroy(doc);
     EXPECT_TRUE(fs::is_empty(temp)) << "the scratch table goes with the document";
 }

@@ -68,6 +68,7 @@
 #include "locale_settings.h"
 #include "string_holder.h"
 #include "style_dialogs.h"
+#include "style_stream.h"
 #include "platform/afx/afxstr.h"
 #include "platform/display.h"
 #include "platform/mempool.h"
@@ -1580,6 +1581,7 @@ TEST_F(PropboxApplyFormat, TheMacroAndStyleButtonsOfAViewAndOfItsParts) {
         EXPECT_EQ(Set(303, 1), kQruiValue);
         EXPECT_EQ(shown, 1) << "the style list did not open";
     }
+    styles::StyleArraysFree(doc_);  // the style list gave the document its styles
     LayoutSetActivePart(&layout, 0, false);
     AfxSetResourceHandle(nullptr);
 }

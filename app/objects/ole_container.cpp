@@ -122,13 +122,7 @@ void DrawCached(const CachedPicture& picture, HDC dc, const RECT& r) {
     views::DrawResetGdiCache();
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, r.left, r.top, r.right + 1, r.bottom + 1);
-    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-    LPtoDP(dc, corners, 2);
-    SetMapMode(dc, MM_TEXT);
-    SetWindowOrgEx(dc, 0, 0, nullptr);
-    SetViewportOrgEx(dc, corners[0].x, corners[0].y, nullptr);
-    MetafileSetMapping(dc, mp, corners[1].x - corners[0].x, corners[1].y - corners[0].y);
-    PlayMetaFile(dc, mf);
+    MetafilePlayInto(dc, mf, mp, r);
     RestoreDC(dc, saved);
     views::DrawResetGdiCache();
     DeleteMetaFile(mf);

@@ -116,6 +116,16 @@ void MetafileSetMapping(HDC dc, const METAFILEPICT& picture, int deviceWidth, in
     SetViewportExtEx(dc, deviceWidth, deviceHeight, nullptr);
 }
 
+void MetafilePlayInto(HDC dc, HMETAFILE mf, const METAFILEPICT& picture, const RECT& target) {
+    POINT corners[2] = {{target.left, target.top}, {target.right, target.bottom}};
+    LPtoDP(dc, corners, 2);
+    SetMapMode(dc, MM_TEXT);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SetViewportOrgEx(dc, corners[0].x, corners[0].y, nullptr);
+    MetafileSetMapping(dc, picture, corners[1].x - corners[0].x, corners[1].y - corners[0].y);
+    PlayMetaFile(dc, mf);
+}
+
 void PictDrawMetafile(const views::ObjSlot* slot, HGLOBAL value, const RECT& frame, bool overlay) {
     METAFILEPICT picture{};
     HMETAFILE mf = PictToMetafile(value, &picture, overlay);
@@ -134,13 +144,7 @@ void PictDrawMetafile(const views::ObjSlot* slot, HGLOBAL value, const RECT& fra
                                : views::kObjPicture;
     const bool windowDC = dc == view.paintDC;
     const RECT target = PictMetafileTarget(picture, frame, flags, type, views::ObjCurrentScale(), windowDC);
-    POINT corners[2] = {{target.left, target.top}, {target.right + 1, target.bottom + 1}};
-    LPtoDP(dc, corners, 2);
-    SetMapMode(dc, MM_TEXT);
-    SetWindowOrgEx(dc, 0, 0, nullptr);
-    SetViewportOrgEx(dc, corners[0].x, corners[0].y, nullptr);
-    MetafileSetMapping(dc, picture, corners[1].x - corners[0].x, corners[1].y - corners[0].y);
-    PlayMetaFile(dc, mf);
+    MetafilePlayInto(dc, mf, picture, RECT{target.left, target.top, target.right + 1, target.bottom + 1});
     RestoreDC(dc, saved);
     views::DrawResetGdiCache();
     DeleteMetaFile(mf);

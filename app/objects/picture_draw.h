@@ -46,6 +46,10 @@ RECT PictMetafileTarget(const METAFILEPICT& picture, const RECT& frame, uint16_t
 // Maps `dc` so that a metafile played there fills `deviceWidth` x
 // `deviceHeight` device pixels.
 void MetafileSetMapping(HDC dc, const METAFILEPICT& picture, int deviceWidth, int deviceHeight);
+
+// Plays `mf` (described by `picture`) so that it fills `target`, whose right
+// and bottom are just past the picture, given in the DC's logical units.
+void MetafilePlayInto(HDC dc, HMETAFILE mf, const METAFILEPICT& picture, const RECT& target);
 // Draws the metafile of a value (with `overlay`, its drawing) into the
 // frame of the current drawing DC; the flags and type of `slot` (null:
 // fit, no alignment) place it.

@@ -5,7 +5,14 @@
 
 #include "platform/win_types.h"
 
+namespace gridview {
+class GridView;
+}
+
 namespace gridtable {
+
+// The grid a view pane shows; null while it shows none.
+gridview::GridView* ViewGridOf(HWND pane);
 
 // The pane's message to the grid of the layout the current view shows;
 // nonzero when taken (the answer in *result), 0 when the layout has no grid.

@@ -101,8 +101,8 @@ void StoreGrid(PaneGrid& grid) {
 // Whether the layout is one of the document's (a grid may outlive the
 // layout it showed).
 bool HoldsLayout(DocumentRecord* doc, const views::LayoutRecord* layout) {
-    bool held = false;
     if (!layout) return false;
+    bool held = false;
     for (uint32_t i = 0; i < views::DocLayoutCount(doc) && !held; ++i) {
         HGLOBAL h = views::DocLayoutAt(doc, i);
         held = GlobalLock(h) == layout;

@@ -287,7 +287,9 @@ TEST_F(TablePeer, LeavingAWorksheetStoresItsGridAndCountsOnlyARealChange) {
         EXPECT_EQ(Lock(h)->modified & 1, c.rework ? 1 : 0);
         GlobalUnlock(h);
         EXPECT_EQ(doc->changedFlags & 1, c.rework ? 1u : 0u);
-        if (!c.rework) EXPECT_EQ(Stored(h), before) << "the stored worksheet is left alone";
+        if (!c.rework) {
+            EXPECT_EQ(Stored(h), before) << "the stored worksheet is left alone";
+        }
 
         grid = Show(h);
         ASSERT_NE(grid, nullptr);

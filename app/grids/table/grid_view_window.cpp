@@ -44,6 +44,8 @@ uint16_t MainTable(const DocumentRecord* doc) {
 // destruction or a change of layout deletes).
 struct PaneGrid {
     views::LayoutRecord* layout = nullptr;
+    // The layout's worksheet the grid was made from or last stored into.
+    const grid::GridSpec* stored = nullptr;
     bool building = false;
     std::unique_ptr<gridview::GridView> view;
     app::RecPosBuffer* row = nullptr;
@@ -94,6 +96,7 @@ void StoreGrid(PaneGrid& grid) {
     if (now.empty() || now == StoredForm(*stored)) return;
     delete stored;
     object->typeData = shown.release();
+    grid.stored = TableStoredSpec(object);
     grid.view->RefreshSavedSpec();
     views::LayoutMarkChanged(grid.layout);
 }
@@ -122,6 +125,7 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     if (!stored || !doc || !table) return nullptr;
     auto made = std::make_unique<PaneGrid>();
     made->layout = layout;
+    made->stored = stored;
     made->row = app::RecPosAllocFor(doc, 0);
     if (!made->row) return nullptr;
     made->source = std::make_unique<grid::FoundSetRecordSource>(made->row, table);
@@ -223,6 +227,17 @@ private:
 };
 
 }  // namespace
+
+void RemapShownGrids(const grid::GridSpec* stored, int kind, uint32_t (*mapId)(uint32_t),
+                     uint16_t (*mapFormat)(uint16_t)) {
+    for (auto& [pane, grid] : PaneGrids()) {
+        if (!stored || grid->stored != stored || !grid->view) continue;
+        for (grid::GridPart* part : {grid->view->ColumnAxis(), grid->view->RowAxis()})
+            if (part) part->RemapIds(kind, mapId, mapFormat);
+        grid->view->RefreshSavedSpec();
+        InvalidateRect(pane, nullptr, TRUE);
+    }
+}
 
 gridview::GridView* ViewGridOf(HWND pane) {
     const auto it = PaneGrids().find(pane);

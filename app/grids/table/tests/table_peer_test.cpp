@@ -301,5 +301,32 @@ TEST_F(TablePeer, LeavingAWorksheetStoresItsGridAndCountsOnlyARealChange) {
     }
 }
 
+// Field ids renumbered with the document reach the grid a pane shows from
+// the worksheet, so that leaving the view keeps the new numbers.
+TEST_F(TablePeer, ARenumberingReachesTheShownGridSoThatLeavingKeepsIt) {
+    DocumentRecord* doc = BuildDocument();
+    HGLOBAL h = LayoutCreate(doc, kKindWorksheet, nullptr);
+    ASSERT_NE(h, nullptr);
+    const std::vector<Column> first{{MakeFieldId(1, 1), "Name", 1500}, {MakeFieldId(1, 2), "Balance", 960}};
+    LayoutRecord* l = Lock(h);
+    app::CurrentView().layout = l;
+    app::CurrentView().layoutHandle = h;
+    AddTable(l, Sheet(first, 285, "Customers"), LRect{0, 0, 96000, 48000});
+    ObjSlot* table = &l->current.objects[l->current.firstObject];
+    GlobalUnlock(h);
+
+    gridview::GridView* grid = Show(h);
+    ASSERT_NE(grid, nullptr);
+    uint32_t (*renumber)(uint32_t) = [](uint32_t id) { return id == MakeFieldId(1, 2) ? MakeFieldId(1, 4) : id; };
+    EXPECT_EQ(ObjSend(table, 70, 0, reinterpret_cast<LPARAM>(renumber)), 1);
+    const std::vector<Column> renumbered{first[0], {MakeFieldId(1, 4), "Balance", 960}};
+    grid::GridSpec shown;
+    shown.Assemble(grid->ColumnAxis(), grid->RowAxis(), nullptr, nullptr, false);
+    EXPECT_EQ(Columns(&shown), renumbered) << "the shown grid";
+    Leave();
+    EXPECT_EQ(Columns(Stored(h)), renumbered) << "the worksheet left";
+    LayoutFree(h);
+}
+
 }  // namespace
 

@@ -94,8 +94,9 @@ TEST_F(WorksheetColumnsOnXvfb, ColumnsSizedMovedAndRenamedAreSavedAndShownAgain)
         // A click selects the CUSTOMER heading; pressed again and dragged into
         // the near half of the ID heading, it goes before ID.
         const long customerX = (sized->columns[1] + sized->columns[2]) / 2;
-        ASSERT_EQ(x.Click(static_cast<int>(customerX), headerY), 0);
-        ASSERT_EQ(x.Tool({"mousemove", std::to_string(customerX), std::to_string(headerY), "mousedown", "1", "sleep",
+        // The press waits out the double-click time after the click.
+        ASSERT_EQ(x.Tool({"mousemove", std::to_string(customerX), std::to_string(headerY), "click", "1", "sleep", "1",
+                          "mousedown", "1", "sleep",
                           "0.2", "mousemove", std::to_string(customerX - 40), std::to_string(headerY), "sleep", "0.2",
                           "mousemove", std::to_string(sized->columns[0] + 8), std::to_string(headerY), "sleep", "0.2",
                           "mouseup", "1"}),

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,7 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
 
 // Where the worksheet shows its cells, on the screen: the pane, the top-left body,
 // the row height, the edges of the visible columns and the two first scroll
-// bars (for the trace that window tests read).
+// bars, then the titles of those columns (for the trace that window tests read).
 void TraceWorksheetPlaces(HWND pane, gridview::GridView& view) {
     auto* body = static_cast<gridview::GridBodyPane*>(view.PaneAt(gridview::kBodyTopLeft));
     grid::GridPart* columns = view.ColumnAxis();
@@ -165,6 +166,7 @@ void TraceWorksheetPlaces(HWND pane, gridview::GridView& view) {
                        std::to_string(r.right) + " " + std::to_string(r.bottom) + " row " +
                        std::to_string(rowItem ? rowItem->GetExtent() / px : 0) + " columns";
     int offset = 0;
+    std::string titles;
     std::unique_ptr<grid::VPos> at = firstColumn->Clone();
     for (int n = 0; n < 64 && !at->AtEnd() && r.left + offset / px < r.right; ++n, at->Next()) {
         grid::GridItem* item = columns->ItemAt(*at);
@@ -172,6 +174,8 @@ void TraceWorksheetPlaces(HWND pane, gridview::GridView& view) {
         if (n == 0) text += " " + std::to_string(r.left);
         offset += static_cast<int>(item->GetExtent());
         text += " " + std::to_string(r.left + offset / px);
+        const std::optional<std::string>* title = item->GetTitle();
+        titles += (n ? "|" : "") + (title && *title ? **title : std::string());
     }
     for (int bar : {0, 2}) {
         RECT b{};
@@ -181,6 +185,7 @@ void TraceWorksheetPlaces(HWND pane, gridview::GridView& view) {
                 std::to_string(b.right) + " " + std::to_string(b.bottom);
     }
     app::Trace("%s", text.c_str());
+    app::Trace("worksheet titles %s", titles.c_str());
 }
 
 class ViewGrids : public app::GridServices {

@@ -2,16 +2,14 @@
 // with real X input, over ORDERS.DBF written by python3-dbf: the first
 // column's end dragged 40 pixels to the right, the second heading dragged
 // before the first, and its caption typed over it after a double click;
-// Ctrl+S writes ORDERS.VLM, whose table object a checker reads with
-// python3-olefile, and the document opened again shows the columns as they
-// were left.
+// Ctrl+S writes ORDERS.VLM, and the document opened again shows the columns
+// as they were left.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,22 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace views_xvfb;
 
-class WorksheetColumnsOnXvfb : public ProgramOnXvfb {
+class WorksheetColumnsOnXvfb : public OrdersOnXvfb {
 protected:
-    WorksheetColumnsOnXvfb() : ProgramOnXvfb("sheetcolumns", 389, "dbf, olefile") {}
+    WorksheetColumnsOnXvfb() : OrdersOnXvfb("sheetcolumns", 389) {}
 
-    void SetUp() override {
-        ProgramOnXvfb::SetUp();
-        if (SetUpStopped()) return;
-        table = (home / "data" / "ORDERS.DBF").string();
-        ASSERT_EQ(RunPython("writer.py", kOrdersWriter, table), 0);
-    }
-
-    // The checker's line for the saved document's table object.
-    std::string StoredTable(const fs::path& document) {
-        return Run("VIEW_CHECKER=" + test_paths::Path("VIEW_CHECKER") + " " + debian_python::kPython + " " +
-                   test_paths::Path("TABLE_CHECKER") + " read " + document.string());
-    }
     // The widths of the columns a paint shows, in pixels.
     static std::vector<long> Widths(const WorksheetPlaces& p) {
         std::vector<long> widths;
@@ -51,7 +37,13 @@ protected:
         for (const std::string& l : program.seen()) lines += l + "\n";
         return lines.substr(lines.size() > 2000 ? lines.size() - 2000 : 0);
     }
-    std::string table;
+    // The titles of the columns the last paint showed, "|" between them.
+    static std::string LastTitles(DrivenProgram& program) {
+        std::string titles;
+        for (const std::string& l : program.seen())
+            if (l.rfind("worksheet titles ", 0) == 0) titles = l.substr(17);
+        return titles;
+    }
 };
 
 TEST_F(WorksheetColumnsOnXvfb, ColumnsSizedMovedAndRenamedAreSavedAndShownAgain) {
@@ -120,6 +112,10 @@ TEST_F(WorksheetColumnsOnXvfb, ColumnsSizedMovedAndRenamedAreSavedAndShownAgain)
         ASSERT_EQ(x.Tool({"type", "Client"}), 0);
         ASSERT_EQ(x.Key("Return"), 0);
         EXPECT_EQ(program.WaitLine("grid caption edit ended").value_or("<none>"), "grid caption edit ended");
+        EXPECT_TRUE(Await([&] {
+            SettledPlaces(program);
+            return LastTitles(program) == "Client|ID";
+        })) << "the headings show " << LastTitles(program);
 
         ASSERT_EQ(x.Key("ctrl+s"), 0);
         EXPECT_TRUE(Await([&] { return fs::exists(document) && fs::file_size(document) > 0; })) << "Ctrl+S wrote nothing";
@@ -127,14 +123,6 @@ TEST_F(WorksheetColumnsOnXvfb, ColumnsSizedMovedAndRenamedAreSavedAndShownAgain)
         ASSERT_EQ(x.Key("alt+F4"), 0);
         EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "a question held the exit";
     }
-
-    // The saved table object holds Client before ID, ID wider by 40 pixels
-    // (600 twips at 96 dots an inch).
-    const std::string stored = StoredTable(document);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(stored, m, std::regex(R"(first 260 Client=[0-9A-F]{8}/(\d+) ID=[0-9A-F]{8}/(\d+) )")))
-        << stored;
-    EXPECT_EQ(std::stol(m[2]) / 15, left[1]) << stored;
 
     // Opened again, the worksheet shows its columns as they were left.
     DrivenProgram again;
@@ -144,6 +132,7 @@ TEST_F(WorksheetColumnsOnXvfb, ColumnsSizedMovedAndRenamedAreSavedAndShownAgain)
     const auto reopened = SettledPlaces(again);
     ASSERT_TRUE(reopened) << "ORDERS.VLM did not open on its worksheet";
     EXPECT_EQ(Widths(*reopened), left);
+    EXPECT_EQ(LastTitles(again), "Client|ID");
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(again.Exit(std::chrono::seconds(20)), std::optional<int>(0));

@@ -117,6 +117,10 @@ public:
     // the clipboard offers text and the grid has a current cell); 0
     // without a grid.
     virtual int GridQueryCommand(HWND /*pane*/, UINT /*command*/) { return 0; }
+    // Takes the columns, widths, captions and formats of the grids shown in
+    // a document's views into the layouts they show, which count as changed
+    // where they differ; called before the document is written.
+    virtual void GridStoreShownGrids(DocumentRecord*) {}
 };
 
 // Dialog kit and shared dialogs.

@@ -439,6 +439,8 @@ int SaveDocument(DocumentRecord* doc, void*, IStorage* target) {
     // The flags' bit 0x04 is not cleared: with 0x08 it holds the field order
     // chosen in Define Fields (4 alphabetical, 12 custom), which the document
     // keeps; clearing it turned a custom order into "by type" on every save.
+    // What the worksheets on show were changed to goes into their layouts.
+    if (app::GridServices* grids = app::Neighbour().grids) grids->GridStoreShownGrids(doc);
     // Display formats no field object uses are dropped, the rest renumbered.
     if (doc->formatCount) app::Neighbour().records->FmtCompactFormats(doc);
     if (!DocReserveReadBuffer(256)) return 1;

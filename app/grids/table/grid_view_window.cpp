@@ -1,11 +1,17 @@
 // Worksheet views: one grid view per view pane, over a copy of the layout's
 // worksheet, its rows read from the view's found set through a row of its own.
+// What the grid is changed to (columns moved, sized, renamed, formatted)
+// goes back into the layout's worksheet when the view is left and before
+// the document is written.
 #include "grid_view_window.h"
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "archive.h"
 #include "cell_editors.h"
 #include "document_records.h"
 #include "field_text_objects.h"
@@ -16,9 +22,12 @@
 #include "grid_parts.h"
 #include "grid_pos.h"
 #include "grid_view.h"
+#include "layout/layouts.h"
 #include "model/view_records.h"
 #include "neighbours.h"
+#include "objects/obj_default.h"
 #include "objects/obj_slots.h"
+#include "rec_navigation.h"
 #include "rec_pos.h"
 #include "table_helpers.h"
 #include "table_object.h"
@@ -35,7 +44,9 @@ uint16_t MainTable(const DocumentRecord* doc) {
 // What a pane's grid owns besides the grid view (which its pane's
 // destruction or a change of layout deletes).
 struct PaneGrid {
-    const void* layout = nullptr;
+    views::LayoutRecord* layout = nullptr;
+    // The layout's worksheet the grid was made from or last stored into.
+    const grid::GridSpec* stored = nullptr;
     bool building = false;
     std::unique_ptr<gridview::GridView> view;
     app::RecPosBuffer* row = nullptr;
@@ -52,11 +63,56 @@ std::map<HWND, std::unique_ptr<PaneGrid>>& PaneGrids() {
     return grids;
 }
 
-const grid::GridSpec* WorksheetOf(views::LayoutRecord* layout) {
+// The table object that holds the layout's worksheet.
+views::ObjSlot* WorksheetObject(views::LayoutRecord* layout) {
     for (uint16_t i = layout->current.firstObject; i && i < layout->current.capacity;
          i = layout->current.objects[i].next)
-        if (const grid::GridSpec* definition = TableStoredSpec(&layout->current.objects[i])) return definition;
+        if (TableStoredSpec(&layout->current.objects[i])) return &layout->current.objects[i];
     return nullptr;
+}
+
+const grid::GridSpec* WorksheetOf(views::LayoutRecord* layout) {
+    views::ObjSlot* object = WorksheetObject(layout);
+    return object ? TableStoredSpec(object) : nullptr;
+}
+
+// The stored form of a definition; empty when it cannot be written.
+std::vector<uint8_t> StoredForm(const grid::GridSpec& definition) {
+    AArchive a(true);
+    if (definition.Write(a) != 0 || !a.buffer) return {};
+    return std::vector<uint8_t>(a.buffer, a.buffer + a.count);
+}
+
+// The layout's worksheet becomes what the pane's grid shows; the layout
+// counts as changed only when the two differ.
+void StoreGrid(PaneGrid& grid) {
+    views::ObjSlot* object = grid.layout && grid.view ? WorksheetObject(grid.layout) : nullptr;
+    if (!object) return;
+    std::unique_ptr<grid::GridSpec> shown = grid.view->SnapshotSpec();
+    if (!shown || !shown->first || !shown->second) return;
+    // The rows are read through the pane's own source, which the layout outlives.
+    if (auto* records = dynamic_cast<grid::GridRecordPart*>(shown->second)) records->source = nullptr;
+    grid::GridSpec* stored = TableStoredSpec(object);
+    const std::vector<uint8_t> now = StoredForm(*shown);
+    if (now.empty() || now == StoredForm(*stored)) return;
+    delete stored;
+    object->typeData = shown.release();
+    grid.stored = TableStoredSpec(object);
+    grid.view->RefreshSavedSpec();
+    views::LayoutMarkChanged(grid.layout);
+}
+
+// Whether the layout is one of the document's (a grid may outlive the
+// layout it showed).
+bool HoldsLayout(DocumentRecord* doc, const views::LayoutRecord* layout) {
+    if (!layout) return false;
+    bool held = false;
+    for (uint32_t i = 0; i < views::DocLayoutCount(doc) && !held; ++i) {
+        HGLOBAL h = views::DocLayoutAt(doc, i);
+        held = GlobalLock(h) == layout;
+        GlobalUnlock(h);
+    }
+    return held;
 }
 
 PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
@@ -70,6 +126,7 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     if (!stored || !doc || !table) return nullptr;
     auto made = std::make_unique<PaneGrid>();
     made->layout = layout;
+    made->stored = stored;
     made->row = app::RecPosAllocFor(doc, 0);
     if (!made->row) return nullptr;
     made->source = std::make_unique<grid::FoundSetRecordSource>(made->row, table);
@@ -90,7 +147,7 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
 
 // Where the worksheet shows its cells, on the screen: the pane, the top-left body,
 // the row height, the edges of the visible columns and the two first scroll
-// bars (for the trace that window tests read).
+// bars, then the titles of those columns (for the trace that window tests read).
 void TraceWorksheetPlaces(HWND pane, gridview::GridView& view) {
     auto* body = static_cast<gridview::GridBodyPane*>(view.PaneAt(gridview::kBodyTopLeft));
     grid::GridPart* columns = view.ColumnAxis();
@@ -109,6 +166,7 @@ void TraceWorksheetPlaces(HWND pane, gridview::GridView& view) {
                        std::to_string(r.right) + " " + std::to_string(r.bottom) + " row " +
                        std::to_string(rowItem ? rowItem->GetExtent() / px : 0) + " columns";
     int offset = 0;
+    std::string titles;
     std::unique_ptr<grid::VPos> at = firstColumn->Clone();
     for (int n = 0; n < 64 && !at->AtEnd() && r.left + offset / px < r.right; ++n, at->Next()) {
         grid::GridItem* item = columns->ItemAt(*at);
@@ -116,6 +174,8 @@ void TraceWorksheetPlaces(HWND pane, gridview::GridView& view) {
         if (n == 0) text += " " + std::to_string(r.left);
         offset += static_cast<int>(item->GetExtent());
         text += " " + std::to_string(r.left + offset / px);
+        const std::optional<std::string>* title = item->GetTitle();
+        titles += (n ? "|" : "") + (title && *title ? **title : std::string());
     }
     for (int bar : {0, 2}) {
         RECT b{};
@@ -125,6 +185,7 @@ void TraceWorksheetPlaces(HWND pane, gridview::GridView& view) {
                 std::to_string(b.right) + " " + std::to_string(b.bottom);
     }
     app::Trace("%s", text.c_str());
+    app::Trace("worksheet titles %s", titles.c_str());
 }
 
 class ViewGrids : public app::GridServices {
@@ -133,7 +194,10 @@ public:
     int RowStepTablePosition(app::RecPosBufferData* row, uint16_t table, int mode) override {
         return next->RowStepTablePosition(row, table, mode);
     }
-    int GridCommit(HWND view, int mode) override { return next->GridCommit(view, mode); }
+    int GridCommit(HWND view, int mode) override {
+        if (mode == app::kCommitLeave) StoreShownGrids(static_cast<views::LayoutRecord*>(app::CurrentView().layout));
+        return next->GridCommit(view, mode);
+    }
     void GridSetRecordCount(HWND view, int32_t count) override { next->GridSetRecordCount(view, count); }
     int ViewSetDrawWindow(HWND window) override { return next->ViewSetDrawWindow(window); }
     void WaitCursorReshow() override { next->WaitCursorReshow(); }
@@ -151,9 +215,39 @@ public:
         if (it == PaneGrids().end() || !it->second->view) return next->GridEndCellEdit(pane, cancel);
         return it->second->view->EndCellEdit(cancel != 0) ? 1 : 0;
     }
+    void GridStoreShownGrids(DocumentRecord* doc) override {
+        if (!doc) return;
+        for (auto& [pane, grid] : PaneGrids())
+            if (HoldsLayout(doc, grid->layout)) StoreGrid(*grid);
+        next->GridStoreShownGrids(doc);
+    }
+
+private:
+    // The grids that show the view being left.
+    static void StoreShownGrids(views::LayoutRecord* layout) {
+        if (!layout) return;
+        for (auto& [pane, grid] : PaneGrids())
+            if (grid->layout == layout) StoreGrid(*grid);
+    }
 };
 
 }  // namespace
+
+void RemapShownGrids(const grid::GridSpec* stored, int kind, uint32_t (*mapId)(uint32_t),
+                     uint16_t (*mapFormat)(uint16_t)) {
+    for (auto& [pane, grid] : PaneGrids()) {
+        if (!stored || grid->stored != stored || !grid->view) continue;
+        for (grid::GridPart* part : {grid->view->ColumnAxis(), grid->view->RowAxis()})
+            if (part) part->RemapIds(kind, mapId, mapFormat);
+        grid->view->RefreshSavedSpec();
+        InvalidateRect(pane, nullptr, TRUE);
+    }
+}
+
+gridview::GridView* ViewGridOf(HWND pane) {
+    const auto it = PaneGrids().find(pane);
+    return it != PaneGrids().end() ? it->second->view.get() : nullptr;
+}
 
 int ViewGridHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
     if (message == WM_DESTROY) {

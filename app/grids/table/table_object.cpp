@@ -9,6 +9,7 @@
 #include <string>
 
 #include "archive.h"
+#include "grid_view_window.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "shapes/object_common.h"
@@ -220,6 +221,8 @@ intptr_t Remap(ObjSlot* s, UINT message, LPARAM l) {
             if (cell)
                 for (uint32_t& id : cell->fieldIds)
                     if (id != grid::kNoField) id = mapId(id);
+    // A worksheet shown in a view pane is a working copy of this one.
+    if (!IsLive(s)) RemapShownGrids(d, kind, mapId, mapFormat);
     return message == kMsgRemapFields ? 1 : 0;
 }
 

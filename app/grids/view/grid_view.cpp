@@ -217,6 +217,22 @@ void GridView::SetSpec(const grid::GridSpec& definition) {
     Layout();
 }
 
+std::unique_ptr<grid::GridSpec> GridView::SnapshotSpec() const {
+    if (!columns_ || !rows_ || !body_) return saved_ ? grid::GridSpec::Copy(*saved_) : nullptr;
+    // A crosstab's body holds its cells; a worksheet keeps the table of the
+    // definition it was given.
+    const auto* crosstab = dynamic_cast<const grid::CrosstabBody*>(body_.get());
+    grid::CellTable* cells = crosstab && crosstab->cells ? crosstab->cells : saved_ ? saved_->cells : nullptr;
+    grid::GridSpec live;
+    live.Assemble(columns_.get(), rows_.get(), body_.get(), cells, false);
+    live.optionA = specWordA_;
+    live.optionB = specWordB_;
+    live.name = name_;
+    return grid::GridSpec::Copy(live);
+}
+
+void GridView::RefreshSavedSpec() { saved_ = SnapshotSpec(); }
+
 int GridView::Layout() {
     if (!columns_ || !rows_ || !body_) return 0;
     const int pixel = PixelTwips();

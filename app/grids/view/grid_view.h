@@ -441,6 +441,12 @@ public:
     grid::GridPart* RowAxis() const { return rows_.get(); }
     grid::GridBody* GridBodyPart() const { return body_.get(); }
     grid::GridSpec* SavedSpec() const { return saved_.get(); }
+    // A definition of the grid as it stands (an owning copy of its parts,
+    // cell table, option words and name); a copy of the saved definition
+    // while the grid has no parts of its own; null without either.
+    std::unique_ptr<grid::GridSpec> SnapshotSpec() const;
+    // The saved definition becomes a snapshot of the grid as it stands.
+    void RefreshSavedSpec();
     const std::string& Name() const { return name_; }
     void SetName(const std::string& name) { name_ = name; }
     // The second word of the definition's options (bits 8-9 a crosstab's

@@ -124,6 +124,10 @@ bool GridHeaderPane::MoveSelectedRun(POINT point) {
     const int start = EntryStart(*target);
     const bool after = start >= 0 && along - start >= static_cast<int>(targetItem->GetExtent()) / 2;
     if (after) pressFlags |= kPressFarSide;
+    // A grid shown from its first column stays so; a run put before the
+    // first column shown is shown from its start.
+    const bool fromFirst = firstVisible_ && firstVisible_->Index() == 0;
+    const bool beforeShown = !after && firstVisible_ && firstVisible_->Equal(*target);
     auto from = std::next(list.items.begin(), first);
     auto to = std::next(from, last - first + 1);
     auto place = std::find(list.items.begin(), list.items.end(), targetItem);
@@ -134,6 +138,8 @@ bool GridHeaderPane::MoveSelectedRun(POINT point) {
     // The moved run stays selected across the other axis.
     std::unique_ptr<grid::VPos> low = list.selection.start->Clone(), high = list.selection.end->Clone();
     if (low->Compare(*high) > 0) std::swap(low, high);
+    if (fromFirst) firstVisible_ = list.First()->Clone();
+    else if (beforeShown) firstVisible_ = low->Clone();
     press_ = std::move(low);
     ExtendSelectionTo(*high);
     return true;

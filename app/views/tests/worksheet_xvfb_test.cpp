@@ -18,49 +18,13 @@
 #include <vector>
 
 #include "orders_on_xvfb.h"
+#include "worksheet_places.h"
 #include "platform/testing/test_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace views_xvfb;
-
-// A worksheet paint line: "worksheet painted pane L T R B body L T R B row H
-// columns X… hbar L T R B vbar L T R B" (screen pixels).
-struct WorksheetPlaces {
-    ScreenRect pane, body, hbar, vbar;
-    long row = 0;
-    std::vector<long> columns;  // the edges of the visible columns
-};
-
-std::optional<WorksheetPlaces> ParsePlaces(const std::string& line) {
-    std::istringstream in(line.substr(std::string("worksheet painted").size()));
-    WorksheetPlaces p;
-    std::string word;
-    in >> word;
-    if (word != "pane") return std::nullopt;
-    p.pane = ParseRect(in);
-    in >> word;
-    if (word != "body") return std::nullopt;
-    p.body = ParseRect(in);
-    in >> word >> p.row >> word;
-    if (word != "columns") return std::nullopt;
-    while (in >> word && word != "hbar") p.columns.push_back(std::stol(word));
-    p.hbar = ParseRect(in);
-    in >> word;
-    p.vbar = ParseRect(in);
-    if (!in || word != "vbar") return std::nullopt;
-    return p;
-}
-
-// The last worksheet paint once painting has settled.
-std::optional<WorksheetPlaces> SettledPlaces(DrivenProgram& program) {
-    auto line = program.WaitLine("worksheet painted");
-    while (line)
-        if (auto later = program.WaitLine("worksheet painted", std::chrono::milliseconds(700))) line = later;
-        else break;
-    return line ? ParsePlaces(*line) : std::nullopt;
-}
 
 bool Ink(uint32_t pixel) {
     return ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 0x60;

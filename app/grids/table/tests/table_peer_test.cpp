@@ -1,15 +1,23 @@
 // Peer: python3-olefile reads the table objects of a saved worksheet, and a
 // checker written from the stored form of grids and object records (not
 // from this code) finds each object's own grid right after the object head
-// and its common part right after the grid.
+// and its common part right after the grid. A worksheet changed in a view
+// pane is saved as the pane shows it.
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "grid_definition.h"
 #include "grid_parts.h"
+#include "grid_view.h"
+#include "grid_view_window.h"
+#include "neighbours.h"
+#include "rec_navigation.h"
 #include "platform/testing/debian_python.h"
 #include "platform/testing/python_session.h"
 #include "platform/testing/test_paths.h"
@@ -45,6 +53,12 @@ protected:
         gridtable::InstallTableObject();
     }
     void TearDown() override {
+        if (pane_) {
+            LRESULT result = 0;
+            gridtable::ViewGridHandleMessage(pane_, WM_DESTROY, 0, 0, &result);
+            DestroyWindow(pane_);
+        }
+        if (neighboursSaved_) app::InstallNeighbours(savedNeighbours_);
         gridtable::TableSharedGridRelease();
         ObjRegisterProc(kObjTable, nullptr);
         ViewSections::TearDown();
@@ -84,7 +98,77 @@ protected:
                 std::to_string(r.bottom);
         return line;
     }
+
+    // The worksheet layout `h` shown in a view pane: the pane's grid.
+    gridview::GridView* Show(HGLOBAL h) {
+        if (!neighboursSaved_) {
+            savedNeighbours_ = app::Neighbour();
+            neighboursSaved_ = true;
+            gridtable::InstallViewGrids();
+        }
+        if (!pane_) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = DefWindowProcA;
+            wc.lpszClassName = "VlmrTablePeerPane";
+            RegisterClassA(&wc);
+            pane_ = CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 640, 400, nullptr, nullptr,
+                                    nullptr, nullptr);
+        }
+        auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+        app::CurrentView().layout = l;
+        app::CurrentView().layoutHandle = h;
+        app::CurrentView().document = l->document;
+        GlobalUnlock(h);
+        LRESULT result = 0;
+        gridtable::ViewGridHandleMessage(pane_, WM_SIZE, 0, MAKELPARAM(640, 400), &result);
+        return gridtable::ViewGridOf(pane_);
+    }
+    // The pane leaves the layout it shows (its grid is dropped).
+    void Leave() {
+        app::Neighbour().grids->GridCommit(pane_, app::kCommitLeave);
+        LRESULT result = 0;
+        gridtable::ViewGridHandleMessage(pane_, WM_DESTROY, 0, 0, &result);
+        app::CurrentView() = app::CurrentViewContext{};
+    }
+    static std::vector<Column> Columns(const grid::GridSpec* definition) {
+        std::vector<Column> out;
+        if (!definition || !definition->first) return out;
+        for (const grid::GridItem* item : static_cast<const grid::GridListPart*>(definition->first)->items) {
+            const std::optional<std::string>* title = item->GetTitle();
+            out.push_back({item->GetFieldId(), title && *title ? **title : "", item->GetExtent()});
+        }
+        return out;
+    }
+    static const grid::GridSpec* Stored(HGLOBAL h) {
+        LayoutRecord* l = Lock(h);
+        const grid::GridSpec* definition = nullptr;
+        for (uint16_t i = l->current.firstObject; i && i < l->current.capacity && !definition;
+             i = l->current.objects[i].next)
+            definition = gridtable::TableStoredSpec(&l->current.objects[i]);
+        GlobalUnlock(h);
+        return definition;
+    }
+    // In the shown grid: the last column moved to the front, the first
+    // widened to `width` and the second renamed `caption`.
+    static void Rework(gridview::GridView* grid, uint32_t width, const std::string& caption) {
+        auto* list = static_cast<grid::GridListPart*>(grid->ColumnAxis());
+        list->items.splice(list->items.begin(), list->items, std::prev(list->items.end()));
+        (*std::next(list->items.begin()))->SetExtent(width);
+        (*std::next(list->items.begin(), 2))->SetTitle(caption);
+    }
+
+    HWND pane_ = nullptr;
+    app::Neighbours savedNeighbours_{};
+    bool neighboursSaved_ = false;
 };
+
+bool operator==(const Column& a, const Column& b) {
+    return a.field == b.field && a.title == b.title && a.twips == b.twips;
+}
+
+std::ostream& operator<<(std::ostream& out, const Column& c) {
+    return out << c.title << "=" << std::hex << c.field << std::dec << "/" << c.twips;
+}
 
 TEST_F(TablePeer, OlefileFindsEachTableObjectsGridBeforeItsCommonPart) {
     if (!debian_python::PythonModuleAvailable("olefile")) GTEST_SKIP() << "python3-olefile missing";
@@ -122,4 +206,127 @@ TEST_F(TablePeer, OlefileFindsEachTableObjectsGridBeforeItsCommonPart) {
     EXPECT_EQ(names, (std::vector<std::string>{"Customers", longName}));
 }
 
+TEST_F(TablePeer, AWorksheetChangedInItsPaneIsSavedAsShownAndSavedAgainIntoItsOwnFile) {
+    if (!debian_python::PythonModuleAvailable("olefile")) GTEST_SKIP() << "python3-olefile missing";
+    DocumentRecord* doc = BuildDocument();
+    HGLOBAL h = LayoutCreate(doc, kKindWorksheet, nullptr);
+    ASSERT_NE(h, nullptr);
+    LayoutSetName(h, "Sheet");
+    const uint32_t name = MakeFieldId(1, 1), balance = MakeFieldId(1, 2), note = MakeFieldId(1, 3);
+    const LRect r{0, 0, 96000, 48000};
+    LayoutRecord* l = Lock(h);
+    app::CurrentView().layout = l;
+    app::CurrentView().layoutHandle = h;
+    AddTable(l, Sheet({{name, "Name", 1500}, {balance, "Balance", 960}, {note, "Note", 4200}}, 285, "Customers"), r);
+    GlobalUnlock(h);
+    app::CurrentView() = app::CurrentViewContext{};
+
+    // Moved, widened and renamed in the pane; the save takes the pane's grid.
+    gridview::GridView* grid = Show(h);
+    ASSERT_NE(grid, nullptr);
+    Rework(grid, 2400, "Owed");
+    app::CurrentView() = app::CurrentViewContext{};
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    const std::vector<Column> reworked{{note, "Note", 4200}, {name, "Name", 2400}, {balance, "Owed", 960}};
+    EXPECT_EQ(RunChecker(path_), (std::vector<std::string>{Expected(1, reworked, 285, "Customers", r)}));
+    Leave();
+
+    // Read back, changed again and saved into the file it came from: only
+    // layouts counted as changed are written again there.
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(DocLayoutCount(back), 1u);
+    HGLOBAL sheet = DocLayoutAt(back, 0);
+    EXPECT_EQ(Columns(Stored(sheet)), reworked);
+    grid = Show(sheet);
+    ASSERT_NE(grid, nullptr);
+    Rework(grid, 1200, "Notes");
+    app::CurrentView() = app::CurrentViewContext{};
+    ASSERT_EQ(DocSnapshotStorage(path_.c_str()), 1);
+    ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
+    Leave();
+    const std::vector<Column> again{{balance, "Owed", 960}, {note, "Note", 1200}, {name, "Notes", 2400}};
+    EXPECT_EQ(RunChecker(path_), (std::vector<std::string>{Expected(1, again, 285, "Customers", r)}));
+    DocumentRecord* third = Load(path_);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(Columns(Stored(DocLayoutAt(third, 0))), again);
+}
+
+// Leaving the view takes the grid into the layout, which counts as changed
+// (and the document with it) only when the grid was changed; shown again,
+// the worksheet is what was left.
+TEST_F(TablePeer, LeavingAWorksheetStoresItsGridAndCountsOnlyARealChange) {
+    struct Case {
+        const char* what;
+        bool rework;
+    };
+    for (const Case& c : {Case{"unchanged", false}, Case{"reworked", true}}) {
+        SCOPED_TRACE(c.what);
+        DocumentRecord* doc = BuildDocument();
+        HGLOBAL h = LayoutCreate(doc, kKindWorksheet, nullptr);
+        ASSERT_NE(h, nullptr);
+        const std::vector<Column> first{{MakeFieldId(1, 1), "Name", 1500}, {MakeFieldId(1, 2), "Balance", 960},
+                                        {MakeFieldId(1, 3), "Note", 4200}};
+        LayoutRecord* l = Lock(h);
+        app::CurrentView().layout = l;
+        app::CurrentView().layoutHandle = h;
+        AddTable(l, Sheet(first, 285, "Customers"), LRect{0, 0, 96000, 48000});
+        l->modified = 0;
+        GlobalUnlock(h);
+        doc->changedFlags = 0;
+        const grid::GridSpec* before = Stored(h);
+
+        gridview::GridView* grid = Show(h);
+        ASSERT_NE(grid, nullptr);
+        if (c.rework) Rework(grid, 2400, "Owed");
+        Leave();
+        const std::vector<Column> expected =
+            c.rework ? std::vector<Column>{first[2], {first[0].field, "Name", 2400}, {first[1].field, "Owed", 960}}
+                     : first;
+        EXPECT_EQ(Columns(Stored(h)), expected);
+        EXPECT_EQ(Lock(h)->modified & 1, c.rework ? 1 : 0);
+        GlobalUnlock(h);
+        EXPECT_EQ(doc->changedFlags & 1, c.rework ? 1u : 0u);
+        if (!c.rework) {
+            EXPECT_EQ(Stored(h), before) << "the stored worksheet is left alone";
+        }
+
+        grid = Show(h);
+        ASSERT_NE(grid, nullptr);
+        grid::GridSpec shown;
+        shown.Assemble(grid->ColumnAxis(), grid->RowAxis(), nullptr, nullptr, false);
+        EXPECT_EQ(Columns(&shown), expected) << "shown again";
+        Leave();
+        LayoutFree(h);
+    }
+}
+
+// Field ids renumbered with the document reach the grid a pane shows from
+// the worksheet, so that leaving the view keeps the new numbers.
+TEST_F(TablePeer, ARenumberingReachesTheShownGridSoThatLeavingKeepsIt) {
+    DocumentRecord* doc = BuildDocument();
+    HGLOBAL h = LayoutCreate(doc, kKindWorksheet, nullptr);
+    ASSERT_NE(h, nullptr);
+    const std::vector<Column> first{{MakeFieldId(1, 1), "Name", 1500}, {MakeFieldId(1, 2), "Balance", 960}};
+    LayoutRecord* l = Lock(h);
+    app::CurrentView().layout = l;
+    app::CurrentView().layoutHandle = h;
+    AddTable(l, Sheet(first, 285, "Customers"), LRect{0, 0, 96000, 48000});
+    ObjSlot* table = &l->current.objects[l->current.firstObject];
+    GlobalUnlock(h);
+
+    gridview::GridView* grid = Show(h);
+    ASSERT_NE(grid, nullptr);
+    uint32_t (*renumber)(uint32_t) = [](uint32_t id) { return id == MakeFieldId(1, 2) ? MakeFieldId(1, 4) : id; };
+    EXPECT_EQ(ObjSend(table, 70, 0, reinterpret_cast<LPARAM>(renumber)), 1);
+    const std::vector<Column> renumbered{first[0], {MakeFieldId(1, 4), "Balance", 960}};
+    grid::GridSpec shown;
+    shown.Assemble(grid->ColumnAxis(), grid->RowAxis(), nullptr, nullptr, false);
+    EXPECT_EQ(Columns(&shown), renumbered) << "the shown grid";
+    Leave();
+    EXPECT_EQ(Columns(Stored(h)), renumbered) << "the worksheet left";
+    LayoutFree(h);
+}
+
 }  // namespace
+

@@ -250,6 +250,8 @@ TEST_F(HeaderColumnsTest, TheSelectedRunIsDraggedBeforeOrAfterTheColumnUnderTheR
         auto* current = static_cast<grid::VPos*>(view->GridBodyPart()->current[0]);
         ASSERT_NE(current, nullptr);
         EXPECT_EQ(**Columns(view).ItemAt(*current)->GetTitle(), "F4") << c.name;
+        ASSERT_NE(header->FirstVisible(), nullptr);
+        EXPECT_EQ(header->FirstVisible()->Index(), 0u) << c.name << ": the grid still shows its first column";
         DestroyWindow(window);
     }
 }

@@ -291,8 +291,10 @@ void* AsstFindConditionPanel::GetPanelData(int mode) {
     if (mode == 3) {
         entered_ = false;
         if (!IsReady() || !Condition(&c)) return nullptr;
+        // The field's own name: the condition goes to the field by its id,
+        // the name only stands in the templates that name the field.
         char name[256] = {};
-        schema::FldGetDisplayName(dialog_->Document(), c.fieldId, name, sizeof name, 0x89);
+        schema::FldGetDisplayName(dialog_->Document(), c.fieldId, name, sizeof name, 0);
         const AsstCondText text = AsstCondFindText(c, name, app::Locale().listSep, AsstFormulaWords{});
         if (!text.ready || text.text.empty()) return nullptr;
         if (IsOr() && sorts::FindProgAddRequest() != 1) return nullptr;

@@ -100,6 +100,14 @@ protected:
         start.name = name;
         return asst::AsstRunFindAssistant(nullptr, start, host);
     }
+    // A find typed into the view in find mode (the view this fixture
+    // installed), performed.
+    uint16_t Typed(const std::vector<Request>& requests) {
+        const uint16_t n = TypeFind(requests);
+        view.findMode = false;
+        view.findModeFind = kNoFind;
+        return n;
+    }
     uint16_t HeldFinds() const {
         uint16_t held = 0;
         for (uint16_t i = 1; i <= doc_->findCount; ++i)
@@ -200,14 +208,16 @@ TEST_F(FindAssistant, ANamedFindComesBackIntoThePanelsAndKeepsOrDropsItsName) {
 }
 
 TEST_F(FindAssistant, RefusalsAndNothingFoundLeaveTheFindsAsTheyWere) {
-    const uint16_t other = TypeFind({{{kOrdersTable, "ITEM", "book"}}});
+    const uint16_t other = Typed({{{kOrdersTable, "ITEM", "book"}}});
     ASSERT_EQ(FindStoreNamed(other, "Books", false), other);
-    const uint16_t current = TypeFind({{{kOrdersTable, "ITEM", "toy"}}});
+    const uint16_t current = Typed({{{kOrdersTable, "ITEM", "toy"}}});
+    ASSERT_NE(current, other);
     view.hasFoundSet = true;
     view.foundSetFind = current;
     FindAddRef(doc_, current);
     EngineFind* const currentFind = FindAt(doc_, current)->engineFind;
     const Ids toys = RunFind(currentFind, kOrdersTable);
+    const uint16_t held = HeldFinds();
 
     struct Case {
         const char* what;
@@ -249,7 +259,7 @@ TEST_F(FindAssistant, RefusalsAndNothingFoundLeaveTheFindsAsTheyWere) {
         EXPECT_EQ(FindLookupByName(doc_, "Books"), other);
         EXPECT_EQ(FindAt(doc_, current)->engineFind, currentFind) << "the view's find is put back";
         EXPECT_EQ(RunFind(FindAt(doc_, current)->engineFind, kOrdersTable), toys);
-        EXPECT_EQ(HeldFinds(), 2);
+        EXPECT_EQ(HeldFinds(), held);
         platform::ClearDialogAnswers();
         platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Key(VK_RETURN)});
     }

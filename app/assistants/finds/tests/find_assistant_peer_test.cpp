@@ -9,6 +9,7 @@
 #include "dialog_kit.h"
 #include "find_assistant.h"
 #include "find_fixture.h"
+#include "named_find_dialog.h"
 #include "query_items.h"
 
 namespace {
@@ -316,6 +317,46 @@ TEST_F(FindAssistant, ANameThatNamesNoStoredFindStartsANewFind) {
     EXPECT_EQ(conditions, 1u);
     EXPECT_EQ(name, "");
     EXPECT_EQ(HeldFinds(), 0);
+}
+
+// Edit Find in the named find dialog on a find the assistant made: the
+// assistant opens on it, and the change made there is what the find keeps
+// under its name.
+TEST_F(FindAssistant, EditFindInTheNamedFindDialogOpensTheAssistantOnTheFind) {
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND) {
+                                State({{"AMOUNT", kNumberGreater, "300"}});
+                                Name("Dear");
+                            }),
+                            DialogStep::Press(IDOK)});
+    ASSERT_EQ(Run(false), IDOK);
+    const uint16_t named = FindLookupByName(doc_, "Dear");
+    ASSERT_NE(named, kNoFind);
+
+    class OpenHost : public asst::NamedFindHost {
+    public:
+        bool MayOpen() override { return true; }
+        void Refreshed() override {}
+    } namedHost;
+    std::string loaded;
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND) {
+                                loaded = Dialog().Conditions()[0]->Values();
+                                Dialog().Conditions()[0]->SetValues("450");
+                            }),
+                            DialogStep::Press(IDOK)});
+    platform::AnswerDialog(asst::kTemplateNamedFinds, {DialogStep::Run([&](HWND d) {
+                                                           SendMessageA(GetDlgItem(d, asst::kNamedFindList),
+                                                                        LB_SETSEL, TRUE, 0);
+                                                           SendMessageA(d, WM_COMMAND, asst::kNamedFindEdit, 0);
+                                                       }),
+                                                       DialogStep::Press(IDOK)});
+    EXPECT_EQ(asst::NamedFindDialogRun(nullptr, namedHost), 1);
+    EXPECT_EQ(loaded, "300");
+    EXPECT_EQ(FindLookupByName(doc_, "Dear"), named);
+    EXPECT_EQ(FindAt(doc_, named)->refCount, 1);
+    EXPECT_EQ(RunFind(FindAt(doc_, named)->engineFind, kOrdersTable),
+              Sqlite("SELECT ORDNO FROM orders WHERE AMOUNT > 450"));
 }
 
 }  // namespace

@@ -807,8 +807,12 @@ BOOL AFindAssistantDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kFindRemoveCondition: RemoveCondition(); return TRUE;
     default: break;
     }
-    const BOOL handled = ASqlAssPanelFrame::OnCommand(wParam, lParam);
-    return handled;
+    return ASqlAssPanelFrame::OnCommand(wParam, lParam);
+}
+
+LRESULT AFindAssistantDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCHITTEST && busy_) return HTERROR;
+    return ASqlAssPanelFrame::WindowProc(message, wParam, lParam);
 }
 
 int AsstRunFindAssistant(HWND owner, const FindAssistantStart& start, FindAssistantHost& host) {

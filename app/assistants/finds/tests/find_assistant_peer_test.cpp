@@ -256,7 +256,9 @@ TEST_F(FindAssistant, RefusalsAndNothingFoundLeaveTheFindsAsTheyWere) {
         Run(c.run);
         EXPECT_TRUE(Told(c.told));
         EXPECT_EQ(stayed, c.stays);
-        if (c.told == -9847) EXPECT_TRUE(nameShown);
+        if (c.told == -9847) {
+            EXPECT_TRUE(nameShown) << "the name panel is shown";
+        }
         EXPECT_EQ(FindLookupByName(doc_, "Books"), other);
         EXPECT_EQ(FindAt(doc_, current)->engineFind, currentFind) << "the view's find is put back";
         EXPECT_EQ(RunFind(FindAt(doc_, current)->engineFind, kOrdersTable), toys);

@@ -323,8 +323,8 @@ TEST_F(FindAssistant, ANameThatNamesNoStoredFindStartsANewFind) {
 
 // Edit Find in the named find dialog on a find the assistant made: the
 // assistant opens on it, and the change made there is what the find keeps
-// under its name.
-TEST_F(FindAssistant, EditFindInTheNamedFindDialogOpensTheAssistantOnTheFind) {
+// under its name; New answered with the assistant defines another one.
+TEST_F(FindAssistant, TheNamedFindDialogEditsAndMakesFindsInTheAssistant) {
     platform::AnswerDialog(asst::kTemplateFindAssistant,
                            {DialogStep::Run([&](HWND) {
                                 State({{"AMOUNT", kNumberGreater, "300"}});
@@ -355,10 +355,42 @@ TEST_F(FindAssistant, EditFindInTheNamedFindDialogOpensTheAssistantOnTheFind) {
                                                        DialogStep::Press(IDOK)});
     EXPECT_EQ(asst::NamedFindDialogRun(nullptr, namedHost), 1);
     EXPECT_EQ(loaded, "300");
+    EXPECT_EQ(HeldFinds(), 1);
     EXPECT_EQ(FindLookupByName(doc_, "Dear"), named);
     EXPECT_EQ(FindAt(doc_, named)->refCount, 1);
     EXPECT_EQ(RunFind(FindAt(doc_, named)->engineFind, kOrdersTable),
               Sqlite("SELECT ORDNO FROM orders WHERE AMOUNT > 450"));
+
+    // New, answered with the assistant: a second named find defined there
+    // is listed by the dialog.
+    constexpr int kThreeButtons = 32715, kAssistantAnswer = 102;
+    constexpr int kNumberLess = 2;
+    platform::AnswerDialog(kThreeButtons, {DialogStep::Press(kAssistantAnswer)});
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND) {
+                                State({{"AMOUNT", kNumberLess, "100"}});
+                                Name("Cheap");
+                            }),
+                            DialogStep::Press(IDOK)});
+    std::vector<std::string> listed;
+    platform::AnswerDialog(asst::kTemplateNamedFinds,
+                           {DialogStep::Press(asst::kNamedFindNew), DialogStep::Run([&](HWND d) {
+                                HWND list = GetDlgItem(d, asst::kNamedFindList);
+                                for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+                                    char text[80] = {};
+                                    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i),
+                                                 reinterpret_cast<LPARAM>(text));
+                                    listed.push_back(text);
+                                }
+                            }),
+                            DialogStep::Press(IDOK)});
+    EXPECT_EQ(asst::NamedFindDialogRun(nullptr, namedHost), 1);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Dear", "Cheap"}));
+    const uint16_t cheap = FindLookupByName(doc_, "Cheap");
+    ASSERT_NE(cheap, kNoFind);
+    const Ids cheapOnes = Sqlite("SELECT ORDNO FROM orders WHERE AMOUNT < 100");
+    EXPECT_FALSE(cheapOnes.empty());
+    EXPECT_EQ(RunFind(FindAt(doc_, cheap)->engineFind, kOrdersTable), cheapOnes);
 }
 
 }  // namespace

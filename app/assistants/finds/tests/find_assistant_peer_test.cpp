@@ -305,6 +305,20 @@ TEST_F(FindAssistant, AllRecordsRunsTheViewOverEveryRecordAndStoresNothing) {
     EXPECT_EQ(HeldFinds(), 0);
 }
 
+TEST_F(FindAssistant, ALongNameIsKeptToSixtyThreeCharacters) {
+    const std::string typed(70, 'n');
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND) {
+                                State({{"AMOUNT", kNumberGreater, "300"}});
+                                Name(typed);
+                            }),
+                            DialogStep::Press(IDOK)});
+    ASSERT_EQ(Run(false), IDOK);
+    const uint16_t named = FindLookupByName(doc_, typed.substr(0, 63).c_str());
+    ASSERT_NE(named, kNoFind);
+    EXPECT_EQ(std::string(FindAt(doc_, named)->name), typed.substr(0, 63));
+}
+
 TEST_F(FindAssistant, ANameThatNamesNoStoredFindStartsANewFind) {
     size_t conditions = 0;
     std::string name = "?";

@@ -190,6 +190,7 @@ void AsstFindConditionPanel::TableChosen() {
     ::SendMessageA(Item(kCondField), LB_RESETCONTENT, 0, 0);
     const uint16_t table = ListChosenTable(Item(kCondTable));
     if (table) ListFillFields(dialog_->Document(), table, m_hWnd, kCondField, kConditionFields);
+    dialog_->RemoveUsedFields(this, Item(kCondField));
     FieldChosen();
 }
 
@@ -648,6 +649,25 @@ void AFindAssistantDlg::RemoveCondition() {
     }
     conditions_.back()->ClearAdded();
     UpdateState();
+}
+
+void AFindAssistantDlg::RemoveUsedFields(const AsstFindConditionPanel* panel, HWND fields) const {
+    std::vector<uint32_t> used;
+    bool passed = false;
+    for (AsstFindConditionPanel* other : conditions_) {
+        if (other->IsOr()) {
+            if (passed) break;
+            used.clear();
+        }
+        if (other == panel) {
+            passed = true;
+            continue;
+        }
+        if (other->IsReady()) used.push_back(other->FieldId());
+    }
+    for (uint32_t field : used)
+        if (const LRESULT row = ListRowOfData(fields, static_cast<LPARAM>(field)); row >= 0)
+            ::SendMessageA(fields, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
 }
 
 void AFindAssistantDlg::DeleteConditions() {

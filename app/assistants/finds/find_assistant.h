@@ -203,6 +203,10 @@ public:
     int AddConditionPanel();
     // 559: takes the current condition panel out.
     void RemoveCondition();
+    // Takes out of `fields` the fields the other ready conditions of the
+    // panel's AND group state: a condition does not repeat a field of its
+    // group.
+    void RemoveUsedFields(const AsstFindConditionPanel* panel, HWND fields) const;
     // Loads a stored find by name; a name that names none starts a new find.
     bool LoadFind(const std::string& name);
     // The assistant back to a new find of the chosen kind.

@@ -290,6 +290,24 @@ TEST_F(FindAssistant, RemovingTheFirstOfThreeConditionsMakesTheSecondTheFirst) {
     EXPECT_EQ(host.found, Sqlite("SELECT ORDNO FROM orders WHERE AMOUNT > 200 AND ITEM = 'book'"));
 }
 
+// A condition does not repeat a field of its AND group; after an OR the
+// group starts anew.
+TEST_F(FindAssistant, AFurtherConditionIsNotOfferedTheFieldsOfItsAndGroup) {
+    std::vector<bool> offered;
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND) {
+                                State({{"ITEM", kTextIs, "toy"}, {"AMOUNT", kNumberGreater, "300", true}});
+                                SendMessageA(Dialog().Conditions()[1]->m_hWnd, WM_COMMAND, asst::kCondAdd, 0);
+                                AsstFindConditionPanel* third = Dialog().Conditions()[2];
+                                offered.push_back(third->ChooseField(Id(kOrdersTable, "ITEM")));
+                                offered.push_back(third->ChooseField(Id(kOrdersTable, "AMOUNT")));
+                            }),
+                            DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(Run(true), IDCANCEL);
+    EXPECT_EQ(offered, (std::vector<bool>{true, false})) << "ITEM lies before the OR, AMOUNT in the group";
+    EXPECT_TRUE(host.runs.empty());
+}
+
 TEST_F(FindAssistant, AllRecordsRunsTheViewOverEveryRecordAndStoresNothing) {
     platform::AnswerDialog(asst::kTemplateFindAssistant,
                            {DialogStep::Run([&](HWND) {

@@ -23,6 +23,7 @@
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "query_items.h"
+#include "sql_text.h"
 #include "table_helpers.h"
 #include "view_context.h"
 
@@ -281,6 +282,16 @@ bool AsstFindConditionPanel::Condition(AsstPanelCondition* out) const {
     return true;
 }
 
+std::string AsstFindConditionPanel::Readable() const {
+    AsstPanelCondition c;
+    if (!Condition(&c)) return {};
+    const std::string values = AsstCondReadable(c);
+    if (values.empty()) return {};
+    const std::string op = LoadText(AsstConditionOperators()[c.op].readableId);
+    if (First()) return AsstFormatText(LoadText(40206), {c.table, c.field, op, values});
+    return AsstFormatText(LoadText(40207), {LoadText(IsOr() ? 40140 : 40139), c.table, c.field, op, values});
+}
+
 BOOL AsstFindConditionPanel::IsReady() {
     AsstPanelCondition c;
     if (!Condition(&c)) return FALSE;
@@ -486,6 +497,10 @@ BOOL AsstFindNamePanel::OnInitDialog() {
     return TRUE;
 }
 
+void AsstFindNamePanel::ShowDescription(const std::string& text) {
+    ::SetWindowTextA(Item(kFindNameDescription), text.c_str());
+}
+
 std::string AsstFindNamePanel::Name() const {
     if (::IsDlgButtonChecked(m_hWnd, kFindNameSave) != BST_CHECKED) return {};
     return WindowText(Item(kFindNameText)).substr(0, finds::kFindNameSize - 1);
@@ -604,6 +619,18 @@ void AFindAssistantDlg::UpdateState() {
     bool onCondition = false;
     for (AsstFindConditionPanel* panel : conditions_) onCondition = onCondition || panel == current;
     ShowButton(kFindRemoveCondition, type_ == kFindTypeConditions && conditions_.size() >= 2 && onCondition);
+    if (namePanel_ && current == namePanel_) namePanel_->ShowDescription(Description());
+}
+
+std::string AFindAssistantDlg::Description() const {
+    std::string text;
+    for (AsstFindConditionPanel* panel : conditions_) {
+        const std::string line = panel->Readable();
+        if (line.empty()) continue;
+        if (!text.empty()) text += "\r\n";
+        text += line;
+    }
+    return text;
 }
 
 void AFindAssistantDlg::RenumberPanels() {

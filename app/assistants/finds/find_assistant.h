@@ -44,6 +44,7 @@ inline constexpr int kCondValues = 566;
 // The name panel.
 inline constexpr int kFindNameSave = 535;
 inline constexpr int kFindNameText = 536;
+inline constexpr int kFindNameDescription = 532;
 // The frame's own button.
 inline constexpr int kFindRemoveCondition = 559;
 
@@ -80,6 +81,10 @@ public:
     void* GetPanelData(int mode) override;
     // A kind-14 item: its table, field, operator, values and connective.
     void LoadItem(AsstQueryItem* item) override;
+
+    // The condition in words ("AND ORDERS.ITEM begins with "toy""); empty
+    // while it is not complete.
+    std::string Readable() const;
 
     bool First() const { return number_ == 1; }
     int Number() const { return number_; }
@@ -151,6 +156,8 @@ public:
     explicit AsstFindNamePanel(AFindAssistantDlg* dialog);
     ~AsstFindNamePanel() override;
 
+    // The find in words in 532.
+    void ShowDescription(const std::string& text);
     // The name while 535 is on, else empty.
     std::string Name() const;
     // Turns 535 on and shows the name (the current find's name shows empty).
@@ -207,6 +214,8 @@ public:
     // panel's AND group state: a condition does not repeat a field of its
     // group.
     void RemoveUsedFields(const AsstFindConditionPanel* panel, HWND fields) const;
+    // The conditions in words, one line each.
+    std::string Description() const;
     // Loads a stored find by name; a name that names none starts a new find.
     bool LoadFind(const std::string& name);
     // The assistant back to a new find of the chosen kind.

@@ -161,14 +161,25 @@ TEST_F(FindAssistant, ConditionsJoinedByAndOrOrSelectSqlitesRows) {
 }
 
 TEST_F(FindAssistant, ANamedFindComesBackIntoThePanelsAndKeepsOrDropsItsName) {
+    std::string described;
     platform::AnswerDialog(asst::kTemplateFindAssistant,
                            {DialogStep::Run([&](HWND) {
                                 State({{"ITEM", kTextIs, "toy"}, {"AMOUNT", kNumberGreater, "300", true}});
                                 Name("Toys or dear");
+                                Dialog().SelectPanel(Dialog().IndexOfPanel(Dialog().NamePanel()));
+                                char text[256] = {};
+                                GetDlgItemTextA(Dialog().NamePanel()->m_hWnd, asst::kFindNameDescription, text,
+                                                sizeof text);
+                                described = text;
                             }),
                             DialogStep::Press(IDOK)});
     ASSERT_EQ(Run(false), IDOK);
     EXPECT_TRUE(host.runs.empty()) << "only defined";
+    // The name panel reads the find back, one condition a line.
+    const size_t second = described.find("\r\nOR ");
+    EXPECT_NE(described.find("ITEM begins with \"toy\""), std::string::npos) << described;
+    EXPECT_NE(second, std::string::npos) << described;
+    EXPECT_NE(described.find("AMOUNT is greater than \"300\"", second), std::string::npos) << described;
     const uint16_t named = FindLookupByName(doc_, "Toys or dear");
     ASSERT_NE(named, kNoFind);
     EXPECT_EQ(FindAt(doc_, named)->refCount, 1) << "its name holds it";

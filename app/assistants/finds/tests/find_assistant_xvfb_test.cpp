@@ -1,10 +1,13 @@
 // The program on a private Xvfb server with real X input over PEOPLE.DBF:
-// Tools > Find Assistant… opens the find assistant on the current view, and
-// Cancel closes it with nothing run.
+// Tools > Find Assistant… opens the find assistant on the current view;
+// Cancel closes it with nothing run, and a condition stated there (real
+// clicks and keys) shows the records sqlite3's WHERE selects.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "people_on_xvfb.h"
 
@@ -16,7 +19,63 @@ using namespace people_program;
 class FindAssistantOnXvfb : public PeopleOnXvfb {
 protected:
     FindAssistantOnXvfb() : PeopleOnXvfb("findassistant", 389) {}
+
+    // A browse command's line after its key: "result R record N".
+    std::string After(DrivenProgram& program, const char* key, unsigned id) {
+        if (!x.AwaitFocus(kProgramTitle)) return "<no focus>";
+        program.Drain();
+        if (x.Key(key)) return std::string("<key ") + key + " failed>";
+        const std::string head = "browse command " + std::to_string(id) + " ";
+        const auto line = program.WaitLine(head);
+        return line ? line->substr(head.size()) : "<no command " + std::to_string(id) + ">";
+    }
+    // A click at (x, y) of the 370 by 250 template (its caption bar is 20
+    // pixels high).
+    int ClickAt(const ScreenRect& dialog, long tx, long ty) {
+        const int r = x.Click(dialog.left + dialog.width() * tx / 370, dialog.top + (dialog.height() - 20) * ty / 250 + 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return r;
+    }
 };
+
+// A condition stated in the first condition panel (AGE, the last field,
+// equals a value sqlite3 has), then OK: the view shows as many records as
+// sqlite3's WHERE selects.
+TEST_F(FindAssistantOnXvfb, AConditionStatedInTheAssistantFindsSqlitesRecords) {
+    const std::vector<std::string> ages = Sqlite("SELECT AGE FROM people ORDER BY rowid LIMIT 1");
+    ASSERT_EQ(ages.size(), 1u);
+    const std::vector<std::string> names = Sqlite("SELECT NAME FROM people WHERE AGE = " + ages[0]);
+    ASSERT_FALSE(names.empty());
+    ASSERT_LT(names.size(), Sqlite("SELECT NAME FROM people").size()) << "the find must leave records out";
+    DrivenProgram program;
+    const ScreenRect pane = StartOnPeople(program, {"-Q"});
+    ASSERT_GT(pane.width(), 0) << "the frame or its view pane did not come up";
+    ASSERT_TRUE(x.AwaitFocus(kProgramTitle));
+    program.Drain();
+    ASSERT_EQ(x.Key("alt+t"), 0);
+    ASSERT_EQ(x.Key("f"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Find Assistant"));
+    auto dialog = x.WindowRect("Find Assistant");
+    ASSERT_TRUE(dialog);
+    // Next (80, 235) shows the first condition; the panels lie at (29, 37).
+    ASSERT_EQ(ClickAt(*dialog, 80, 235), 0);
+    ASSERT_EQ(ClickAt(*dialog, 29 + 50, 37 + 60), 0);  // the field list
+    ASSERT_EQ(x.Key("End"), 0);                        // AGE; its first operator, equals, is chosen
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(ClickAt(*dialog, 29 + 280, 37 + 22), 0);  // the values
+    ASSERT_EQ(x.Tool({"type", ages[0]}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(ClickAt(*dialog, 244, 235), 0);  // OK
+    const auto closed = program.WaitLine("find assistant");
+    ASSERT_TRUE(closed) << "OK did not end the assistant";
+    EXPECT_EQ(*closed, "find assistant 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(After(program, "ctrl+End", 4412), "result 1 record " + std::to_string(names.size()));
+    ASSERT_TRUE(x.AwaitFocus(kProgramTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    // An unnamed find leaves the document unchanged: no question on closing.
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
 
 TEST_F(FindAssistantOnXvfb, ToolsFindAssistantOpensTheAssistantAndCancelClosesIt) {
     DrivenProgram program;

@@ -1,7 +1,8 @@
 // The program on a private Xvfb server with real X input over PEOPLE.DBF:
 // Tools > Find Assistant… opens the find assistant on the current view;
 // Cancel closes it with nothing run, and a condition stated there (real
-// clicks and keys) shows the records sqlite3's WHERE selects.
+// clicks and keys) shows the records sqlite3's WHERE selects; named there,
+// the find is performed from Tools > Named Finds and Sorts….
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -93,6 +94,60 @@ TEST_F(FindAssistantOnXvfb, ToolsFindAssistantOpensTheAssistantAndCancelClosesIt
     ASSERT_TRUE(x.AwaitFocus(kProgramTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "nothing changed the document";
+}
+
+// The find named in the name panel is listed in Tools > Named Finds and
+// Sorts…; after Show All, Perform there shows sqlite3's records again.
+TEST_F(FindAssistantOnXvfb, AFindNamedInTheAssistantIsPerformedFromTheNamedFinds) {
+    const std::vector<std::string> ages = Sqlite("SELECT AGE FROM people ORDER BY rowid LIMIT 1");
+    ASSERT_EQ(ages.size(), 1u);
+    const std::vector<std::string> names = Sqlite("SELECT NAME FROM people WHERE AGE = " + ages[0]);
+    ASSERT_LT(names.size(), Sqlite("SELECT NAME FROM people").size());
+    DrivenProgram program;
+    const ScreenRect pane = StartOnPeople(program, {"-Q"});
+    ASSERT_GT(pane.width(), 0) << "the frame or its view pane did not come up";
+    ASSERT_TRUE(x.AwaitFocus(kProgramTitle));
+    program.Drain();
+    ASSERT_EQ(x.Key("alt+t"), 0);
+    ASSERT_EQ(x.Key("f"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Find Assistant"));
+    auto dialog = x.WindowRect("Find Assistant");
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(ClickAt(*dialog, 80, 235), 0);
+    ASSERT_EQ(ClickAt(*dialog, 29 + 50, 37 + 60), 0);
+    ASSERT_EQ(x.Key("End"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(ClickAt(*dialog, 29 + 280, 37 + 22), 0);
+    ASSERT_EQ(x.Tool({"type", ages[0]}), 0);
+    // Next shows the name panel; its edit lies at (5, 20) of the panel.
+    ASSERT_EQ(ClickAt(*dialog, 80, 235), 0);
+    ASSERT_EQ(ClickAt(*dialog, 29 + 100, 37 + 26), 0);
+    ASSERT_EQ(x.Tool({"type", "Of an age"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(ClickAt(*dialog, 244, 235), 0);
+    const auto closed = program.WaitLine("find assistant");
+    ASSERT_TRUE(closed) << "OK did not end the assistant";
+    EXPECT_EQ(*closed, "find assistant 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_EQ(After(program, "ctrl+j", 4403).substr(0, 8), "result 1") << "Show All did not run";
+    EXPECT_NE(After(program, "ctrl+End", 4412), "result 1 record " + std::to_string(names.size()));
+    ASSERT_TRUE(x.AwaitFocus(kProgramTitle));
+    program.Drain();
+    ASSERT_EQ(x.Key("alt+t"), 0);
+    ASSERT_EQ(x.Key("n"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Named Finds and Sorts"));
+    ASSERT_EQ(x.Key("alt+p"), 0);
+    const auto performed = program.WaitLine("named finds");
+    ASSERT_TRUE(performed) << "Perform did not end the dialog";
+    EXPECT_EQ(*performed, "named finds 0 1") << "the named find alone";
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(After(program, "ctrl+End", 4412), "result 1 record " + std::to_string(names.size()));
+    ASSERT_TRUE(x.AwaitFocus(kProgramTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    // The named find changed the document: closing asks to save it, No.
+    EXPECT_FALSE(program.Exit(std::chrono::seconds(5))) << "the document was not changed";
+    ASSERT_EQ(x.Key("n"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ public:
     SqlAssistantTableOpener openForTable = nullptr;
     ViewAssistantRunner runView = nullptr;
     NamedFindRunner runNamedFinds = nullptr;
+    FindAssistantRunner runFindAssistant = nullptr;
+    void AsstRunFindAssistant() override {
+        if (runFindAssistant) runFindAssistant();
+    }
     void NamedFindSortDialogRun() override {
         if (runNamedFinds) runNamedFinds();
     }
@@ -52,6 +56,8 @@ Services& TheServices() {
 void InstallViewAssistantRunner(ViewAssistantRunner run) { TheServices().runView = run; }
 
 void InstallNamedFindRunner(NamedFindRunner run) { TheServices().runNamedFinds = run; }
+
+void InstallFindAssistantRunner(FindAssistantRunner run) { TheServices().runFindAssistant = run; }
 
 void InstallAssistantServices(SqlAssistantOpener openSql, SqlAssistantTableOpener openForTable) {
     Services& services = TheServices();

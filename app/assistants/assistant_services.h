@@ -29,5 +29,9 @@ void InstallViewAssistantRunner(ViewAssistantRunner run);
 // nothing).
 using NamedFindRunner = void (*)();
 void InstallNamedFindRunner(NamedFindRunner run);
+// Tools > Find Assistant… and the view's find commands: the find assistant
+// run for the current view (without one installed, nothing).
+using FindAssistantRunner = void (*)();
+void InstallFindAssistantRunner(FindAssistantRunner run);
 
 }  // namespace asst

@@ -6,6 +6,8 @@
 #include "assistant_services.h"
 #include "find_mode.h"
 #include "find_run.h"
+#include "find_assistant.h"
+#include "find_dialog_shared.h"
 #include "find_names.h"
 #include "find_record.h"
 #include "find_services.h"
@@ -22,9 +24,6 @@
 namespace asst {
 namespace {
 
-constexpr UINT kIconStop = 0x10;
-constexpr UINT kIconQuestion = 0x20;
-constexpr UINT kIconInformation = 0x40;
 constexpr int kMarkSize = 16;
 // The find-mode commands that perform the typed requests, cancel them, or
 // hand them to the find assistant.
@@ -35,15 +34,6 @@ constexpr int kCmdCancelFind = 4403;
 constexpr int kCmdFindAssistant = 4445;
 constexpr int kCmdCloseMain = 1014;
 constexpr UINT kMsgCloseRequest = 1013;
-// A macro step running a stored find.
-constexpr int kRecorderFind = 9;
-constexpr int32_t kFindStepNamed = 500;
-
-std::string LoadText(int id) {
-    char text[260] = {};
-    LoadStringA(app::App().resources, static_cast<UINT>(id), text, sizeof text);
-    return text;
-}
 
 std::string CurrentFindName() { return LoadText(finds::kStringCurrentFind); }
 
@@ -75,13 +65,6 @@ ViewFinds CurrentViewFinds() {
     v.current = v.view.foundSetFind ? *v.view.foundSetFind : finds::kNoFind;
     v.sort = v.view.foundSetSort ? *v.view.foundSetSort : nullptr;
     return v;
-}
-
-void RecordFindStep(uint16_t index) {
-    app::MacroServices* macros = app::Neighbour().macros;
-    if (!macros->MacRecorderIsRecording()) return;
-    const int32_t value[2] = {kFindStepNamed, index};
-    macros->MacRecorderAddStep(kRecorderFind, value, nullptr);
 }
 
 struct DialogState {
@@ -756,9 +739,10 @@ std::vector<NamedFindEntry> NamedFindEntries(DocumentRecord* doc) {
 
 bool NamedFindHost::MayOpen() { return app::ViewCheckDesignAccess(app::CurrentView().layout, 1) != 0; }
 
-int NamedFindHost::RunFindAssistant(HWND, const char*) {
-    app::Neighbour().assistants->AsstRunFindAssistant();
-    return IDCANCEL;
+int NamedFindHost::RunFindAssistant(HWND owner, const char* name) {
+    FindAssistantStart start;
+    start.name = name ? name : "";
+    return AsstRunFindAssistant(owner, start, ProgramFindAssistantHost());
 }
 
 bool NamedFindHost::BeginFindModeEdit(uint16_t index) {
@@ -812,6 +796,12 @@ int NamedFindDialogRun(HWND parent, NamedFindHost& host) {
 }
 
 void InstallNamedFindDialog() {
+    InstallFindAssistantRunner([] {
+        FindAssistantStart start;
+        start.run = true;
+        const int result = AsstRunFindAssistant(app::App().mainWindow, start, ProgramFindAssistantHost());
+        if (app::TraceEnabled()) app::Trace("find assistant %d", result);
+    });
     InstallNamedFindRunner([] {
         const int result = NamedFindDialogRun(app::App().mainWindow, ProgramNamedFindHost());
         if (app::TraceEnabled())

@@ -118,7 +118,8 @@ int NamedFindDialogRun(HWND parent, NamedFindHost& host);
 // Cancel.
 std::optional<std::string> FindNameDialogRun(HWND owner, DocumentRecord* doc);
 
-// Tools > Named Finds and Sorts… through the assistants' services.
+// Tools > Named Finds and Sorts… and the find assistant (Tools > Find
+// Assistant…, the view's find commands) through the assistants' services.
 void InstallNamedFindDialog();
 
 }  // namespace asst

@@ -1,0 +1,872 @@
+#include "find_assistant.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app_state.h"
+#include "condition_modes.h"
+#include "condition_operators.h"
+#include "find_dialog_shared.h"
+#include "find_names.h"
+#include "find_programmatic.h"
+#include "find_run.h"
+#include "find_services.h"
+#include "list_fill.h"
+#include "locale_settings.h"
+#include "names.h"
+#include "neighbour_objects.h"
+#include "neighbours.h"
+#include "platform/win_resources.h"
+#include "platform/win_user.h"
+#include "query_items.h"
+#include "sql_text.h"
+#include "table_helpers.h"
+#include "view_context.h"
+
+namespace asst {
+namespace {
+
+constexpr UINT kConditionTitle = 40016;
+constexpr UINT kFirstConditionCaption = 40017;
+constexpr UINT kFurtherConditionCaption = 40018;
+constexpr UINT kTypeTitle = 40014;
+constexpr UINT kTypeCaption = 40015;
+constexpr UINT kNameTitle = 40021;
+constexpr UINT kNameCaption = 40022;
+// The fields a condition can be stated on: no summaries, no variables.
+constexpr uint32_t kConditionFields = 33600 | 0x300;
+constexpr int kMsgNothingFound = 33008;
+constexpr int kMsgFindNameOfOther = -9847;
+
+// The kinds the first panel offers: the row's name, description and kind.
+struct FindKindRow {
+    int nameId, descriptionId, type;
+};
+constexpr FindKindRow kKindRows[] = {
+    {40033, 40034, kFindTypeConditions},
+    {40045, 40046, kFindTypeAllRecords},
+};
+
+AFindAssistantDlg* g_running = nullptr;
+
+std::string ListText(HWND list, LRESULT row) {
+    const LRESULT length = ::SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
+    if (length < 0) return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+LRESULT ListRowOfData(HWND list, LPARAM data) {
+    const LRESULT count = ::SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT row = 0; row < count; ++row)
+        if (::SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(row), 0) == data) return row;
+    return -1;
+}
+
+LPARAM SelectedData(HWND list) {
+    const LRESULT row = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
+    return row < 0 ? -1 : ::SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(row), 0);
+}
+
+std::string WindowText(HWND window) {
+    char text[512] = {};
+    if (window) ::GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+bool CurrentView(finds::FindView* view) { return finds::Services().CurrentView(view) && view->doc; }
+
+AsstGridKind GridOf(uint16_t valueKind) {
+    switch (valueKind) {
+    case kOpValueSingle: return AsstGridKind::kValue;
+    case kOpValueRange: return AsstGridKind::kRange;
+    case kOpValueNone: return AsstGridKind::kNone;
+    default: return AsstGridKind::kList;
+    }
+}
+
+// The typed values as the grid of the operator's kind holds them.
+std::vector<AsstValuePair> ValueRows(const std::string& text, AsstGridKind grid) {
+    std::vector<AsstValuePair> rows;
+    if (grid == AsstGridKind::kNone || text.empty()) return rows;
+    if (grid == AsstGridKind::kRange) {
+        const size_t dots = text.find("..");
+        if (dots == std::string::npos) return rows;
+        rows.push_back({text.substr(0, dots), text.substr(dots + 2)});
+        return rows;
+    }
+    if (grid == AsstGridKind::kValue) {
+        rows.push_back({text, {}});
+        return rows;
+    }
+    size_t start = 0;
+    const char separator = app::Locale().listSep;
+    while (start <= text.size()) {
+        const size_t end = text.find(separator, start);
+        std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        while (!piece.empty() && piece.front() == ' ') piece.erase(piece.begin());
+        if (!piece.empty()) rows.push_back({piece, {}});
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return rows;
+}
+
+std::string JoinedValues(const std::vector<AsstValuePair>& rows, uint16_t valueKind) {
+    if (valueKind == kOpValueRange) return rows.empty() ? std::string() : rows[0].first + ".." + rows[0].second;
+    std::string text;
+    for (const AsstValuePair& row : rows) {
+        if (!text.empty()) text += app::Locale().listSep;
+        text += row.first;
+    }
+    return text;
+}
+
+// A find record's content moved out, its holders kept in the slot.
+finds::FindRecord TakeContent(finds::FindRecord* slot) {
+    finds::FindRecord taken = *slot;
+    const uint16_t holders = slot->refCount;
+    std::memset(slot, 0, sizeof *slot);
+    slot->refCount = holders;
+    taken.refCount = 0;
+    return taken;
+}
+
+void PutContentBack(finds::FindRecord* slot, finds::FindRecord& saved) {
+    const uint16_t holders = slot->refCount;
+    finds::FindClear(slot);
+    *slot = saved;
+    slot->refCount = holders;
+    std::memset(&saved, 0, sizeof saved);
+}
+
+}  // namespace
+
+// ---- a condition panel
+
+AsstFindConditionPanel::AsstFindConditionPanel(AFindAssistantDlg* dialog, int number)
+    : ASqlAssPanel(number == 1 ? kTemplateFirstCondition : kTemplateFurtherCondition, dialog, kConditionTitle,
+                   number == 1 ? kFirstConditionCaption : kFurtherConditionCaption),
+      dialog_(dialog), number_(number) {
+    Create(number == 1 ? kTemplateFirstCondition : kTemplateFurtherCondition, dialog);
+}
+
+AsstFindConditionPanel::~AsstFindConditionPanel() {
+    if (m_hWnd) DestroyWindow();
+}
+
+const char* AsstFindConditionPanel::GetTitle() {
+    char text[128] = {};
+    std::snprintf(text, sizeof text, "%s %d", m_title.c_str(), number_);
+    title_ = text;
+    return title_.c_str();
+}
+
+const char* AsstFindConditionPanel::GetStepCaption() {
+    char text[256] = {};
+    const int position = m_pFrame ? m_pFrame->IndexOfPanel(this) + 1 : number_;
+    std::snprintf(text, sizeof text, m_stepCaptionFormat.c_str(), position);
+    m_stepCaption = text;
+    return m_stepCaption.c_str();
+}
+
+BOOL AsstFindConditionPanel::OnInitDialog() {
+    ASqlAssPanel::OnInitDialog();
+    ListFillTables(dialog_->Document(), Item(kCondTable), 0);
+    if (!ListChooseTable(Item(kCondTable), dialog_->MainTable()))
+        ::SendMessageA(Item(kCondTable), CB_SETCURSEL, 0, 0);
+    if (!First()) ::CheckRadioButton(m_hWnd, kCondAnd, kCondOr, kCondAnd);
+    ::SendMessageA(Item(kCondValues), EM_LIMITTEXT, 200, 0);
+    TableChosen();
+    return TRUE;
+}
+
+void AsstFindConditionPanel::TableChosen() {
+    ::SendMessageA(Item(kCondField), LB_RESETCONTENT, 0, 0);
+    const uint16_t table = ListChosenTable(Item(kCondTable));
+    if (table) ListFillFields(dialog_->Document(), table, m_hWnd, kCondField, kConditionFields);
+    dialog_->RemoveUsedFields(this, Item(kCondField));
+    FieldChosen();
+}
+
+void AsstFindConditionPanel::FieldChosen() {
+    HWND operators = Item(kCondOperator);
+    const LPARAM before = SelectedData(operators);
+    ::SendMessageA(operators, LB_RESETCONTENT, 0, 0);
+    const uint32_t field = FieldId();
+    if (field) {
+        const uint32_t typeBit = AsstTypeBit(schema::FldGetType(dialog_->Document(), field));
+        const auto& table = AsstConditionOperators();
+        for (int index : AsstListOperators(typeBit, AsstSourceCaps{})) {
+            const LRESULT row = ::SendMessageA(operators, LB_ADDSTRING, 0,
+                                               reinterpret_cast<LPARAM>(LoadText(table[index].nameId).c_str()));
+            if (row >= 0) ::SendMessageA(operators, LB_SETITEMDATA, static_cast<WPARAM>(row), index);
+        }
+        // The operator stays when the new field offers it, else the first.
+        const LRESULT keep = before >= 0 ? ListRowOfData(operators, before) : -1;
+        ::SendMessageA(operators, LB_SETCURSEL, static_cast<WPARAM>(keep >= 0 ? keep : 0), 0);
+    }
+    Changed();
+}
+
+void AsstFindConditionPanel::Changed() {
+    AsstPanelCondition c;
+    ::SetWindowTextA(Item(kCondSummary), Condition(&c) ? AsstCondReadable(c).c_str() : "");
+    UpdateAddButton();
+    if (dialog_) dialog_->UpdateState();
+}
+
+void AsstFindConditionPanel::UpdateAddButton() {
+    ::EnableWindow(Item(kCondAdd), IsReady() && !added_ ? TRUE : FALSE);
+}
+
+void AsstFindConditionPanel::ClearAdded() {
+    added_ = false;
+    UpdateAddButton();
+}
+
+bool AsstFindConditionPanel::ChooseField(uint32_t fieldId) {
+    const LRESULT row = ListRowOfData(Item(kCondField), static_cast<LPARAM>(fieldId));
+    if (row < 0) return false;
+    ::SendMessageA(Item(kCondField), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    FieldChosen();
+    return true;
+}
+
+bool AsstFindConditionPanel::ChooseOperator(int index) {
+    const LRESULT row = ListRowOfData(Item(kCondOperator), index);
+    if (row < 0) return false;
+    ::SendMessageA(Item(kCondOperator), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    Changed();
+    return true;
+}
+
+void AsstFindConditionPanel::SetValues(const std::string& text) { ::SetWindowTextA(Item(kCondValues), text.c_str()); }
+
+void AsstFindConditionPanel::SetOr(bool orConnective) {
+    if (!First()) ::CheckRadioButton(m_hWnd, kCondAnd, kCondOr, orConnective ? kCondOr : kCondAnd);
+}
+
+uint32_t AsstFindConditionPanel::FieldId() const {
+    const LPARAM data = SelectedData(Item(kCondField));
+    return data < 0 ? 0 : static_cast<uint32_t>(data);
+}
+
+int AsstFindConditionPanel::Operator() const { return static_cast<int>(SelectedData(Item(kCondOperator))); }
+
+std::string AsstFindConditionPanel::Values() const { return WindowText(Item(kCondValues)); }
+
+bool AsstFindConditionPanel::IsOr() const {
+    return !First() && ::IsDlgButtonChecked(m_hWnd, kCondAnd) != BST_CHECKED;
+}
+
+bool AsstFindConditionPanel::Condition(AsstPanelCondition* out) const {
+    const uint32_t field = FieldId();
+    const int op = Operator();
+    if (!field || op < 0 || op >= static_cast<int>(AsstConditionOperators().size())) return false;
+    const uint16_t valueKind = AsstConditionOperators()[static_cast<size_t>(op)].valueKind;
+    out->grid = GridOf(valueKind);
+    out->fieldId = field;
+    out->op = static_cast<uint16_t>(op);
+    out->table = WindowText(Item(kCondTable));
+    const HWND fields = Item(kCondField);
+    out->field = ListText(fields, ::SendMessageA(fields, LB_GETCURSEL, 0, 0));
+    out->rows = ValueRows(Values(), out->grid);
+    out->text = [](int id) { return LoadText(id); };
+    return true;
+}
+
+std::string AsstFindConditionPanel::Readable() const {
+    AsstPanelCondition c;
+    if (!Condition(&c)) return {};
+    const std::string values = AsstCondReadable(c);
+    if (values.empty()) return {};
+    const std::string op = LoadText(AsstConditionOperators()[c.op].readableId);
+    if (First()) return AsstFormatText(LoadText(40206), {c.table, c.field, op, values});
+    return AsstFormatText(LoadText(40207), {LoadText(IsOr() ? 40140 : 40139), c.table, c.field, op, values});
+}
+
+BOOL AsstFindConditionPanel::IsReady() {
+    AsstPanelCondition c;
+    if (!Condition(&c)) return FALSE;
+    return c.grid == AsstGridKind::kNone || !c.rows.empty() ? TRUE : FALSE;
+}
+
+void* AsstFindConditionPanel::GetPanelData(int mode) {
+    AsstPanelCondition c;
+    if (mode == 3) {
+        entered_ = false;
+        if (!IsReady() || !Condition(&c)) return nullptr;
+        // The field's own name: the condition goes to the field by its id,
+        // the name only stands in the templates that name the field.
+        char name[256] = {};
+        schema::FldGetDisplayName(dialog_->Document(), c.fieldId, name, sizeof name, 0);
+        const AsstCondText text = AsstCondFindText(c, name, app::Locale().listSep, AsstFormulaWords{});
+        if (!text.ready || text.text.empty()) return nullptr;
+        if (IsOr() && sorts::FindProgAddRequest() != 1) return nullptr;
+        entered_ = sorts::FindProgSetCondition(c.fieldId, text.text.c_str()) == 1;
+        return nullptr;
+    }
+    if (mode != 2 || !Condition(&c)) return nullptr;
+    std::unique_ptr<AsstFieldConditionItem> item = AsstCondFieldItem(c);
+    if (!item) return nullptr;
+    item->connective = First() ? 0 : (IsOr() ? 2 : 1);
+    return item.release();
+}
+
+void AsstFindConditionPanel::LoadItem(AsstQueryItem* item) {
+    if (!item || item->GetKind() != kItemFieldCondition) return;
+    const auto* c = static_cast<const AsstFieldConditionItem*>(item);
+    if (ListChooseTable(Item(kCondTable), static_cast<uint16_t>(c->fieldId >> 16))) TableChosen();
+    if (!ChooseField(c->fieldId)) return;
+    ChooseOperator(c->op);
+    if (c->op < AsstConditionOperators().size())
+        SetValues(JoinedValues(c->values, AsstConditionOperators()[c->op].valueKind));
+    SetOr(c->connective == 2);
+    added_ = true;
+    Changed();
+}
+
+BOOL AsstFindConditionPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    if (id == kCondTable && code == CBN_SELCHANGE) {
+        TableChosen();
+        return TRUE;
+    }
+    if ((id == kCondField || id == kCondOperator) && code == LBN_SELCHANGE) {
+        if (id == kCondField) FieldChosen();
+        else Changed();
+        return TRUE;
+    }
+    if (id == kCondValues && code == EN_CHANGE) {
+        Changed();
+        return TRUE;
+    }
+    if (id == kCondAnd || id == kCondOr) {
+        Changed();
+        return TRUE;
+    }
+    if (id == kCondAdd) {
+        if (!IsReady() || added_) return TRUE;
+        added_ = true;
+        UpdateAddButton();
+        if (dialog_) dialog_->SelectPanel(dialog_->AddConditionPanel());
+        return TRUE;
+    }
+    return ASqlAssPanel::OnCommand(wParam, lParam);
+}
+
+// ---- the kind of find
+
+AsstFindTypePanel::AsstFindTypePanel(AFindAssistantDlg* dialog, bool newOnly)
+    : ASqlAssPanel(kTemplateFindType, dialog, kTypeTitle, kTypeCaption), dialog_(dialog), newOnly_(newOnly) {
+    Create(kTemplateFindType, dialog);
+}
+
+AsstFindTypePanel::~AsstFindTypePanel() {
+    if (m_hWnd) DestroyWindow();
+}
+
+BOOL AsstFindTypePanel::OnInitDialog() {
+    ASqlAssPanel::OnInitDialog();
+    HWND kinds = Item(kFindTypeList);
+    for (const FindKindRow& row : kKindRows) {
+        const LRESULT at =
+            ::SendMessageA(kinds, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(row.nameId).c_str()));
+        if (at >= 0) ::SendMessageA(kinds, LB_SETITEMDATA, static_cast<WPARAM>(at), row.type);
+    }
+    ::SendMessageA(kinds, LB_SETCURSEL, 0, 0);
+    ShowDescription();
+    // The view's unnamed current find and the named finds the assistant made.
+    HWND named = Item(kFindTypeNamedList);
+    DocumentRecord* doc = dialog_->Document();
+    finds::FindView view;
+    if (CurrentView(&view) && view.doc == doc && view.foundSetFind) {
+        const finds::FindRecord* current = finds::FindAt(doc, *view.foundSetFind);
+        if (current && current->refCount && !current->name[0] && current->kind == kKindAssistant)
+            ::SendMessageA(named, LB_ADDSTRING, 0,
+                           reinterpret_cast<LPARAM>(LoadText(finds::kStringCurrentFind).c_str()));
+    }
+    for (uint16_t i = 1; doc && i <= doc->findCount; ++i) {
+        const finds::FindRecord* f = finds::FindAt(doc, i);
+        if (f && f->refCount && f->name[0] && f->kind == kKindAssistant)
+            ::SendMessageA(named, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f->name));
+    }
+    ::CheckRadioButton(m_hWnd, kFindTypeNew, kFindTypeNamed, kFindTypeNew);
+    ::EnableWindow(named, FALSE);
+    const bool none = ::SendMessageA(named, LB_GETCOUNT, 0, 0) <= 0;
+    ::EnableWindow(Item(kFindTypeNamed), none || newOnly_ ? FALSE : TRUE);
+    if (newOnly_) ::EnableWindow(Item(kFindTypeNew), FALSE);
+    return TRUE;
+}
+
+void AsstFindTypePanel::ShowDescription() {
+    const LRESULT row = ::SendMessageA(Item(kFindTypeList), LB_GETCURSEL, 0, 0);
+    const bool valid = row >= 0 && row < static_cast<LRESULT>(std::size(kKindRows));
+    ::SetWindowTextA(Item(kFindTypeText), valid ? LoadText(kKindRows[row].descriptionId).c_str() : "");
+}
+
+int AsstFindTypePanel::ChosenType() const {
+    const LPARAM data = SelectedData(Item(kFindTypeList));
+    return data < 0 ? kFindTypeConditions : static_cast<int>(data);
+}
+
+void AsstFindTypePanel::ShowType(int type) {
+    const LRESULT row = ListRowOfData(Item(kFindTypeList), type);
+    if (row >= 0) ::SendMessageA(Item(kFindTypeList), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    ShowDescription();
+}
+
+std::string AsstFindTypePanel::ChosenNamedFind() const {
+    if (::IsDlgButtonChecked(m_hWnd, kFindTypeNamed) != BST_CHECKED) return {};
+    const HWND named = Item(kFindTypeNamedList);
+    const LRESULT row = ::SendMessageA(named, LB_GETCURSEL, 0, 0);
+    return row < 0 ? std::string() : ListText(named, row);
+}
+
+bool AsstFindTypePanel::SelectFind(const std::string& name) {
+    const HWND named = Item(kFindTypeNamedList);
+    const LRESULT row = ::SendMessageA(named, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(name.c_str()));
+    if (row < 0) return false;
+    ::SendMessageA(named, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    ::CheckRadioButton(m_hWnd, kFindTypeNew, kFindTypeNamed, kFindTypeNamed);
+    ::EnableWindow(named, TRUE);
+    return true;
+}
+
+void AsstFindTypePanel::Fix() {
+    ::CheckRadioButton(m_hWnd, kFindTypeNew, kFindTypeNamed, kFindTypeNamed);
+    ::EnableWindow(Item(kFindTypeNew), FALSE);
+    ::EnableWindow(Item(kFindTypeNamed), FALSE);
+    ::EnableWindow(Item(kFindTypeNamedList), FALSE);
+}
+
+BOOL AsstFindTypePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    if (handling_) return ASqlAssPanel::OnCommand(wParam, lParam);
+    handling_ = true;
+    BOOL handled = TRUE;
+    if (id == kFindTypeList && code == LBN_SELCHANGE) {
+        ShowDescription();
+        dialog_->SetFindType(ChosenType());
+    } else if (id == kFindTypeList && code == LBN_DBLCLK) {
+        dialog_->OnNext();
+    } else if (id == kFindTypeNamed) {
+        HWND named = Item(kFindTypeNamedList);
+        ::EnableWindow(named, TRUE);
+        ::SendMessageA(named, LB_SETCURSEL, 0, 0);
+        const std::string name = ChosenNamedFind();
+        if (!name.empty()) dialog_->LoadFind(name);
+    } else if (id == kFindTypeNamedList && code == LBN_SELCHANGE) {
+        const std::string name = ChosenNamedFind();
+        if (!name.empty()) dialog_->LoadFind(name);
+    } else if (id == kFindTypeNew) {
+        ::SendMessageA(Item(kFindTypeNamedList), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        ::EnableWindow(Item(kFindTypeNamedList), FALSE);
+        dialog_->StartNew();
+    } else {
+        handled = FALSE;
+    }
+    handling_ = false;
+    return handled ? TRUE : ASqlAssPanel::OnCommand(wParam, lParam);
+}
+
+// ---- the name
+
+AsstFindNamePanel::AsstFindNamePanel(AFindAssistantDlg* dialog)
+    : ASqlAssPanel(kTemplateFindNamePanel, dialog, kNameTitle, kNameCaption) {
+    Create(kTemplateFindNamePanel, dialog);
+}
+
+AsstFindNamePanel::~AsstFindNamePanel() {
+    if (m_hWnd) DestroyWindow();
+}
+
+BOOL AsstFindNamePanel::OnInitDialog() {
+    ASqlAssPanel::OnInitDialog();
+    ::SendMessageA(Item(kFindNameText), EM_LIMITTEXT, finds::kFindNameSize - 1, 0);
+    return TRUE;
+}
+
+void AsstFindNamePanel::ShowDescription(const std::string& text) {
+    ::SetWindowTextA(Item(kFindNameDescription), text.c_str());
+}
+
+std::string AsstFindNamePanel::Name() const {
+    if (::IsDlgButtonChecked(m_hWnd, kFindNameSave) != BST_CHECKED) return {};
+    return WindowText(Item(kFindNameText)).substr(0, finds::kFindNameSize - 1);
+}
+
+void AsstFindNamePanel::SetName(const std::string& name) {
+    setting_ = true;
+    ::CheckDlgButton(m_hWnd, kFindNameSave, BST_CHECKED);
+    const bool current = name == LoadText(finds::kStringCurrentFind);
+    ::SetWindowTextA(Item(kFindNameText), current ? "" : name.c_str());
+    setting_ = false;
+}
+
+BOOL AsstFindNamePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == kFindNameText && HIWORD(wParam) == EN_CHANGE) {
+        if (!setting_)
+            ::CheckDlgButton(m_hWnd, kFindNameSave,
+                             WindowText(Item(kFindNameText)).empty() ? BST_UNCHECKED : BST_CHECKED);
+        return TRUE;
+    }
+    return ASqlAssPanel::OnCommand(wParam, lParam);
+}
+
+// ---- the host
+
+int FindAssistantHost::RunFind(uint16_t index) { return foundsets::FindRunForView(index, nullptr, 0, nullptr); }
+
+void FindAssistantHost::PrepareView() {
+    finds::Services().ViewPrepareBrowse();
+    if (HWND window = app::CurrentView().window) InvalidateRect(window, nullptr, TRUE);
+}
+
+FindAssistantHost& ProgramFindAssistantHost() {
+    static FindAssistantHost host;
+    return host;
+}
+
+// ---- the dialog
+
+IMPLEMENT_DYNAMIC(AFindAssistantDlg, ASqlAssPanelFrame)
+
+AFindAssistantDlg::AFindAssistantDlg(CWnd* parent, const FindAssistantStart& start, FindAssistantHost& host)
+    : ASqlAssPanelFrame(kTemplateFindAssistant, parent), start_(start), host_(host) {
+    finds::FindView view;
+    if (CurrentView(&view)) {
+        doc_ = view.doc;
+        mainTable_ = view.mainTable;
+        currentFind_ = view.foundSetFind ? *view.foundSetFind : finds::kNoFind;
+    }
+    g_running = this;
+}
+
+AFindAssistantDlg::~AFindAssistantDlg() {
+    while (GetPanelCount() > 0) RemovePanelAt(GetPanelCount() - 1);
+    for (AsstFindConditionPanel* panel : conditions_) delete panel;
+    conditions_.clear();
+    delete namePanel_;
+    delete typePanel_;
+    if (g_running == this) g_running = nullptr;
+}
+
+AFindAssistantDlg* AFindAssistantDlg::Running() { return g_running; }
+
+void AFindAssistantDlg::ShowButton(int id, bool on) {
+    HWND button = ::GetDlgItem(m_hWnd, id);
+    if (!button) return;
+    ::EnableWindow(button, on ? TRUE : FALSE);
+    ::ShowWindow(button, on ? SW_SHOW : SW_HIDE);
+}
+
+BOOL AFindAssistantDlg::OnInitDialog() {
+    ASqlAssPanelFrame::OnInitDialog();
+    ShowButton(558, false);
+    ShowButton(kFindRemoveCondition, false);
+    typePanel_ = new AsstFindTypePanel(this, start_.newOnly);
+    AddPanel(typePanel_);
+    SelectPanel(0);
+    SetFindType(kFindTypeConditions);
+    if (!start_.name.empty()) LoadFind(start_.name);
+    if (const finds::FindRecord* f = finds::FindAt(doc_, start_.findIndex); f && f->name[0]) {
+        LoadFind(f->name);
+        typePanel_->Fix();
+    }
+    UpdateState();
+    return TRUE;
+}
+
+void AFindAssistantDlg::TakeOut(ASqlAssPanel* panel) {
+    const int index = panel ? IndexOfPanel(panel) : -1;
+    if (index >= 0) RemovePanelAt(index);
+}
+
+AsstFindConditionPanel* AFindAssistantDlg::NewCondition(int number) {
+    return new AsstFindConditionPanel(this, number);
+}
+
+void AFindAssistantDlg::SetFindType(int type) {
+    type_ = type;
+    while (GetPanelCount() > 1) RemovePanelAt(GetPanelCount() - 1);
+    if (type == kFindTypeConditions) {
+        if (conditions_.empty()) conditions_.push_back(NewCondition(1));
+        for (AsstFindConditionPanel* panel : conditions_) AddPanel(panel);
+        if (!namePanel_) namePanel_ = new AsstFindNamePanel(this);
+        AddPanel(namePanel_);
+    }
+    UpdateState();
+}
+
+void AFindAssistantDlg::UpdateState() {
+    UpdateNavButtons();
+    bool ok = true;
+    if (type_ == kFindTypeConditions)
+        for (AsstFindConditionPanel* panel : conditions_) ok = ok && panel->IsReady();
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), ok ? TRUE : FALSE);
+    ASqlAssPanel* current = GetPanel(GetCurrentIndex());
+    bool onCondition = false;
+    for (AsstFindConditionPanel* panel : conditions_) onCondition = onCondition || panel == current;
+    ShowButton(kFindRemoveCondition, type_ == kFindTypeConditions && conditions_.size() >= 2 && onCondition);
+    if (namePanel_ && current == namePanel_) namePanel_->ShowDescription(Description());
+}
+
+std::string AFindAssistantDlg::Description() const {
+    std::string text;
+    for (AsstFindConditionPanel* panel : conditions_) {
+        const std::string line = panel->Readable();
+        if (line.empty()) continue;
+        if (!text.empty()) text += "\r\n";
+        text += line;
+    }
+    return text;
+}
+
+void AFindAssistantDlg::RenumberPanels() {
+    for (size_t i = 0; i < conditions_.size(); ++i) conditions_[i]->SetNumber(static_cast<int>(i) + 1);
+    RefreshPanelTitles();
+}
+
+int AFindAssistantDlg::AddConditionPanel() {
+    AsstFindConditionPanel* last = conditions_.empty() ? nullptr : conditions_.back();
+    AsstFindConditionPanel* panel = NewCondition(static_cast<int>(conditions_.size()) + 1);
+    conditions_.push_back(panel);
+    const int index = InsertPanelAfter(last, panel);
+    UpdateState();
+    return index;
+}
+
+void AFindAssistantDlg::RemoveCondition() {
+    if (conditions_.size() < 2) return;
+    ASqlAssPanel* current = GetPanel(GetCurrentIndex());
+    if (current == conditions_[0]) {
+        // The second condition becomes the first, without its connective.
+        const int at = IndexOfPanel(conditions_[0]);
+        std::unique_ptr<AsstQueryItem> second(static_cast<AsstQueryItem*>(conditions_[1]->GetPanelData(2)));
+        for (int i = 0; i < 2; ++i) {
+            TakeOut(conditions_[0]);
+            delete conditions_[0];
+            conditions_.erase(conditions_.begin());
+        }
+        AsstFindConditionPanel* first = NewCondition(1);
+        if (second) first->LoadItem(second.get());
+        conditions_.insert(conditions_.begin(), first);
+        InsertPanel(at, first);
+        RenumberPanels();
+        SelectPanel(at);
+    } else {
+        const int at = GetCurrentIndex();
+        SelectPanel(at - 1);
+        auto* panel = static_cast<AsstFindConditionPanel*>(current);
+        TakeOut(panel);
+        std::erase(conditions_, panel);
+        delete panel;
+        RenumberPanels();
+    }
+    conditions_.back()->ClearAdded();
+    UpdateState();
+}
+
+void AFindAssistantDlg::RemoveUsedFields(const AsstFindConditionPanel* panel, HWND fields) const {
+    std::vector<uint32_t> used;
+    bool passed = false;
+    for (AsstFindConditionPanel* other : conditions_) {
+        if (other->IsOr()) {
+            if (passed) break;
+            used.clear();
+        }
+        if (other == panel) {
+            passed = true;
+            continue;
+        }
+        if (other->IsReady()) used.push_back(other->FieldId());
+    }
+    for (uint32_t field : used)
+        if (const LRESULT row = ListRowOfData(fields, static_cast<LPARAM>(field)); row >= 0)
+            ::SendMessageA(fields, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+}
+
+void AFindAssistantDlg::DeleteConditions() {
+    for (AsstFindConditionPanel* panel : conditions_) {
+        TakeOut(panel);
+        delete panel;
+    }
+    conditions_.clear();
+}
+
+void AFindAssistantDlg::DeleteNamePanel() {
+    TakeOut(namePanel_);
+    delete namePanel_;
+    namePanel_ = nullptr;
+}
+
+void AFindAssistantDlg::StartNew() {
+    DeleteConditions();
+    DeleteNamePanel();
+    SetFindType(typePanel_->ChosenType());
+}
+
+bool AFindAssistantDlg::LoadFind(const std::string& name) {
+    const bool current = name == LoadText(finds::kStringCurrentFind);
+    const uint16_t index = current ? currentFind_ : finds::FindLookupByName(doc_, name.c_str());
+    const finds::FindRecord* f = finds::FindAt(doc_, index);
+    if (!f || !f->refCount) {
+        // A name that names no stored find: said so, and a new find begins.
+        finds::Services().ShowMessage(kMsgNoStoredFind, kIconInformation, name.c_str());
+        StartNew();
+        return false;
+    }
+    const auto* item = static_cast<const AsstQueryItem*>(f->assistantItem);
+    if (!item || item->GetKind() != kItemConditionList) return false;
+    const auto* list = static_cast<const AsstConditionListItem*>(item);
+    while (GetPanelCount() > 1) RemovePanelAt(GetPanelCount() - 1);
+    DeleteConditions();
+    DeleteNamePanel();
+    typePanel_->SelectFind(name);
+    typePanel_->ShowType(kFindTypeConditions);
+    for (size_t i = 0; i < list->conditions.size(); ++i) {
+        AsstFindConditionPanel* panel = NewCondition(static_cast<int>(i) + 1);
+        conditions_.push_back(panel);
+        panel->LoadItem(list->conditions[i].get());
+    }
+    SetFindType(kFindTypeConditions);
+    if (!conditions_.empty()) conditions_.back()->ClearAdded();
+    namePanel_->SetName(name);
+    UpdateState();
+    return true;
+}
+
+bool AFindAssistantDlg::BuildConditions(finds::FindRecord* slot, const std::string& name) {
+    if (sorts::FindBeginProgrammatic(doc_) != 1) return false;
+    for (AsstFindConditionPanel* panel : conditions_) panel->GetPanelData(3);
+    const uint16_t made = sorts::FindProgFinish();
+    finds::FindRecord* p = finds::FindAt(doc_, made);
+    if (!p) return false;
+    // The slot takes what the programmatic find compiled; its request
+    // matrix goes with the programmatic find.
+    slot->kind = kKindAssistant;
+    slot->specialKind = p->specialKind;
+    slot->specialKeys = std::exchange(p->specialKeys, nullptr);
+    slot->engineFind = std::exchange(p->engineFind, nullptr);
+    slot->fieldList = std::exchange(p->fieldList, nullptr);
+    slot->sort = std::exchange(p->sort, nullptr);
+    slot->topKey = std::exchange(p->topKey, nullptr);
+    slot->topType = p->topType;
+    slot->topCount = p->topCount;
+    slot->topGroupField = p->topGroupField;
+    finds::FindRelease(doc_, made);
+    slot->sortTable = mainTable_;
+    finds::FindCopyName(slot->name, name.c_str());
+    auto description = std::make_unique<AsstConditionListItem>();
+    for (AsstFindConditionPanel* panel : conditions_)
+        if (auto* c = static_cast<AsstFieldConditionItem*>(panel->GetPanelData(2)))
+            description->conditions.emplace_back(c);
+    slot->assistantItem = static_cast<AsstQueryItem*>(description.release());
+    return slot->engineFind != nullptr;
+}
+
+void AFindAssistantDlg::BuildAndRun() {
+    finds::FindServices& services = finds::Services();
+    const std::string name = namePanel_ ? namePanel_->Name() : std::string();
+    if (!start_.run && name.empty() && type_ != kFindTypeAllRecords) {
+        services.ShowMessage(kMsgFindNeedsName, kIconStop, nullptr);
+        return;
+    }
+    const std::string chosenName = typePanel_->ChosenNamedFind();
+    uint16_t chosen = finds::kNoFind;
+    if (!chosenName.empty())
+        chosen = chosenName == LoadText(finds::kStringCurrentFind) ? currentFind_
+                                                                   : finds::FindLookupByName(doc_, chosenName.c_str());
+    if (!name.empty()) {
+        const uint16_t other = finds::FindLookupByName(doc_, name.c_str());
+        if (other != finds::kNoFind && other != chosen) {
+            if (namePanel_) SelectPanel(IndexOfPanel(namePanel_));
+            services.ShowMessage(kMsgFindNameOfOther, kIconInformation, name.c_str());
+            return;
+        }
+    }
+    // The slot: the view's current find, else the named find chosen, else
+    // a new one. A find it held is kept aside until the build is done.
+    uint16_t slot = finds::FindAt(doc_, currentFind_) ? currentFind_ : chosen;
+    if (!finds::FindAt(doc_, slot)) slot = finds::FindNewSlot(doc_, false);
+    finds::FindRecord* record = finds::FindAt(doc_, slot);
+    if (!record) return;
+    const bool held = record->refCount != 0;
+    const bool hadName = record->name[0] != 0;
+    finds::FindRecord saved{};
+    if (held) saved = TakeContent(record);
+    finds::FindAddRef(doc_, slot);
+
+    bool built = true;
+    bool run = start_.run;
+    if (type_ == kFindTypeConditions) {
+        built = BuildConditions(finds::FindAt(doc_, slot), name);
+    } else if (type_ == kFindTypeAllRecords) {
+        host_.RunFind(finds::kNoFind);
+        run = false;
+    }
+    int status = built ? 0 : -1;
+    if (built && run) {
+        busy_ = true;
+        status = host_.RunFind(slot);
+        busy_ = false;
+    }
+    record = finds::FindAt(doc_, slot);
+    if (status == 0) {
+        finds::FindClear(&saved);
+        if (type_ != kFindTypeAllRecords) RecordFindStep(slot);
+        const bool hasName = record->name[0] != 0;
+        if (hadName && !hasName) finds::FindRelease(doc_, slot);
+        if (!hadName && hasName) finds::FindAddRef(doc_, slot);
+        if (hadName != hasName) services.DocSetChanged(doc_);
+        finds::FindRelease(doc_, slot);
+        host_.PrepareView();
+        EndModal(IDOK);
+        return;
+    }
+    finds::FindRelease(doc_, slot);
+    host_.PrepareView();
+    if (held && (record = finds::FindAt(doc_, slot)) != nullptr) PutContentBack(record, saved);
+    if (status == kMsgNothingFound) {
+        const int answer =
+            services.ShowMessage(kMsgNothingFound, MB_YESNO | MB_DEFBUTTON2 | kIconQuestion, nullptr);
+        if (answer != IDYES) {
+            if (!name.empty()) services.ShowMessage(kMsgNamedFindKept, kIconExclamation, nullptr);
+            EndModal(IDOK);
+        }
+    }
+}
+
+BOOL AFindAssistantDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    switch (LOWORD(wParam)) {
+    case IDOK: BuildAndRun(); return TRUE;
+    case kFindRemoveCondition: RemoveCondition(); return TRUE;
+    default: break;
+    }
+    return ASqlAssPanelFrame::OnCommand(wParam, lParam);
+}
+
+LRESULT AFindAssistantDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCHITTEST && busy_) return HTERROR;
+    return ASqlAssPanelFrame::WindowProc(message, wParam, lParam);
+}
+
+int AsstRunFindAssistant(HWND owner, const FindAssistantStart& start, FindAssistantHost& host) {
+    finds::FindView view;
+    if (!CurrentView(&view)) return IDCANCEL;
+    AFindAssistantDlg dialog(owner ? CWnd::FromHandle(owner) : nullptr, start, host);
+    return static_cast<int>(dialog.DoModal());
+}
+
+}  // namespace asst

@@ -1,0 +1,153 @@
+#include "design/mouse/text_ruler.h"
+
+#include <algorithm>
+#include <array>
+
+#include "layout/units.h"
+
+namespace views {
+
+namespace {
+
+// Where the markers lie across the ruler (from its top) and how big their
+// pictures are; x is the picture's column that stands on the marker.
+struct MarkerBox {
+    int32_t top, width, height, hotspot;
+};
+constexpr MarkerBox kFirstLineBox{2, 9, 6, 4};
+constexpr MarkerBox kIndentBox{8, 9, 6, 4};
+constexpr MarkerBox kBothBox{14, 9, 4, 4};
+constexpr MarkerBox kTabBoxes[] = {{26, 14, 7, 7}, {26, 9, 7, 4}, {26, 8, 7, 7}, {26, 9, 7, 4}};  // by kind 1-4
+
+const MarkerBox& TabBox(uint8_t kind) { return kTabBoxes[kind >= kTextTabLeft && kind <= kTextTabDecimal ? kind - 1 : 0]; }
+
+bool Inside(const MarkerBox& b, int32_t at, int32_t x, int32_t y) {
+    return x >= at - b.hotspot && x < at - b.hotspot + b.width && y >= b.top && y < b.top + b.height;
+}
+
+int64_t Rounded(int64_t n, int64_t d) { return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d); }
+
+uint32_t ScaleOrDefault(uint32_t scale) { return scale ? scale : kScale100; }
+
+// Tab positions at 100 % and in ruler pixels.
+int32_t TabPixels(int32_t at100, uint32_t scale) { return static_cast<int32_t>(Rounded(int64_t{at100} * kScale100, ScaleOrDefault(scale))); }
+int32_t TabAt100(int32_t pixels, uint32_t scale) { return static_cast<int32_t>(Rounded(int64_t{pixels} * ScaleOrDefault(scale), kScale100)); }
+
+void ShowTabsWithin(TextRulerMarkers& m) {
+    for (TextRulerTab& t : m.tabs) t.hidden = t.at < m.leftIndent || t.at > m.rightIndent;
+}
+
+}  // namespace
+
+int32_t TextRulerPixels(int32_t twips, uint32_t scale, int dpi) {
+    return static_cast<int32_t>(Rounded(int64_t{twips} * dpi * kScale100, int64_t{kTwipsPerInch} * ScaleOrDefault(scale)));
+}
+
+int32_t TextRulerTwips(int32_t pixels, uint32_t scale, int dpi) {
+    return static_cast<int32_t>(Rounded(int64_t{pixels} * kTwipsPerInch * ScaleOrDefault(scale),
+                                        int64_t{std::max(dpi, 1)} * kScale100));
+}
+
+TextRulerMarkers TextRulerPlace(const TextParagraphBlock& values, const uint8_t* tabRecords, int32_t left,
+                                int32_t right, uint32_t scale, int dpi) {
+    TextRulerMarkers m;
+    m.leftEnd = left;
+    m.rightEnd = right;
+    m.leftIndent = left + TextRulerPixels(values.left, scale, dpi);
+    m.firstLine = left + TextRulerPixels(values.left + values.first, scale, dpi);
+    m.rightIndent = right - TextRulerPixels(values.right, scale, dpi);
+    for (size_t t = 0; tabRecords && t < kTextRulerMaxTabs; ++t) {
+        const uint8_t* r = tabRecords + 3 * t;
+        if (!r[0]) continue;
+        const int32_t at = m.leftIndent + TabPixels(r[1] | (r[2] << 8), scale);
+        if (at > m.rightIndent) break;
+        m.tabs.push_back(TextRulerTab{r[0], at, false});
+    }
+    ShowTabsWithin(m);
+    return m;
+}
+
+void TextRulerMove(TextRulerMarkers& m, TextRulerPart part, size_t tab, int32_t x) {
+    // The left markers stay in the text area and clear of the right one.
+    const int32_t leftLimit = m.rightIndent - kTextRulerMinGap;
+    switch (part) {
+        case TextRulerPart::RightIndent:
+            m.rightIndent = std::min(std::max(x, std::max(m.leftIndent, m.firstLine) + kTextRulerMinGap), m.rightEnd);
+            break;
+        case TextRulerPart::LeftIndent: m.leftIndent = std::clamp(x, m.leftEnd, std::max(m.leftEnd, leftLimit)); break;
+        case TextRulerPart::FirstLine: m.firstLine = std::clamp(x, m.leftEnd, std::max(m.leftEnd, leftLimit)); break;
+        case TextRulerPart::Both: {
+            // Both move by one amount, as far as the one nearer the limit may.
+            const int32_t least = m.leftEnd - std::min(m.leftIndent, m.firstLine);
+            const int32_t most = leftLimit - std::max(m.leftIndent, m.firstLine);
+            const int32_t by = least > most ? 0 : std::clamp(x - m.leftIndent, least, most);
+            m.leftIndent += by;
+            m.firstLine += by;
+            break;
+        }
+        case TextRulerPart::Tab:
+            if (tab < m.tabs.size()) m.tabs[tab].at = std::clamp(x, m.leftEnd, m.rightEnd);
+            break;
+        case TextRulerPart::None: break;
+    }
+    ShowTabsWithin(m);
+}
+
+int TextRulerAddTab(TextRulerMarkers& m, int32_t x) {
+    if (m.tabs.size() >= kTextRulerMaxTabs || x < m.leftEnd || x > m.rightEnd) return -1;
+    m.tabs.push_back(TextRulerTab{kTextTabLeft, x, false});
+    ShowTabsWithin(m);
+    return static_cast<int>(m.tabs.size() - 1);
+}
+
+TextParagraphBlock TextRulerValues(const TextRulerMarkers& m, uint32_t scale, int dpi) {
+    TextParagraphBlock b;
+    b.left = TextRulerTwips(m.leftIndent - m.leftEnd, scale, dpi);
+    b.right = TextRulerTwips(m.rightEnd - m.rightIndent, scale, dpi);
+    b.first = TextRulerTwips(m.firstLine - m.leftIndent, scale, dpi);
+    return b;
+}
+
+void TextRulerTabRecords(const TextRulerMarkers& m, uint32_t scale, int dpi, uint8_t* records) {
+    struct Stop {
+        uint8_t kind;
+        int32_t at;
+    };
+    std::vector<Stop> stops;
+    for (const TextRulerTab& t : m.tabs)
+        if (!t.hidden && stops.size() < kTextRulerMaxTabs) stops.push_back(Stop{t.kind, TabAt100(t.at - m.leftIndent, scale)});
+    std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.at < b.at; });
+    const int32_t half = std::max(dpi / 2, 1);
+    int32_t last = stops.empty() ? 0 : stops.back().at;
+    while (stops.size() < kTextRulerMaxTabs) {
+        last = (last / half + 1) * half;
+        stops.push_back(Stop{kTextTabLeft, last});
+    }
+    for (size_t t = 0; t < kTextRulerMaxTabs; ++t) {
+        const auto at = static_cast<uint16_t>(std::clamp(stops[t].at, 0, 0xFFFF));
+        records[3 * t] = stops[t].kind;
+        records[3 * t + 1] = static_cast<uint8_t>(at);
+        records[3 * t + 2] = static_cast<uint8_t>(at >> 8);
+    }
+}
+
+TextRulerPicture TextRulerTabPicture(const TextRulerTab& tab) {
+    constexpr int kByKind[] = {kBitmapRulerTabLeft, kBitmapRulerTabCentre, kBitmapRulerTabRight, kBitmapRulerTabDecimal};
+    const bool known = tab.kind >= kTextTabLeft && tab.kind <= kTextTabDecimal;
+    return TextRulerPicture{known ? kByKind[tab.kind - 1] : kBitmapRulerTabLeft, tab.at - TabBox(tab.kind).hotspot};
+}
+
+TextRulerPart TextRulerHit(const TextRulerMarkers& m, int32_t x, int32_t y, size_t* tab) {
+    for (size_t t = m.tabs.size(); t-- > 0;) {
+        if (m.tabs[t].hidden || !Inside(TabBox(m.tabs[t].kind), m.tabs[t].at, x, y)) continue;
+        if (tab) *tab = t;
+        return TextRulerPart::Tab;
+    }
+    if (Inside(kBothBox, m.leftIndent, x, y)) return TextRulerPart::Both;
+    if (Inside(kFirstLineBox, m.firstLine, x, y)) return TextRulerPart::FirstLine;
+    if (Inside(kIndentBox, m.leftIndent, x, y)) return TextRulerPart::LeftIndent;
+    if (Inside(kIndentBox, m.rightIndent, x, y)) return TextRulerPart::RightIndent;
+    return TextRulerPart::None;
+}
+
+}  // namespace views

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
+#include "app_state.h"
 #include "layout/units.h"
+#include "platform/win_gdi.h"
+#include "platform/win_user.h"
 
 namespace views {
 
@@ -148,6 +152,160 @@ TextRulerPart TextRulerHit(const TextRulerMarkers& m, int32_t x, int32_t y, size
     if (Inside(kIndentBox, m.leftIndent, x, y)) return TextRulerPart::LeftIndent;
     if (Inside(kIndentBox, m.rightIndent, x, y)) return TextRulerPart::RightIndent;
     return TextRulerPart::None;
+}
+
+}  // namespace views
+
+namespace views {
+
+namespace {
+
+struct Served {
+    HWND ruler = nullptr;
+    HWND edit = nullptr;
+    uint32_t scale = kScale100;
+    int dpi = 96;
+    TextParagraphBlock values;
+    std::array<uint8_t, 3 * kTextRulerMaxTabs> tabs{};
+    int32_t left = 0, right = 0;
+    TextRulerMarkers markers;
+    TextRulerPart dragging = TextRulerPart::None;
+    size_t tab = 0;
+};
+
+Served& TheServed() {
+    static Served s;
+    return s;
+}
+
+bool Serving(HWND ruler) {
+    const Served& s = TheServed();
+    return ruler && s.ruler == ruler && s.edit && IsWindow(s.edit);
+}
+
+void DrawPicture(HDC dc, HMODULE library, int id, int32_t x, int32_t y) {
+    HBITMAP bitmap = LoadBitmapA(library, MAKEINTRESOURCE(id));
+    if (!bitmap) return;
+    BITMAP info{};
+    GetObjectA(bitmap, sizeof info, &info);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(dc, x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+}
+
+// Sends the markers' values to the edit window and reads them back.
+void SendToEdit(Served& s) {
+    const TextParagraphBlock values = TextRulerValues(s.markers, s.scale, s.dpi);
+    SendMessageA(s.edit, kTextSetIndents, 0, reinterpret_cast<LPARAM>(&values));
+    uint8_t records[3 * kTextRulerMaxTabs];
+    TextRulerTabRecords(s.markers, s.scale, s.dpi, records);
+    SendMessageA(s.edit, kTextSetTabs, kTextTabsOfSelection, reinterpret_cast<LPARAM>(records));
+    const HWND edit = s.edit;
+    s.edit = nullptr;   // loads again whatever the edit window now holds
+    TextRulerLoad(s.ruler, edit, s.scale, s.dpi);
+}
+
+}  // namespace
+
+bool TextRulerLoad(HWND ruler, HWND edit, uint32_t scale, int dpi) {
+    Served& s = TheServed();
+    if (!ruler || !edit || !IsWindow(edit)) {
+        const bool was = Serving(ruler);
+        if (s.ruler == ruler || !ruler) s = Served{};
+        return was;
+    }
+    TextParagraphBlock values;
+    std::array<uint8_t, 3 * kTextRulerMaxTabs> tabs{};
+    SendMessageA(edit, kTextGetParagraph, 0, reinterpret_cast<LPARAM>(&values));
+    SendMessageA(edit, kTextGetTabs, 0, reinterpret_cast<LPARAM>(tabs.data()));
+    RECT r{};
+    GetWindowRect(edit, &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    ScreenToClient(ruler, &corners[0]);
+    ScreenToClient(ruler, &corners[1]);
+    if (s.ruler == ruler && s.edit == edit && s.scale == scale && s.dpi == dpi && s.tabs == tabs &&
+        s.left == corners[0].x && s.right == corners[1].x && s.values.left == values.left &&
+        s.values.right == values.right && s.values.first == values.first)
+        return false;
+    s = Served{};
+    s.ruler = ruler;
+    s.edit = edit;
+    s.scale = scale ? scale : kScale100;
+    s.dpi = std::max(dpi, 1);
+    s.values = values;
+    s.tabs = tabs;
+    s.left = corners[0].x;
+    s.right = corners[1].x;
+    s.markers = TextRulerPlace(values, tabs.data(), s.left, s.right, s.scale, s.dpi);
+    return true;
+}
+
+const TextRulerMarkers* TextRulerShown(HWND ruler) { return Serving(ruler) ? &TheServed().markers : nullptr; }
+
+HWND TextRulerEdit(HWND ruler) { return Serving(ruler) ? TheServed().edit : nullptr; }
+
+void TextRulerPaint(HWND ruler, HDC dc) {
+    const TextRulerMarkers* m = TextRulerShown(ruler);
+    if (!m) return;
+    HMODULE library = app::App().resources;
+    DrawPicture(dc, library, kBitmapRulerLeftEnd, m->leftEnd - 6, 2);
+    DrawPicture(dc, library, kBitmapRulerRightEnd, m->rightEnd, 2);
+    DrawPicture(dc, library, kBitmapRulerFirstLine, m->firstLine - kFirstLineBox.hotspot, kFirstLineBox.top);
+    DrawPicture(dc, library, kBitmapRulerLeftIndent, m->leftIndent - kIndentBox.hotspot, kIndentBox.top);
+    DrawPicture(dc, library, kBitmapRulerBoth, m->leftIndent - kBothBox.hotspot, kBothBox.top);
+    DrawPicture(dc, library, kBitmapRulerRightIndent, m->rightIndent - kIndentBox.hotspot, kIndentBox.top);
+    for (const TextRulerTab& t : m->tabs) {
+        if (t.hidden) continue;
+        const TextRulerPicture p = TextRulerTabPicture(t);
+        DrawPicture(dc, library, p.bitmap, p.left, TabBox(t.kind).top);
+    }
+}
+
+bool TextRulerMouse(HWND ruler, UINT message, LPARAM lParam) {
+    if (!Serving(ruler)) return false;
+    Served& s = TheServed();
+    const auto x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
+    RECT client{};
+    GetClientRect(ruler, &client);
+    switch (message) {
+        case WM_LBUTTONDOWN: {
+            s.dragging = TextRulerHit(s.markers, x, y, &s.tab);
+            // A new left tab on the lower half between the indents.
+            if (s.dragging == TextRulerPart::None && y >= client.bottom / 2 && x >= s.markers.leftIndent &&
+                x <= s.markers.rightIndent) {
+                const int added = TextRulerAddTab(s.markers, x);
+                if (added >= 0) {
+                    s.dragging = TextRulerPart::Tab;
+                    s.tab = static_cast<size_t>(added);
+                }
+            }
+            if (s.dragging == TextRulerPart::None) return false;
+            SetCapture(ruler);
+            InvalidateRect(ruler, nullptr, TRUE);
+            return true;
+        }
+        case WM_MOUSEMOVE:
+            if (s.dragging == TextRulerPart::None) return false;
+            TextRulerMove(s.markers, s.dragging, s.tab, x);
+            InvalidateRect(ruler, nullptr, TRUE);
+            return true;
+        case WM_LBUTTONUP: {
+            if (s.dragging == TextRulerPart::None) return false;
+            TextRulerMove(s.markers, s.dragging, s.tab, x);
+            // A tab let go off the ruler is gone.
+            if (s.dragging == TextRulerPart::Tab && (y < client.top || y >= client.bottom) && s.tab < s.markers.tabs.size())
+                s.markers.tabs.erase(s.markers.tabs.begin() + static_cast<std::ptrdiff_t>(s.tab));
+            s.dragging = TextRulerPart::None;
+            if (GetCapture() == ruler) ReleaseCapture();
+            SendToEdit(s);
+            InvalidateRect(ruler, nullptr, TRUE);
+            return true;
+        }
+        default: return false;
+    }
 }
 
 }  // namespace views

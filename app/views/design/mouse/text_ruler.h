@@ -86,3 +86,25 @@ TextRulerPicture TextRulerTabPicture(const TextRulerTab& tab);
 TextRulerPart TextRulerHit(const TextRulerMarkers& m, int32_t x, int32_t y, size_t* tab);
 
 }  // namespace views
+
+namespace views {
+
+// The text ruler on a horizontal ruler window, serving one edit window.
+
+// Loads the edit window's indents (kTextGetParagraph), tabs (kTextGetTabs)
+// and rectangle (in the ruler's coordinates); a null edit window takes the
+// markers away. True when anything changed (the ruler then wants painting).
+bool TextRulerLoad(HWND ruler, HWND edit, uint32_t scale, int dpi);
+// The markers shown on `ruler`, null when it serves no edit window.
+const TextRulerMarkers* TextRulerShown(HWND ruler);
+// The edit window `ruler` serves, or null.
+HWND TextRulerEdit(HWND ruler);
+// Draws the markers over the scale.
+void TextRulerPaint(HWND ruler, HDC dc);
+// Mouse messages of the ruler: markers dragged, a tab added on the lower
+// half between the indents, a tab dragged off the ruler removed; on release
+// the edit window takes the new indents (kTextSetIndents) and tab stops
+// (kTextSetTabs for its selected paragraphs). True when taken.
+bool TextRulerMouse(HWND ruler, UINT message, LPARAM lParam);
+
+}  // namespace views

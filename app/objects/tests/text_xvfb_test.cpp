@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,6 +183,67 @@ TEST_F(TextObjectOnXvfb, ReferencesShowEachRecordsValueAndTheTextToolEditsInPlac
     EXPECT_TRUE(Shows(wider, "reopened", "Dear", &read)) << "reopened read as: " << read;
     EXPECT_NE(read.find("731"), std::string::npos) << read;
     Quit(again);
+}
+
+// In design with the rulers shown, the text tool's editor shows its
+// paragraph on the horizontal ruler; the left-indent marker dragged 48
+// pixels right moves the text with it.
+TEST_F(TextObjectOnXvfb, TheTextRulerShowsTheEditedParagraphAndDraggingMovesItsIndent) {
+    DrivenProgram program;
+    Open(program);
+    Menu("alt+v", {"d"});
+    Menu("alt+v", {"r"});
+    const auto shown = program.WaitLine("rulers shown 1 across");
+    ASSERT_TRUE(shown) << "View > Rulers showed no rulers";
+    std::istringstream across(shown->substr(std::string("rulers shown 1 across").size()));
+    const ScreenRect ruler = ParseRect(across);
+    ASSERT_GT(ruler.width(), 0);
+    // The pane starts below the horizontal ruler, level with its left end.
+    const ScreenRect object{ruler.left + text.left - 4, ruler.bottom + text.top - 4, ruler.left + text.right + 4,
+                            ruler.bottom + text.bottom + 4};
+    program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+    Menu("alt+l", {"o", "t"});
+    ASSERT_EQ(x.Click(object.left + 5, object.top + 10), 0);
+    ASSERT_TRUE(program.WaitLine("text editor open")) << "no editor opened";
+    auto markers = [&](const std::optional<std::string>& line) {
+        std::vector<long> m(5, -1);
+        if (!line) return m;
+        std::istringstream in(line->substr(std::string("text ruler").size()));
+        for (long& v : m) in >> v;
+        return m;
+    };
+    const std::vector<long> placed = markers(program.WaitLine("text ruler"));
+    ASSERT_GE(placed[0], 0) << "the ruler did not take the editor's paragraph";
+    EXPECT_EQ(placed[2], placed[0]) << "no first-line indent";
+    EXPECT_EQ(placed[3], placed[0]) << "no left indent";
+    EXPECT_EQ(placed[4], placed[1]) << "no right indent";
+    program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+    const ScreenRect strip{ruler.left, ruler.top, std::min(ruler.right, ruler.left + 500), ruler.bottom};
+    auto at = [&](const std::vector<uint32_t>& shot, long xx, long yy) {
+        return shot[static_cast<size_t>(yy * strip.width() + xx)] & 0xFFFFFF;
+    };
+    const std::vector<uint32_t> before = x.Grab(strip);
+    platform::testing::WritePpm(home / "text_ruler.ppm", before, strip.width(), strip.height());
+    ASSERT_LT(placed[3], strip.width());
+    EXPECT_EQ(at(before, placed[3], 13), 0u) << "the left-indent marker's foot";
+
+    const ScreenRect words{object.left, object.top, object.left + 300, object.bottom};
+    const std::vector<uint32_t> textBefore = x.Grab(words);
+    const long half = 48;   // pixels: half an inch at the server's 96 dots per inch
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(ruler.left + placed[3]), std::to_string(ruler.top + 10), "mousedown",
+                      "1", "mousemove", std::to_string(ruler.left + placed[3] + half / 2), std::to_string(ruler.top + 10),
+                      "mousemove", std::to_string(ruler.left + placed[3] + half), std::to_string(ruler.top + 10),
+                      "mouseup", "1"}),
+              0);
+    const std::vector<long> moved = markers(program.WaitLine("text ruler"));
+    EXPECT_EQ(moved[3], placed[3] + half) << "the left indent after the drag";
+    EXPECT_EQ(moved[2], placed[2]) << "the first line stays";
+    program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+    const std::vector<uint32_t> after = x.Grab(strip);
+    platform::testing::WritePpm(home / "text_ruler_moved.ppm", after, strip.width(), strip.height());
+    EXPECT_EQ(at(after, moved[3], 13), 0u) << "the marker drawn at its new place";
+    EXPECT_TRUE(Await([&] { return x.Grab(words) != textBefore; })) << "the text did not move";
+    Quit(program);
 }
 
 }  // namespace

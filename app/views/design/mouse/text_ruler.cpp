@@ -8,6 +8,7 @@
 #include "layout/units.h"
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
+#include "trace.h"
 
 namespace views {
 
@@ -240,6 +241,11 @@ bool TextRulerLoad(HWND ruler, HWND edit, uint32_t scale, int dpi) {
     s.left = corners[0].x;
     s.right = corners[1].x;
     s.markers = TextRulerPlace(values, tabs.data(), s.left, s.right, s.scale, s.dpi);
+    // For tests that drive the program: where the markers stand on the ruler.
+    if (app::TraceEnabled())
+        app::Trace("text ruler %ld %ld %ld %ld %ld tabs %zu", static_cast<long>(s.markers.leftEnd),
+                   static_cast<long>(s.markers.rightEnd), static_cast<long>(s.markers.firstLine),
+                   static_cast<long>(s.markers.leftIndent), static_cast<long>(s.markers.rightIndent), s.markers.tabs.size());
     return true;
 }
 

@@ -97,6 +97,13 @@ protected:
     }
     // What tesseract reads in a rectangle of the screen, scaled up three
     // times in black and white; the shot is kept as `name`.ppm.
+    // The screen kept in VLMR_KEEP_SHOTS when that is set.
+    void KeepScreen(const std::string& name) {
+        const char* keep = std::getenv("VLMR_KEEP_SHOTS");
+        if (!keep) return;
+        const ScreenRect screen{0, 0, 1000, 700};
+        platform::testing::WritePpm(fs::path(keep) / (name + ".ppm"), x.Grab(screen), screen.width(), screen.height());
+    }
     std::string Read(const ScreenRect& r, const std::string& name) {
         return ReadScreen(r, name, ShotReading{"300%", "60%", 7});
     }
@@ -186,9 +193,9 @@ TEST_F(TextObjectOnXvfb, ReferencesShowEachRecordsValueAndTheTextToolEditsInPlac
 }
 
 // In design with the rulers shown, the text tool's editor shows its
-// paragraph on the horizontal ruler; the left-indent marker dragged 48
-// pixels right moves the text with it.
-TEST_F(TextObjectOnXvfb, TheTextRulerShowsTheEditedParagraphAndDraggingMovesItsIndent) {
+// paragraph on the horizontal ruler; the handle under the left-indent
+// marker dragged 48 pixels right moves both indents and the text with them.
+TEST_F(TextObjectOnXvfb, TheTextRulerShowsTheEditedParagraphAndDraggingMovesItsIndents) {
     DrivenProgram program;
     Open(program);
     Menu("alt+v", {"d"});
@@ -224,25 +231,30 @@ TEST_F(TextObjectOnXvfb, TheTextRulerShowsTheEditedParagraphAndDraggingMovesItsI
     };
     const std::vector<uint32_t> before = x.Grab(strip);
     platform::testing::WritePpm(home / "text_ruler.ppm", before, strip.width(), strip.height());
+    KeepScreen("text_ruler_screen");
     ASSERT_LT(placed[3], strip.width());
-    EXPECT_EQ(at(before, placed[3], 13), 0u) << "the left-indent marker's foot";
+    // Beside the column the pointer's mark may cross.
+    EXPECT_EQ(at(before, placed[3] + 2, 13), 0u) << "the left-indent marker's foot";
 
     const ScreenRect words{object.left, object.top, object.left + 300, object.bottom};
     const std::vector<uint32_t> textBefore = x.Grab(words);
     const long half = 48;   // pixels: half an inch at the server's 96 dots per inch
-    ASSERT_EQ(x.Tool({"mousemove", std::to_string(ruler.left + placed[3]), std::to_string(ruler.top + 10), "mousedown",
-                      "1", "mousemove", std::to_string(ruler.left + placed[3] + half / 2), std::to_string(ruler.top + 10),
-                      "mousemove", std::to_string(ruler.left + placed[3] + half), std::to_string(ruler.top + 10),
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(ruler.left + placed[3]), std::to_string(ruler.top + 15), "mousedown",
+                      "1", "mousemove", std::to_string(ruler.left + placed[3] + half / 2), std::to_string(ruler.top + 15),
+                      "mousemove", std::to_string(ruler.left + placed[3] + half), std::to_string(ruler.top + 15),
                       "mouseup", "1"}),
               0);
     const std::vector<long> moved = markers(program.WaitLine("text ruler"));
     EXPECT_EQ(moved[3], placed[3] + half) << "the left indent after the drag";
-    EXPECT_EQ(moved[2], placed[2]) << "the first line stays";
+    EXPECT_EQ(moved[2], placed[2] + half) << "the first line with it";
+    EXPECT_EQ(moved[4], placed[4]) << "the right indent stays";
     program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
     const std::vector<uint32_t> after = x.Grab(strip);
     platform::testing::WritePpm(home / "text_ruler_moved.ppm", after, strip.width(), strip.height());
-    EXPECT_EQ(at(after, moved[3], 13), 0u) << "the marker drawn at its new place";
+    EXPECT_EQ(at(after, moved[3] + 2, 13), 0u) << "the marker drawn at its new place";
+    EXPECT_NE(at(after, placed[3] + 2, 13), 0u) << "and gone from the old one";
     EXPECT_TRUE(Await([&] { return x.Grab(words) != textBefore; })) << "the text did not move";
+    KeepScreen("text_ruler_moved_screen");
     Quit(program);
 }
 

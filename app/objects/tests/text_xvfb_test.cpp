@@ -255,7 +255,27 @@ TEST_F(TextObjectOnXvfb, TheTextRulerShowsTheEditedParagraphAndDraggingMovesItsI
     EXPECT_NE(at(after, placed[3] + 2, 13), 0u) << "and gone from the old one";
     EXPECT_TRUE(Await([&] { return x.Grab(words) != textBefore; })) << "the text did not move";
     KeepScreen("text_ruler_moved_screen");
+
+    // The edit ended and saved, the reopened editor's ruler shows the
+    // indents the stored text kept.
+    ASSERT_EQ(x.Click(ruler.left + text.right + 60, object.top + 10), 0);
+    ASSERT_TRUE(program.WaitLine("text editor closed")) << "the edit did not end";
+    const auto written = fs::last_write_time(document);
+    Menu("ctrl+s", {});
+    EXPECT_TRUE(Await([&] { return fs::last_write_time(document) != written; })) << "nothing was saved";
     Quit(program);
+    DrivenProgram again;
+    Open(again);
+    Menu("alt+v", {"d"});
+    Menu("alt+v", {"r"});
+    ASSERT_TRUE(again.WaitLine("rulers shown 1 across"));
+    again.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+    Menu("alt+l", {"o", "t"});
+    ASSERT_EQ(x.Click(object.left + 5, object.top + 10), 0);
+    ASSERT_TRUE(again.WaitLine("text editor open")) << "no editor opened";
+    const std::vector<long> reopened = markers(again.WaitLine("text ruler"));
+    EXPECT_EQ(reopened, moved) << "the stored indents";
+    Quit(again);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // editor, typed words and a Tab go in, a click beside it ends the edit,
 // Ctrl+S saves, and the saved object holds the words as a formatted
 // stream (python3-olefile reads the saved file) that a reopened program
-// shows.
+// shows. With the rulers shown, the editor's paragraph stands on the
+// horizontal ruler, whose handle dragged moves the text's indents; they are
+// saved with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

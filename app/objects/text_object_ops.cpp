@@ -9,6 +9,7 @@
 
 #include "app_state.h"
 #include "design/drag_tracking.h"
+#include "design/mouse/rulers.h"
 #include "display_format.h"
 #include "expr_types.h"
 #include "field_info.h"
@@ -1255,6 +1256,8 @@ bool TextSetStoredPlain(ObjSlot* s, const std::string& stored) {
 }
 
 void RichTextOps::TextStreamRead(ObjSlot* s, uint32_t version) { TextStreamUpgradeOnRead(&s->typeData, version); }
+
+void RichTextOps::RulerRefresh(HWND edit) { views::RulerRefresh(edit); }
 
 void RichTextOps::TextUpgradeStep(ObjSlot* s, uint32_t format) {
     const bool stream = (BlockFlags(s->typeData) & kTextFlagStream) != 0;

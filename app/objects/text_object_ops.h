@@ -139,6 +139,8 @@ public:
     // as the widest word its block keeps from the last edit.
     intptr_t TextObjMinSize(views::ObjSlot* slot, WPARAM w, LPARAM l) override;
     void TextStreamRead(views::ObjSlot* slot, uint32_t version) override;
+    // The edit window's paragraph format on the horizontal ruler.
+    void RulerRefresh(HWND edit) override;
     void TextUpgradeStep(views::ObjSlot* slot, uint32_t format) override;
 
     // The object an editor edits (its "IsFSObject" property names it) takes

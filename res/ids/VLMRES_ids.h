@@ -732,6 +732,17 @@
 #define IDC_TABLE_KEY_CHOSEN 103
 #define IDC_TABLE_KEY_FIELDS 104
 // ---- end of schema changes ----
+// ---- text ruler (res/en/vlmres/ruler.rc) ----
+#define VRUL_BMP_LEFT_END 27779
+#define VRUL_BMP_RIGHT_END 27780
+#define VRUL_BMP_LEFT_INDENT 27793
+#define VRUL_BMP_FIRST_LINE 27794
+#define VRUL_BMP_BOTH 27795
+#define VRUL_BMP_RIGHT_INDENT 27796
+#define VRUL_BMP_TAB_DECIMAL 27797
+#define VRUL_BMP_TAB_RIGHT 27798
+#define VRUL_BMP_TAB_CENTRE 27799
+#define VRUL_BMP_TAB_LEFT 27800
 // ---- status bar (res/en/vlmres/status.rc) ----
 #define VSTA_PANE_TABLE 26968
 #define VSTA_BMP_PROPBOX 27763

@@ -6,13 +6,16 @@
 // editor, typed words and a Tab go in, a click beside it ends the edit,
 // Ctrl+S saves, and the saved object holds the words as a formatted
 // stream (python3-olefile reads the saved file) that a reopened program
-// shows.
+// shows. With the rulers shown, the editor's paragraph stands on the
+// horizontal ruler, whose handle dragged moves the text's indents; they are
+// saved with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +99,13 @@ protected:
     }
     // What tesseract reads in a rectangle of the screen, scaled up three
     // times in black and white; the shot is kept as `name`.ppm.
+    // The screen kept in VLMR_KEEP_SHOTS when that is set.
+    void KeepScreen(const std::string& name) {
+        const char* keep = std::getenv("VLMR_KEEP_SHOTS");
+        if (!keep) return;
+        const ScreenRect screen{0, 0, 1000, 700};
+        platform::testing::WritePpm(fs::path(keep) / (name + ".ppm"), x.Grab(screen), screen.width(), screen.height());
+    }
     std::string Read(const ScreenRect& r, const std::string& name) {
         return ReadScreen(r, name, ShotReading{"300%", "60%", 7});
     }
@@ -181,6 +191,92 @@ TEST_F(TextObjectOnXvfb, ReferencesShowEachRecordsValueAndTheTextToolEditsInPlac
                            pane2.top + text.bottom + 4};
     EXPECT_TRUE(Shows(wider, "reopened", "Dear", &read)) << "reopened read as: " << read;
     EXPECT_NE(read.find("731"), std::string::npos) << read;
+    Quit(again);
+}
+
+// In design with the rulers shown, the text tool's editor shows its
+// paragraph on the horizontal ruler; the handle under the left-indent
+// marker dragged 48 pixels right moves both indents and the text with them.
+TEST_F(TextObjectOnXvfb, TheTextRulerShowsTheEditedParagraphAndDraggingMovesItsIndents) {
+    DrivenProgram program;
+    Open(program);
+    Menu("alt+v", {"d"});
+    Menu("alt+v", {"r"});
+    const auto shown = program.WaitLine("rulers shown 1 across");
+    ASSERT_TRUE(shown) << "View > Rulers showed no rulers";
+    std::istringstream across(shown->substr(std::string("rulers shown 1 across").size()));
+    const ScreenRect ruler = ParseRect(across);
+    ASSERT_GT(ruler.width(), 0);
+    // The pane starts below the horizontal ruler, level with its left end.
+    const ScreenRect object{ruler.left + text.left - 4, ruler.bottom + text.top - 4, ruler.left + text.right + 4,
+                            ruler.bottom + text.bottom + 4};
+    program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+    Menu("alt+l", {"o", "t"});
+    ASSERT_EQ(x.Click(object.left + 5, object.top + 10), 0);
+    ASSERT_TRUE(program.WaitLine("text editor open")) << "no editor opened";
+    auto markers = [&](const std::optional<std::string>& line) {
+        std::vector<long> m(5, -1);
+        if (!line) return m;
+        std::istringstream in(line->substr(std::string("text ruler").size()));
+        for (long& v : m) in >> v;
+        return m;
+    };
+    const std::vector<long> placed = markers(program.WaitLine("text ruler"));
+    ASSERT_GE(placed[0], 0) << "the ruler did not take the editor's paragraph";
+    EXPECT_EQ(placed[2], placed[0]) << "no first-line indent";
+    EXPECT_EQ(placed[3], placed[0]) << "no left indent";
+    EXPECT_EQ(placed[4], placed[1]) << "no right indent";
+    program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+    const ScreenRect strip{ruler.left, ruler.top, std::min(ruler.right, ruler.left + 500), ruler.bottom};
+    auto at = [&](const std::vector<uint32_t>& shot, long xx, long yy) {
+        return shot[static_cast<size_t>(yy * strip.width() + xx)] & 0xFFFFFF;
+    };
+    const std::vector<uint32_t> before = x.Grab(strip);
+    platform::testing::WritePpm(home / "text_ruler.ppm", before, strip.width(), strip.height());
+    KeepScreen("text_ruler_screen");
+    ASSERT_LT(placed[3], strip.width());
+    // Beside the column the pointer's mark may cross.
+    EXPECT_EQ(at(before, placed[3] + 2, 13), 0u) << "the left-indent marker's foot";
+
+    const ScreenRect words{object.left, object.top, object.left + 300, object.bottom};
+    const std::vector<uint32_t> textBefore = x.Grab(words);
+    const long half = 48;   // pixels: half an inch at the server's 96 dots per inch
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(ruler.left + placed[3]), std::to_string(ruler.top + 15), "mousedown",
+                      "1", "mousemove", std::to_string(ruler.left + placed[3] + half / 2), std::to_string(ruler.top + 15),
+                      "mousemove", std::to_string(ruler.left + placed[3] + half), std::to_string(ruler.top + 15),
+                      "mouseup", "1"}),
+              0);
+    const std::vector<long> moved = markers(program.WaitLine("text ruler"));
+    EXPECT_EQ(moved[3], placed[3] + half) << "the left indent after the drag";
+    EXPECT_EQ(moved[2], placed[2] + half) << "the first line with it";
+    EXPECT_EQ(moved[4], placed[4]) << "the right indent stays";
+    program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+    const std::vector<uint32_t> after = x.Grab(strip);
+    platform::testing::WritePpm(home / "text_ruler_moved.ppm", after, strip.width(), strip.height());
+    EXPECT_EQ(at(after, moved[3] + 2, 13), 0u) << "the marker drawn at its new place";
+    EXPECT_NE(at(after, placed[3] + 2, 13), 0u) << "and gone from the old one";
+    EXPECT_TRUE(Await([&] { return x.Grab(words) != textBefore; })) << "the text did not move";
+    KeepScreen("text_ruler_moved_screen");
+
+    // The edit ended and saved, the reopened editor's ruler shows the
+    // indents the stored text kept.
+    ASSERT_EQ(x.Click(ruler.left + text.right + 60, object.top + 10), 0);
+    ASSERT_TRUE(program.WaitLine("text editor closed")) << "the edit did not end";
+    const auto written = fs::last_write_time(document);
+    Menu("ctrl+s", {});
+    EXPECT_TRUE(Await([&] { return fs::last_write_time(document) != written; })) << "nothing was saved";
+    Quit(program);
+    DrivenProgram again;
+    Open(again);
+    Menu("alt+v", {"d"});
+    Menu("alt+v", {"r"});
+    ASSERT_TRUE(again.WaitLine("rulers shown 1 across"));
+    again.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+    Menu("alt+l", {"o", "t"});
+    ASSERT_EQ(x.Click(object.left + 5, object.top + 10), 0);
+    ASSERT_TRUE(again.WaitLine("text editor open")) << "no editor opened";
+    const std::vector<long> reopened = markers(again.WaitLine("text ruler"));
+    EXPECT_EQ(reopened, moved) << "the stored indents";
     Quit(again);
 }
 

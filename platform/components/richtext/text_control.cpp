@@ -43,6 +43,7 @@ struct ControlState {
     int rotation = 0;    // tenths of a degree: 2700 and 900 turn the text (TurnOf)
     // The tab stops set for the whole text; a new text takes them too.
     std::optional<std::array<uint16_t, kTabStops>> tabs;
+    std::array<uint8_t, kTabStops> tabKinds = DefaultTabKinds();
     size_t pasted = 0;   // characters the last paste put in
     // The room an editor may grow into below its top (pixels, 0: no bound),
     // given with its options.
@@ -633,23 +634,94 @@ void ApplyTabs(ControlState& s) {
     if (!s.tabs) return;
     FlatText flat = Flatten(s.document);
     if (flat.paragraphs.empty()) flat.paragraphs.push_back(Paragraph{});
-    for (Paragraph& p : flat.paragraphs) p.tabs = *s.tabs;
+    for (Paragraph& p : flat.paragraphs) {
+        p.tabs = *s.tabs;
+        p.tabKinds = s.tabKinds;
+    }
     s.document = Unflatten(flat);
 }
 
-// Tab stops for every paragraph: 14 records {kind, 16-bit position in
-// pixels at 100 %}; a kind of 0 is no stop.
-LRESULT SetTabs(HWND window, ControlState& s, const uint8_t* records) {
+// Tab stops: 14 records {kind, 16-bit position in pixels at 100 %}; a kind
+// of 0 is no stop. For every paragraph (and the text set later), or for
+// the selected paragraphs only.
+LRESULT SetTabs(HWND window, ControlState& s, WPARAM which, const uint8_t* records) {
     if (!records) return 0;
     const int ppi = ScreenPixelsPerInch();
     std::array<uint16_t, kTabStops> tabs{};
+    std::array<uint8_t, kTabStops> kinds = DefaultTabKinds();
     for (size_t t = 0; t < kTabStops; ++t) {
         const uint8_t* r = records + 3 * t;
         const int64_t twips = int64_t{static_cast<uint16_t>(r[1] | (r[2] << 8))} * 1440 / ppi;
         tabs[t] = r[0] ? static_cast<uint16_t>(std::min<int64_t>(twips, 0xFFFF)) : 0;
+        if (r[0] >= kTabLeft && r[0] <= kTabDecimal) kinds[t] = r[0];
     }
-    s.tabs = tabs;
-    ApplyTabs(s);
+    if (which == kTextTabsOfSelection) {
+        FlatText flat = Flatten(s.document);
+        if (flat.paragraphs.empty()) flat.paragraphs.push_back(Paragraph{});
+        const auto [first, last] = SelectedParagraphs(flat, s);
+        for (size_t i = first; i <= last && i < flat.paragraphs.size(); ++i) {
+            flat.paragraphs[i].tabs = tabs;
+            flat.paragraphs[i].tabKinds = kinds;
+        }
+        s.document = Unflatten(flat);
+    } else {
+        s.tabs = tabs;
+        s.tabKinds = kinds;
+        ApplyTabs(s);
+    }
+    Changed(window, s, true);
+    return 1;
+}
+
+// The paragraph the caret's ruler shows: the first selected one.
+Paragraph RulerParagraph(const ControlState& s) {
+    const FlatText flat = Flatten(s.document);
+    if (flat.paragraphs.empty()) return Paragraph{};
+    return flat.paragraphs[std::min(SelectedParagraphs(flat, s).first, flat.paragraphs.size() - 1)];
+}
+
+LRESULT GetTabs(const ControlState& s, uint8_t* records) {
+    if (!records) return 0;
+    const Paragraph p = RulerParagraph(s);
+    const int ppi = ScreenPixelsPerInch();
+    for (size_t t = 0; t < kTabStops; ++t) {
+        const auto pixels = static_cast<uint16_t>((int64_t{p.tabs[t]} * ppi + 720) / 1440);
+        records[3 * t] = p.tabs[t] ? p.tabKinds[t] : 0;
+        records[3 * t + 1] = static_cast<uint8_t>(pixels);
+        records[3 * t + 2] = static_cast<uint8_t>(pixels >> 8);
+    }
+    return 1;
+}
+
+LRESULT GetParagraph(const ControlState& s, TextParagraphBlock* out) {
+    if (!out) return 0;
+    const Paragraph p = RulerParagraph(s);
+    *out = TextParagraphBlock{};
+    out->left = p.leftIndent;
+    out->right = p.rightIndent;
+    out->first = p.firstIndent;
+    return 1;
+}
+
+// The indents of the selected paragraphs; kTextKeepIndent keeps one. No
+// paragraph may end up with a negative indent or a first line left of the
+// text: then nothing changes.
+LRESULT SetIndents(HWND window, ControlState& s, const TextParagraphBlock* block) {
+    if (!block) return 0;
+    FlatText flat = Flatten(s.document);
+    if (flat.paragraphs.empty()) flat.paragraphs.push_back(Paragraph{});
+    const auto [first, last] = SelectedParagraphs(flat, s);
+    auto pick = [](int32_t given, int32_t kept) { return given == kTextKeepIndent ? kept : given; };
+    for (size_t i = first; i <= last && i < flat.paragraphs.size(); ++i) {
+        Paragraph& p = flat.paragraphs[i];
+        const int32_t left = pick(block->left, p.leftIndent), right = pick(block->right, p.rightIndent);
+        const int32_t firstLine = pick(block->first, p.firstIndent);
+        if (left < 0 || right < 0 || left + firstLine < 0) return 0;
+        p.leftIndent = left;
+        p.rightIndent = right;
+        p.firstIndent = firstLine;
+    }
+    s.document = Unflatten(flat);
     Changed(window, s, true);
     return 1;
 }
@@ -835,7 +907,10 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kTextSetAlignment: return SetAlignment(window, *s, wParam);
     case kTextSetSpacing: return SetSpacing(window, *s, wParam);
     case kTextGetSpacing: return GetSpacing(*s);
-    case kTextSetTabs: return SetTabs(window, *s, reinterpret_cast<const uint8_t*>(lParam));
+    case kTextSetTabs: return SetTabs(window, *s, wParam, reinterpret_cast<const uint8_t*>(lParam));
+    case kTextGetTabs: return GetTabs(*s, reinterpret_cast<uint8_t*>(lParam));
+    case kTextGetParagraph: return GetParagraph(*s, reinterpret_cast<TextParagraphBlock*>(lParam));
+    case kTextSetIndents: return SetIndents(window, *s, reinterpret_cast<const TextParagraphBlock*>(lParam));
     case kTextGetAlignment: return GetAlignment(*s);
     case kTextSetAttributes: return SetAttributes(window, *s, wParam);
     case kTextGetAttributes: return GetAttributes(*s);

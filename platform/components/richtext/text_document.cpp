@@ -11,6 +11,12 @@ std::array<uint16_t, kTabStops> DefaultTabStops() {
     return stops;
 }
 
+std::array<uint8_t, kTabStops> DefaultTabKinds() {
+    std::array<uint8_t, kTabStops> kinds{};
+    kinds.fill(kTabLeft);
+    return kinds;
+}
+
 size_t Paragraph::Length() const {
     size_t n = 0;
     for (const Run& r : runs) n += r.text.size();

@@ -43,6 +43,12 @@ inline constexpr uint16_t kDefaultTabStep = 720;   // twips: half an inch
 // The default tab stops: every half inch.
 std::array<uint16_t, kTabStops> DefaultTabStops();
 
+// Tab kinds: left, centre, right, decimal. Every kind is laid out as a left
+// stop; the kinds are kept for the ruler and the stream.
+inline constexpr uint8_t kTabLeft = 1;
+inline constexpr uint8_t kTabDecimal = 4;
+std::array<uint8_t, kTabStops> DefaultTabKinds();
+
 struct Paragraph {
     int32_t leftIndent = 0;   // twips
     int32_t firstIndent = 0;  // twips, from the left indent
@@ -50,6 +56,7 @@ struct Paragraph {
     uint16_t alignment = 0;   // 0 left, 0x4000 right, 0x8000 centre, 0xC000 justified
     uint32_t spacing = 0;     // line spacing in percent of a single line; 0 single
     std::array<uint16_t, kTabStops> tabs = DefaultTabStops();   // twips from the left indent; 0 none
+    std::array<uint8_t, kTabStops> tabKinds = DefaultTabKinds();   // of each stop, kTabLeft to kTabDecimal
     std::vector<Run> runs;
     size_t Length() const;
 };

@@ -31,6 +31,7 @@ Paragraph IndentsOf(const Paragraph& p) {
     q.alignment = p.alignment;
     q.spacing = p.spacing;
     q.tabs = p.tabs;
+    q.tabKinds = p.tabKinds;
     return q;
 }
 
@@ -183,9 +184,9 @@ std::vector<uint8_t> WriteStream(const TextDocument& document) {
         Put32(out, p.spacing);
         Put32(out, 0);
         Put16(out, 0);
-        for (const uint16_t stop : p.tabs) {
-            out.push_back(stop ? 1 : 0);
-            Put16(out, stop);
+        for (size_t t = 0; t < kTabStops; ++t) {
+            out.push_back(p.tabs[t] ? p.tabKinds[t] : 0);
+            Put16(out, p.tabs[t]);
         }
     }
     return out;
@@ -244,7 +245,12 @@ bool ReadStream(const uint8_t* bytes, size_t size, TextDocument* document) {
         q.spacing = Get32(p + 14);
         // A spacing past ten lines is not one this control wrote.
         if (q.spacing > 1000) q.spacing = 0;
-        for (size_t t = 0; t < kTabStops; ++t) q.tabs[t] = p[24 + 3 * t] ? Get16(p + 25 + 3 * t) : 0;
+        for (size_t t = 0; t < kTabStops; ++t) {
+            const uint8_t kind = p[24 + 3 * t];
+            q.tabs[t] = kind ? Get16(p + 25 + 3 * t) : 0;
+            // A kind this control does not know is a left stop.
+            q.tabKinds[t] = kind >= kTabLeft && kind <= kTabDecimal ? kind : kTabLeft;
+        }
         flat.paragraphs.push_back(q);
     }
     *document = Unflatten(flat);

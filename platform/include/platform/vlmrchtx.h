@@ -8,6 +8,7 @@
 // Entries are bound by name: CreateTextControlIndirect, GetErrorCode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win_gdi.h"
@@ -92,9 +93,38 @@ inline constexpr UINT kTextSetColour = 1168;       // lParam: COLORREF
 inline constexpr UINT kTextGetPasted = 2039;       // characters the last paste put in
 inline constexpr UINT kTextGetSpacing = 1138;      // the selection's line spacing, 100 single
 inline constexpr UINT kTextSetSpacing = 1161;      // wParam: line spacing, 100 single (1 to 1000)
-// lParam: 14 records of 3 bytes {kind (1 a left stop, 0 none), 16-bit
-// position in pixels at 100 %}: the tab stops of the whole text.
+// lParam: 14 records of 3 bytes {kind (kTextTab..., 0 none), 16-bit
+// position in pixels at 100 % from the paragraph's left indent}: the tab
+// stops of the whole text, or with wParam kTextTabsOfSelection those of the
+// selected paragraphs only.
 inline constexpr UINT kTextSetTabs = 1159;
+inline constexpr WPARAM kTextTabsOfSelection = 1;
+// lParam: 14 records as kTextSetTabs takes them, out: the stops of the first
+// selected paragraph (the caret's).
+inline constexpr UINT kTextGetTabs = 1133;
+inline constexpr uint8_t kTextTabLeft = 1;
+inline constexpr uint8_t kTextTabCentre = 2;
+inline constexpr uint8_t kTextTabRight = 3;
+inline constexpr uint8_t kTextTabDecimal = 4;
+inline constexpr size_t kTextTabRecords = 14;
+
+// A paragraph's indents in twips: the left and right indents, and the first
+// line's offset from the left indent. Given to kTextSetIndents, a value of
+// kTextKeepIndent leaves that indent as it is; the spare words are not used.
+struct TextParagraphBlock {
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t first = 0;
+    int32_t spare[2] = {0, 0};
+};
+static_assert(sizeof(TextParagraphBlock) == 20);
+inline constexpr int32_t kTextKeepIndent = 0x8000;
+// lParam: TextParagraphBlock*, out: the first selected paragraph's indents.
+inline constexpr UINT kTextGetParagraph = 1144;
+// lParam: const TextParagraphBlock*: the indents of the selected paragraphs.
+// Refused (0, nothing changed) when an indent would be negative or the first
+// line would start left of the text.
+inline constexpr UINT kTextSetIndents = 1163;
 
 // Notifications (WM_COMMAND to the parent, the code in the high word, the
 // control in lParam): after a paste, its length is known (kTextGetPasted),

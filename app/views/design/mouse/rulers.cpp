@@ -7,6 +7,7 @@
 
 #include "child_rulers.h"
 #include "child_window.h"
+#include "design/mouse/text_ruler.h"
 #include "layout/units.h"
 #include "layout/view_instance.h"
 #include "objects/obj_default.h"
@@ -254,6 +255,7 @@ void PaintRuler(HWND ruler) {
         HGDIOBJ oldPen = SelectObject(dc, pens.black);
         if (vertical) PaintVertical(dc, r, ticks, pens);
         else PaintHorizontal(dc, r, ps.rcPaint, ticks, pens);
+        if (!vertical) TextRulerPaint(ruler, dc);
         SelectObject(dc, oldPen);
     }
     if (font) {
@@ -275,6 +277,11 @@ LRESULT CALLBACK RulerProc(HWND ruler, UINT message, WPARAM wParam, LPARAM lPara
     switch (message) {
         case WM_PAINT: PaintRuler(ruler); return 0;
         case WM_ERASEBKGND: return 1;
+        case WM_LBUTTONDOWN:
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONUP:
+            if (TextRulerMouse(ruler, message, lParam)) return 0;
+            return DefWindowProcA(ruler, message, wParam, lParam);
         default: return DefWindowProcA(ruler, message, wParam, lParam);
     }
 }
@@ -410,12 +417,24 @@ bool RulersShown() {
     return ruler && IsWindowVisible(ruler);
 }
 
+void RulerRefresh(HWND edit) {
+    HWND child = CurrentChild();
+    HWND ruler = Ruler(child, kRulerHorizontalId);
+    if (!ruler) return;
+    const LockedView locked(child);
+    const uint32_t scale = locked.view && locked.view->scale ? locked.view->scale : kScale100;
+    if (TextRulerLoad(ruler, edit, scale, ScreenDpi(ruler, false))) InvalidateRect(ruler, nullptr, TRUE);
+}
+
 void RulersScroll(int code, int32_t amount) {
     const ViewInstance* v = ObjCurrentView();
     if (!v || !(v->mode & kViewModeDesign) || !RulersShown() || amount == 0) return;
     if (code != kCodeVertical && code != kCodeHorizontal) return;
     RulerEraseMarks();
     ViewInvalidateRulers(code);
+    // The text area moved under the text ruler.
+    if (code == kCodeHorizontal)
+        if (HWND edit = TextRulerEdit(Ruler(CurrentChild(), kRulerHorizontalId))) RulerRefresh(edit);
 }
 
 void RulersFollowView() {

@@ -72,6 +72,9 @@ void ViewInvalidateRulers(int code);
 void RulerDrawMarks(int32_t x, int32_t y, int32_t x2, int32_t y2);
 // Erases the remembered marks and forgets them.
 void RulerEraseMarks();
+// Shows the paragraph format of an edit window (null: none) on the current
+// view's horizontal ruler, repainting it when that changed.
+void RulerRefresh(HWND edit);
 
 // Registers the ruler window class (once).
 void RulersRegisterClass();

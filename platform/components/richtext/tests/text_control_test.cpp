@@ -464,6 +464,122 @@ TEST_F(TextControl, ATabMovesTheTextToTheNextHalfInchStop) {
     DeleteDC(dc);
 }
 
+// Indents and tab stops of the selected paragraphs: drawn where they say,
+// answered for the caret's paragraph, kept through the stream; values that
+// would put text left of the paragraph are refused.
+TEST_F(TextControl, IndentsAndTabsOfTheSelectedParagraphsAreDrawnAndStreamed) {
+    HWND control = MakeControl(RECT{0, 0, 300, 200});
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("I\nI\tI\nI"));
+    auto select = [&](int32_t start, int32_t end) {
+        int32_t range[2] = {start, end};
+        SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(range));
+    };
+    auto indents = [&](int32_t left, int32_t right, int32_t first) {
+        TextParagraphBlock block;
+        block.left = left;
+        block.right = right;
+        block.first = first;
+        return SendMessageA(control, kTextSetIndents, 0, reinterpret_cast<LPARAM>(&block));
+    };
+    auto paragraph = [&] {
+        TextParagraphBlock block;
+        block.spare[0] = 77;
+        EXPECT_EQ(SendMessageA(control, kTextGetParagraph, 0, reinterpret_cast<LPARAM>(&block)), 1);
+        EXPECT_EQ(block.spare[0], 0);
+        return std::vector<int32_t>{block.left, block.right, block.first};
+    };
+    constexpr int32_t keep = kTextKeepIndent;
+    select(3, 3);
+    ASSERT_EQ(indents(1440, 0, 0), 1);
+    uint8_t tabs[3 * kTextTabRecords] = {kTextTabRight, 30, 0, 0, 90, 0};
+    ASSERT_EQ(SendMessageA(control, kTextSetTabs, kTextTabsOfSelection, reinterpret_cast<LPARAM>(tabs)), 1);
+    ASSERT_EQ(indents(keep, keep, -720), 1);
+    select(0, -1);
+    ASSERT_EQ(indents(keep, 720, keep), 1);
+
+    // Where each paragraph's ink starts, printed at the screen's scale.
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 90);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT white{0, 0, 400, 90};
+    HBRUSH b = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &white, b);
+    DeleteObject(b);
+    TextControlPrintBlock block;
+    block.rect = RECT{0, 0, 100, 20};
+    block.page = block.rect;
+    block.kind = 2;
+    SendMessageA(control, kTextPrint, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&block));
+    const int lineHeight = static_cast<int>(SendMessageA(control, kTextGetExtent, 0, 0) >> 16) / 3;
+    auto starts = [&](int line) {
+        std::vector<int> at;
+        bool inked = false;
+        for (int x = 0; x < 400; ++x) {
+            bool any = false;
+            for (int y = line * lineHeight; y < (line + 1) * lineHeight && !any; ++y)
+                any = (GetPixel(dc, x, y) & 0xFF) < 0x80;
+            if (any && !inked) at.push_back(x);
+            inked = any;
+        }
+        return at;
+    };
+    const int inch = GetDeviceCaps(dc, LOGPIXELSX);
+    const struct {
+        int line;
+        std::vector<int> at;
+    } lines[] = {{0, {0}}, {1, {inch / 2, inch + 30}}, {2, {0}}};
+    for (const auto& l : lines) {
+        const std::vector<int> got = starts(l.line);
+        ASSERT_EQ(got.size(), l.at.size()) << "line " << l.line;
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], l.at[i], 3) << "line " << l.line;
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+
+    // The caret's paragraph answers; the tab records come back as given,
+    // the paragraphs left alone keep every half inch.
+    auto tabRecords = [&](HWND c) {
+        std::vector<uint8_t> r(3 * kTextTabRecords, 0xEE);
+        EXPECT_EQ(SendMessageA(c, kTextGetTabs, 0, reinterpret_cast<LPARAM>(r.data())), 1);
+        return r;
+    };
+    select(3, 3);
+    EXPECT_EQ(paragraph(), (std::vector<int32_t>{1440, 720, -720}));
+    std::vector<uint8_t> given(std::begin(tabs), std::end(tabs));
+    given[4] = given[5] = 0;   // a stop of kind 0 is none
+    EXPECT_EQ(tabRecords(control), given);
+    select(6, 6);
+    EXPECT_EQ(paragraph(), (std::vector<int32_t>{0, 720, 0}));
+    const std::vector<uint8_t> plain = tabRecords(control);
+    EXPECT_EQ(plain[0], kTextTabLeft);
+    EXPECT_NEAR(plain[1] | (plain[2] << 8), inch / 2, 1);
+
+    // Refused, and nothing changed.
+    select(3, 3);
+    const struct {
+        int32_t left, right, first;
+    } refused[] = {{-1, keep, keep}, {keep, -20, keep}, {keep, keep, -1441}, {700, keep, keep}};
+    for (const auto& r : refused) {
+        EXPECT_EQ(indents(r.left, r.right, r.first), 0) << r.left << " " << r.right << " " << r.first;
+        EXPECT_EQ(paragraph(), (std::vector<int32_t>{1440, 720, -720}));
+    }
+
+    // Through the stream into another control.
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
+    SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
+    HWND other = MakeControl(RECT{0, 0, 300, 200});
+    ASSERT_EQ(SendMessageA(other, kTextSetStream, stream.size(), reinterpret_cast<LPARAM>(stream.data())), 1);
+    int32_t second[2] = {3, 3};
+    SendMessageA(other, kTextSetSelection, 0, reinterpret_cast<LPARAM>(second));
+    TextParagraphBlock back;
+    SendMessageA(other, kTextGetParagraph, 0, reinterpret_cast<LPARAM>(&back));
+    EXPECT_EQ((std::vector<int32_t>{back.left, back.right, back.first}), (std::vector<int32_t>{1440, 720, -720}));
+    EXPECT_EQ(tabRecords(other), given);
+}
+
 // Line spacing of the selected paragraphs: given back, taller lines, kept
 // in the stream; 100 is single again; out of range refused.
 TEST_F(TextControl, LineSpacingFollowsTheSelectedParagraphs) {

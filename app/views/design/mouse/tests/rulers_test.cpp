@@ -1,14 +1,22 @@
 // The rulers of a design window: their scale in inches and centimetres at
-// each zoom, the ticks along them, where they sit, and the marks that follow
-// the pointer.
+// each zoom, the ticks along them, where they sit, the marks that follow
+// the pointer, and the text ruler over a text control being edited.
 #include "design_surface_fixture.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "app_state.h"
 #include "child_window.h"
 #include "design/mouse/rulers.h"
+#include "design/mouse/text_ruler.h"
 #include "layout/units.h"
+#include "platform/testing/build_bundle.h"
+#include "platform/vlmrchtx.h"
 #include "platform/win_gdi.h"
+#include "platform/win_module.h"
 
 namespace views::design_test {
 namespace {
@@ -249,6 +257,111 @@ TEST_F(RulersTest, AZoomRepaintsTheRulersAndDropsTheOldMarks) {
     const auto zoomed = row();
     InvalidateRect(across, nullptr, TRUE);
     EXPECT_EQ(row(), zoomed) << "a clean scale at the new zoom, no mark left over";
+}
+
+// A text control edited over the pane: its caret's paragraph shows on the
+// horizontal ruler, and markers dragged there change that paragraph only.
+TEST_F(RulersTest, TheTextRulerShowsAndChangesTheEditedParagraph) {
+    app::App().resources = platform::testing::LoadBuildTreeBundle();
+    ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+    const char* build = getenv("VLMR_BUILD_DIR");
+    HMODULE library = LoadLibraryA((std::string(build ? build : "..") + "/lib/vellomar/vlmrchtx.so").c_str());
+    ASSERT_NE(library, nullptr);
+    auto create = reinterpret_cast<CreateTextControlIndirectFn>(GetProcAddress(library, kCreateTextControlIndirect));
+    ASSERT_NE(create, nullptr);
+    View()->options |= kViewOptRulers;
+    ViewShowRulers(View(), true);
+    RECT client{};
+    GetClientRect(owner_, &client);
+    MoveWindow(pane_, kRulerWidth, kRulerHeight, client.right - kRulerWidth, client.bottom - kRulerHeight, TRUE);
+    HWND across = RulerWindow(kRulerHorizontalId);
+    // The control lies 40 pixels into the pane, which starts where the ruler does.
+    const RECT at{40, 30, 340, 130};
+    const TextControlCreateBlock block{pane_, 7, &at, 1};
+    HWND edit = create(&block);
+    ASSERT_NE(edit, nullptr);
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("one\ntwo"));
+    auto select = [&](int32_t where) {
+        int32_t range[2] = {where, where};
+        SendMessageA(edit, kTextSetSelection, 0, reinterpret_cast<LPARAM>(range));
+    };
+    auto paragraph = [&] {
+        TextParagraphBlock b;
+        SendMessageA(edit, kTextGetParagraph, 0, reinterpret_cast<LPARAM>(&b));
+        return std::vector<int32_t>{b.left, b.right, b.first};
+    };
+    // The caret paragraph's left stops (pixels from its left indent).
+    auto stops = [&] {
+        uint8_t records[3 * kTextTabRecords] = {};
+        SendMessageA(edit, kTextGetTabs, 0, reinterpret_cast<LPARAM>(records));
+        std::vector<int> at;
+        for (size_t t = 0; t < kTextTabRecords; ++t)
+            if (records[3 * t] == kTextTabLeft) at.push_back(records[3 * t + 1] | (records[3 * t + 2] << 8));
+        return at;
+    };
+    auto has = [](const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); };
+    auto ink = [&](int x, int y) {
+        UpdateWindow(across);
+        HDC dc = GetDC(across);
+        const COLORREF c = GetPixel(dc, x, y);
+        ReleaseDC(across, dc);
+        return c;
+    };
+    select(5);
+    // No stops of its own: the ruler shows no tabs.
+    const uint8_t none[3 * kTextTabRecords] = {};
+    ASSERT_EQ(SendMessageA(edit, kTextSetTabs, kTextTabsOfSelection, reinterpret_cast<LPARAM>(none)), 1);
+    TextParagraphBlock values;
+    values.left = 1440;
+    values.right = 720;
+    ASSERT_EQ(SendMessageA(edit, kTextSetIndents, 0, reinterpret_cast<LPARAM>(&values)), 1);
+    HDC screen = GetDC(across);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(across, screen);
+    const int leftIndent = 40 + dpi, rightIndent = 340 - dpi / 2;
+    const COLORREF face = ink(leftIndent, 13);
+
+    RulerRefresh(edit);
+    const TextRulerMarkers* m = TextRulerShown(across);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(*m, (TextRulerMarkers{40, 340, leftIndent, leftIndent, rightIndent, {}}));
+    EXPECT_EQ(ink(leftIndent, 13), RGB(0, 0, 0)) << "the left-indent marker's foot";
+    EXPECT_EQ(ink(rightIndent, 13), RGB(0, 0, 0)) << "the right-indent marker's foot";
+
+    // The left indent dragged half an inch back; the first line stays.
+    SendMessageA(across, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(leftIndent, 10));
+    SendMessageA(across, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(leftIndent - dpi / 4, 10));
+    SendMessageA(across, WM_LBUTTONUP, 0, MAKELPARAM(leftIndent - dpi / 2, 10));
+    EXPECT_EQ(paragraph(), (std::vector<int32_t>{720, 720, 720}));
+    EXPECT_EQ(ink(leftIndent, 13), face) << "the marker moved away";
+    select(0);
+    EXPECT_EQ(paragraph(), (std::vector<int32_t>{0, 0, 0})) << "the other paragraph is left alone";
+    select(5);
+
+    // The paragraph now has stops every half inch from its new indent. A
+    // click on the lower half between them adds a left tab; dragged off the
+    // ruler it goes again.
+    const int newLeft = leftIndent - dpi / 2, x = newLeft + dpi / 2 + dpi / 4;
+    const std::vector<int> every = stops();
+    ASSERT_FALSE(every.empty());
+    EXPECT_EQ(every[0], dpi / 2);
+    const size_t shown = TextRulerShown(across)->tabs.size();
+    SendMessageA(across, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 30));
+    SendMessageA(across, WM_LBUTTONUP, 0, MAKELPARAM(x, 30));
+    EXPECT_TRUE(has(stops(), x - newLeft));
+    EXPECT_EQ(stops()[0], dpi / 2);
+    EXPECT_EQ(TextRulerShown(across)->tabs.size(), shown + 1);
+    SendMessageA(across, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 30));
+    SendMessageA(across, WM_LBUTTONUP, 0, MAKELPARAM(x, 80));
+    EXPECT_FALSE(has(stops(), x - newLeft));
+    EXPECT_EQ(TextRulerShown(across)->tabs.size(), shown);
+
+    RulerRefresh(nullptr);
+    EXPECT_EQ(TextRulerShown(across), nullptr);
+    DestroyWindow(edit);
+    FreeLibrary(library);
+    FreeLibrary(app::App().resources);
+    app::App().resources = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""Draws the text ruler's marker pictures (24-bit) from the masks below.
+
+The column a marker stands on: the indent markers and the handle at 4, the
+left and right tab stops at 7, the centre and decimal stops at 4; the left
+end's right edge and the right end's left edge are the text area's edges.
+"""
+import struct
+
+COLOURS = {".": (192, 192, 192), "#": (0, 0, 0), "o": (255, 255, 255), "d": (128, 128, 128)}
+
+PICTURES = {
+    "left_end.bmp": ["dddddd"] * 16,
+    "right_end.bmp": ["dddddd"] * 16,
+    "left_indent.bmp": ["....#....", "...#o#...", "..#ooo#..", ".#ooooo#.", "#ooooooo#", "#########"],
+    "first_line.bmp": ["#########", "#ooooooo#", ".#ooooo#.", "..#ooo#..", "...#o#...", "....#...."],
+    "both.bmp": ["#########", "#ooooooo#", "#ooooooo#", "#########"],
+    "right_indent.bmp": ["....#....", "...#o#...", "..#ooo#..", ".#ooooo#.", "#ooooooo#", "#########"],
+    "tab_decimal.bmp": ["....#....", "....#....", "....#.##.", "....#.##.", "....#....",
+                        "#########", "#########"],
+    "tab_right.bmp": [".......#", ".......#", ".......#", ".......#", ".......#", "########", "########"],
+    "tab_centre.bmp": ["....#....", "....#....", "....#....", "....#....", "....#....",
+                       "#########", "#########"],
+    "tab_left.bmp": [".......#......", ".......#......", ".......#......", ".......#......",
+                     ".......#......", ".......#######", ".......#######"],
+}
+
+
+def write(name, rows):
+    width, height = len(rows[0]), len(rows)
+    stride = (width * 3 + 3) & ~3
+    pixels = bytearray()
+    for row in reversed(rows):  # bottom-up
+        line = bytearray()
+        for ch in row:
+            r, g, b = COLOURS[ch]
+            line += bytes((b, g, r))
+        line += b"\0" * (stride - len(line))
+        pixels += line
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    file_header = struct.pack("<2sIHHI", b"BM", 14 + len(header) + len(pixels), 0, 0, 14 + len(header))
+    with open(name, "wb") as f:
+        f.write(file_header + header + pixels)
+
+
+if __name__ == "__main__":
+    for name, rows in PICTURES.items():
+        assert all(len(r) == len(rows[0]) for r in rows), name
+        write(name, rows)

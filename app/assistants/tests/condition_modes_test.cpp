@@ -24,7 +24,7 @@ std::string Words(int id) {
         {40141, "and"},          {40114, "this month"},       {40115, "next month"}, {40116, "last month"},
         {40117, "January"},      {40119, "March"},            {40129, "today"},      {40130, "tomorrow"},
         {40131, "yesterday"},    {40132, "Monday"},           {40138, "Sunday"},     {40208, "Yes"},
-        {40209, "No"},           {40171, "==%1"},             {40190, "%1...%2"},    {40191, "if(Month(%1)=%2)"},
+        {40209, "No"},           {40171, "=%1"},              {40190, "%1...%2"},    {40191, "if(Month(%1)=%2)"},
         {40192, "if(DayOfWeek(%1)=%2)"}, {40193, "if(Year(%1)=%2)"}, {40202, "=%1"}, {40249, "="},
         {40162, "%1"},
     };
@@ -102,7 +102,7 @@ TEST(ConditionModes, FindConditionsKeepEachTypedValueOneLiteral) {
     };
     const Case cases[] = {
         {"separator, range and apostrophe stay text",
-         Condition(AsstGridKind::kList, kTextIs, {{"O'Brien, Ltd...", ""}, {"Lee", ""}}), "=='O''Brien, Ltd...',=='Lee'"},
+         Condition(AsstGridKind::kList, kTextIs, {{"O'Brien, Ltd...", ""}, {"Lee", ""}}), "='O''Brien, Ltd...',='Lee'"},
         {"wildcards and the and-token stay text", Condition(AsstGridKind::kList, kBegins, {{"a*b & c?", ""}}),
          "'a*b & c?'"},
         {"range", Condition(AsstGridKind::kRange, kTextRange, {{"a,b", "m'n"}}), "'a,b'...'m''n'"},

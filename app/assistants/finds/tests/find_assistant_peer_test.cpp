@@ -23,6 +23,7 @@ using platform::DialogStep;
 // Operators of the condition panels: text "begins with" (no item of the
 // tables begins with another one), number "is greater than".
 constexpr int kTextIs = 33;
+constexpr int kTextEquals = 8;
 constexpr int kNumberGreater = 4;
 
 // The view of the fixture that answers the nothing-found question.
@@ -135,6 +136,7 @@ TEST_F(FindAssistant, ConditionsJoinedByAndOrOrSelectSqlitesRows) {
          "ITEM IN ('toy', 'book') AND AMOUNT > 300"},
         {{{"ITEM", kTextIs, "toy"}, {"AMOUNT", kNumberGreater, "450", true}}, "ITEM = 'toy' OR AMOUNT > 450"},
         {{{"ITEM", kTextIs, "o'clock"}}, "ITEM = 'o''clock'"},
+        {{{"ITEM", kTextEquals, "toy"}}, "ITEM = 'toy'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);

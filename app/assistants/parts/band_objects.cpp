@@ -57,21 +57,21 @@ uint16_t AsstAddBodyBand(views::LayoutRecord* layout, views::BandEntry band) {
 }
 
 uint16_t AsstCreateBandField(views::LayoutRecord* layout, uint16_t code, const views::LRect& rect,
-                             const FieldObjectSpec& spec) {
+                             const FieldObjectPlacing& placing) {
     views::FldCreateParams params;
     params.base.rect = rect;
-    params.field = spec.field;
-    params.noLabel = spec.label == nullptr;
-    params.label = spec.label;
-    params.flags = spec.label ? params.flags : 0;
-    if (spec.style >= 0) {
-        params.base.styleIndex = static_cast<int16_t>(spec.style & 0xFFFF);
+    params.field = placing.field;
+    params.noLabel = placing.label == nullptr;
+    params.label = placing.label;
+    params.flags = placing.label ? params.flags : 0;
+    if (placing.style >= 0) {
+        params.base.styleIndex = static_cast<int16_t>(placing.style & 0xFFFF);
         params.base.styleKind = 0;
     }
     views::ObjSlot templ;
     views::FldInitTemplate(&templ);
     if (!views::ObjSend(&templ, views::OM_CREATE, kValueChars, reinterpret_cast<LPARAM>(&params))) return 0;
-    (void)spec.inset;  // field objects keep their own frame inset
+    (void)placing.inset;  // field objects keep their own frame inset
     const uint16_t slot = views::ObjCreateFromTemplate(layout, &templ, 0, views::PartRef{code, layout->root});
     if (!slot) views::ObjSend(&templ, views::OM_DESTROY);
     return slot;

@@ -25,7 +25,7 @@ uint16_t AsstAddBodyBand(views::LayoutRecord* layout, views::BandEntry band);
 
 // How a field object is made: its label (none when null), frame inset and
 // style (-1 none).
-struct FieldObjectSpec {
+struct FieldObjectPlacing {
     uint32_t field = 0;
     int style = -1;
     const char* label = nullptr;
@@ -34,7 +34,7 @@ struct FieldObjectSpec {
 // A field object in the band `code` of the body at `rect`; its slot, 0 when
 // the layout refused it.
 uint16_t AsstCreateBandField(views::LayoutRecord* layout, uint16_t code, const views::LRect& rect,
-                             const FieldObjectSpec& spec);
+                             const FieldObjectPlacing& placing);
 
 // The band grows to hold `dimension` (its object's height for a band above
 // or below the field area, else its width) by the band-size rule; returns

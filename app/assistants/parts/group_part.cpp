@@ -60,10 +60,10 @@ int AGroupPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
         const views::LRect bandRect = views::LayoutGetPartRefRect(layout, ref);
         const int32_t left = pageLeft + AsstGridRound(indent + bandRect.left + 3200 - pageLeft, 0, step);
         const views::LRect rect{left, bandRect.top + kObjectDrop, bandRect.right, bandRect.bottom};
-        FieldObjectSpec spec;
-        spec.field = data.field;
-        spec.style = Style();
-        const uint16_t slot = AsstCreateBandField(layout, ref.code, rect, spec);
+        FieldObjectPlacing placing;
+        placing.field = data.field;
+        placing.style = Style();
+        const uint16_t slot = AsstCreateBandField(layout, ref.code, rect, placing);
         if (!slot) continue;
         const views::LRect placed = layout->current.objects[slot].rect;
         const bool vertical = AsstBandIsVertical(band.flags);

@@ -177,12 +177,12 @@ int ASummaryPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
             summaryField = FieldInBand(layout, summaryField, summaryBand);
     }
     if (!AsstIsNoField(summaryField)) {
-        FieldObjectSpec spec;
-        spec.field = summaryField;
-        spec.style = m_summaryStyle >= 0 || second ? m_summaryStyle : Style();
-        spec.label = "";
-        spec.inset = kSummaryInset;
-        summarySlot = AsstCreateBandField(layout, summaryBand, summaryAt, spec);
+        FieldObjectPlacing placing;
+        placing.field = summaryField;
+        placing.style = m_summaryStyle >= 0 || second ? m_summaryStyle : Style();
+        placing.label = "";
+        placing.inset = kSummaryInset;
+        summarySlot = AsstCreateBandField(layout, summaryBand, summaryAt, placing);
     }
     if (summarySlot) {
         views::LRect r = RectOf(layout, summarySlot);
@@ -207,10 +207,10 @@ int ASummaryPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
 
     uint16_t breakSlot = 0;
     if (hasBreak) {
-        FieldObjectSpec spec;
-        spec.field = m_breakField;
-        spec.style = Style();
-        breakSlot = AsstCreateBandField(layout, first, breakAt, spec);
+        FieldObjectPlacing placing;
+        placing.field = m_breakField;
+        placing.style = Style();
+        breakSlot = AsstCreateBandField(layout, first, breakAt, placing);
     }
     if (breakSlot && !second) {
         views::LRect r = RectOf(layout, breakSlot);
@@ -239,20 +239,20 @@ int ASummaryPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
         if (valueBand) {
             const std::string label =
                 m_command == kSummaryFieldItself ? std::string() : app::UtilLoadText(m_command + kSummaryLabelOffset);
-            FieldObjectSpec spec;
-            spec.field = m_command == kSummaryFieldItself ? summaryField
+            FieldObjectPlacing placing;
+            placing.field = m_command == kSummaryFieldItself ? summaryField
                                                           : FieldInBand(layout, views::MakeSummaryField(doc,
                                                                 AsstSummaryFunctionCode(m_command), m_summarised),
                                                                         valueBand);
-            spec.style = m_valueStyle;
-            spec.label = label.c_str();
-            spec.inset = kSummaryInset;
+            placing.style = m_valueStyle;
+            placing.label = label.c_str();
+            placing.inset = kSummaryInset;
             const views::LRect valueBandRect = BandRect(layout, valueBand);
             const views::LRect s = RectOf(layout, summarySlot);
             valueSlot = AsstCreateBandField(layout, valueBand,
                                             views::LRect{s.left, valueBandRect.top + kDropInBand, s.right,
                                                          valueBandRect.bottom},
-                                            spec);
+                                            placing);
         }
     }
 
@@ -335,12 +335,12 @@ int32_t ACalcPartAssistant::PlaceSummaryFields(uint32_t summaryField, const char
             const views::ObjSlot& slot = layout->current.objects[i];
             if (slot.proc && slot.part.part == layout->root && slot.part.code == code) at = std::max(at, slot.rect.right + kColumnStart);
         }
-        FieldObjectSpec spec;
-        spec.field = FieldInBand(layout, summaryField, code);
-        spec.label = label;
-        spec.inset = kSummaryInset;
+        FieldObjectPlacing placing;
+        placing.field = FieldInBand(layout, summaryField, code);
+        placing.label = label;
+        placing.inset = kSummaryInset;
         const uint16_t made = AsstCreateBandField(layout, code, views::LRect{at, bandRect.top + kDropInBand, bandRect.right,
-                                                                             bandRect.bottom}, spec);
+                                                                             bandRect.bottom}, placing);
         if (!made) continue;
         if (existing && !noFieldArea) {
             const views::LRect column = RectOf(layout, existing);

@@ -5,7 +5,11 @@ The column a marker stands on: the indent markers and the handle at 4, the
 left and right tab stops at 7, the centre and decimal stops at 4; the left
 end's right edge and the right end's left edge are the text area's edges.
 """
-import struct
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from bmp24 import write_bmp  # noqa: E402
 
 COLOURS = {".": (192, 192, 192), "#": (0, 0, 0), "o": (255, 255, 255), "d": (128, 128, 128)}
 
@@ -27,20 +31,7 @@ PICTURES = {
 
 
 def write(name, rows):
-    width, height = len(rows[0]), len(rows)
-    stride = (width * 3 + 3) & ~3
-    pixels = bytearray()
-    for row in reversed(rows):  # bottom-up
-        line = bytearray()
-        for ch in row:
-            r, g, b = COLOURS[ch]
-            line += bytes((b, g, r))
-        line += b"\0" * (stride - len(line))
-        pixels += line
-    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    file_header = struct.pack("<2sIHHI", b"BM", 14 + len(header) + len(pixels), 0, 0, 14 + len(header))
-    with open(name, "wb") as f:
-        f.write(file_header + header + pixels)
+    write_bmp(name, rows, COLOURS.__getitem__)
 
 
 if __name__ == "__main__":

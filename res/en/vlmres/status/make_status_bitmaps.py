@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """Draws the status bar's pane pictures (16 x 16, 24-bit) from the masks below."""
-import struct
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from bmp24 import write_bmp  # noqa: E402
 
 GREY = (192, 192, 192)
 INK = (0, 0, 0)
@@ -51,20 +55,7 @@ PICTURES = {
 
 
 def write(name, ink, rows):
-    width, height = 16, 16
-    stride = (width * 3 + 3) & ~3
-    pixels = bytearray()
-    for row in reversed(rows):  # bottom-up
-        line = bytearray()
-        for ch in row:
-            r, g, b = ink if ch == "#" else GREY
-            line += bytes((b, g, r))
-        line += b"\0" * (stride - len(line))
-        pixels += line
-    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    file_header = struct.pack("<2sIHHI", b"BM", 14 + len(header) + len(pixels), 0, 0, 14 + len(header))
-    with open(name, "wb") as f:
-        f.write(file_header + header + pixels)
+    write_bmp(name, rows, lambda ch: ink if ch == "#" else GREY)
 
 
 if __name__ == "__main__":

@@ -141,6 +141,17 @@ if(VELLOMAR_LINKER)
   add_link_options(-fuse-ld=${VELLOMAR_LINKER})
 endif()
 
+# Compact programs: every function and variable in a section of its own, so
+# the linker leaves out whatever a program never reaches; programs linked at
+# a fixed address, without a relocation for every pointer in their data; line
+# tables compressed. The sanitizer tree's test programs each carry most of
+# the application, instrumented: this halves the room the tree takes.
+option(VELLOMAR_COMPACT_PROGRAMS "Leave unreached code out of programs, link them at a fixed address" OFF)
+if(VELLOMAR_COMPACT_PROGRAMS)
+  add_compile_options(-ffunction-sections -fdata-sections)
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie -Wl,--gc-sections -Wl,--compress-debug-sections=zlib")
+endif()
+
 set(VELLOMAR_DEBUG_INFO "" CACHE STRING
   "Debug information: full (-g), lines (-g1) or none; empty keeps the build type's")
 if(VELLOMAR_DEBUG_INFO)

@@ -58,7 +58,7 @@ _children_cpu() {
 # eight sources, the tests of a folder in shared programs, lld as linker. The
 # release tree has no debug information and compiles test sources
 # unoptimised; the sanitizer tree has line tables only (file:line in its
-# reports).
+# reports) and compact programs (half the disk its test programs would take).
 # Both trees compile with clang: it builds the tests, most of the tree's
 # compile time, about three times cheaper than GCC (a test batch: 12 CPU-s
 # against 35). On six cores or more .ci/run also builds the program with GCC
@@ -71,7 +71,7 @@ GCC_SWITCHES=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE
   -DVELLOMAR_DEBUG_INFO=none -DVELLOMAR_PCH=ON -DVELLOMAR_LINKER=lld -DVELLOMAR_UNITY=ON
   -DVELLOMAR_TESTS=OFF -DVELLOMAR_BENCH=OFF -DVELLOMAR_DEMOS=OFF)
 SANITIZE_SWITCHES=(-DCMAKE_BUILD_TYPE=Debug -DVELLOMAR_SANITIZE=ON -DVELLOMAR_DEBUG_INFO=lines
-  -DVELLOMAR_PCH=ON -DVELLOMAR_LINKER=lld -DVELLOMAR_UNITY=ON -DVELLOMAR_TEST_BATCHES=ON)
+  -DVELLOMAR_COMPACT_PROGRAMS=ON -DVELLOMAR_PCH=ON -DVELLOMAR_LINKER=lld -DVELLOMAR_UNITY=ON -DVELLOMAR_TEST_BATCHES=ON)
 
 # with_huge_pages <command...>: runs the command with malloc asking for
 # transparent huge pages. clang keeps its parse in malloc'd memory: with huge

@@ -212,10 +212,11 @@ bool BuildAccepted(HWND dialog) {
 }
 
 // An older document is saved in the current version from now on: asked
-// first. False when the user said No.
+// first. A document never read from a file (version 0) is written in the
+// current one anyway. False when the user said No.
 bool VersionAgreed() {
     DocumentRecord* doc = active->doc;
-    if (doc->formatVersion == kVersionCurrent) return true;
+    if (doc->formatVersion == 0 || doc->formatVersion == kVersionCurrent) return true;
     if (Report(kMsgMoverOldVersion) != IDYES) return false;
     doc->formatVersion = kVersionCurrent;
     doc->changedFlags |= kDocumentChanged;

@@ -94,18 +94,14 @@ std::string MainRecordKey(const Row* row) {
     return rows::RecordKey(table, image + 1, table->recordImageSize - 1u);
 }
 
-// What the rows' layout follows: the main table's image and fields, and
-// the document's tables and the sum of their images (a table added, or a
-// field of another table, moves every image after it).
+// The main table's shape, to tell whether its fields changed.
 struct TableShape {
-    uint32_t imageSize = 0, fields = 0, tables = 0, allImages = 0;
+    uint32_t imageSize = 0, fields = 0;
     bool operator==(const TableShape&) const = default;
 };
 TableShape MainTableShape() {
-    const DocumentRecord* doc = CurrentDocument();
     const TableRecord* table = schema::DocGetTable(CurrentDocument(), BrowseMainTable());
-    if (!table) return TableShape{};
-    return TableShape{table->recordImageSize, table->fieldCount, doc->tableCount, doc->totalRecordSize};
+    return table ? TableShape{table->recordImageSize, table->fieldCount} : TableShape{};
 }
 
 // The found set holds the records' images as the table was: made again

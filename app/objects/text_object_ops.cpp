@@ -17,6 +17,7 @@
 #include "format_list.h"
 #include "fields/field_objects.h"
 #include "font_choice.h"
+#include "formatted_text_value.h"
 #include "layout/units.h"
 #include "names.h"
 #include "neighbours.h"
@@ -39,6 +40,7 @@
 #include "text_document.h"
 #include "text_editor_window.h"
 #include "text_stream.h"
+#include "text_stream_codec.h"
 #include "trace.h"
 #include "view_context.h"
 
@@ -1237,14 +1239,47 @@ intptr_t RichTextOps::TextObjMinSize(ObjSlot* s, WPARAM w, LPARAM l) {
     return 1;
 }
 
+namespace {
+
+// The formatted text of a stream block for the record `record` (outside
+// design its field references merged with the record's values through the
+// converter control), in the layout publishing reads; empty when the
+// stream cannot be read.
+std::string PublishedFormattedText(ObjSlot* s, const void* record) {
+    const size_t size = views::TypeDataSize(s->typeData);
+    if (!(BlockFlags(s->typeData) & kTextFlagStream) || size <= kTextBlockHeadSize) return {};
+    const auto* stored = static_cast<const uint8_t*>(s->typeData) + kTextBlockHeadSize;
+    std::vector<uint8_t> stream(stored, stored + rtext::StreamSizeOf(stored, size - kTextBlockHeadSize));
+    if (TextBlockText(s->typeData).find("<<") != std::string::npos) {
+        HWND control = RichTextGetModule(true, true);
+        if (!control || !SendMessageA(control, kTextSetStream, stream.size(), reinterpret_cast<LPARAM>(stream.data())))
+            return {};
+        DocumentTextFields fields(CurrentDocument(), InDesign() ? nullptr : record, 1);
+        RewriteInControl(control, record && !InDesign() ? kRewriteStoredToValues : kRewriteStoredToDisplay, &fields);
+        stream.assign(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)), 0);
+        if (!stream.empty()) SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
+        EmptyConverter(control);
+    }
+    rtext::TextDocument document;
+    if (stream.empty() || !rtext::ReadStream(stream.data(), stream.size(), &document)) return {};
+    return FormattedTextValueOf(document);
+}
+
+}  // namespace
+
 intptr_t RichTextOps::TextObjHtml(ObjSlot* s, WPARAM w, LPARAM l) {
+    const bool html = (w & views::kPublishHtml) != 0;
+    // Formatted text keeps its formatting where the page writer can show it.
+    if (const std::string value = PublishedFormattedText(s, reinterpret_cast<const void*>(l));
+        !value.empty() && views::PublishAddFormattedText(s, value, html))
+        return 1;
     std::string text = TextBlockText(s->typeData);
     if (text.find("<<") != std::string::npos) {
         DocumentTextFields fields(CurrentDocument(), InDesign() ? nullptr : reinterpret_cast<const void*>(l), 1);
         TextRewriteTokens(text, l && !InDesign() ? kRewriteStoredToValues : kRewriteStoredToDisplay, &fields, nullptr,
                           0, &text);
     }
-    views::PublishAddTextItem(s, text.c_str(), (w & views::kPublishHtml) != 0);
+    views::PublishAddTextItem(s, text.c_str(), html);
     return 1;
 }
 

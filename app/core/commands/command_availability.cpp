@@ -192,6 +192,10 @@ int DesignViewRecord(uint32_t id, const CommandContext& c, bool* listed) {
         return 0;
     case 4007:
         return ViewWithRecords(c) && c.Browse() && !c.Preview() && !c.Find() && (c.kind & 0x1800) != 0x1800;
+    case 4008:
+        // Moving fields adds a table to the document.
+        return ViewWithRecords(c) && c.Browse() && !c.Preview() && !c.Find() && (c.kind & 0x1800) != 0x1800 &&
+               !q.DocIsReadOnly(c.document);
     case 4018:
         if (!(q.MachineSwitches() & 1) || !c.view) return 0;
         if (c.Find() || c.Crosstab() || c.Preview() || Chart(c)) return 0;

@@ -130,6 +130,9 @@ inline constexpr uint32_t kVersionNormSection = 0x80000135u;    // after: NORMTA
 inline constexpr uint32_t kVersionCurrent = 0x80000136u;
 
 inline constexpr bool IsSectionedVersion(uint32_t v) { return v > kVersionLastFlat; }
+// Whether a document's version (0: never read from a file, written in the
+// current one) is an older one.
+inline constexpr bool IsOlderVersion(uint32_t v) { return v != 0 && v != kVersionCurrent; }
 // Whether the reader refuses records of this type in a file of version v.
 inline constexpr bool RecordRefused(uint16_t type, uint32_t v) {
     if ((type == kRecFind || type == kRecMacro || type == kRecOldMacro || type == kRecOlderMacro) &&

@@ -434,7 +434,7 @@ int SaveDocument(DocumentRecord* doc, void*, IStorage* target) {
     if (!DocScriptsAllowSave(doc)) return kSaveStoppedForScripts;
     DocInstallFieldCodecs();
     // Documents of the previous versions are written in the previous form.
-    const bool flat = doc->formatVersion != 0 && doc->formatVersion != kVersionCurrent;
+    const bool flat = IsOlderVersion(doc->formatVersion);
     doc->optionBits &= static_cast<uint16_t>(~kOptionCleared);
     // The flags' bit 0x04 is not cleared: with 0x08 it holds the field order
     // chosen in Define Fields (4 alphabetical, 12 custom), which the document

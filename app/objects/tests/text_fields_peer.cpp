@@ -1,7 +1,8 @@
 // A formatted text object with a bold word, an italic word, a tab and two
 // field references, printed for three records of a document to the "PDF
 // file" printer: pdftotext reads each record's values in order, pdffonts
-// names the bold and italic faces.
+// names the bold and italic faces; published as rich text, unrtf reads its
+// bold and italic words and the record's values.
 #include "fields_fixture.h"
 
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@
 #include "objects_install.h"
 #include "pane/view_paint.h"
 #include "platform/win_print.h"
+#include "objects/publish_items.h"
+#include "print/formatted_text_rtf.h"
+#include "print/render_pages.h"
 #include "printed_pdf_check.h"
 #include "rich_text_binding.h"
 #include "shapes/install.h"
@@ -121,6 +126,56 @@ TEST_F(TextFieldsPeer, ThreeRecordsPrintedReadBackThroughPdftotextAndPdffonts) {
     std::vector<std::string> wanted;
     for (const auto& person : people) wanted.insert(wanted.end(), {person.name, person.age});
     printed_pdf::ExpectInOrderWithBoldAndItalic(pdf, wanted);
+    std::filesystem::remove_all(dir);
+}
+
+// Published as rich text the object keeps its bold and italic words and
+// shows the record's values in place of its references (unrtf writes them
+// as HTML); an HTML page gets its plain text.
+TEST_F(TextFieldsPeer, PublishedAsRichTextItKeepsItsFormattingAndShowsTheRecordsValues) {
+    if (access("/usr/bin/unrtf", X_OK) != 0) GTEST_SKIP() << "unrtf is not installed";
+    views::PublishInstallFormattedText(&views::PublishAddFormattedTextItem);
+    ObjSlot s;
+    ObjInitSlot(&s);
+    ObjGetProc(kObjText, &s);
+    ObjCreateParams p;
+    p.rect = LRect{20 * 16, 20 * 16, 560 * 16, 80 * 16};
+    ASSERT_EQ(ObjSend(&s, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)), 1);
+    TypeDataFree(s.typeData);
+    s.typeData = StreamBlock({{rtext::kBold, "Dear "}, {0, "<<10001\t1\t0>>, aged <<10002\t1\t0>> "}, {rtext::kItalic, "years"}});
+    records_.values[kName] = "Ada";
+    records_.values[kAge] = "36";
+    views::PublishResetPage(true);
+    views::PublishResetColours();
+    ObjSend(&s, OM_HTML, 0, reinterpret_cast<LPARAM>(&row_));
+    ASSERT_EQ(views::PublishItems().size(), 1u);
+    std::string page;
+    views::RtfWritePage(views::PublishItems(), true, &page);
+    char pattern[] = "/tmp/objects-text-rtf-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern, rtf = dir + "/letter.rtf";
+    std::ofstream(rtf) << views::RtfComplete(page);
+    const std::string html = printed_pdf::CommandOutput("unrtf --html " + rtf + " 2>/dev/null");
+    // Each word inside its tag pair, the body's text in order.
+    const auto inside = [&](const char* open, const char* word, const char* close) {
+        const size_t at = html.find(word);
+        return html.find(open) < at && at != std::string::npos && at < html.find(close, html.find(open));
+    };
+    EXPECT_TRUE(inside("<b>", "Dear", "</b>")) << html;
+    EXPECT_TRUE(inside("<i>", "years", "</i>")) << html;
+    std::string body = html.substr(html.find("<body>"));
+    for (size_t open = body.find('<'); open != std::string::npos; open = body.find('<'))
+        body.erase(open, body.find('>', open) - open + 1);
+    EXPECT_EQ(body.substr(0, body.find_last_not_of('\n') + 1), "Dear Ada, aged 36 years") << html;
+
+    views::PublishResetPage(true);
+    ObjSend(&s, OM_HTML, views::kPublishHtml, reinterpret_cast<LPARAM>(&row_));
+    ASSERT_EQ(views::PublishItems().size(), 1u);
+    EXPECT_EQ(views::PublishItems()[0].text, "Dear Ada, aged 36 years");
+    EXPECT_EQ(views::PublishItems()[0].rtf, "");
+    views::PublishResetPage(true);
+    views::PublishInstallFormattedText(nullptr);
+    ObjSend(&s, OM_DESTROY);
     std::filesystem::remove_all(dir);
 }
 

@@ -10,6 +10,7 @@
 
 #include "app_state.h"
 #include "dialog_runners.h"
+#include "doc_layout.h"
 #include "error_report.h"
 #include "export_chooser.h"
 #include "import_export.h"
@@ -33,7 +34,6 @@ constexpr int kFields = 231;
 constexpr int kAdd = 232;
 constexpr int kRemove = 233;
 constexpr int kChosen = 234;
-constexpr uint32_t kVersionCurrent = 0x80000136u;
 constexpr uint8_t kDocumentChanged = 0x04;
 
 // The dialog running now; its handlers reach the record through it.
@@ -215,9 +215,9 @@ bool BuildAccepted(HWND dialog) {
 // first. False when the user said No.
 bool VersionAgreed() {
     DocumentRecord* doc = active->doc;
-    if (doc->formatVersion == kVersionCurrent) return true;
+    if (!docfile::IsOlderVersion(doc->formatVersion)) return true;
     if (Report(kMsgMoverOldVersion) != IDYES) return false;
-    doc->formatVersion = kVersionCurrent;
+    doc->formatVersion = docfile::kVersionCurrent;
     doc->changedFlags |= kDocumentChanged;
     return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "auto_enter.h"
 #include "engine_errors.h"
 #include "export_dialog.h"
 #include "error_report.h"
@@ -460,6 +461,25 @@ void GiveUniqueName(const FieldRecord* made, uint16_t count, FieldRecord* field)
     }
 }
 
+// A serial number of the source goes on in the new table: the field takes
+// a copy of its definition at the source table's next number, and its
+// sequence is written when the new table is filled. 0, or a status.
+int CarrySerialNumbers(DocumentRecord* doc, uint16_t sourceTable, const FieldRecord& source, DocumentRecord* targetDoc,
+                       FieldRecord* field) {
+    const schema::AutoEnterRecord* serial = schema::AutoEnterGet(&source);
+    if (!serial || serial->kind != schema::kAutoSerial) return 0;
+    schema::AutoEnterRecord* copy = schema::AutoEnterCopyTo(serial, targetDoc->segment);
+    if (!copy) return kEngineOutOfMemory;
+    // Where the source keeps no sequence its definition holds the number.
+    schema::AutoEnterNextSerial(schema::DocGetTable(doc, sourceTable), copy);
+    if (const int status = schema::AutoEnterBuild(schema::DocGetTable(targetDoc, 1), copy, field); status != 0) {
+        schema::AutoEnterFree(copy);
+        return status;
+    }
+    field->optionFlags |= schema::kFieldHasAutoEnter | schema::kFieldWriteSequence;
+    return 0;
+}
+
 }  // namespace
 
 uint16_t ExportReadingTable(const DocumentRecord* doc, uint16_t mainTable, const schemaops::FieldIdMap& map) {
@@ -479,11 +499,14 @@ uint16_t ExportReadingTable(const DocumentRecord* doc, uint16_t mainTable, const
 
 bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, ExportParams* params, uint16_t mainTable) {
     TableRecord* t = schema::DocGetTable(targetDoc, 1);
-    if (!t) return false;
     const DataSourceTypeRecord* type = TypeOfCode(params->target->typeCode);
     const uint16_t n = params->map.entries ? params->map.count : 0;
-    auto* fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * (n + 1u))));
-    if (!fields) return false;
+    auto* fields = t ? static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * (n + 1u))))
+                     : nullptr;
+    if (!fields) {
+        app::FatalMessageBox(3);
+        return false;
+    }
     std::memset(static_cast<void*>(fields), 0, sizeof(FieldRecord) * (n + 1u));
     uint16_t made = 0;
     for (uint16_t i = 0; i < n; ++i) {
@@ -506,6 +529,13 @@ bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, Expo
         std::memcpy(g.name, f->name, sizeof g.name);
         GiveUniqueName(fields, static_cast<uint16_t>(made - 1), &g);
         e.targetId = MakeFieldId(1, made);
+        if (const int status = CarrySerialNumbers(doc, FieldIdTable(e.sourceId), *f, targetDoc, &g); status != 0) {
+            for (uint16_t k = 0; k < made; ++k) schema::AutoEnterFree(schema::AutoEnterGet(&fields[k]));
+            dfreeGFixed(fields);
+            if (status == kEngineOutOfMemory) app::FatalMessageBox(3);
+            else Report(status, 0, doc, FieldIdTable(e.sourceId), nullptr);
+            return false;
+        }
     }
     dfreeGFixed(t->fields);
     t->fields = fields;
@@ -590,10 +620,8 @@ int ExportRecords(DocumentRecord* doc, uint16_t sourceTable, ExportParams* param
     }
     int result = 0;
     do {
-        if (!ExportBuildTargetTable(doc, targetDoc, params, sourceTable)) {
-            app::FatalMessageBox(3);
-            break;
-        }
+        // A failure was reported there.
+        if (!ExportBuildTargetTable(doc, targetDoc, params, sourceTable)) break;
         if (app::MacroServices* macros = app::Neighbour().macros;
             recordStep && macros && macros->MacRecorderIsRecording()) {
             auto step = ExportParamsCreate();

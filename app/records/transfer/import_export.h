@@ -59,7 +59,8 @@ void InstallImportSourcePicker(ImportSourcePicker picker);
 // of the document copied into a new field whose type the target type
 // supports (others left out, their entries unused, as are fields of tables
 // no join path links to mainTable when it is given); the entry's target id
-// becomes the new field. False without memory.
+// becomes the new field. A serial number goes on from the source's next
+// one. False on a failure, which was reported.
 bool ExportBuildTargetTable(DocumentRecord* doc, DocumentRecord* targetDoc, ExportParams* params,
                             uint16_t mainTable = 0);
 

@@ -16,6 +16,7 @@
 #include "normtable.h"
 #include "platform/win_user.h"
 #include "qengine.h"
+#include "rec_pos.h"
 #include "schema.h"
 #include "table_create.h"
 #include "table_names.h"
@@ -143,6 +144,8 @@ uint16_t MakeLookupTable(DocumentRecord* doc, ExportParams* params, bool inTemp,
         return 0;
     }
     t->tableFlags |= kLookupReadOnly | kLookupTable | (inTemp ? kLookupInTemp : 0);
+    // Rows laid out for the document's tables make room for the new one.
+    if (doc->scratchRow) app::DocLayoutRecPosFor(doc);
     const std::string title = app::UtilLoadText(IDS_STR_LOOKUP_TABLE_TITLE);
     char text[512];
     std::snprintf(text, sizeof text, app::UtilLoadText(IDS_MSG_LOOKUP_TABLE_MADE).c_str(), name.c_str());

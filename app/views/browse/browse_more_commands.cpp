@@ -1,5 +1,8 @@
 #include "browse_more_commands.h"
 
+#include <functional>
+#include <string>
+
 #include "app_services.h"
 #include "batch_reads.h"
 #include "browse_commit.h"
@@ -20,6 +23,7 @@
 #include "rec_navigation.h"
 #include "record_commands.h"
 #include "schema.h"
+#include "table_transfer.h"
 #include "view_activate.h"
 #include "view_context.h"
 #include "view_data_state.h"
@@ -90,7 +94,7 @@ std::string MainRecordKey(const Row* row) {
     return rows::RecordKey(table, image + 1, table->recordImageSize - 1u);
 }
 
-// The main table's shape, to tell whether Define Fields changed it.
+// The main table's shape, to tell whether its fields changed.
 struct TableShape {
     uint32_t imageSize = 0, fields = 0;
     bool operator==(const TableShape&) const = default;
@@ -109,6 +113,45 @@ void RefindAfterRestructure() {
     foundsets::FindRunForView(finds::kCurrentFind, nullptr, 0, nullptr);
     app::ViewPrepareBrowse();
     ViewSetPendingRecord(CurrentRow() && !app::RecIsMainEmpty(CurrentRow()) ? 1 : -1);
+}
+
+// The document's tables and fields change only from a view of a document
+// that is not shared read-only (message 55599) and whose design the user
+// may enter.
+bool SchemaChangeRefused() {
+    DocumentRecord* doc = CurrentDocument();
+    const void* layout = app::CurrentView().layout;
+    if (!CurrentInstance() || !doc || !layout) return true;
+    if ((doc->flags & kDocShared) && (doc->flags & kDocReadOnly)) {
+        app::ShowMessageId(kMsgDesignLocked, MB_OK | MB_ICONHAND, {});
+        return true;
+    }
+    return !app::ViewCheckDesignAccess(layout, 1);
+}
+
+// The document's tables or fields change under the view: a find being
+// typed is given up, the record committed and the rows let go (their
+// layout follows the tables and fields); meanwhile the view shows its
+// design, and afterwards it browses again on the record it showed. False
+// when the record could not be committed.
+bool WhileTheSchemaChanges(HWND pane, const std::function<void()>& change) {
+    const std::string shown = InFindMode() || InPageView() ? std::string() : CurrentRecordKey();
+    const TableShape before = MainTableShape();
+    if (InFindMode()) ViewRevertRecord();
+    if (!CommitCurrent(1, 0) || !app::ViewEndRecordState()) return false;
+    if (pane && IsWindow(pane)) SendMessageA(pane, WM_COMMAND, views::kCmdDesign, 0);
+    change();
+    if (pane && IsWindow(pane)) {
+        app::ViewMakeCurrent(pane);
+        SendMessageA(pane, WM_COMMAND, views::kCmdBrowse, 0);
+    }
+    app::ViewPrepareBrowse();
+    if (CurrentRow()) ViewSetPendingRecord(1);
+    if (!(MainTableShape() == before)) RefindAfterRestructure();
+    ShowRecordAgain(shown);
+    if (pane && IsWindow(pane)) InvalidateRect(pane, nullptr, TRUE);
+    RefreshPane(kPaneFoundCounts);
+    return true;
 }
 
 // While the fields change the view's rows are let go and browsing starts
@@ -158,37 +201,20 @@ void InstallDefineFieldsKeepsRecord() {
 }
 
 int DesignDefineFields(HWND pane) {
-    views::ViewInstance* v = CurrentInstance();
     DocumentRecord* doc = CurrentDocument();
-    const void* layout = app::CurrentView().layout;
-    if (!v || !doc || !layout) return 0;
-    if ((doc->flags & kDocShared) && (doc->flags & kDocReadOnly)) {
-        app::ShowMessageId(kMsgDesignLocked, MB_OK | MB_ICONHAND, {});
-        return 0;
-    }
-    if (!app::ViewCheckDesignAccess(layout, 1)) return 0;
+    if (SchemaChangeRefused()) return 0;
     const uint32_t field = FieldInEditBoundField();
-    const std::string shown = InFindMode() || InPageView() ? std::string() : CurrentRecordKey();
-    const TableShape before = MainTableShape();
-    // A find being typed is given up; the record is committed and the rows
-    // let go, since their layout follows the fields.
-    if (InFindMode()) ViewRevertRecord();
-    if (!CommitCurrent(1, 0) || !app::ViewEndRecordState()) return 0;
-    // While the fields change the view shows its design, not records of
-    // fields that may be going; browsing comes back afterwards.
-    if (pane && IsWindow(pane)) SendMessageA(pane, WM_COMMAND, views::kCmdDesign, 0);
-    app::CommandNeighbours().DefineFieldsCommand(doc, field);
-    if (pane && IsWindow(pane)) {
-        app::ViewMakeCurrent(pane);
-        SendMessageA(pane, WM_COMMAND, views::kCmdBrowse, 0);
-    }
-    app::ViewPrepareBrowse();
-    if (CurrentRow()) ViewSetPendingRecord(1);
-    if (!(MainTableShape() == before)) RefindAfterRestructure();
-    ShowRecordAgain(shown);
-    if (pane && IsWindow(pane)) InvalidateRect(pane, nullptr, TRUE);
-    RefreshPane(kPaneFoundCounts);
-    return 1;
+    return WhileTheSchemaChanges(pane, [&] { app::CommandNeighbours().DefineFieldsCommand(doc, field); }) ? 1 : 0;
+}
+
+int ViewMoveFieldsCommand(HWND pane) {
+    DocumentRecord* doc = CurrentDocument();
+    if (SchemaChangeRefused()) return 0;
+    const uint16_t main = BrowseMainTable();
+    uint16_t made = 0;
+    // The view's rows cover every table of the document, and one is added.
+    if (!WhileTheSchemaChanges(pane, [&] { made = records::TblMoveFieldsToNewTable(doc, main ? main : 1); })) return 0;
+    return made ? 1 : 0;
 }
 
 bool ViewMoreBrowseCommand(HWND pane, UINT id, HWND control, LRESULT* result) {
@@ -198,6 +224,7 @@ bool ViewMoreBrowseCommand(HWND pane, UINT id, HWND control, LRESULT* result) {
         case kCmdSpelling: r = RanOrBeep(n.files->SpellRunCheck(kScopeBrowse)); break;
         case kCmdFindReplace: r = RanOrBeep(n.files->TextFindReplace(kScopeBrowse)); break;
         case kCmdDefineFields: r = DesignDefineFields(pane); break;
+        case kCmdMoveFields: r = ViewMoveFieldsCommand(pane); break;
         case kCmdInsertFile: r = FldInsertFromFile(nullptr); break;
         case kCmdInsertObject: r = RanOrBeep(n.script->OleInsertObjectDialog()); break;
         case kCmdOleItem: r = RanOrBeep(n.script->OleItemCommand(id)); break;

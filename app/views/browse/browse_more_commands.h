@@ -14,6 +14,7 @@ namespace browse {
 
 inline constexpr UINT kCmdSpelling = 4018;
 inline constexpr UINT kCmdDefineFields = 4038;
+inline constexpr UINT kCmdMoveFields = 4008;
 inline constexpr UINT kCmdInsertObject = 4212;
 inline constexpr UINT kCmdOleItem = 4214;
 inline constexpr UINT kCmdFindReplace = 4216;
@@ -40,6 +41,11 @@ bool ViewMoreBrowseCommand(HWND pane, UINT id, HWND control, LRESULT* result);
 // browsing starts again afterwards; 0 when refused (message 55599 for a
 // shared read-only document or without design access).
 int DesignDefineFields(HWND pane);
+// Fields of the view's table moved into a new table joined to it (4008):
+// the record state is ended while the document gains the table and
+// browsing starts again on the record shown before. 0 when refused (as
+// field definition is) or when the dialog made nothing.
+int ViewMoveFieldsCommand(HWND pane);
 // Field definition from the frame's command (1009) while the current view
 // browses: answered by the services behind these, after which the view
 // shows the record it showed before, with its number (see

@@ -113,6 +113,17 @@ PublishItem PublishItemOf(ObjSlot* s) {
     return item;
 }
 
+FormattedTextPublisher& FormattedPublisher() {
+    static FormattedTextPublisher publisher = nullptr;
+    return publisher;
+}
+
+void PublishInstallFormattedText(FormattedTextPublisher publisher) { FormattedPublisher() = publisher; }
+
+int PublishAddFormattedText(ObjSlot* slot, std::string_view value, bool html) {
+    return FormattedPublisher() ? FormattedPublisher()(slot, value, html) : 0;
+}
+
 int PublishAddTextItem(ObjSlot* s, const char* text, bool html) {
     if (!s || PublishSkipsObject(s)) return 0;
     PublishItem item = PublishItemOf(s);

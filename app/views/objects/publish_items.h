@@ -44,6 +44,13 @@ void PublishAddItem(PublishItem item, bool html);
 // (message 5 with 0x20) with the given text. 0 when the object is hidden
 // while data is shown.
 int PublishAddTextItem(ObjSlot* slot, const char* text, bool html);
+// A text object's formatted text (`value`: the version, the text and its
+// character and paragraph records) as an item: a rich-text frame in rich
+// text, its plain text in HTML. The printing code installs the writer that
+// makes the frame; without one nothing is added and 0 is answered.
+using FormattedTextPublisher = int (*)(ObjSlot* slot, std::string_view value, bool html);
+void PublishInstallFormattedText(FormattedTextPublisher publisher);
+int PublishAddFormattedText(ObjSlot* slot, std::string_view value, bool html);
 // The item a text object makes for the record drawn now: its framed
 // rectangle in window units, font and text colour, without text.
 PublishItem PublishItemOf(ObjSlot* slot);

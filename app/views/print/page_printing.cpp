@@ -13,12 +13,14 @@
 #include "layout/units.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
+#include "objects/publish_items.h"
 #include "pane/draw_state.h"
 #include "pane/shared_drawing.h"
 #include "pane/view_paint.h"
 #include "pane/view_pane.h"
 #include "expr_types.h"
 #include "fields/page_width.h"
+#include "formatted_text_rtf.h"
 #include "neighbours.h"
 #include "pending_services.h"
 #include "platform/win_gdi.h"
@@ -548,6 +550,7 @@ void InstallViewPrinting() {
     app::InstallPrintLayoutServices(&printing);
     InstallPanePagePrinter(&ViewPrintOnPane);
     InstallPageBuilder();
+    PublishInstallFormattedText(&PublishAddFormattedTextItem);
 }
 
 }  // namespace views

@@ -334,6 +334,51 @@ TEST_F(ImportExport, AnExportedDbaseTableReadsInBothPeers) {
     ExportParamsFree(std::move(exported));
 }
 
+// A serial number goes on in the exported table from the source's next
+// number: the new file's sequence starts there (the numbers copied are the
+// source's, python3-dbfread reads them).
+TEST_F(ImportExport, AnExportedSerialNumberGoesOnFromTheSourcesNextNumber) {
+    Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"NUM", kValueNumber, 6, 0}});
+    TableRecord* people = doc->tables[0];
+    const uint32_t serial[2] = {100, 5};
+    FieldRecord* num = &people->fields[1];
+    ASSERT_EQ(schema::AutoEnterBuild(people, schema::AutoEnterNew(schema::kAutoSerial, serial, doc->segment), num), 0);
+    num->optionFlags |= schema::kFieldWriteSequence;
+    ASSERT_EQ(schema::TblSyncFieldSequence(people, num), 1);
+    auto params = CsvImport(WriteCsv(), {"NAME"});
+    ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
+
+    const std::string out = data + "/out.dbf";
+    auto exported = ExportParamsCreate();
+    std::snprintf(exported->target->tableSpec.name, sizeof exported->target->tableSpec.name, "%s", out.c_str());
+    exported->target->typeCode = kDbase4Code;
+    exported->map.count = 2;
+    exported->map.entries = schemaops::FieldMapAlloc(2);
+    exported->map.entries[0] = {schemaops::kEntryUsed, MakeFieldId(1, 2), kNoFieldId};
+    exported->map.entries[1] = {schemaops::kEntryUsed, MakeFieldId(1, 1), kNoFieldId};
+    InstallTransfer();
+    EXPECT_EQ(records::TblExport(exported.get(), 1), 1);
+    records::InstallTransferServices(nullptr);
+    ExportParamsFree(std::move(exported));
+
+    EXPECT_EQ(schema_ops_test::DbfRead(out, "print(' '.join(f.name for f in t.fields)); "
+                                            "print(chr(10).join('%d|%s' % (r['NUM'], r['NAME']) for r in t))"),
+              "NUM NAME\n100|Ann \"Quick\" Lee\n105|Bob\n110|Cy\n115|D, the fourth\n");
+    TableHandle* h = OpenRaw(out);
+    ASSERT_NE(h, nullptr);
+    uint32_t sequence = 0;
+    int32_t next = 0, upper = 0, lower = 0, step = 0;
+    ASSERT_EQ(XFieldSequence(h, 0, reinterpret_cast<SlotWord>(&sequence)), 0) << "the new NUM has no sequence";
+    EXPECT_EQ(XReadSequence(h, static_cast<SlotWord>(sequence), reinterpret_cast<SlotWord>(&next),
+                            reinterpret_cast<SlotWord>(&upper), reinterpret_cast<SlotWord>(&lower),
+                            reinterpret_cast<SlotWord>(&step), 0, 0),
+              0);
+    EXPECT_EQ(next, 120);
+    EXPECT_EQ(step, 5);
+    EXPECT_NE(XFieldSequence(h, 1, reinterpret_cast<SlotWord>(&sequence)), 0) << "NAME numbers nothing";
+    XCloseTable(h);
+}
+
 // A table exported to a workbook reads in gnumeric's ssconvert as the rows
 // of the table: names on the first row (the workbook source asks), texts
 // with separators and quotes, numbers and dates.
@@ -1149,16 +1194,19 @@ TEST_F(ImportExport, TheFieldMoverCommandAddsTheNewTableJoinedToItsTable) {
 }
 
 // With no folder chosen the new file goes to the temporary folder and the
-// table says so; the rebuild button fills every split table again from its
-// table, so records added since reach the files; Cancel makes nothing and
-// leaves no field marked.
+// table says so; a new document is not asked about its version; the
+// rebuild button fills every split table again from its table, so records
+// added since reach the files; Cancel makes nothing and leaves no field
+// marked.
 TEST_F(ImportExport, TheFieldMoverRebuildsSplitTablesAndCancelMakesNothing) {
     Make("PEOPLE.DBF", {{"NAME", kValueText, 30, -1}, {"CITY", kValueText, 30, -1}, {"AMOUNT", kValueNumber, 10, 2},
                         {"BORN", kValueDate, 8, -1}});
     const std::string csv = WriteCsv();
     auto params = CsvImport(csv, {"NAME", "CITY", "AMOUNT", "BORN"});
     ASSERT_EQ(ImportRecords(doc, params.get(), 0), 1);
-    doc->formatVersion = 0x80000136u;
+    // A document made in this session was never written in an older
+    // version: no question about converting it.
+    ASSERT_EQ(doc->formatVersion, 0u);
     constexpr int kFields = 231, kAdd = 232;
     const auto choose = [](int item) {
         return platform::DialogStep::Run([item](HWND d) {
@@ -1174,6 +1222,7 @@ TEST_F(ImportExport, TheFieldMoverRebuildsSplitTablesAndCancelMakesNothing) {
     const uint16_t made = records::TblMoveFieldsToNewTable(doc, 1);
     records::InstallTransferServices(nullptr);
     ASSERT_EQ(made, 2);
+    for (const auto& [id, text] : shown) EXPECT_NE(id & 0xFFFF, kMsgMoverOldVersion & 0xFFFF) << text;
     const std::string temporary = doc->tables[1]->fileName;
     EXPECT_EQ(doc->tables[1]->tableFlags & (kLookupTable | kLookupInTemp), kLookupTable | kLookupInTemp);
     EXPECT_NE(std::filesystem::path(temporary).parent_path().string(), data);

@@ -6,6 +6,7 @@
 // back with python3-dbfread once the record is left.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "browse_fixture.h"
@@ -49,6 +50,7 @@
 #include "replace_field.h"
 #include "tab_chain.h"
 #include "tab_moves.h"
+#include "table_helpers.h"
 #include "table_transfer.h"
 #include "text_walk.h"
 #include "validation.h"
@@ -986,6 +988,53 @@ TEST_F(BrowseCommandsTest, ImportAndExportCommitFirstAndGoToTheirSubsystem) {
         EXPECT_EQ(Shown(id == 4006 ? browse::kMsgImportInPageView : browse::kMsgExportInPrintLook), 1) << id;
     }
     view_->options &= ~views::kViewOptPageView;
+    records::InstallTransferServices(nullptr);
+}
+
+// Moving fields adds a table to the document while the view browses a
+// found set: the rows are let go meanwhile and laid out for the new table
+// after, the found set is made again, and the record shown before is
+// shown again with its number; the records read on as before.
+TEST_F(BrowseCommandsTest, MovingFieldsToANewTableBrowsesTheFoundSetAgainOnTheRecordShown) {
+    struct Mover : records::TransferServices {
+        std::function<uint16_t(DocumentRecord*, uint16_t)> run;
+        uint16_t TblMoveFieldsToNewTable(DocumentRecord* doc, uint16_t table) override { return run(doc, table); }
+    } mover;
+    fs::copy_file(data_ + "/PEOPLE.DBF", data_ + "/SPLIT.DBF");
+    uint16_t asked = 0;
+    mover.run = [&](DocumentRecord* doc, uint16_t table) -> uint16_t {
+        asked = table;
+        EXPECT_EQ(browse::CurrentRow(), nullptr) << "no row outlives the old tables";
+        const std::string path = data_ + "/SPLIT.DBF";
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        EXPECT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
+        TableRecord* t = schema::DocAppendTable(doc);
+        if (!h || !t) return 0;
+        EXPECT_EQ(docopen::TblAttach(doc, t->tableId, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr,
+                                     nullptr, nullptr, {}, 0),
+                  1);
+        app::DocLayoutRecPosFor(doc);
+        return t->tableId;
+    };
+    records::InstallTransferServices(&mover);
+    ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Boston", &flags), 1);
+    ASSERT_EQ(browse::ViewEnterCommand(), 1);
+    const std::vector<int> boston = Sqlite("SELECT ID FROM people WHERE CITY = 'Boston' ORDER BY rowid");
+    ASSERT_EQ(browse::BrowseFoundCount(), static_cast<int32_t>(boston.size()));
+    ASSERT_EQ(browse::ViewGotoRecord(3), 1);
+    LRESULT result = -1;
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, browse::kCmdMoveFields, nullptr, 0, &result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(asked, kPeople);
+    ASSERT_EQ(doc_->tableCount, 2);
+    EXPECT_EQ(browse::BrowseFoundCount(), static_cast<int32_t>(boston.size()));
+    EXPECT_EQ(Current(), boston[2]);
+    EXPECT_EQ(browse::ViewPendingRecord(), 3);
+    ASSERT_EQ(browse::ViewNextRecord(), 1);
+    EXPECT_EQ(Current(), boston[3]);
     records::InstallTransferServices(nullptr);
 }
 

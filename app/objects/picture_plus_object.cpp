@@ -811,8 +811,12 @@ intptr_t OleNotify(ObjSlot* s, WPARAM w) {
         return 0;
     }
     if (w != kOleItemChanged && w != kOleItemSaved) return 0;
+    // Only while the field still shows the item's value.
     void* record = CurrentRecord();
-    if (record && it->second.record == record && StoreItem(s, record, it->second.item)) InvalidateWhole(s);
+    HGLOBAL value = record ? FieldValue(PictPlusField(s), record) : nullptr;
+    void* item = FindItem(s, record, value);
+    if (value) GlobalFree(value);
+    if (item && StoreItem(s, record, item)) InvalidateWhole(s);
     return 0;
 }
 
@@ -946,7 +950,7 @@ intptr_t EndDrawing(ObjSlot* s, views::ViewInstance* v, WPARAM w) {
             if (stored) views::ObjSend(s, kPictPlusMsgOleNotify, kOleItemChanged, 0);
         }
         HGLOBAL result = item ? nullptr : CombineDrawing(current, drawing);
-        stored = result && StoreBlock(PictPlusField(s), record, result);
+        if (!item) stored = result && StoreBlock(PictPlusField(s), record, result);
         if (result && result != drawing) GlobalFree(result);
         if (current) GlobalFree(current);
         GlobalFree(drawing);

@@ -3,7 +3,9 @@
 // libwmf's wmf2svg reads an exported metafile with its drawing merged in,
 // python3-pil reads exported bitmaps at the right size and a JPEG exported
 // in its own kind byte for byte. Strokes drawn on the drawing pad and
-// stored with the field are read back by both where they were drawn.
+// stored with the field are read back by both where they were drawn; drawn
+// over another program's OLE object, they are kept in its storage, where
+// python3-olefile finds them beside the object's own streams unchanged.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,7 +24,9 @@
 #include "dialog_runners.h"
 #include "drawing_pad.h"
 #include "fields/field_objects.h"
+#include "memo_value_header.h"
 #include "objects/obj_slots.h"
+#include "ole_item_storage.h"
 #include "picture_draw.h"
 #include "picture_plus_object.h"
 #include "picture_value.h"
@@ -130,6 +134,18 @@ if red:
     print(min(x for x, _ in red), min(y for _, y in red), max(x for x, _ in red), max(y for _, y in red), 'blue' if blue else '')
 else:
     print('none')
+)";
+// Prints the storage's streams ('#' for control characters), whether the
+// streams of the original are there unchanged, and the kind tag of the
+// drawing value kept in the drawing stream.
+constexpr char kStorageReader[] = R"(
+import sys, olefile
+a, b = olefile.OleFileIO(sys.argv[1]), olefile.OleFileIO(sys.argv[2])
+names = sorted('/'.join(e) for e in b.listdir())
+print(' '.join(''.join('#' if ord(c) < 32 else c for c in n) for n in names))
+kept = all(a.openstream(n).read() == b.openstream(n).read() for n in ('/'.join(e) for e in a.listdir()))
+print('kept' if kept else 'changed')
+print(b.openstream('\x03VlmrDrawing').read()[10:13].decode())
 )";
 constexpr char kJpegWriter[] = R"(
 import sys
@@ -281,6 +297,33 @@ TEST_F(PictureExportPeer, StrokesDrawnOnThePadAreStoredWhereTheyWereDrawn) {
         EXPECT_NE(text.str().find("stroke:red"), std::string::npos) << text.str();
         EXPECT_EQ(text.str().find("fill:blue") != std::string::npos, onBase) << text.str();
     }
+}
+
+TEST_F(PictureExportPeer, AStrokeOverAnOleObjectIsKeptInItsStorageBesideItsOwnStreams) {
+    if (!debian_python::PythonModuleAvailable("olefile")) GTEST_SKIP() << "python3-olefile is not installed";
+    OpenViewWindow();
+    const std::string original = folder_ + "/object.stg";
+    const std::vector<uint8_t> storage = ole_test::StorageWithPicture(original);
+    ASSERT_FALSE(storage.empty());
+    fieldValue.assign(memo_header::kSize, 0);
+    memo_header::Write(fieldValue.data(), static_cast<uint32_t>(storage.size()), kOleTag);
+    fieldValue.insert(fieldValue.end(), storage.begin(), storage.end());
+
+    ASSERT_EQ(ObjSend(&slot_, OM_EDIT, 0x01, reinterpret_cast<LPARAM>(&view)), 1);
+    ASSERT_NE(view.editWindow, nullptr);
+    Stroke(view.editWindow, POINT{10, 10}, POINT{60, 30});
+    ASSERT_EQ(ObjSend(&slot_, OM_EDIT, 0x04, reinterpret_cast<LPARAM>(&view)), 0);
+    ASSERT_GT(fieldValue.size(), memo_header::kSize);
+    char tag[memo_header::kTagSize] = {};
+    ASSERT_TRUE(memo_header::Parse(fieldValue.data(), fieldValue.size(), tag)) << "a whole value";
+    EXPECT_STREQ(tag, kOleTag);
+
+    const std::string drawn = folder_ + "/drawn.stg", script = folder_ + "/storage.py";
+    std::ofstream(drawn, std::ios::binary)
+        .write(reinterpret_cast<const char*>(fieldValue.data() + memo_header::kSize),
+               static_cast<std::streamsize>(fieldValue.size() - memo_header::kSize));
+    std::ofstream(script) << kStorageReader;
+    EXPECT_EQ(Python({script, original, drawn}), "#OlePres000 #VlmrDrawing\nkept\nWMF\n");
 }
 
 TEST_F(PictureExportPeer, AJpegExportsAsABitmapOfItsOwnSizeOrAsItsOwnBytes) {

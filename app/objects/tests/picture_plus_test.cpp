@@ -811,6 +811,48 @@ TEST_F(PictPlusDrawing, AStoredStrokeIsPaintedWhereItWasDrawn) {
     }
 }
 
+int CALLBACK CountPens(HDC, HANDLETABLE*, METARECORD* record, int, LPARAM data) {
+    if (record->rdFunction == META_CREATEPENINDIRECT) ++*reinterpret_cast<int*>(data);
+    return 1;
+}
+
+// How many pens the drawing of a value creates.
+int PensOf(const std::vector<uint8_t>& value) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, value.size());
+    std::memcpy(GlobalLock(h), value.data(), value.size());
+    GlobalUnlock(h);
+    METAFILEPICT picture{};
+    HMETAFILE mf = PictToMetafile(h, &picture, true);
+    GlobalFree(h);
+    int pens = 0;
+    if (mf) EnumMetaFile(nullptr, mf, CountPens, reinterpret_cast<LPARAM>(&pens));
+    if (mf) DeleteMetaFile(mf);
+    return mf ? pens : -1;
+}
+
+// A pen goes into the recording when its colour changes, not with every
+// line: strokes of one colour record one pen however many lines they
+// hold; a repaint while drawing (the recording goes on in a new one)
+// records it again.
+TEST_F(PictPlusDrawing, ThePenIsRecordedOnlyWhenItChanges) {
+    HWND pad = Begin();
+    for (int y = 2; y < 12; y += 2) Stroke(pad, POINT{2, y}, POINT{40, y + 1});
+    ASSERT_EQ(End(), 0);
+    EXPECT_EQ(PensOf(Values()[kPictureField]), 1);
+
+    Values().clear();
+    pad = Begin();
+    Stroke(pad, POINT{2, 2}, POINT{40, 3});
+    layout.defaultStyle.lineColour = RGB(255, 0, 0);
+    Stroke(pad, POINT{2, 6}, POINT{40, 7});
+    Stroke(pad, POINT{2, 9}, POINT{40, 9});
+    HMETAFILE shown = DrawingPadCopyRecording(pad);
+    DeleteMetaFile(shown);
+    Stroke(pad, POINT{2, 12}, POINT{40, 12});
+    ASSERT_EQ(End(), 0);
+    EXPECT_EQ(PensOf(Values()[kPictureField]), 3) << "black, red, and red again after the copy";
+}
+
 TEST_F(PictPlusDrawing, UndoDropsTheStrokesSinceEditingBeganAndClearWorksOnce) {
     const std::vector<uint8_t> base = MetafileValue(RGB(255, 0, 0), 0, 0, 100, 100);
     Values()[kPictureField] = base;

@@ -5,6 +5,7 @@
 #include "app_state.h"
 #include "layout_helpers.h"
 #include "model/view_records.h"
+#include "pane/view_pane.h"
 #include "platform/win_user.h"
 #include "view_context.h"
 
@@ -192,13 +193,11 @@ LRESULT Clear(HWND pad) {
     return 1;
 }
 
-// Tab, Enter and Esc go on to the view's ancestors that handle them.
+// Tab, Enter and Esc go on to the view above the pad, which moves to the
+// next field, runs the find or reverts the record; posted, as they end the
+// editing that destroys the pad.
 void PassKey(HWND pad, WPARAM key) {
-    for (HWND w = GetParent(pad); w; w = GetParent(w)) {
-        char cls[32] = {};
-        GetClassNameA(w, cls, sizeof cls);
-        if (std::strcmp(cls, "ZEDev") == 0) PostMessageA(w, WM_CHAR, key, 0);
-    }
+    if (HWND target = views::ViewKeyTarget(pad)) PostMessageA(target, WM_CHAR, key, 0);
 }
 
 LRESULT CALLBACK PadProc(HWND pad, UINT message, WPARAM w, LPARAM l) {

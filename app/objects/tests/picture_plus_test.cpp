@@ -40,6 +40,7 @@
 #include "platform/win_print.h"
 #include "platform/win_registry.h"
 #include "shapes/object_common.h"
+#include "layout/view_instance.h"
 #include "view_context.h"
 
 namespace objects {
@@ -628,8 +629,11 @@ int spaces = 0;
 
 void RecordEvent(uint16_t, int event, int, int, int) { Events().push_back(event); }
 
+std::string keys;   // the other characters the view was given
+
 LRESULT CALLBACK ViewProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_CHAR && wp == ' ') ++spaces;
+    else if (m == WM_CHAR) keys += static_cast<char>(wp);
     return DefWindowProcA(w, m, wp, lp);
 }
 
@@ -744,6 +748,22 @@ TEST_F(PictPlusDrawing, ThePadRaisesItsEventsAndTurnsTwoQuickPressesIntoOneSpace
     EXPECT_EQ(view.editWindow, nullptr);
     EXPECT_FALSE(IsWindow(pad));
     EXPECT_EQ(stores, 0) << "nothing drawn, nothing stored";
+}
+
+// Tab, Enter and Esc pressed on the pad go on to the view it lies on
+// (here marked as a document's view window); other characters stay.
+TEST_F(PictPlusDrawing, ThePadHandsTabEnterAndEscapeToTheView) {
+    HWND pad = Begin();
+    keys.clear();
+    for (const char c : {'\t', 'a', '\r', '\x1b'}) SendMessageA(pad, WM_CHAR, static_cast<WPARAM>(c), 0);
+    Pump();
+    EXPECT_EQ(keys, "") << "a window that is no view takes none";
+    SetPropA(window_, kInstanceProp, reinterpret_cast<HANDLE>(1));
+    for (const char c : {'\t', 'a', '\r', '\x1b'}) SendMessageA(pad, WM_CHAR, static_cast<WPARAM>(c), 0);
+    Pump();
+    EXPECT_EQ(keys, "\t\r\x1b");
+    RemovePropA(window_, kInstanceProp);
+    EXPECT_EQ(End(), 0);
 }
 
 TEST_F(PictPlusDrawing, DrawingOnAnEmptyFieldStoresADrawingAlone) {

@@ -3502,6 +3502,99 @@ TEST_F(PropboxLabelSetup, ALabelGeometryThatDoesNotFitKeepsTheDialogOpenWithItsM
     }
 }
 
+
+// Where the preview puts the paper and its labels: a table of label
+// definitions on a preview 171 by 221 pixels (20 pixels an inch for Letter, 8.5 a
+// centimetre for a 20 cm square).
+TEST(LabelPreview, LabelsStandAtTheirMarginsAndStepBySizeAndGapOnThePaper) {
+    constexpr int32_t kInch = 23040;
+    struct Case {
+        const char* what;
+        asst::LabelFormatRecord format;  // across, down, tractor, unit, width, height, left, top, column gap, row gap
+        int32_t paperWidth, paperHeight;
+        RECT paper, first, last;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"3 x 10 address labels on Letter", {3, 10, 0, fields::kUnitIn1000, 2625, 1000, 188, 500, 125, 0},
+         17 * kInch / 2, 11 * kInch, {0, 0, 170, 220}, {3, 10, 56, 30}, {113, 190, 166, 210}, 30},
+        {"labels wider than the paper: both scaled to fit the block, centred down",
+         {3, 1, 0, fields::kUnitIn1000, 3000, 1000, 0, 0, 0, 0}, 17 * kInch / 2, 11 * kInch, {0, 6, 160, 213},
+         {0, 6, 56, 24}, {113, 6, 170, 24}, 3},
+        {"centimetres: 2 x 2 of 5 by 2 cm on a 20 cm square", {2, 2, 0, fields::kUnitCm100, 500, 200, 100, 100, 50, 50},
+         fields::MeasureToLayoutUnits(2000, fields::kUnitCm100), fields::MeasureToLayoutUnits(2000, fields::kUnitCm100),
+         {0, 25, 170, 195}, {8, 33, 51, 50}, {55, 54, 97, 71}, 4},
+    };
+    const RECT area{0, 0, 171, 221};
+    auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const asst::LabelPreviewPlan plan = asst::LabelPreviewPlace(c.format, c.paperWidth, c.paperHeight, area);
+        ASSERT_EQ(plan.labels.size(), c.count);
+        EXPECT_TRUE(same(plan.paper, c.paper)) << plan.paper.left << " " << plan.paper.top << " " << plan.paper.right
+                                              << " " << plan.paper.bottom;
+        const RECT &first = plan.labels.front(), &last = plan.labels.back();
+        EXPECT_TRUE(same(first, c.first)) << first.left << " " << first.top << " " << first.right << " " << first.bottom;
+        EXPECT_TRUE(same(last, c.last)) << last.left << " " << last.top << " " << last.right << " " << last.bottom;
+    }
+    // Counts far past any page draw a bounded number of labels.
+    const asst::LabelFormatRecord many{65535, 65535, 0, fields::kUnitIn1000, 10, 10, 0, 0, 0, 0};
+    EXPECT_EQ(asst::LabelPreviewPlace(many, kInch, kInch, area).labels.size(),
+              size_t{asst::kMostPreviewLabels} * asst::kMostPreviewLabels);
+    EXPECT_EQ(asst::LabelPreviewPlace(many, 0, 0, RECT{}).labels.size(),
+              size_t{asst::kMostPreviewLabels} * asst::kMostPreviewLabels)
+        << "an empty preview and paper divide by nothing";
+}
+
+// The preview drawn by the page: grey labels on white paper, its outline
+// red once the labels no longer fit (ten across).
+TEST_F(PropboxLabelSetup, ThePreviewDrawsTheLabelsAndMarksAPaperTheyDoNotFit) {
+    struct Seen {
+        COLORREF edge = 0, label = 0, gap = 0;
+    };
+    // The fixture's tractor-feed labels: the paper is the block of labels.
+    auto look = [](HWND d, uint16_t across, Seen* seen) {
+        HWND page = Page(d), preview = GetDlgItem(page, asst::kIdLabelPreview);
+        ASSERT_NE(preview, nullptr);
+        RECT area{};
+        GetClientRect(preview, &area);
+        const asst::LabelFormatRecord f{across, 10, 1, fields::kUnitIn1000, 2625, 1000, 500, 0, 125, 0};
+        const int32_t inch = 23040, paperWidth = inch / 2 + across * (2625 + 125) * inch / 1000 - 125 * inch / 1000;
+        const asst::LabelPreviewPlan plan = asst::LabelPreviewPlace(f, paperWidth, 10 * inch, area);
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, area.right, area.bottom);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_STATIC;
+        item.CtlID = asst::kIdLabelPreview;
+        item.hwndItem = preview;
+        item.hDC = dc;
+        item.rcItem = area;
+        SendMessageA(page, WM_DRAWITEM, asst::kIdLabelPreview, reinterpret_cast<LPARAM>(&item));
+        const RECT& first = plan.labels.front();
+        seen->edge = GetPixel(dc, plan.paper.left, (plan.paper.top + plan.paper.bottom) / 2);
+        seen->label = GetPixel(dc, (first.left + first.right) / 2, (first.top + first.bottom) / 2);
+        seen->gap = GetPixel(dc, (plan.paper.left + first.left) / 2, (first.top + first.bottom) / 2);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+    };
+    Seen fitting, tooMany;
+    Run({DialogStep::Run([&](HWND d) { look(d, 3, &fitting); }), Type(asst::kIdLabelAcross, "10"),
+         DialogStep::Run([&](HWND d) { look(d, 10, &tooMany); }), DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(fitting.edge, RGB(0, 0, 0));
+    EXPECT_EQ(fitting.label, RGB(192, 192, 192));
+    EXPECT_EQ(fitting.gap, RGB(255, 255, 255)) << "the left margin is paper";
+    EXPECT_EQ(tooMany.edge, RGB(255, 0, 0)) << "the count typed is taken at once";
+    EXPECT_EQ(tooMany.label, RGB(192, 192, 192));
+    EXPECT_TRUE(shown.empty()) << "typing shows no message";
+    EXPECT_EQ(layout.repeatColumns, 2);
+}
+
 }  // namespace
 
 namespace {

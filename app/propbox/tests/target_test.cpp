@@ -3,10 +3,12 @@
 // test's window and its view instance; objects are the layout's own slots
 // with the default object procedure (a type code of their own each).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <new>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "preferences.h"
 #include "design/parts.h"
 #include "design_surface.h"
 #include "dialog_kit.h"
@@ -3593,6 +3596,151 @@ TEST_F(PropboxLabelSetup, ThePreviewDrawsTheLabelsAndMarksAPaperTheyDoNotFit) {
     EXPECT_EQ(tooMany.label, RGB(192, 192, 192));
     EXPECT_TRUE(shown.empty()) << "typing shows no message";
     EXPECT_EQ(layout.repeatColumns, 2);
+}
+
+
+// The user's own label formats saved, updated, chosen and removed on the
+// page, in a settings folder of their own, read back by crudini.
+class PropboxLabelFormats : public PropboxLabelSetup {
+protected:
+    void SetUp() override {
+        std::string root = (std::filesystem::temp_directory_path() / "labelpageXXXXXX").string();
+        ASSERT_NE(mkdtemp(root.data()), nullptr);
+        root_ = root;
+        const char* saved = std::getenv("VELLOMAR_CONFIG_DIR");
+        savedDir_ = saved ? saved : "";
+        setenv("VELLOMAR_CONFIG_DIR", root_.c_str(), 1);
+        app::AppSettingsClose();
+        PropboxLabelSetup::SetUp();
+        if (std::system("crudini --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "crudini is not installed";
+    }
+    void TearDown() override {
+        PropboxLabelSetup::TearDown();
+        app::AppSettingsClose();
+        setenv("VELLOMAR_CONFIG_DIR", savedDir_.c_str(), 1);
+        if (!root_.empty()) std::filesystem::remove_all(root_);
+    }
+    // Every key of the file as crudini reads it, as "section/key".
+    std::map<std::string, std::string> Keys() {
+        const std::string command = "crudini --get --format=lines '" + root_ + "/VELLOMAR.INI' 2>/dev/null";
+        std::map<std::string, std::string> keys;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return keys;
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) {
+            const std::string line = buffer;  // "[ section ] key = value"
+            const size_t close = line.find(" ] "), equals = line.find(" = ");
+            if (line.rfind("[ ", 0) != 0 || close == std::string::npos || equals == std::string::npos) continue;
+            std::string value = line.substr(equals + 3);
+            while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+            keys[line.substr(2, close - 2) + "/" + line.substr(close + 3, equals - close - 3)] = value;
+        }
+        pclose(pipe);
+        return keys;
+    }
+    static DialogStep Press(int id) {
+        return DialogStep::Run([id](HWND d) {
+            HWND page = Page(d);
+            SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+        });
+    }
+    static DialogStep Name(const char* text) {
+        return DialogStep::Run([text](HWND d) {
+            HWND page = Page(d), combo = GetDlgItem(page, asst::kIdLabelFormatName);
+            SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+            SetWindowTextA(combo, text);
+            SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdLabelFormatName, CBN_EDITCHANGE),
+                         reinterpret_cast<LPARAM>(combo));
+        });
+    }
+    static DialogStep Choose(const char* text) {
+        return DialogStep::Run([text](HWND d) {
+            HWND page = Page(d), combo = GetDlgItem(page, asst::kIdLabelFormatName);
+            const LRESULT at = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                            reinterpret_cast<LPARAM>(text));
+            ASSERT_GE(at, 0) << text;
+            SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+            SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdLabelFormatName, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(combo));
+        });
+    }
+    // The name box's text and which of save, update and remove are enabled.
+    static std::string Buttons(HWND d) {
+        HWND page = Page(d);
+        char text[100] = {};
+        GetDlgItemTextA(page, asst::kIdLabelFormatName, text, sizeof text);
+        std::string seen = text;
+        for (int id : {asst::kIdLabelFormatSave, asst::kIdLabelFormatUpdate, asst::kIdLabelFormatDelete})
+            seen += IsWindowEnabled(GetDlgItem(page, id)) ? " +" : " -";
+        return seen;
+    }
+    std::string root_, savedDir_;
+};
+
+TEST_F(PropboxLabelFormats, SavedFormatsAreWrittenNumberedChosenUpdatedAndRemoved) {
+    std::vector<std::string> seen;
+    auto note = [&seen](HWND d) { seen.push_back(Buttons(d)); };
+    // A fresh system: the first format is number 1 and the count becomes 1.
+    Run({DialogStep::Run(note), Press(asst::kIdLabelFormatSave), DialogStep::Run(note), Name("Shipping"),
+         DialogStep::Run(note), Type(asst::kIdLabelWidth, "3 in"), Press(asst::kIdLabelFormatSave),
+         Name("Third"), Type(asst::kIdLabelDown, "7"), Press(asst::kIdLabelFormatSave), DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(seen, (std::vector<std::string>{"Label Format 1 + - -", "Label Format 1 - + +", "Shipping + - -"}));
+    const std::map<std::string, std::string> first = {
+        {"Name", "Label Format 1"}, {"Width", "2625"}, {"Height", "1000"},     {"Across", "3"},
+        {"Down", "10"},             {"Top Margin", "0"}, {"Left Margin", "500"}, {"Column Gap", "125"},
+        {"Row Gap", "0"},           {"Page Margins", "1"}, {"Units", "5"}};
+    std::map<std::string, std::string> keys = Keys();
+    for (const auto& [key, value] : first) EXPECT_EQ(keys["Label Format 1/" + key], value) << key;
+    EXPECT_EQ(keys["Label Format 2/Name"], "Shipping");
+    EXPECT_EQ(keys["Label Format 2/Width"], "3000");
+    EXPECT_EQ(keys["Label Format 3/Down"], "7");
+    EXPECT_EQ(app::GetPreference(779, 0), 3u) << "the count of formats";
+    EXPECT_EQ(layout.repeatColumns, 2) << "saving a format leaves the view alone";
+
+    // Choosing a saved format fills the page; updating keeps its number;
+    // removing format 2 of 3 makes 2 the next number.
+    seen.clear();
+    int32_t width = 0, down = 0;
+    Run({Choose("Shipping"), DialogStep::Run([&](HWND d) {
+             width = Thousandths(d, asst::kIdLabelWidth);
+             note(d);
+         }),
+         Type(asst::kIdLabelHeight, "1.5 in"), Press(asst::kIdLabelFormatUpdate),
+         DialogStep::Run([&](HWND) { keys = Keys(); }), Choose("Third"),
+         DialogStep::Run([&](HWND d) { down = std::atoi(Text(d, asst::kIdLabelDown).c_str()); }),
+         Choose("Shipping"), Press(asst::kIdLabelFormatDelete), DialogStep::Run(note), DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(width, 3000);
+    EXPECT_EQ(keys["Label Format 2/Height"], "1500") << "updated under its own number";
+    EXPECT_EQ(keys["Label Format 2/Name"], "Shipping");
+    EXPECT_EQ(keys.size(), 33u) << "no section added";
+    EXPECT_EQ(down, 7);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Shipping - + +", "Label Format 2 + - -"}));
+    keys = Keys();
+    EXPECT_EQ(keys.count("Label Format 2/Name"), 0u) << "the section is gone";
+    EXPECT_EQ(keys["Label Format 3/Name"], "Third");
+    EXPECT_EQ(keys.size(), 22u) << "two formats of eleven keys";
+    EXPECT_EQ(app::GetPreference(779, 0), 3u) << "the count of formats";
+
+    // The list when the page opens again; a format whose unit is none
+    // the page knows leaves the page as it was.
+    ASSERT_EQ(std::system(("crudini --set '" + root_ + "/VELLOMAR.INI' 'Label Format 1' Units 77").c_str()), 0);
+    app::AppSettingsClose();
+    std::vector<std::string> listed;
+    Run({DialogStep::Run([&](HWND d) {
+             HWND combo = GetDlgItem(Page(d), asst::kIdLabelFormatName);
+             for (int i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
+                 char text[100] = {};
+                 SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+                 listed.push_back(text);
+             }
+             note(d);
+         }),
+         Choose("Label Format 1"), DialogStep::Run([&](HWND d) { down = std::atoi(Text(d, asst::kIdLabelDown).c_str()); }),
+         DialogStep::Press(IDCANCEL)});
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Label Format 1", "Third"}));
+    EXPECT_EQ(seen.back(), "Label Format 2 + - -");
+    EXPECT_EQ(down, 10) << "the layout's own rows stay";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "design/parts.h"
 #include "design_surface.h"
 #include "dialog_kit.h"
+#include "dialog_runners.h"
 #include "display_format.h"
 #include "format_list.h"
 #include "format_records.h"
@@ -3598,6 +3599,50 @@ TEST_F(PropboxLabelSetup, ThePreviewDrawsTheLabelsAndMarksAPaperTheyDoNotFit) {
     EXPECT_EQ(layout.repeatColumns, 2);
 }
 
+
+// The print set-up as a user who chooses the label printer answers it: the
+// device mode handed in is replaced by a new one.
+BOOL ChooseLabelPrinter(PRINTDLGA* pd) {
+    if (pd->hDevMode) GlobalFree(pd->hDevMode);
+    pd->hDevMode = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVMODEA));
+    auto* mode = static_cast<DEVMODEA*>(GlobalLock(pd->hDevMode));
+    std::strcpy(reinterpret_cast<char*>(mode->dmDeviceName), "label-printer");
+    mode->dmSize = sizeof(DEVMODEA);
+    GlobalUnlock(pd->hDevMode);
+    return TRUE;
+}
+
+// The label's own printer: the set-up works on a copy, which only an
+// accepted page hands to the layout (freeing the layout's old settings).
+TEST_F(PropboxLabelSetup, ThePrinterChosenForTheLabelsReachesTheLayoutOnlyWithOk) {
+    auto& common = DlgCommonDialogs();
+    const auto savedPrintDlg = common.printDlg;
+    common.printDlg = &ChooseLabelPrinter;
+    const auto pressPrinter = DialogStep::Run([](HWND d) {
+        HWND page = Page(d);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdLabelPrinter, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, asst::kIdLabelPrinter)));
+    });
+    auto device = [this] {
+        if (!layout.printerSettings) return std::string("-");
+        const auto* mode = static_cast<const DEVMODEA*>(GlobalLock(layout.printerSettings));
+        std::string name = reinterpret_cast<const char*>(mode->dmDeviceName);
+        GlobalUnlock(layout.printerSettings);
+        return name;
+    };
+    Run({pressPrinter, pressPrinter, DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(device(), "-") << "a cancelled page leaves the layout's settings";
+    Run({pressPrinter, pressPrinter, DialogStep::Press(IDOK)});
+    EXPECT_EQ(device(), "label-printer");
+    const HGLOBAL first = layout.printerSettings;
+    Run({pressPrinter, DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(layout.printerSettings, first) << "the layout's own settings are copied, never handed to the set-up";
+    Run({pressPrinter, DialogStep::Press(IDOK)});
+    EXPECT_EQ(device(), "label-printer");
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(layout.repeatColumns, 2);
+    common.printDlg = savedPrintDlg;
+}
 
 // The user's own label formats saved, updated, chosen and removed on the
 // page, in a settings folder of their own, read back by crudini.

@@ -1927,6 +1927,90 @@ TEST_F(PropboxFormatPanel, FormatPropertiesAnswerNothingWithoutAFormat) {
     }
 }
 
+// The grid of a worksheet or crosstab: option bits (message 98) and a
+// title (message 99), or no answer at all while it has no live grid.
+struct GridState {
+    bool live = true;
+    uint16_t bits = 0;
+    std::string title;
+} grid;
+intptr_t GridProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    switch (m & 0xFFFF) {
+    case 98:
+        if (!grid.live) return 0;
+        if (w & kOmSet) grid.bits = static_cast<uint16_t>(l);
+        else if (l) *reinterpret_cast<uint16_t*>(l) = grid.bits;
+        return grid.bits;
+    case 99: {
+        auto* text = reinterpret_cast<app::AStringHolder*>(l);
+        if (!grid.live || !text) return 0;
+        if (w & kOmSet) grid.title = text->Text();
+        else text->Assign(grid.title.c_str());
+        return 1;
+    }
+    default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
+// A worksheet's and a crosstab's grid options are shown from the grid and
+// changed in it; the title typed turns on its display.
+TEST_F(PropboxTarget, GridViewsShowAndChangeTheirGridsOptionsAndTitle) {
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = &GridProc;
+    t.rect = LRect{0, 0, 23040, 23040};
+    const uint16_t index = ObjCreateFromTemplate(&layout, &t, 0, PartRef{kPartPanel, layout.root});
+    ASSERT_EQ(layout.current.firstObject, index);
+    layout.current.objects[index].selected = 0;
+    struct Bit {
+        uint16_t id;
+        uint16_t bit;
+        bool inverted;
+    };
+    const Bit bits[] = {{180, 0x1, false}, {182, 0x2, false}, {183, 0x4, false},
+                        {184, 0x8, false}, {279, 0x100, false}, {280, 0x200, true}};
+    for (uint16_t kind : {kKindWorksheet, kKindCrosstab}) {
+        SCOPED_TRACE(kind);
+        layout.kind = kind;
+        grid = GridState{};
+        Track();
+        ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+        for (const Bit& b : bits) {
+            SCOPED_TRACE(b.id);
+            grid.bits = static_cast<uint16_t>(0x8000 | b.bit);
+            EXPECT_EQ(Get(b.id).value, b.inverted ? 0 : 1);
+            grid.bits = 0x8000;
+            EXPECT_EQ(Get(b.id).value, b.inverted ? 1 : 0);
+            Set(b.id, 1);
+            EXPECT_EQ(grid.bits, b.inverted ? 0x8000 : (0x8000 | b.bit)) << "the other bits stay";
+            grid.bits = static_cast<uint16_t>(0x8000 | b.bit);
+            Set(b.id, 0);
+            EXPECT_EQ(grid.bits, b.inverted ? (0x8000 | b.bit) : 0x8000);
+        }
+        grid.bits = 0x4;
+        grid.title = "Sales";
+        EXPECT_EQ(Text(181), "Sales");
+        const char* same = "Sales";
+        Set(181, reinterpret_cast<intptr_t>(same));
+        EXPECT_EQ(grid.bits, 0x4) << "the same title changes nothing";
+        const char* typed = "Sales by town";
+        Set(181, reinterpret_cast<intptr_t>(typed));
+        EXPECT_EQ(grid.title, "Sales by town");
+        EXPECT_EQ(grid.bits, 0x5) << "a new title is shown";
+
+        // Without a live grid nothing is shown and nothing changes.
+        grid.live = false;
+        uint16_t state = 0;
+        EXPECT_EQ(Get(180).state, kQruiNoValue);
+        EXPECT_EQ(Text(181, &state), "");
+        EXPECT_EQ(state, kQruiNoValue);
+        Set(180, 0);
+        Set(280, 1);
+        EXPECT_EQ(grid.bits, 0x5);
+        EXPECT_EQ(Get(1025).state, kQruiNoValue) << "a grid view has no fill of its own";
+    }
+}
+
 // Field objects with a label font of their own (message 48 with 0x400 carries
 // the font part) whose text needs the value and label heights together.
 ObjFontPart labelFonts[2];

@@ -82,6 +82,16 @@ HGLOBAL CopyBlock(HGLOBAL block) {
     return copy;
 }
 
+// Removes the list's entry of custom format `number`.
+void TakeEntry(HWND combo, int number) {
+    const int count = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+        if (::SendMessageA(combo, CB_GETITEMDATA, i, 0) == static_cast<LRESULT>(number + kCustomLabelFormat)) {
+            ::SendMessageA(combo, CB_DELETESTRING, i, 0);
+            return;
+        }
+}
+
 constexpr COLORREF kPreviewFits = RGB(0, 0, 0), kPreviewDoesNotFit = RGB(255, 0, 0);
 constexpr COLORREF kPreviewLabel = RGB(192, 192, 192);
 
@@ -367,17 +377,6 @@ void AMailLabelPage::SaveCustomFormat(int number) {
     m_nextFormat = AsstLabelFormatNextNumber();
     CustomFormatButtons();
     if (HWND update = ::GetDlgItem(m_hWnd, kIdLabelFormatUpdate)) ::SetFocus(update);
-}
-
-// Removes the entry of that name from the list; its number, or 0.
-static int TakeEntry(HWND combo, int number) {
-    const int count = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i)
-        if (::SendMessageA(combo, CB_GETITEMDATA, i, 0) == static_cast<LRESULT>(number + kCustomLabelFormat)) {
-            ::SendMessageA(combo, CB_DELETESTRING, i, 0);
-            return number;
-        }
-    return 0;
 }
 
 void AMailLabelPage::UpdateCustomFormat() {

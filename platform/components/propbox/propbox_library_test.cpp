@@ -507,4 +507,36 @@ TEST_F(PropboxLibrary, PartAndGridPanelsShowTheirValuesAndSendChanges) {
     }
 }
 
+// The picture and table-object panels: the choice the client answers is
+// checked, and another choice is sent under the group's property.
+TEST_F(PropboxLibrary, PictureAndTablePanelsSendTheirChoices) {
+    struct Case {
+        int code;
+        int group;
+        int shown;
+        int clicked;
+    };
+    const Case cases[] = {{22, 80, 82, 83}, {35, 80, 83, 82}, {60, 283, 284, 285}, {61, 283, 285, 284},
+                          {112, 283, 284, 285}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        panelCode = c.code;
+        answers.clear();
+        answers[c.group].number = c.shown;
+        HWND panel = Open();
+        ASSERT_NE(panel, nullptr);
+        HWND shown = Control(panel, c.shown), clicked = Control(panel, c.clicked);
+        ASSERT_NE(shown, nullptr) << "the panel shown first lacks the choice";
+        ASSERT_NE(clicked, nullptr);
+        EXPECT_EQ(SendMessageA(shown, BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_EQ(SendMessageA(clicked, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        asked.clear();
+        SendMessageA(GetParent(clicked), WM_COMMAND, MAKEWPARAM(c.clicked, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(clicked));
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{c.group});
+        EXPECT_EQ(asked.front().value, c.clicked);
+        command_(kQruiClose, nullptr);
+    }
+}
+
 }  // namespace

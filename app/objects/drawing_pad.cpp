@@ -5,6 +5,7 @@
 #include "app_state.h"
 #include "layout_helpers.h"
 #include "model/view_records.h"
+#include "pane/view_pane.h"
 #include "platform/win_user.h"
 #include "view_context.h"
 
@@ -63,21 +64,46 @@ HDC StartRecording(HWND pad, HMETAFILE start) {
     return recording;
 }
 
+// A closed recording has no pen selected any more: the next line selects
+// one into the recording that follows.
+void ForgetPen(HWND pad) {
+    if (HGDIOBJ pen = reinterpret_cast<HGDIOBJ>(Get(pad, kPadPen))) DeleteObject(pen);
+    Set(pad, kPadPen, 0);
+}
+
+HMETAFILE CloseRecording(HWND pad, HDC recording) {
+    HMETAFILE mf = CloseMetaFile(recording);
+    ForgetPen(pad);
+    return mf;
+}
+
 void DropRecording(HWND pad) {
     if (HDC recording = reinterpret_cast<HDC>(Get(pad, kPadRecording))) {
-        if (HMETAFILE mf = CloseMetaFile(recording)) DeleteMetaFile(mf);
+        if (HMETAFILE mf = CloseRecording(pad, recording)) DeleteMetaFile(mf);
     }
     Set(pad, kPadRecording, 0);
 }
 
-// The line's pen: the layout's own line colour, black without one.
-HPEN StrokePen() {
+// The line's colour: the layout's own line colour, black without one.
+COLORREF StrokeColour() {
     COLORREF colour = RGB(0, 0, 0);
     if (const auto* layout = static_cast<const views::LayoutRecord*>(app::CurrentView().layout)) {
         const uint32_t line = layout->defaultStyle.lineColour;
         if (!(line & 0xFF000000u)) colour = line & 0x00FFFFFF;
     }
-    return CreatePen(PS_SOLID, 1, colour);
+    return colour;
+}
+
+// Selects a pen of `colour` into the recording unless the one selected
+// there already is: a pen is recorded once, not once for every line.
+void SelectRecordingPen(HWND pad, HDC recording, COLORREF colour) {
+    const auto selected = reinterpret_cast<HGDIOBJ>(Get(pad, kPadPen));
+    if (selected && static_cast<COLORREF>(Get(pad, kPadPenColour)) == colour) return;
+    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    SelectObject(recording, pen);
+    if (selected) DeleteObject(selected);
+    Set(pad, kPadPen, reinterpret_cast<LONG_PTR>(pen));
+    Set(pad, kPadPenColour, static_cast<LONG_PTR>(colour));
 }
 
 void BeginStroke(HWND pad, UINT message, WPARAM w, LPARAM l) {
@@ -113,7 +139,8 @@ void Draw(HWND pad, WPARAM w, LPARAM l) {
     const POINT from{static_cast<int16_t>(last & 0xFFFF), static_cast<int16_t>((last >> 16) & 0xFFFF)};
     if (from.x == p.x && from.y == p.y) return;
     HWND view = GetParent(pad);
-    HPEN pen = StrokePen();
+    const COLORREF colour = StrokeColour();
+    HPEN pen = CreatePen(PS_SOLID, 1, colour);
     if (HDC dc = view ? GetDC(view) : nullptr) {
         POINT line[2] = {from, p};
         MapWindowPoints(pad, view, line, 2);
@@ -128,10 +155,9 @@ void Draw(HWND pad, WPARAM w, LPARAM l) {
         ReleaseDC(view, dc);
     }
     if (HDC recording = reinterpret_cast<HDC>(Get(pad, kPadRecording))) {
-        HGDIOBJ old = SelectObject(recording, pen);
+        SelectRecordingPen(pad, recording, colour);
         MoveToEx(recording, from.x, from.y, nullptr);
         LineTo(recording, p.x, p.y);
-        SelectObject(recording, old);
     }
     DeleteObject(pen);
     Set(pad, kPadLastPoint, static_cast<LONG_PTR>(static_cast<uint16_t>(p.x) | (static_cast<uint32_t>(static_cast<uint16_t>(p.y)) << 16)));
@@ -167,13 +193,11 @@ LRESULT Clear(HWND pad) {
     return 1;
 }
 
-// Tab, Enter and Esc go on to the view's ancestors that handle them.
+// Tab, Enter and Esc go on to the view above the pad, which moves to the
+// next field, runs the find or reverts the record; posted, as they end the
+// editing that destroys the pad.
 void PassKey(HWND pad, WPARAM key) {
-    for (HWND w = GetParent(pad); w; w = GetParent(w)) {
-        char cls[32] = {};
-        GetClassNameA(w, cls, sizeof cls);
-        if (std::strcmp(cls, "ZEDev") == 0) PostMessageA(w, WM_CHAR, key, 0);
-    }
+    if (HWND target = views::ViewKeyTarget(pad)) PostMessageA(target, WM_CHAR, key, 0);
 }
 
 LRESULT CALLBACK PadProc(HWND pad, UINT message, WPARAM w, LPARAM l) {
@@ -242,14 +266,14 @@ HMETAFILE DrawingPadTakeRecording(HWND pad, SIZE* size) {
     HDC recording = pad ? reinterpret_cast<HDC>(Get(pad, kPadRecording)) : nullptr;
     if (!recording) return nullptr;
     Set(pad, kPadRecording, 0);
-    return CloseMetaFile(recording);
+    return CloseRecording(pad, recording);
 }
 
 HMETAFILE DrawingPadCopyRecording(HWND pad) {
     HDC recording = pad ? reinterpret_cast<HDC>(Get(pad, kPadRecording)) : nullptr;
     if (!recording) return nullptr;
     // Closed and started again from what it holds.
-    HMETAFILE sofar = CloseMetaFile(recording);
+    HMETAFILE sofar = CloseRecording(pad, recording);
     Set(pad, kPadRecording, reinterpret_cast<LONG_PTR>(sofar ? StartRecording(pad, sofar) : nullptr));
     return sofar;
 }

@@ -23,7 +23,9 @@ inline constexpr int kPadLastPoint = 8;   // x in the low 16 bits, y in the high
 inline constexpr int kPadState = 16;
 inline constexpr int kPadFirstClick = 24;   // message time of the first click, 0 until then
 inline constexpr int kPadStart = 32;        // a copy of the drawing the pad was given (undo starts from it)
-inline constexpr int kPadExtraBytes = 40;
+inline constexpr int kPadPen = 40;          // the pen selected into the recording, null until a line is drawn
+inline constexpr int kPadPenColour = 48;    // and its colour
+inline constexpr int kPadExtraBytes = 56;
 inline constexpr LONG_PTR kPadStroke = 0x0001, kPadDrawn = 0x0002, kPadWaitingFirstClick = 0x0004;
 // Strokes were drawn or the drawing cleared since the pad opened (an undo
 // takes it back): only then has the pad something to store.

@@ -8,6 +8,7 @@
 #include "pane/draw_state.h"
 #include "pane/view_paint.h"
 #include "picture_draw.h"
+#include "picture_value.h"
 #include "platform/storage.h"
 #include "platform/win_gdi.h"
 #include "platform/win_memory.h"
@@ -82,7 +83,11 @@ bool ParsePresentation(const std::vector<uint8_t>& s, CachedPicture* out) {
     return true;
 }
 
-bool ReadCachedPicture(const std::vector<uint8_t>& bytes, CachedPicture* out) {
+// Opens the storage held in `bytes` (read-only, or for writing when
+// `write`) and runs `use` on it; with `write` the bytes become the storage
+// as `use` left it. False when they hold no storage or `use` failed.
+template <typename Use>
+bool WithStorage(std::vector<uint8_t>& bytes, bool write, Use use) {
     if (bytes.empty()) return false;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
     if (!block) return false;
@@ -94,15 +99,34 @@ bool ReadCachedPicture(const std::vector<uint8_t>& bytes, CachedPicture* out) {
         return false;
     }
     IStorage* storage = nullptr;
-    bool found = false;
-    if (StgOpenStorageOnILockBytes(lock, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &storage) == S_OK &&
-        storage) {
-        found = ParsePresentation(StreamBytes(storage, "\002OlePres000"), out);
+    const DWORD mode = write ? (STGM_READWRITE | STGM_SHARE_EXCLUSIVE) : (STGM_READ | STGM_SHARE_DENY_WRITE);
+    bool done = StgOpenStorageOnILockBytes(lock, nullptr, mode, nullptr, 0, &storage) == S_OK && storage;
+    if (done) {
+        done = use(storage) && (!write || storage->Commit(STGC_DEFAULT) == S_OK);
         storage->Release();
     }
+    STATSTG stat{};
+    HGLOBAL held = nullptr;
+    if (done && write && lock->Stat(&stat, STATFLAG_NONAME) == S_OK && GetHGlobalFromILockBytes(lock, &held) == S_OK &&
+        held && stat.cbSize.QuadPart <= GlobalSize(held)) {
+        const auto* p = static_cast<const uint8_t*>(GlobalLock(held));
+        bytes.assign(p, p + stat.cbSize.QuadPart);
+        GlobalUnlock(held);
+    } else if (write) {
+        done = false;
+    }
     lock->Release();
-    return found;
+    return done;
 }
+
+bool ReadCachedPicture(std::vector<uint8_t> bytes, CachedPicture* out) {
+    return WithStorage(bytes, false,
+                       [&](IStorage* storage) { return ParsePresentation(StreamBytes(storage, "\002OlePres000"), out); });
+}
+
+// The stream in which a drawing made over an item is kept: the drawing
+// value as it stands. Names beginning with 3 are the container's own.
+constexpr char kDrawingStream[] = "\003VlmrDrawing";
 
 void DrawFrame(HDC dc, const RECT& r) {
     HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
@@ -219,6 +243,64 @@ public:
     bool CreateControlObject(int, views::ObjSlot*) override { return false; }
     int ControlToolIndex() override { return 0; }
     void DeactivateInPlace(HWND) override {}
+
+    void* ItemFromStorage(views::ObjSlot* slot, const uint8_t* bytes, size_t size) override {
+        if (!bytes || !size) return nullptr;
+        auto* item = static_cast<KeptItem*>(KeptItemFromBytes(bytes, static_cast<uint32_t>(size)));
+        item->slot = slot;
+        return item;
+    }
+    bool ItemToStorage(void* item, std::vector<uint8_t>* out) override {
+        if (!item) return false;
+        *out = Kept(item)->bytes;
+        return true;
+    }
+    bool ItemMetafile(void* item, METAFILEPICT* out) override {
+        CachedPicture picture;
+        if (!item || !ReadCachedPicture(Kept(item)->bytes, &picture)) return false;
+        HMETAFILE mf = SetMetaFileBitsEx(static_cast<UINT>(picture.bits.size()), picture.bits.data());
+        if (!mf) return false;
+        *out = METAFILEPICT{MM_ANISOTROPIC, picture.width, picture.height, mf};
+        return true;
+    }
+    HGLOBAL ItemGetDrawing(void* item) override {
+        std::vector<uint8_t> drawing;
+        if (!item || !WithStorage(Kept(item)->bytes, false, [&](IStorage* storage) {
+                drawing = StreamBytes(storage, kDrawingStream);
+                return true;
+            }))
+            return nullptr;
+        PictHeader h;
+        if (!PictReadHeader(drawing.data(), drawing.size(), &h) || h.magic != kPictDrawing) return nullptr;
+        HGLOBAL value = GlobalAlloc(GMEM_MOVEABLE, drawing.size());
+        if (value) {
+            std::memcpy(GlobalLock(value), drawing.data(), drawing.size());
+            GlobalUnlock(value);
+        }
+        return value;
+    }
+    bool ItemSetDrawing(void* item, HGLOBAL drawing) override {
+        if (!item) return false;
+        std::vector<uint8_t> bytes = Kept(item)->bytes;
+        const bool set = WithStorage(bytes, true, [&](IStorage* storage) {
+            storage->DestroyElement(kDrawingStream);
+            if (!drawing) return true;
+            IStream* stream = nullptr;
+            if (storage->CreateStream(kDrawingStream, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream) !=
+                    S_OK ||
+                !stream)
+                return false;
+            const void* p = GlobalLock(drawing);
+            const auto n = static_cast<ULONG>(GlobalSize(drawing));
+            ULONG written = 0;
+            const bool whole = p && stream->Write(p, n, &written) == S_OK && written == n;
+            GlobalUnlock(drawing);
+            stream->Release();
+            return whole;
+        });
+        if (set) Kept(item)->bytes = std::move(bytes);
+        return set;
+    }
 };
 
 KeptItemContainer& Builtin() {
@@ -231,6 +313,18 @@ OleContainer*& Installed() {
 }
 
 }  // namespace
+
+void* OleContainer::ItemFromStorage(views::ObjSlot*, const uint8_t*, size_t) { return nullptr; }
+bool OleContainer::ItemToStorage(void*, std::vector<uint8_t>*) { return false; }
+bool OleContainer::ItemMetafile(void*, METAFILEPICT*) { return false; }
+HGLOBAL OleContainer::ItemGetDrawing(void*) { return nullptr; }
+bool OleContainer::ItemSetDrawing(void*, HGLOBAL) { return false; }
+void* OleContainer::ItemCreateFromFile(views::ObjSlot*, const char*) { return nullptr; }
+void* OleContainer::ItemInsertNew(views::ObjSlot*, const char*) { return nullptr; }
+void* OleContainer::ItemFromClipboard(views::ObjSlot*, UINT, bool) { return nullptr; }
+bool OleContainer::ClipboardHasObject() { return false; }
+bool OleContainer::IsEmbedFormat(UINT) { return false; }
+bool OleContainer::IsLinkFormat(UINT) { return false; }
 
 OleContainer& Ole() { return Installed() ? *Installed() : Builtin(); }
 

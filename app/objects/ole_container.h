@@ -10,10 +10,13 @@
 // there is none); it activates nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "model/view_records.h"
 #include "objects/obj_slots.h"
+#include "platform/win_metafile.h"
 #include "platform/win_types.h"
 
 namespace objects {
@@ -68,6 +71,35 @@ public:
     virtual int ControlToolIndex() = 0;
     // Ends the in-place activation in a frame window.
     virtual void DeactivateInPlace(HWND frame) = 0;
+
+    // Items held in picture fields, whose values of kind "OLE" hold the
+    // item's storage. A container that cannot hold them answers with the
+    // defaults: nothing loads, nothing is made.
+    //
+    // An item for `slot` loaded from a storage's bytes; null when they do
+    // not load.
+    virtual void* ItemFromStorage(views::ObjSlot* slot, const uint8_t* bytes, size_t size);
+    // The item's storage saved as bytes; false when it cannot be saved.
+    virtual bool ItemToStorage(void* item, std::vector<uint8_t>* out);
+    // The item's presentation as a metafile picture (the caller deletes
+    // the metafile); false without one.
+    virtual bool ItemMetafile(void* item, METAFILEPICT* out);
+    // The drawing made over the item, kept in its storage: a new drawing
+    // value (the caller frees it), or null without one. Setting one (null
+    // removes it) answers whether the storage took it.
+    virtual HGLOBAL ItemGetDrawing(void* item);
+    virtual bool ItemSetDrawing(void* item, HGLOBAL drawing);
+    // New items for `slot`: a file embedded; a new object of the class
+    // named (null: the one the user picks); the clipboard's object in
+    // `format`, as a link when `link`. Null when none was made.
+    virtual void* ItemCreateFromFile(views::ObjSlot* slot, const char* path);
+    virtual void* ItemInsertNew(views::ObjSlot* slot, const char* className);
+    virtual void* ItemFromClipboard(views::ObjSlot* slot, UINT format, bool link);
+    // Whether the clipboard's OLE object can be pasted embedded, and
+    // whether a clipboard format is an object's (or a link's) format.
+    virtual bool ClipboardHasObject();
+    virtual bool IsEmbedFormat(UINT format);
+    virtual bool IsLinkFormat(UINT format);
 };
 
 // The installed container (the kept-item one until another is installed).

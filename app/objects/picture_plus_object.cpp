@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "app_state.h"
@@ -16,6 +17,7 @@
 #include "fields/field_objects.h"
 #include "model/byte_io.h"
 #include "neighbours.h"
+#include "ole_container.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/draw_state.h"
@@ -32,6 +34,7 @@
 #include "platform/win_clipboard.h"
 #include "platform/win_gdi.h"
 #include "platform/win_memory.h"
+#include "platform/win_registry.h"
 #include "platform/win_system.h"
 #include "platform/win_user.h"
 #include "schema.h"
@@ -129,6 +132,134 @@ bool IsOleValue(HGLOBAL value) {
     const bool ole = PictIsOleItem(p, GlobalSize(value));
     GlobalUnlock(value);
     return ole;
+}
+
+
+// ---- OLE items held in the field ---------------------------------------------------------------
+
+// The field option that keeps OLE objects out of a picture field.
+constexpr uint16_t kFieldNoOleObjects = 0x0400;
+// The longest class name an extension's registry entry is read to.
+constexpr LONG kRegisteredTypeMax = 343;
+
+bool RecordsOleAllowed(uint32_t field) {
+    DocumentRecord* doc = views::FldObjDocument();
+    const FieldRecord* f = doc && field != kNoFieldId ? schema::FldGetById(doc, field) : nullptr;
+    return f && !(f->optionFlags & kFieldNoOleObjects);
+}
+
+bool OleAllowed(const ObjSlot* s) {
+    const uint32_t field = PictPlusField(s);
+    return field != kNoFieldId && (Access().oleAllowed ? Access().oleAllowed : RecordsOleAllowed)(field);
+}
+
+std::vector<uint8_t> BytesOf(HGLOBAL value) {
+    const auto* p = value ? static_cast<const uint8_t*>(GlobalLock(value)) : nullptr;
+    if (!p) return {};
+    std::vector<uint8_t> out(p, p + GlobalSize(value));
+    GlobalUnlock(value);
+    return out;
+}
+
+// The item an object holds, with the record and the value it was loaded,
+// stored or made for: once the field shows another value (the view moved
+// on to another record in the same row), the item is not that value's.
+struct HeldItem {
+    void* item = nullptr;
+    void* record = nullptr;
+    std::vector<uint8_t> value;
+};
+
+std::map<const ObjSlot*, HeldItem>& Held() {
+    static std::map<const ObjSlot*, HeldItem> held;
+    return held;
+}
+
+void ReleaseItem(const ObjSlot* s) {
+    auto it = Held().find(s);
+    if (it == Held().end()) return;
+    if (it->second.item) Ole().FreeItem(it->second.item);
+    Held().erase(it);
+}
+
+void* FindItem(const ObjSlot* s, void* record, HGLOBAL value) {
+    auto it = Held().find(s);
+    if (it == Held().end() || it->second.record != record || !value) return nullptr;
+    return BytesOf(value) == it->second.value ? it->second.item : nullptr;
+}
+
+// A new item loaded from the storage an "OLE" value holds after its header.
+void* ItemFromValue(ObjSlot* s, HGLOBAL value) {
+    const auto* p = value ? static_cast<const uint8_t*>(GlobalLock(value)) : nullptr;
+    if (!p) return nullptr;
+    PictHeader h;
+    void* item = nullptr;
+    if (PictIsOleItem(p, GlobalSize(value)) && PictReadHeader(p, GlobalSize(value), &h))
+        item = Ole().ItemFromStorage(s, p + memo_header::kSize, h.totalLength - memo_header::kSize);
+    GlobalUnlock(value);
+    return item;
+}
+
+// The object's item for the value of `record`: the one it holds, or one
+// loaded from the value and held from now on.
+void* ItemFor(ObjSlot* s, void* record, HGLOBAL value) {
+    if (void* held = FindItem(s, record, value)) return held;
+    void* item = ItemFromValue(s, value);
+    if (!item) return nullptr;
+    ReleaseItem(s);
+    Held()[s] = HeldItem{item, record, BytesOf(value)};
+    return item;
+}
+
+// An "OLE" value of the item's storage; null when it cannot be saved.
+HGLOBAL ValueOfItem(void* item) {
+    std::vector<uint8_t> storage;
+    if (!Ole().ItemToStorage(item, &storage) || storage.empty()) return nullptr;
+    HGLOBAL value = GlobalAlloc(GMEM_MOVEABLE, memo_header::kSize + storage.size());
+    auto* p = value ? static_cast<uint8_t*>(GlobalLock(value)) : nullptr;
+    if (!p) {
+        if (value) GlobalFree(value);
+        return nullptr;
+    }
+    memo_header::Write(p, static_cast<uint32_t>(storage.size()), kOleTag);
+    std::memcpy(p + memo_header::kSize, storage.data(), storage.size());
+    GlobalUnlock(value);
+    return value;
+}
+
+// Stores the item's storage as the field's value of `record`; the object
+// holds the item from then on (one held before is released). False when it
+// was not stored; the item is then the caller's.
+bool StoreItem(ObjSlot* s, void* record, void* item) {
+    HGLOBAL value = ValueOfItem(item);
+    const bool stored = value && StoreBlock(PictPlusField(s), record, value);
+    if (stored) {
+        auto it = Held().find(s);
+        if (it != Held().end() && it->second.item != item) ReleaseItem(s);
+        Held()[s] = HeldItem{item, record, BytesOf(value)};
+    }
+    if (value) GlobalFree(value);
+    return stored;
+}
+
+// Where an item goes in `frame`: its extent (HIMETRIC) placed as a
+// metafile of that extent would be; the whole frame without one.
+RECT OleItemTarget(ObjSlot* s, void* item, const RECT& frame, bool windowDC) {
+    int32_t cx = 0, cy = 0;
+    if (!Ole().ItemGetExtent(item, &cx, &cy) || cx <= 0 || cy <= 0) return frame;
+    const RECT t = PictMetafileTarget(METAFILEPICT{MM_ANISOTROPIC, cx, cy, nullptr}, frame, s->flags,
+                                      views::kObjPictPlus, views::ObjCurrentScale(), windowDC);
+    return RECT{t.left, t.top, t.right + 1, t.bottom + 1};
+}
+
+// Whether a file's extension names a type registered in the class registry.
+bool ExtensionRegistered(const char* path) {
+    const char* dot = std::strrchr(path, '.');
+    const char* slash = std::strrchr(path, '/');
+    if (!dot || (slash && dot < slash) || !dot[1]) return false;
+    char type[kRegisteredTypeMax] = {};
+    LONG size = sizeof type;
+    return RegQueryValueA(HKEY_CLASSES_ROOT, dot, type, &size) == ERROR_SUCCESS && type[0] != 0;
 }
 
 // ---- The block -----------------------------------------------------------------------------------
@@ -284,6 +415,28 @@ bool ShowPad(ObjSlot* s, HDC dc, const RECT& frame, void* record) {
     return pad && GetPropA(pad, kPadRecordProp) == record && DrawingPadShowRecording(pad, dc, frame);
 }
 
+// An OLE value: the object's item for it (or one loaded only for this
+// paint) drawn from its presentation where its extent places it, then the
+// pad's recording or the drawing kept with the item.
+void PaintOle(ObjSlot* s, HDC dc, HGLOBAL value, const RECT& frame, void* record) {
+    void* item = FindItem(s, record, value);
+    const bool forPaintOnly = !item;
+    if (!item) item = ItemFromValue(s, value);
+    if (!item) return;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, frame.left, frame.top, frame.right + 1, frame.bottom + 1);
+    Ole().ItemDraw(item, dc, OleItemTarget(s, item, frame, dc == app::CurrentView().paintDC));
+    RestoreDC(dc, saved);
+    views::DrawResetGdiCache();
+    if (!ShowPad(s, dc, frame, record)) {
+        if (HGLOBAL drawing = Ole().ItemGetDrawing(item)) {
+            PictDrawMetafile(s, drawing, frame, true);
+            GlobalFree(drawing);
+        }
+    }
+    if (forPaintOnly) Ole().FreeItem(item);
+}
+
 bool IsRichTextValue(HGLOBAL value) {
     const auto* p = value ? static_cast<const uint8_t*>(GlobalLock(value)) : nullptr;
     if (!p) return false;
@@ -310,6 +463,8 @@ intptr_t Paint(ObjSlot* s, WPARAM w, LPARAM l) {
     PictHeader h;
     if (value && IsRichTextValue(value)) {
         RichTextHooks().draw(s, value, static_cast<uint32_t>(w), reinterpret_cast<const RECT*>(l));
+    } else if (value && IsOleValue(value)) {
+        PaintOle(s, dc, value, frame, record);
     } else if (value && !IsOleValue(value) && ValueHeader(value, &h)) {
         if (PictIsMetafileTag(h.tag)) PictDrawMetafile(s, value, frame, h.magic == kPictDrawing);
         else DrawFileKind(s, dc, value, frame);
@@ -414,14 +569,20 @@ bool HasValue(ObjSlot* s, bool* ole = nullptr) {
     return value != nullptr;
 }
 
-UINT PasteFormat() {
+UINT OwnerLinkFormat() { return RegisterClipboardFormatA("OwnerLink"); }
+
+// The clipboard format a paste takes: another program's object (offered as
+// "OwnerLink") when the field takes objects and the clipboard's object
+// cannot be pasted embedded, else the best picture.
+UINT PasteFormat(const ObjSlot* s) {
+    if (OleAllowed(s) && IsClipboardFormatAvailable(OwnerLinkFormat()) && !Ole().ClipboardHasObject())
+        return OwnerLinkFormat();
     for (UINT format : {static_cast<UINT>(CF_TIFF), static_cast<UINT>(CF_METAFILEPICT), static_cast<UINT>(CF_BITMAP)})
         if (IsClipboardFormatAvailable(format)) return format;
     return 0;
 }
 
-// Message 39 (lparam the view's edit context). The field allows no OLE
-// objects as long as there is no container to hold them.
+// Message 39 (lparam the view's edit context).
 intptr_t CommandAvailable(ObjSlot* s, WPARAM w, LPARAM l) {
     const auto cmd = static_cast<UINT>(w);
     if (InDesign()) {
@@ -440,10 +601,14 @@ intptr_t CommandAvailable(ObjSlot* s, WPARAM w, LPARAM l) {
             if (cmd == kCmdPictExport && ole) return 0;
             return value || context->editWindow ? 1 : 0;
         }
-        case kCmdPictPasteFormat: return PasteFormat();
+        case kCmdPictPasteFormat: return PasteFormat(s);
         case kCmdPictInsertFile: return 1;
-        case 4212: return 1;
-        case 4213: return 0;
+        case kCmdPictInsertObject: return OleAllowed(s) ? 2 : 1;
+        case kCmdPictPasteSpecial: {
+            bool ole = false;
+            HasValue(s, &ole);
+            return !ole && OleAllowed(s) ? 1 : 0;
+        }
         case 854: case 855: case 5056: case 5528:
             if (context && (s->flags & kPictDrawingAllowed) && !(s->flags & kPictPlusNoEntry)) return 1;
             return views::FldObjProcCommon(s, views::OM_CMDENABLED, w, l);
@@ -463,11 +628,34 @@ HGLOBAL MetafilePictBlock(const METAFILEPICT& picture) {
     return block;
 }
 
+// Copy of an OLE value: the item's presentation as a metafile picture.
+void CopyOle(ObjSlot* s, HGLOBAL value) {
+    void* item = FindItem(s, CurrentRecord(), value);
+    const bool forCopyOnly = !item;
+    if (!item) item = ItemFromValue(s, value);
+    METAFILEPICT picture{};
+    const bool has = item && Ole().ItemMetafile(item, &picture);
+    if (forCopyOnly && item) Ole().FreeItem(item);
+    if (!has) return;
+    HGLOBAL block = nullptr;
+    if (OpenClipboard(app::App().mainWindow)) {
+        EmptyClipboard();
+        block = MetafilePictBlock(picture);
+        if (block) SetClipboardData(CF_METAFILEPICT, block);
+        CloseClipboard();
+    }
+    if (!block) DeleteMetaFile(picture.hMF);
+}
+
 // Copy: metafiles as a merged metafile and a bitmap, other kinds as a
 // bitmap only.
 void CopyValue(ObjSlot* s, HGLOBAL value) {
     PictHeader h;
-    if (IsOleValue(value) || !ValueHeader(value, &h)) return;
+    if (IsOleValue(value)) {
+        CopyOle(s, value);
+        return;
+    }
+    if (!ValueHeader(value, &h)) return;
     if (!OpenClipboard(app::App().mainWindow)) return;
     EmptyClipboard();
     METAFILEPICT merged{};
@@ -495,7 +683,9 @@ intptr_t ClipboardCommand(ObjSlot* s, WPARAM w, LPARAM l) {
             if (!value) break;
             if (w != WM_CLEAR) CopyValue(s, value);
             GlobalFree(value);
-            if (w != WM_COPY && StoreValue(field, record, nullptr, 0)) InvalidateWhole(s);
+            if (w == WM_COPY) break;
+            ReleaseItem(s);
+            if (StoreValue(field, record, nullptr, 0)) InvalidateWhole(s);
             break;
         }
         case WM_PASTE:
@@ -531,11 +721,20 @@ HGLOBAL ClipboardValue(UINT format) {
     return value;
 }
 
-// Message 109: the clipboard's picture becomes the field's value.
+intptr_t TakeNewItem(ObjSlot* s, void* record, void* item);
+
+// Message 109: the clipboard's data in format wparam becomes the field's
+// value: another program's object as a new item, when the format is an
+// object's and the clipboard's object cannot be pasted embedded; else as
+// a picture.
 intptr_t Paste(ObjSlot* s, WPARAM w) {
     void* record = CurrentRecord();
     if (!record || PictPlusField(s) == kNoFieldId) return 0;
-    HGLOBAL value = ClipboardValue(static_cast<UINT>(w));
+    const auto format = static_cast<UINT>(w);
+    const bool link = Ole().IsLinkFormat(format);
+    if ((link || Ole().IsEmbedFormat(format)) && !Ole().ClipboardHasObject())
+        return TakeNewItem(s, record, Ole().ItemFromClipboard(s, format, link));
+    HGLOBAL value = ClipboardValue(format);
     if (!value) return 0;
     const bool stored = StoreBlock(PictPlusField(s), record, value);
     GlobalFree(value);
@@ -545,19 +744,80 @@ intptr_t Paste(ObjSlot* s, WPARAM w) {
     return stored ? 1 : 0;
 }
 
-// Message 45: a picture file goes into the field (lparam the open-file
-// request).
-intptr_t PutFile(ObjSlot* s, LPARAM l) {
+HWND PadOf(ObjSlot* s);
+
+// Message 45: a file goes into the field (lparam the open-file request).
+// With wparam 0x02 and a field that takes objects, a file of a registered
+// type is embedded as an OLE object, and so is one that does not read as
+// a picture; otherwise it is read as a picture. An open pad is closed
+// first and opened again afterwards.
+intptr_t PutFile(ObjSlot* s, WPARAM w, LPARAM l) {
     const auto* request = reinterpret_cast<const browse::FieldFileRequest*>(l);
     const char* path = request ? request->path : nullptr;
     void* record = CurrentRecord();
     if (!path || !*path || !record || PictPlusField(s) == kNoFieldId) return 0;
-    HGLOBAL value = PictFromFile(path);
-    if (!value) return 0;
-    const bool stored = StoreBlock(PictPlusField(s), record, value);
-    GlobalFree(value);
-    if (stored) InvalidateWhole(s);
+    views::ViewInstance* v = views::ObjCurrentView();
+    const bool padOpen = PadOf(s) != nullptr;
+    if (padOpen) views::ObjSend(s, views::OM_EDIT, 0x04, reinterpret_cast<LPARAM>(v));
+    ReleaseItem(s);
+    const bool mayEmbed = (w & kPutFileMayEmbed) && OleAllowed(s);
+    const LPARAM file = reinterpret_cast<LPARAM>(path);
+    intptr_t result = 0;
+    if (mayEmbed && ExtensionRegistered(path)) {
+        result = views::ObjSend(s, kPictPlusMsgEmbedFile, 0, file);
+    } else {
+        HGLOBAL value = PictFromFile(path);
+        const bool stored = value && StoreBlock(PictPlusField(s), record, value);
+        if (value) GlobalFree(value);
+        if (stored) InvalidateWhole(s);
+        result = stored ? 1 : 0;
+        if (!stored && mayEmbed) result = views::ObjSend(s, kPictPlusMsgEmbedFile, 0, file);
+    }
+    if (padOpen && !PadOf(s)) views::ObjSend(s, views::OM_EDIT, 0x01, reinterpret_cast<LPARAM>(v));
+    return result;
+}
+
+// After message 108, 109 or 110 made a new item (or none): it is stored
+// and held (the one held before released), or released when it could not
+// be stored.
+intptr_t TakeNewItem(ObjSlot* s, void* record, void* item) {
+    const bool stored = item && StoreItem(s, record, item);
+    if (item && !stored) Ole().FreeItem(item);
+    InvalidateWhole(s);
+    if (app::App().mainWindow) PostMessageA(app::App().mainWindow, WM_COMMAND, MAKEWPARAM(views::kCmdObjectClicked, 1), 0);
+    app::AppQueueMenuRefresh(0, 0);
     return stored ? 1 : 0;
+}
+
+// Message 108: the file at lparam embedded; 110: a new object of the
+// class named at lparam (null: the one the user picks).
+intptr_t NewItem(ObjSlot* s, UINT message, LPARAM l) {
+    void* record = CurrentRecord();
+    const auto* text = reinterpret_cast<const char*>(l);
+    if (!record || PictPlusField(s) == kNoFieldId || (message == kPictPlusMsgEmbedFile && (!text || !*text))) return 0;
+    void* item = message == kPictPlusMsgEmbedFile ? Ole().ItemCreateFromFile(s, text) : Ole().ItemInsertNew(s, text);
+    return TakeNewItem(s, record, item);
+}
+
+// Message 60: the item changed or was saved (its storage goes into the
+// field when it is the current record's), or was shown (the view takes
+// the focus).
+intptr_t OleNotify(ObjSlot* s, WPARAM w) {
+    auto it = Held().find(s);
+    if (it == Held().end()) return 0;
+    if (w == kOleItemShown) {
+        if (HWND view = app::CurrentView().window) SetFocus(view);
+        views::ObjSend(s, views::OM_INVALIDATE, 64, 0);
+        return 0;
+    }
+    if (w != kOleItemChanged && w != kOleItemSaved) return 0;
+    // Only while the field still shows the item's value.
+    void* record = CurrentRecord();
+    HGLOBAL value = record ? FieldValue(PictPlusField(s), record) : nullptr;
+    void* item = FindItem(s, record, value);
+    if (value) GlobalFree(value);
+    if (item && StoreItem(s, record, item)) InvalidateWhole(s);
+    return 0;
 }
 
 // ---- Drawing on the picture --------------------------------------------------------------------
@@ -636,8 +896,15 @@ intptr_t BeginDrawing(ObjSlot* s, views::ViewInstance* v) {
     if (HGLOBAL value = FieldValue(PictPlusField(s), record)) {
         PictHeader h;
         METAFILEPICT picture{};
-        if (ValueHeader(value, &h) && (h.magic == kPictDrawing || h.magic == kPictComposite))
+        if (IsOleValue(value)) {
+            void* item = ItemFor(s, record, value);
+            if (HGLOBAL drawing = item ? Ole().ItemGetDrawing(item) : nullptr) {
+                start = PictToMetafile(drawing, &picture, true);
+                GlobalFree(drawing);
+            }
+        } else if (ValueHeader(value, &h) && (h.magic == kPictDrawing || h.magic == kPictComposite)) {
             start = PictToMetafile(value, &picture, true);
+        }
         GlobalFree(value);
     }
     HWND pad = DrawingPadCreate(view, TwipsToClient(view, views::ShapeWindowRect(s)), views::ShapeSlotIndex(s), start);
@@ -675,8 +942,15 @@ intptr_t EndDrawing(ObjSlot* s, views::ViewInstance* v, WPARAM w) {
     bool stored = false;
     if (drawing) {
         HGLOBAL current = FieldValue(PictPlusField(s), record);
-        HGLOBAL result = CombineDrawing(current, drawing);
-        stored = result && StoreBlock(PictPlusField(s), record, result);
+        // Over an OLE object the drawing is kept in the item's storage,
+        // which the notification stores.
+        void* item = current && IsOleValue(current) ? ItemFor(s, record, current) : nullptr;
+        if (item) {
+            stored = Ole().ItemSetDrawing(item, drawing);
+            if (stored) views::ObjSend(s, kPictPlusMsgOleNotify, kOleItemChanged, 0);
+        }
+        HGLOBAL result = item ? nullptr : CombineDrawing(current, drawing);
+        if (!item) stored = result && StoreBlock(PictPlusField(s), record, result);
         if (result && result != drawing) GlobalFree(result);
         if (current) GlobalFree(current);
         GlobalFree(drawing);
@@ -724,6 +998,29 @@ intptr_t PadCommand(ObjSlot* s, HWND pad, WPARAM w, LPARAM l) {
     return 1;
 }
 
+// Message 22, a click in browse mode: on an OLE value editing ends and the
+// item's primary verb runs over where it is shown.
+intptr_t Click(ObjSlot* s, WPARAM w) {
+    if (!(w & 0x10)) {
+        if (!app::App().mainWindow) return 0;
+        PostMessageA(app::App().mainWindow, WM_COMMAND, views::kCmdObjectClicked, 0);
+        return 1;
+    }
+    void* record = CurrentRecord();
+    HGLOBAL value = record ? FieldValue(PictPlusField(s), record) : nullptr;
+    const bool ole = value && IsOleValue(value);
+    if (value) GlobalFree(value);
+    if (!ole) return 0;
+    views::ObjSend(s, views::OM_EDIT, 0x04, reinterpret_cast<LPARAM>(views::ObjCurrentView()));
+    value = FieldValue(PictPlusField(s), record);
+    if (void* item = value ? ItemFor(s, record, value) : nullptr) {
+        const RECT r = OleItemTarget(s, item, views::ShapeWindowRect(s), false);
+        Ole().DoVerb(item, kOleVerbPrimary, &r, nullptr);
+    }
+    if (value) GlobalFree(value);
+    return 0;
+}
+
 // Message 49: the value goes to a file the user names; an open pad is
 // closed for the while (its drawing stored first) and opened again.
 intptr_t Export(ObjSlot* s) {
@@ -768,6 +1065,7 @@ intptr_t Handle(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case views::OM_CREATE: return Create(s, w, l);
         case views::OM_DESTROY:
             if (HWND pad = PadOf(s)) ClosePad(pad, views::ObjCurrentView());
+            ReleaseItem(s);
             views::TypeDataFree(s->typeData);
             s->typeData = nullptr;
             return views::FldObjProcCommon(s, message, w, l);
@@ -775,12 +1073,7 @@ intptr_t Handle(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case views::OM_DRAG: return CreateByTool(s, w, l);
         case views::OM_EDIT: return Edit(s, w, l);
         case views::OM_GETFIELD: return BoundField(s, w, l);
-        case views::OM_ACTIVATE:
-            if (!(w & 0x10) && app::App().mainWindow) {
-                PostMessageA(app::App().mainWindow, WM_COMMAND, views::kCmdObjectClicked, 0);
-                return 1;
-            }
-            return 0;
+        case views::OM_ACTIVATE: return Click(s, w);
         case views::OM_GETTYPE: return views::kObjPictPlus;
         case views::OM_READ: return Read(s, w, l);
         case views::OM_WRITE: return Write(s, w, l);
@@ -791,12 +1084,13 @@ intptr_t Handle(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case views::OM_EDITCMD: return ClipboardCommand(s, w, l);
         case views::OM_HIGHLIGHT: case views::OM_TEXTATTR: case views::OM_FONT: case 68: return 0;
         case views::OM_CMDENABLED: return CommandAvailable(s, w, l);
-        case kPictPlusMsgPutFile: return PutFile(s, l);
+        case kPictPlusMsgPutFile: return PutFile(s, w, l);
         case kPictPlusMsgExport: return Export(s);
         case kPictPlusMsgText: return Text(s, w, l);
         case 70: return RemapField(s, l);
         case kPictPlusMsgPaste: return Paste(s, w);
-        case 108: case 110: return 0;   // OLE items need the container
+        case kPictPlusMsgEmbedFile: case kPictPlusMsgInsertObject: return NewItem(s, message & 0xFFFF, l);
+        case kPictPlusMsgOleNotify: return OleNotify(s, w);
         case views::OM_CONVERT: return views::FldObjConvertKind(s, static_cast<uint16_t>(w));
         case views::OM_INERT:
             // Like a field, the picture takes clicks in browse mode (else it

@@ -30,10 +30,17 @@ inline constexpr UINT kPictPlusMsgPutFile = 45;
 inline constexpr UINT kPictPlusMsgExport = 49;
 inline constexpr UINT kPictPlusMsgText = 67;
 inline constexpr UINT kPictPlusMsgPaste = 109;
+inline constexpr UINT kPictPlusMsgEmbedFile = 108, kPictPlusMsgInsertObject = 110;
+inline constexpr UINT kPictPlusMsgOleNotify = 60;
+// Notifications of message 60.
+inline constexpr WPARAM kOleItemChanged = 0, kOleItemShown = 1, kOleItemSaved = 2;
+// Message 45's wparam bit that lets a file be embedded as an OLE object.
+inline constexpr WPARAM kPutFileMayEmbed = 0x02;
 
 // Commands whose availability message 39 answers.
 inline constexpr UINT kCmdPictCut = 4202, kCmdPictCopy = 4203, kCmdPictPasteFormat = 4204, kCmdPictClear = 4211;
 inline constexpr UINT kCmdPictExport = 4206, kCmdPictInsertFile = 4207;
+inline constexpr UINT kCmdPictInsertObject = 4212, kCmdPictPasteSpecial = 4213;
 
 intptr_t PictPlusObjProc(views::ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -55,6 +62,8 @@ struct PictPlusFieldAccess {
     int (*fieldType)(uint32_t field) = nullptr;
     // The current view's row.
     void* (*record)() = nullptr;
+    // Whether the field takes OLE objects (its record does not forbid them).
+    bool (*oleAllowed)(uint32_t field) = nullptr;
 };
 // Installs `access` (empty entries: the records' own); returns the ones
 // installed before.

@@ -8,6 +8,7 @@
 #include "measurements.h"
 #include "platform/afx/afxwin.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "trace.h"
 #include "view_context.h"
@@ -39,6 +40,10 @@ public:
         const BOOL result = ASuperDialog::OnInitDialog();
         m_pPage = std::make_unique<asst::AMailLabelPage>(this);
         m_pPage->m_data = LabelPageFromLayout(*m_pLayout);
+        // The view's fields come from its main table: the page shows it
+        // but does not change it.
+        m_pPage->m_document = m_pLayout->document;
+        m_pPage->m_tableFixed = true;
         if (!m_pPage->CreatePage()) {
             EndModal(IDCANCEL);
             return result;
@@ -75,6 +80,11 @@ public:
 
     const LabelPageData& Page() const { return m_pPage->m_data; }
     bool HasPage() const { return m_pPage != nullptr; }
+    // Printer settings the page made and the layout did not take.
+    void DropPageSetup() {
+        if (m_pPage && m_pPage->OwnsPageSetup() && m_pPage->m_data.pageSetup != m_pLayout->printerSettings)
+            ::GlobalFree(m_pPage->m_data.pageSetup);
+    }
 
 private:
     std::unique_ptr<asst::AMailLabelPage> m_pPage;
@@ -107,6 +117,7 @@ LabelPageData LabelPageFromLayout(const LayoutRecord& l) {
 
 void LabelPageApply(LayoutRecord* l, const LabelPageData& page) {
     const bool newSetup = l->printerSettings != page.pageSetup;
+    if (newSetup && l->printerSettings) ::GlobalFree(l->printerSettings);
     l->printerSettings = page.pageSetup;
     if (l->root && page.table && page.table != l->root->code) l->root->code = page.table;
     if (page.columnNumber != l->repeatColumns) l->repeatColumns = page.columnNumber;
@@ -135,6 +146,7 @@ int MailLabelSetupRun(LayoutRecord* l) {
     if (!l) return IDCANCEL;
     AMailLabelSetupDlg dialog(l, CWnd::FromHandle(app::AppGetOwnerWindow()));
     if (dialog.DoModal() != IDOK || !dialog.HasPage()) {
+        dialog.DropPageSetup();
         app::Trace("label setup cancelled");
         return IDCANCEL;
     }

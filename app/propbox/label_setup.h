@@ -14,7 +14,8 @@ inline constexpr int kIdLabelSetupFrame = 305;
 
 // The label page's data filled from `layout` (what the dialog shows first).
 asst::LabelPageData LabelPageFromLayout(const views::LayoutRecord& layout);
-// Writes what the page accepted into `layout`.
+// Writes what the page accepted into `layout`; printer settings of the
+// page replace (and free) the layout's own.
 void LabelPageApply(views::LayoutRecord* layout, const asst::LabelPageData& page);
 // Runs the setup dialog over `layout`; IDOK when the page's values were
 // applied, IDCANCEL (the layout unchanged) otherwise.

@@ -158,7 +158,7 @@ bool PbxTableAnswersItself() {
 }
 
 int PbxGetTableProperty(Request& r) {
-    if (!PbxTableAnswersItself()) return PbxGetLayoutProperty(r);
+    if (!PbxTableAnswersItself()) return PbxGetGridViewProperty(r);
     ObjSlot* s = TargetSlot();
     const uint16_t id = r.record->id;
     const uint32_t f = Target().flags;
@@ -168,7 +168,7 @@ int PbxGetTableProperty(Request& r) {
     }
     if (id == 1 || id == 6 || id == 90 || id == 126 || id == 7 || id == 140 || id == 141)
         return PbxGetFieldProperty(r);
-    if (IsViewId(id)) return PbxGetLayoutProperty(r);
+    if (IsViewId(id)) return PbxGetGridViewProperty(r);
     if (id == kPropPanelCode) return GetPanelCode(r, s);
     if (id == kPropWidthKind && s) return GetWidthKind(r, s);
     if (id == kPropHeading && s) return GetHeading(r, s);
@@ -186,12 +186,12 @@ int PbxGetTableProperty(Request& r) {
 }
 
 int PbxSetTableProperty(Request& r) {
-    if (!PbxTableAnswersItself()) return PbxSetViewProperty(r);
+    if (!PbxTableAnswersItself()) return PbxSetGridViewProperty(r);
     ObjSlot* s = TargetSlot();
     const uint16_t id = r.record->id;
     if (IsFieldId(id)) return PbxSetFieldProperty(r);
     if (IsViewId(id)) {
-        const int result = PbxSetViewProperty(r);
+        const int result = PbxSetGridViewProperty(r);
         return id == 280 ? 0 : result;
     }
     if (id == kPropWidthKind && s) {

@@ -152,6 +152,7 @@ int ViewGet(Request& r) {
     switch (l ? l->kind & kLayoutKindMask : 0) {
     case kKindForm: return PbxGetFormProperty(r);
     case kKindReport: return PbxGetReportProperty(r);
+    case kKindWorksheet: case kKindCrosstab: return PbxGetGridViewProperty(r);
     default: return PbxGetLayoutProperty(r);
     }
 }
@@ -163,6 +164,7 @@ int ViewSet(Request& r) {
     case kKindForm: return PbxSetFormProperty(r);
     case kKindReport: return PbxSetReportProperty(r);
     case kKindLabels: return PbxSetLabelProperty(r);
+    case kKindWorksheet: case kKindCrosstab: return PbxSetGridViewProperty(r);
     default: return PbxSetViewProperty(r);
     }
 }

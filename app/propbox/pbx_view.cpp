@@ -28,6 +28,7 @@
 #include "pbx_part.h"
 #include "schema.h"
 #include "status_bar.h"
+#include "string_holder.h"
 #include "style_apply.h"
 #include "style_dialogs.h"
 #include "util_misc.h"
@@ -69,6 +70,13 @@ constexpr uint16_t kPropDescription = 312;
 // part) and the document's style list.
 constexpr uint16_t kPropMacrosDialog = 110, kPropStylesDialog = 303;
 constexpr int kHiddenSecondTableList = 2340;
+// Worksheets and crosstabs: the grid (the layout's first object) keeps
+// option bits (message 98) and a title (message 99). 180 and 182 to 184
+// are the low four bits, 279 bit 0x100, 280 bit 0x200 shown inverted; the
+// title (181) shows once bit 0x1 is on.
+constexpr UINT kOmGridOptions = 98, kOmGridTitle = 99;
+constexpr uint16_t kPropGridTitle = 181, kPropGridBit100 = 279, kPropGridBit200 = 280;
+constexpr uint16_t kGridTitleShown = 0x1;
 
 // The text of a text value (null as empty), trimmed.
 std::string Trimmed(const Request& r) {
@@ -385,6 +393,119 @@ int LayoutSetMargin(views::LayoutRecord* l, UINT selector, int32_t units) {
     LayoutRecalcParts(l, v ? v->mode : kViewModeDesign);
     if (HWND w = app::CurrentView().window) InvalidateRect(w, nullptr, TRUE);
     return 1;
+}
+
+namespace view_props {
+
+ObjSlot* GridObject(LayoutRecord* l) {
+    LayoutPageEntry& page = l->current;
+    if (!page.objects || !page.firstObject || page.firstObject >= page.capacity) return nullptr;
+    ObjSlot* s = &page.objects[page.firstObject];
+    return s->proc ? s : nullptr;
+}
+
+// The grid's option bits; false when there is no grid or it does not answer.
+bool GridOptions(LayoutRecord* l, uint16_t* bits) {
+    ObjSlot* grid = GridObject(l);
+    if (!grid) return false;
+    constexpr uint16_t kUnanswered = 0xFFFF;
+    uint16_t v = kUnanswered;
+    const intptr_t answer = ObjSend(grid, kOmGridOptions, kOmQuery, reinterpret_cast<LPARAM>(&v));
+    if (!answer && v == kUnanswered) return false;
+    *bits = v;
+    return true;
+}
+
+void SetGridOptions(LayoutRecord* l, uint16_t bits) {
+    if (ObjSlot* grid = GridObject(l)) ObjSend(grid, kOmGridOptions, kOmSet, bits);
+}
+
+// The option bit a grid property stands for, and whether it shows inverted.
+bool GridBit(uint16_t id, uint16_t* bit, bool* inverted) {
+    *inverted = false;
+    switch (id) {
+    case 180: *bit = 0x1; return true;
+    case 182: *bit = 0x2; return true;
+    case 183: *bit = 0x4; return true;
+    case 184: *bit = 0x8; return true;
+    case kPropGridBit100: *bit = 0x100; return true;
+    case kPropGridBit200: *bit = 0x200, *inverted = true; return true;
+    default: return false;
+    }
+}
+
+std::string GridTitle(LayoutRecord* l, bool* answered) {
+    app::AStringHolder text;
+    ObjSlot* grid = GridObject(l);
+    *answered = grid && ObjSend(grid, kOmGridTitle, kOmQuery, reinterpret_cast<LPARAM>(&text));
+    return text.Text() ? text.Text() : "";
+}
+
+int SetGridTitle(Request& r, LayoutRecord* l) {
+    bool answered = false;
+    const std::string typed = reinterpret_cast<const char*>(r.record->value) ? reinterpret_cast<const char*>(r.record->value) : "";
+    if (GridTitle(l, &answered) == typed) return 1;
+    ObjSlot* grid = GridObject(l);
+    if (!grid || !answered) return 0;
+    app::AStringHolder text;
+    text.Assign(typed.c_str(), typed.size());
+    ObjSend(grid, kOmGridTitle, kOmSet, reinterpret_cast<LPARAM>(&text));
+    uint16_t bits = 0;
+    if (GridOptions(l, &bits) && !(bits & kGridTitleShown)) {
+        SetGridOptions(l, static_cast<uint16_t>(bits | kGridTitleShown));
+        RaiseRefresh();
+    }
+    return 0;
+}
+
+}  // namespace view_props
+
+int PbxGetGridViewProperty(Request& r) {
+    using namespace view_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l) return NoValue(r), 0;
+    const uint16_t id = r.record->id;
+    uint16_t bit = 0, bits = 0;
+    bool inverted = false;
+    if (GridBit(id, &bit, &inverted)) {
+        if (!GridOptions(l, &bits)) return NoValue(r), 0;
+        Answer(r, ((bits & bit) != 0) != inverted ? 1 : 0);
+        return 0;
+    }
+    switch (id) {
+    case kPropNewForm: case kPropFillColour: return NoValue(r), 0;
+    case kPropGridTitle: {
+        bool answered = false;
+        const std::string title = GridTitle(l, &answered);
+        if (!answered) return NoValue(r), 0;
+        WriteText(r, title.c_str());
+        return 0;
+    }
+    default: return PbxGetLayoutProperty(r);
+    }
+}
+
+int PbxSetGridViewProperty(Request& r) {
+    using namespace view_props;
+    LayoutRecord* l = CurrentLayoutRecord();
+    if (!l) return 1;
+    const uint16_t id = r.record->id;
+    uint16_t bit = 0, bits = 0;
+    bool inverted = false;
+    if (GridBit(id, &bit, &inverted)) {
+        // A grid that does not answer is left as it is.
+        if (!GridOptions(l, &bits)) return 0;
+        const bool on = (r.record->value != 0) != inverted;
+        SetGridOptions(l, static_cast<uint16_t>(on ? bits | bit : bits & ~bit));
+        return 0;
+    }
+    switch (id) {
+    case kPropGridTitle: return SetGridTitle(r, l);
+    case kPropFillColour:
+        r.record->state = r.reply = kQruiValue;
+        return 0;
+    default: return PbxSetViewProperty(r);
+    }
 }
 
 int PbxGetLayoutProperty(Request& r) {

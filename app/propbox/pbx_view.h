@@ -38,5 +38,9 @@ int PbxSetLabelProperty(Request& request);
 // The view's choice lists: the custom-menu sets (150) and the document's
 // views (262, the linked view) by index; the rest are the common lists.
 int PbxViewChoices(Request& request);
+// Worksheets and crosstabs: the grid's option bits (180, 182 to 184, 279,
+// 280) and title (181), then the common view properties.
+int PbxGetGridViewProperty(Request& request);
+int PbxSetGridViewProperty(Request& request);
 
 }  // namespace pbx

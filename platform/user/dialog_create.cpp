@@ -123,7 +123,10 @@ HWND BuildDialog(const DialogTemplate& t, HINSTANCE instance, HWND parent, DLGPR
                                                                                 : t.menu.name.c_str());
     RECT r = DialogWindowRect(t, units, parent, menu != nullptr);
     const char* className = t.windowClass.kind == TemplateRef::Kind::Name ? t.windowClass.name.c_str() : DIALOG_CLASS_NAME;
-    HWND dialog = CreateWindowExA(t.exStyle, className, t.caption.c_str(), t.style & ~WS_VISIBLE, r.left, r.top,
+    // A dialog made to sit inside another (DS_CONTROL) lends its controls to
+    // the outer dialog's keyboard: Tab, mnemonics and Enter reach them.
+    const DWORD exStyle = t.exStyle | ((t.style & DS_CONTROL) ? WS_EX_CONTROLPARENT : 0);
+    HWND dialog = CreateWindowExA(exStyle, className, t.caption.c_str(), t.style & ~WS_VISIBLE, r.left, r.top,
                                   r.right - r.left, r.bottom - r.top, parent, menu, instance, nullptr);
     if (!dialog) {
         if (menu) DestroyMenu(menu);

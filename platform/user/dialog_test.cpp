@@ -425,3 +425,44 @@ TEST_F(DialogTest, AFontSetOnADialogIsNotDeletedWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+INT_PTR CALLBACK PageProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// A panel dialog made to sit inside another (DS_CONTROL, as the assistants'
+// panels are): its controls are the outer dialog's for the keyboard, so Tab
+// goes into its edit, its label's mnemonic finds the edit, and Enter there
+// presses the outer dialog's default button.
+TEST_F(DialogTest, AControlDialogsControlsTakeTheKeysOfTheDialogAroundIt) {
+    HWND outer = Modeless();
+    ASSERT_NE(outer, nullptr);
+    DialogTemplate page;
+    page.style = WS_CHILD | WS_VISIBLE | DS_CONTROL;
+    page.cx = 120, page.cy = 30;
+    page.controls = {
+        Control("STATIC", "&Value:", 201, SS_LEFT, 2, 2, 30, 8),
+        Control("EDIT", "", 202, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 34, 2, 80, 12),
+    };
+    HWND inner = platform::CreateDialogFromTemplate(page, nullptr, outer, PageProc, 0);
+    ASSERT_NE(inner, nullptr);
+    HWND value = GetDlgItem(inner, 202);
+    SendMessageA(outer, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(outer, IDCANCEL)), TRUE);
+    Key(outer, VK_TAB);
+    EXPECT_EQ(GetFocus(), value) << "Tab after the outer dialog's last control";
+    Key(outer, VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(outer, kName)) << "Tab out of the panel";
+    Key(outer, 'v', WM_SYSCHAR);
+    EXPECT_EQ(GetFocus(), value) << "the panel label's mnemonic";
+    Key(outer, VK_RETURN);
+    EXPECT_EQ(record.commands, std::vector<int>{IDOK});
+    // Hidden, the panel's controls are out of the order.
+    ShowWindow(inner, SW_HIDE);
+    SendMessageA(outer, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(outer, IDCANCEL)), TRUE);
+    Key(outer, VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(outer, kName));
+    DestroyWindow(inner);
+    DestroyWindow(outer);
+}
+
+}  // namespace

@@ -330,6 +330,9 @@ void EditInFindMode(DialogState& s, uint16_t index, bool held) {
     }
     s.editing = true;
     HandOverToOwner(s);
+    // From here the view takes the keys and the mouse (the first field's edit
+    // may have given the frame the keyboard before it was enabled).
+    if (app::TraceEnabled()) app::Trace("named finds editing %u", static_cast<unsigned>(index));
     while (s.editing && IsWindow(s.dialog)) {
         MSG m{};
         if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {

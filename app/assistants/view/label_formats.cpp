@@ -1,6 +1,7 @@
 #include "label_formats.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "message_box.h"
 #include "platform/win_controls.h"
@@ -34,11 +35,28 @@ int32_t ReadKey(const Section& section, int keyId) {
 
 uint16_t Low16(int32_t value) { return static_cast<uint16_t>(value & 0xFFFF); }
 
+bool WriteKey(const Section& section, int keyId, const char* text) {
+    char key[kKeySize] = {};
+    app::UtilLoadString(keyId, key, sizeof key);
+    return WritePrivateProfileStringA(section.text, key, text, kIniFile) != FALSE;
+}
+
+bool WriteNumber(const Section& section, int keyId, int32_t value) {
+    char text[16] = {};
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+    return WriteKey(section, keyId, text);
+}
+
+// The number of custom formats the preference holds, within bounds.
+uint32_t FormatCount() {
+    const uint32_t count = app::GetPreference(kPrefFormatCount, 0);
+    return count > kMostCustomLabelFormats ? kMostCustomLabelFormats : count;
+}
+
 }  // namespace
 
 int AsstLabelFormatsFill(HWND combo) {
-    uint32_t count = app::GetPreference(kPrefFormatCount, 0);
-    if (count > kMostCustomLabelFormats) count = kMostCustomLabelFormats;
+    const uint32_t count = FormatCount();
     char key[kKeySize] = {};
     app::UtilLoadString(kKeyName, key, sizeof key);
     int listed = 0;
@@ -72,5 +90,40 @@ int AsstLabelFormatRead(int number, LabelFormatRecord* record) {
     record->unit = ReadKey(section, kKeyUnit);
     return 1;
 }
+
+int AsstLabelFormatNextNumber() {
+    const uint32_t count = FormatCount();
+    char key[kKeySize] = {};
+    app::UtilLoadString(kKeyWidth, key, sizeof key);
+    for (uint32_t n = 1; n <= count; ++n) {
+        const Section section(static_cast<int>(n));
+        if (GetPrivateProfileIntA(section.text, key, 0, kIniFile) == 0) return static_cast<int>(n);
+    }
+    return static_cast<int>(count + 1);
+}
+
+int AsstLabelFormatWrite(int number, const char* name, const LabelFormatRecord& r) {
+    if (number < 1 || static_cast<uint32_t>(number) > kMostCustomLabelFormats) return 0;
+    const Section section(number);
+    const std::pair<int, int32_t> numbers[] = {
+        {kKeyWidth, r.width},          {kKeyHeight, r.height},       {kKeyColumns, r.columns},
+        {kKeyRows, r.rows},            {kKeyTopMargin, r.topMargin}, {kKeyLeftMargin, r.leftMargin},
+        {kKeyColumnGap, r.columnGap},  {kKeyRowGap, r.rowGap},       {kKeyPageMargins, r.pageMargins},
+        {kKeyUnit, r.unit},
+    };
+    bool written = WriteKey(section, kKeyName, name ? name : "");
+    for (const auto& [key, value] : numbers) written = WriteNumber(section, key, value) && written;
+    if (!written) return 0;
+    if (app::GetPreference(kPrefFormatCount, 0) < static_cast<uint32_t>(number))
+        app::PrefSetInt(kPrefFormatCount, static_cast<DWORD>(number));
+    return 1;
+}
+
+int AsstLabelFormatDelete(int number) {
+    const Section section(number);
+    return WritePrivateProfileStringA(section.text, nullptr, nullptr, kIniFile) ? 1 : 0;
+}
+
+std::string AsstLabelFormatSection(int number) { return Section(number).text; }
 
 }  // namespace asst

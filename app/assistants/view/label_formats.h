@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win_types.h"
 
@@ -39,5 +40,17 @@ int AsstLabelFormatsFill(HWND combo);
 // 1 and the record filled when format `number` exists (its flag key is
 // there); 0 and the record untouched otherwise.
 int AsstLabelFormatRead(int number, LabelFormatRecord* record);
+
+// The number a new custom format takes: the first one up to the count whose
+// section has no width, else the count + 1.
+int AsstLabelFormatNextNumber();
+// Writes format `number` under `name` and raises the count to it when it
+// is lower; 0 when the file could not be written.
+int AsstLabelFormatWrite(int number, const char* name, const LabelFormatRecord& record);
+// Removes format `number`'s section.
+int AsstLabelFormatDelete(int number);
+// The section name of format `number` ("Label Format 3"): the text a new
+// format's name starts as.
+std::string AsstLabelFormatSection(int number);
 
 }  // namespace asst

@@ -6,12 +6,16 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "dialog_classes.h"
 #include "label_formats.h"
 #include "msg_args.h"
 #include "platform/win_types.h"
+
+struct DocumentRecord;
 
 namespace asst {
 
@@ -30,6 +34,13 @@ inline constexpr int kIdLabelAcrossFirst = 333;
 inline constexpr int kIdLabelAcrossPicture = 334;
 inline constexpr int kIdLabelDownPicture = 335;
 inline constexpr int kIdLabelTractorFeed = 379;
+inline constexpr int kIdLabelTable = 101;
+inline constexpr int kIdLabelPrinter = 396;
+inline constexpr int kIdLabelPreview = 337;
+inline constexpr int kIdLabelFormatName = 666;
+inline constexpr int kIdLabelFormatSave = 667;
+inline constexpr int kIdLabelFormatUpdate = 668;
+inline constexpr int kIdLabelFormatDelete = 669;
 
 // The page's messages.
 inline constexpr int kMsgLabelTooManyAcross = 32776;
@@ -66,9 +77,23 @@ struct LabelPageData {
     uint16_t columnNumber = 0;
 };
 
+// Where the preview draws the paper and the labels inside `area` (pixels):
+// paper and labels scaled together to fit the area, centred in it; the
+// labels at the margins, down rows of across labels, each a size and a gap
+// from the last. The paper is `paperWidth` by `paperHeight` layout units.
+struct LabelPreviewPlan {
+    RECT paper{};
+    std::vector<RECT> labels;
+};
+LabelPreviewPlan LabelPreviewPlace(const LabelFormatRecord& format, int32_t paperWidth, int32_t paperHeight,
+                                   const RECT& area);
+// The preview draws no more labels than this across or down.
+inline constexpr int kMostPreviewLabels = 100;
+
 class AMailLabelPage : public ASubDialog {
 public:
-    explicit AMailLabelPage(CWnd* parent) : ASubDialog(kLabelPageTemplate, parent) {}
+    explicit AMailLabelPage(CWnd* parent);
+    ~AMailLabelPage() override;
     // Creates the page's window as a child of its parent dialog.
     BOOL CreatePage();
     BOOL OnInitDialog() override;
@@ -80,17 +105,50 @@ public:
     // TRUE when the labels fit the printer's page; with `quiet` 0 a
     // failure shows its message and selects the edit it concerns.
     BOOL CheckGeometry(int quiet);
+    // The paper the labels are measured against, in layout units: the
+    // printer's page, or with tractor feed the block of labels.
+    SIZE PaperSize() const;
     LabelPageData m_data;
+    // The document whose tables the page lists; set by the owner when the
+    // main table cannot be chosen here.
+    DocumentRecord* m_document = nullptr;
+    bool m_tableFixed = false;
+    // Whether m_data.pageSetup is a block the page made (after a printer
+    // was chosen) rather than the one it was given.
+    bool OwnsPageSetup() const { return m_ownSetup; }
 
 private:
+    void ShowTables();
+    void ReadWhileTyping(int id);
+    void ChoosePrinter();
+    void ShowCustomFormats();
+    void CustomFormatChosen();
+    void CustomFormatButtons();
+    void SaveCustomFormat(int number);
+    void UpdateCustomFormat();
+    void DeleteCustomFormat();
+    int CustomFormatNamed(const std::string& name) const;
+    void RedrawPreview();
     void ShowOrderPicture();
     void TractorFeedChanged();
     void ShowLength(int id, int32_t value);
     BOOL Refuse(int message, int edit, const app::MsgArgs& args, int quiet);
+    // A length edit's value: the value it was given while its text stands,
+    // 0 for a blank; false for text that does not read.
+    bool ReadLength(int id, int32_t* value) const;
 
     // The text each length edit was given: a text left as it was keeps its
     // value exactly, whatever the rounding of the user's unit.
-    std::map<int, std::string> m_shownLengths;
+    struct ShownLength {
+        std::string text;
+        int32_t value = 0;
+    };
+    std::map<int, ShownLength> m_shownLengths;
+    // While the page fills its edits their changes are not read back.
+    bool m_loading = false;
+    bool m_ownSetup = false;
+    int m_nextFormat = 1;
+    std::unique_ptr<CWnd> m_preview;
 };
 
 }  // namespace asst

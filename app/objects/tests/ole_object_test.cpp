@@ -21,6 +21,7 @@
 #include "objects/obj_list.h"
 #include "objects_install.h"
 #include "ole_container.h"
+#include "ole_item_storage.h"
 #include "ole_object.h"
 #include "pane/view_paint.h"
 #include "picture_draw.h"
@@ -484,47 +485,11 @@ TEST(KeptItems, ARecordLyingAboutItsLengthMakesNoItemAndLeavesTheBuffer) {
     kept.FreeItem(item);
 }
 
-// A storage whose cached picture is a metafile filling its window with red.
-std::vector<uint8_t> StorageWithRedPicture(const std::string& path) {
-    std::vector<uint8_t> wmf;
-    auto put16 = [&](uint16_t v) { wmf.push_back(static_cast<uint8_t>(v)), wmf.push_back(static_cast<uint8_t>(v >> 8)); };
-    auto record = [&](uint16_t function, std::vector<uint16_t> params) {
-        Put32(&wmf, static_cast<uint32_t>(3 + params.size()));
-        put16(function);
-        for (uint16_t p : params) put16(p);
-    };
-    for (uint16_t w : {1, 9, 0x300, 0, 0, 1, 7, 0, 0}) put16(w);   // header; its size patched below
-    record(0x020B, {0, 0});                  // window origin
-    record(0x020C, {100, 100});              // window extent
-    record(0x02FC, {0, 0x00FF, 0, 0});       // solid red brush
-    record(0x012D, {0});
-    record(0x041B, {100, 100, 0, 0});        // the whole window
-    record(0x0000, {});
-    const auto words = static_cast<uint32_t>(wmf.size() / 2);
-    wmf[6] = static_cast<uint8_t>(words), wmf[7] = static_cast<uint8_t>(words >> 8);
-    std::vector<uint8_t> pres;
-    for (uint32_t v : {0xFFFFFFFFu, 3u, 4u, 1u, 0xFFFFFFFFu, 0u, 0u, 2540u, 2540u, static_cast<uint32_t>(wmf.size())})
-        Put32(&pres, v);
-    pres.insert(pres.end(), wmf.begin(), wmf.end());
-    IStorage* storage = nullptr;
-    IStream* stream = nullptr;
-    ULONG written = 0;
-    if (StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &storage) != S_OK) return {};
-    if (storage->CreateStream("\002OlePres000", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream) == S_OK) {
-        stream->Write(pres.data(), static_cast<ULONG>(pres.size()), &written);
-        stream->Release();
-    }
-    storage->Commit(0);
-    storage->Release();
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(KeptItems, AnItemIsDrawnFromItsCachedPictureOrAsAFrameWithoutOne) {
     char folder[] = "/tmp/ole-kept-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string path = std::string(folder) + "/item.stg";
-    const std::vector<uint8_t> bytes = StorageWithRedPicture(path);
+    const std::vector<uint8_t> bytes = ole_test::StorageWithPicture(path);
     ASSERT_FALSE(bytes.empty());
     OleContainer& kept = Ole();
     void* item = KeptItemFromBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));

@@ -2,7 +2,10 @@
 // by a fake that picks the name and type) and read by other programs:
 // libwmf's wmf2svg reads an exported metafile with its drawing merged in,
 // python3-pil reads exported bitmaps at the right size and a JPEG exported
-// in its own kind byte for byte.
+// in its own kind byte for byte. Strokes drawn on the drawing pad and
+// stored with the field are read back by both where they were drawn; drawn
+// over another program's OLE object, they are kept in its storage, where
+// python3-olefile finds them beside the object's own streams unchanged.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,8 +22,11 @@
 #include "app_state.h"
 #include "design_surface.h"
 #include "dialog_runners.h"
+#include "drawing_pad.h"
 #include "fields/field_objects.h"
+#include "memo_value_header.h"
 #include "objects/obj_slots.h"
+#include "ole_item_storage.h"
 #include "picture_draw.h"
 #include "picture_plus_object.h"
 #include "picture_value.h"
@@ -50,7 +56,11 @@ HGLOBAL FieldBlock(uint32_t, void*) {
     GlobalUnlock(h);
     return h;
 }
-bool Store(uint32_t, void*, const void*, uint32_t) { return false; }
+bool Store(uint32_t, void*, const void* bytes, uint32_t size) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    fieldValue.assign(p, p + (p ? size : 0));
+    return true;
+}
 int PictureType(uint32_t) { return 6; }
 void* Record() { return &theRecord; }
 
@@ -110,6 +120,33 @@ for r, g, b in rgb.getdata():
     if b > 200 and r < 60 and g < 60: colours.add('b')
 print(im.format, im.size[0], im.size[1], ''.join(sorted(colours)))
 )";
+// Prints the box "<left> <top> <right> <bottom>" of the picture's red
+// pixels, and "blue" when it shows blue too.
+constexpr char kRedBox[] = R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert('RGB')
+w, h = im.size
+px = im.load()
+red = [(x, y) for y in range(h) for x in range(w) if px[x, y][0] > 200 and px[x, y][1] < 60 and px[x, y][2] < 60]
+blue = any(b > 200 and r < 60 and g < 60 for r, g, b in im.getdata())
+if red:
+    print(min(x for x, _ in red), min(y for _, y in red), max(x for x, _ in red), max(y for _, y in red), 'blue' if blue else '')
+else:
+    print('none')
+)";
+// Prints the storage's streams ('#' for control characters), whether the
+// streams of the original are there unchanged, and the kind tag of the
+// drawing value kept in the drawing stream.
+constexpr char kStorageReader[] = R"(
+import sys, olefile
+a, b = olefile.OleFileIO(sys.argv[1]), olefile.OleFileIO(sys.argv[2])
+names = sorted('/'.join(e) for e in b.listdir())
+print(' '.join(''.join('#' if ord(c) < 32 else c for c in n) for n in names))
+kept = all(a.openstream(n).read() == b.openstream(n).read() for n in ('/'.join(e) for e in a.listdir()))
+print('kept' if kept else 'changed')
+print(b.openstream('\x03VlmrDrawing').read()[10:13].decode())
+)";
 constexpr char kJpegWriter[] = R"(
 import sys
 from PIL import Image
@@ -135,6 +172,7 @@ protected:
         folder_ = pattern;
         std::ofstream(folder_ + "/reader.py") << kReader;
         std::ofstream(folder_ + "/jpeg.py") << kJpegWriter;
+        std::ofstream(folder_ + "/redbox.py") << kRedBox;
         ObjInitSlot(&slot_);
         ObjGetProc(kObjPictPlus, &slot_);
         PictPlusCreateParams p;
@@ -147,6 +185,7 @@ protected:
     void TearDown() override {
         if (!made_) return;
         ObjSend(&slot_, OM_DESTROY);
+        if (window_) DestroyWindow(window_);
         DlgCommonDialogs() = dialogs_;
         InstallPictPlusFieldAccess(before_);
         ObjRegisterProc(kObjPictPlus, nullptr);
@@ -175,6 +214,25 @@ protected:
         ReleaseDC(nullptr, screen);
         return dpi;
     }
+    // A view window for the drawing pad to lie on.
+    void OpenViewWindow() {
+        ASSERT_TRUE(RegisterDrawingPadClass());
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "PictureExportPeerView";
+        RegisterClassA(&wc);
+        window_ = CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr,
+                                  nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+        app::CurrentView().window = window_;
+    }
+    void Stroke(HWND pad, POINT from, POINT to) {
+        SendMessageA(pad, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        SendMessageA(pad, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((from.x + to.x) / 2, (from.y + to.y) / 2));
+        SendMessageA(pad, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        SendMessageA(pad, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    }
+    HWND window_ = nullptr;
     ObjSlot slot_;
     bool made_ = false;
     PictPlusFieldAccess before_;
@@ -197,6 +255,75 @@ TEST_F(PictureExportPeer, AnExportedMetafileCarriesItsDrawingAndItsBitmapHasTheO
     std::ostringstream expected;
     expected << "BMP " << Dpi(LOGPIXELSX) << " " << Dpi(LOGPIXELSY) / 2 << " br\n";
     EXPECT_EQ(Python({folder_ + "/reader.py", bmp}), expected.str()) << "the object's frame in screen pixels, both colours";
+}
+
+// Red strokes drawn on the pad (the layout's line colour) over an empty
+// field and over a blue picture: once stored, the exported bitmap shows
+// them at the pad's pixels (the pad lies over the object's frame, which is
+// the bitmap's size), and libwmf finds the red lines in the metafile.
+TEST_F(PictureExportPeer, StrokesDrawnOnThePadAreStoredWhereTheyWereDrawn) {
+    ASSERT_EQ(Dpi(LOGPIXELSX), 96);
+    OpenViewWindow();
+    layout.defaultStyle.lineColour = RGB(255, 0, 0);
+    for (const bool onBase : {false, true}) {
+        SCOPED_TRACE(onBase ? "over a picture" : "on an empty field");
+        fieldValue.clear();
+        if (onBase) {
+            HGLOBAL base = RectValue(RGB(0, 0, 255), 0, 0, 30, 30, false);
+            fieldValue = Bytes(base);
+            GlobalFree(base);
+        }
+        ASSERT_EQ(ObjSend(&slot_, OM_EDIT, 0x01, reinterpret_cast<LPARAM>(&view)), 1);
+        HWND pad = view.editWindow;
+        ASSERT_NE(pad, nullptr);
+        RECT client{};
+        GetClientRect(pad, &client);
+        EXPECT_EQ(client.right, 96);
+        EXPECT_EQ(client.bottom, 48);
+        Stroke(pad, POINT{40, 20}, POINT{80, 20});
+        Stroke(pad, POINT{80, 20}, POINT{80, 40});
+        ASSERT_EQ(ObjSend(&slot_, OM_EDIT, 0x04, reinterpret_cast<LPARAM>(&view)), 0);
+        ASSERT_FALSE(fieldValue.empty()) << "the drawing was stored";
+
+        const std::string bmp = Export("pad", 1) + ".bmp";
+        // A line stops short of its last point.
+        EXPECT_EQ(Python({folder_ + "/redbox.py", bmp}), onBase ? "40 20 80 39 blue\n" : "40 20 80 39 \n");
+
+        const std::string wmf = Export("pad", 2) + ".wmf";
+        const std::string svg = folder_ + "/pad.svg";
+        ASSERT_EQ(std::system(("/usr/bin/wmf2svg -o '" + svg + "' '" + wmf + "' 2>/dev/null").c_str()), 0);
+        std::stringstream text;
+        text << std::ifstream(svg).rdbuf();
+        EXPECT_NE(text.str().find("stroke:red"), std::string::npos) << text.str();
+        EXPECT_EQ(text.str().find("fill:blue") != std::string::npos, onBase) << text.str();
+    }
+}
+
+TEST_F(PictureExportPeer, AStrokeOverAnOleObjectIsKeptInItsStorageBesideItsOwnStreams) {
+    if (!debian_python::PythonModuleAvailable("olefile")) GTEST_SKIP() << "python3-olefile is not installed";
+    OpenViewWindow();
+    const std::string original = folder_ + "/object.stg";
+    const std::vector<uint8_t> storage = ole_test::StorageWithPicture(original);
+    ASSERT_FALSE(storage.empty());
+    fieldValue.assign(memo_header::kSize, 0);
+    memo_header::Write(fieldValue.data(), static_cast<uint32_t>(storage.size()), kOleTag);
+    fieldValue.insert(fieldValue.end(), storage.begin(), storage.end());
+
+    ASSERT_EQ(ObjSend(&slot_, OM_EDIT, 0x01, reinterpret_cast<LPARAM>(&view)), 1);
+    ASSERT_NE(view.editWindow, nullptr);
+    Stroke(view.editWindow, POINT{10, 10}, POINT{60, 30});
+    ASSERT_EQ(ObjSend(&slot_, OM_EDIT, 0x04, reinterpret_cast<LPARAM>(&view)), 0);
+    ASSERT_GT(fieldValue.size(), memo_header::kSize);
+    char tag[memo_header::kTagSize] = {};
+    ASSERT_TRUE(memo_header::Parse(fieldValue.data(), fieldValue.size(), tag)) << "a whole value";
+    EXPECT_STREQ(tag, kOleTag);
+
+    const std::string drawn = folder_ + "/drawn.stg", script = folder_ + "/storage.py";
+    std::ofstream(drawn, std::ios::binary)
+        .write(reinterpret_cast<const char*>(fieldValue.data() + memo_header::kSize),
+               static_cast<std::streamsize>(fieldValue.size() - memo_header::kSize));
+    std::ofstream(script) << kStorageReader;
+    EXPECT_EQ(Python({script, original, drawn}), "#OlePres000 #VlmrDrawing\nkept\nWMF\n");
 }
 
 TEST_F(PictureExportPeer, AJpegExportsAsABitmapOfItsOwnSizeOrAsItsOwnBytes) {

@@ -23,6 +23,8 @@
 #include "fields/field_objects.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
+#include "ole_container.h"
+#include "ole_item_storage.h"
 #include "picture_draw.h"
 #include "picture_plus_object.h"
 #include "picture_plus_export.h"
@@ -36,7 +38,9 @@
 #include "platform/win_files.h"
 #include "platform/win_memory.h"
 #include "platform/win_print.h"
+#include "platform/win_registry.h"
 #include "shapes/object_common.h"
+#include "layout/view_instance.h"
 #include "view_context.h"
 
 namespace objects {
@@ -76,6 +80,8 @@ int FakeType(uint32_t field) {
     return field == kPictureField ? 6 : field == kTextField ? 1 : -1;
 }
 void* FakeRecord() { return &theRecord; }
+bool oleAllowed = false;
+bool FakeOleAllowed(uint32_t field) { return oleAllowed && field == kPictureField; }
 
 std::vector<uint8_t> Bytes(HGLOBAL h) {
     const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
@@ -140,7 +146,9 @@ protected:
         access.store = FakeStore;
         access.fieldType = FakeType;
         access.record = FakeRecord;
+        access.oleAllowed = FakeOleAllowed;
         before_ = InstallPictPlusFieldAccess(access);
+        oleAllowed = false;
         Values().clear();
         stores = 0;
         platform::ResetClipboard();
@@ -621,8 +629,11 @@ int spaces = 0;
 
 void RecordEvent(uint16_t, int event, int, int, int) { Events().push_back(event); }
 
+std::string keys;   // the other characters the view was given
+
 LRESULT CALLBACK ViewProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_CHAR && wp == ' ') ++spaces;
+    else if (m == WM_CHAR) keys += static_cast<char>(wp);
     return DefWindowProcA(w, m, wp, lp);
 }
 
@@ -739,6 +750,22 @@ TEST_F(PictPlusDrawing, ThePadRaisesItsEventsAndTurnsTwoQuickPressesIntoOneSpace
     EXPECT_EQ(stores, 0) << "nothing drawn, nothing stored";
 }
 
+// Tab, Enter and Esc pressed on the pad go on to the view it lies on
+// (here marked as a document's view window); other characters stay.
+TEST_F(PictPlusDrawing, ThePadHandsTabEnterAndEscapeToTheView) {
+    HWND pad = Begin();
+    keys.clear();
+    for (const char c : {'\t', 'a', '\r', '\x1b'}) SendMessageA(pad, WM_CHAR, static_cast<WPARAM>(c), 0);
+    Pump();
+    EXPECT_EQ(keys, "") << "a window that is no view takes none";
+    SetPropA(window_, kInstanceProp, reinterpret_cast<HANDLE>(1));
+    for (const char c : {'\t', 'a', '\r', '\x1b'}) SendMessageA(pad, WM_CHAR, static_cast<WPARAM>(c), 0);
+    Pump();
+    EXPECT_EQ(keys, "\t\r\x1b");
+    RemovePropA(window_, kInstanceProp);
+    EXPECT_EQ(End(), 0);
+}
+
 TEST_F(PictPlusDrawing, DrawingOnAnEmptyFieldStoresADrawingAlone) {
     HWND pad = Begin();
     Stroke(pad, POINT{2, 2}, POINT{40, 30});
@@ -802,6 +829,48 @@ TEST_F(PictPlusDrawing, AStoredStrokeIsPaintedWhereItWasDrawn) {
             EXPECT_EQ(target.At(at + 70, at + 30), RGB(255, 255, 255)) << "nothing off the stroke";
         }
     }
+}
+
+int CALLBACK CountPens(HDC, HANDLETABLE*, METARECORD* record, int, LPARAM data) {
+    if (record->rdFunction == META_CREATEPENINDIRECT) ++*reinterpret_cast<int*>(data);
+    return 1;
+}
+
+// How many pens the drawing of a value creates.
+int PensOf(const std::vector<uint8_t>& value) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, value.size());
+    std::memcpy(GlobalLock(h), value.data(), value.size());
+    GlobalUnlock(h);
+    METAFILEPICT picture{};
+    HMETAFILE mf = PictToMetafile(h, &picture, true);
+    GlobalFree(h);
+    int pens = 0;
+    if (mf) EnumMetaFile(nullptr, mf, CountPens, reinterpret_cast<LPARAM>(&pens));
+    if (mf) DeleteMetaFile(mf);
+    return mf ? pens : -1;
+}
+
+// A pen goes into the recording when its colour changes, not with every
+// line: strokes of one colour record one pen however many lines they
+// hold; a repaint while drawing (the recording goes on in a new one)
+// records it again.
+TEST_F(PictPlusDrawing, ThePenIsRecordedOnlyWhenItChanges) {
+    HWND pad = Begin();
+    for (int y = 2; y < 12; y += 2) Stroke(pad, POINT{2, y}, POINT{40, y + 1});
+    ASSERT_EQ(End(), 0);
+    EXPECT_EQ(PensOf(Values()[kPictureField]), 1);
+
+    Values().clear();
+    pad = Begin();
+    Stroke(pad, POINT{2, 2}, POINT{40, 3});
+    layout.defaultStyle.lineColour = RGB(255, 0, 0);
+    Stroke(pad, POINT{2, 6}, POINT{40, 7});
+    Stroke(pad, POINT{2, 9}, POINT{40, 9});
+    HMETAFILE shown = DrawingPadCopyRecording(pad);
+    DeleteMetaFile(shown);
+    Stroke(pad, POINT{2, 12}, POINT{40, 12});
+    ASSERT_EQ(End(), 0);
+    EXPECT_EQ(PensOf(Values()[kPictureField]), 3) << "black, red, and red again after the copy";
 }
 
 TEST_F(PictPlusDrawing, UndoDropsTheStrokesSinceEditingBeganAndClearWorksOnce) {
@@ -1043,6 +1112,376 @@ TEST_F(PictPlusDrawing, ExportStoresTheOpenPadsDrawingFirstAndOpensThePadAgain) 
     DlgCommonDialogs() = saved;
     FreeLibrary(app::App().resources);
     app::App().resources = nullptr;
+}
+
+
+// ---- OLE objects in the field -------------------------------------------------------------------
+
+// An "OLE" value of a storage's bytes.
+std::vector<uint8_t> OleValue(const std::vector<uint8_t>& storage) {
+    std::vector<uint8_t> value(memo_header::kSize);
+    memo_header::Write(value.data(), static_cast<uint32_t>(storage.size()), kOleTag);
+    value.insert(value.end(), storage.begin(), storage.end());
+    return value;
+}
+std::vector<uint8_t> StorageOf(const std::vector<uint8_t>& value) {
+    return value.size() > memo_header::kSize ? std::vector<uint8_t>(value.begin() + memo_header::kSize, value.end())
+                                              : std::vector<uint8_t>{};
+}
+
+// The streams of a storage held in memory, by name.
+std::map<std::string, std::vector<uint8_t>> Streams(const std::vector<uint8_t>& bytes) {
+    std::map<std::string, std::vector<uint8_t>> out;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    ILockBytes* lock = nullptr;
+    IStorage* storage = nullptr;
+    CreateILockBytesOnHGlobal(block, TRUE, &lock);
+    if (lock && StgOpenStorageOnILockBytes(lock, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &storage) == S_OK) {
+        IEnumSTATSTG* entries = nullptr;
+        storage->EnumElements(0, nullptr, 0, &entries);
+        STATSTG stat{};
+        while (entries && entries->Next(1, &stat, nullptr) == S_OK) {
+            IStream* stream = nullptr;
+            if (storage->OpenStream(stat.pwcsName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream) == S_OK) {
+                std::vector<uint8_t> data(static_cast<size_t>(stat.cbSize.QuadPart));
+                ULONG got = 0;
+                stream->Read(data.data(), static_cast<ULONG>(data.size()), &got);
+                out[stat.pwcsName] = data;
+                stream->Release();
+            }
+            CoTaskMemFree(stat.pwcsName);
+        }
+        if (entries) entries->Release();
+        storage->Release();
+    }
+    if (lock) lock->Release();
+    return out;
+}
+
+class PictPlusOle : public PictPlusDrawing {
+protected:
+    void SetUp() override {
+        PictPlusDrawing::SetUp();
+        char folder[] = "/tmp/pictplus-ole-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        folder_ = folder;
+        // Half an inch square, red.
+        storage_ = ole_test::StorageWithPicture(folder_ + "/item.stg", RGB(255, 0, 0), 1270, 1270);
+        ASSERT_FALSE(storage_.empty());
+    }
+    void TearDown() override {
+        PictPlusDrawing::TearDown();
+        std::filesystem::remove_all(folder_);
+    }
+    std::string folder_;
+    std::vector<uint8_t> storage_;
+};
+
+// An OLE object is drawn from the picture its storage caches, at its own
+// size from the frame's top-left, or fitted to the frame by the flags; no
+// field name shows.
+TEST_F(PictPlusOle, AnObjectIsDrawnFromItsCachedPictureAtItsSizeOrFitted) {
+    constexpr int32_t kInch = 23040;
+    for (const uint16_t flags : {uint16_t{0}, uint16_t(kPictShrink | kPictEnlarge)}) {
+        SCOPED_TRACE(flags ? "fitted" : "its own size");
+        ObjSlot* s = Make(kPictureField, flags, LRect{0, 0, kInch, kInch});
+        Values()[kPictureField] = OleValue(storage_);
+        PaintTarget target;
+        ObjSend(s, OM_PAINT, 0x10 | 0x40, 0);
+        EXPECT_EQ(target.At(20, 20), RGB(255, 0, 0));
+        EXPECT_EQ(target.At(70, 70), flags ? RGB(255, 0, 0) : RGB(255, 255, 255));
+        EXPECT_EQ(target.At(100, 100), RGB(255, 255, 255)) << "nothing past the frame";
+    }
+}
+
+// Copy puts the object's picture as a metafile picture, and only that; cut
+// empties the field.
+TEST_F(PictPlusOle, CopyPutsTheObjectsPictureAndCutEmptiesTheField) {
+    ObjSlot* s = Make(kPictureField);
+    Values()[kPictureField] = OleValue(storage_);
+    ASSERT_EQ(ObjSend(s, OM_EDITCMD, WM_COPY, 0), 1);
+    EXPECT_EQ(ClipboardFormats(), std::vector<UINT>{CF_METAFILEPICT});
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const auto* picture = static_cast<const METAFILEPICT*>(GlobalLock(static_cast<HGLOBAL>(GetClipboardData(CF_METAFILEPICT))));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->xExt, 1270);
+    EXPECT_EQ(picture->yExt, 1270);
+    EXPECT_NE(picture->hMF, nullptr);
+    CloseClipboard();
+    ObjSend(s, OM_EDITCMD, WM_CUT, 0);
+    EXPECT_EQ(Values().count(kPictureField), 0u);
+}
+
+// Strokes drawn over an OLE object are kept in its storage beside its own
+// streams, which stay as they were; painted again, the object shows with
+// the strokes over it, and the next drawing goes on from them.
+TEST_F(PictPlusOle, DrawingOverAnObjectIsKeptInItsStorage) {
+    constexpr int32_t kInch = 23040;
+    ObjSlot* s = Make(kPictureField, kPictDrawingAllowed, LRect{0, 0, kInch, kInch});
+    Values()[kPictureField] = OleValue(storage_);
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x01, reinterpret_cast<LPARAM>(&view)), 1);
+    HWND pad = view.editWindow;
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(GetWindowLongPtrA(pad, kPadState), kPadWaitingFirstClick) << "no drawing yet";
+    for (int y = 70; y <= 72; ++y) Stroke(pad, POINT{55, y}, POINT{90, y});
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x04, reinterpret_cast<LPARAM>(&view)), 0);
+    EXPECT_EQ(view.editWindow, nullptr);
+
+    const std::vector<uint8_t> value = Values()[kPictureField];
+    EXPECT_EQ(Tag(value), "OLE");
+    std::map<std::string, std::vector<uint8_t>> before = Streams(storage_), after = Streams(StorageOf(value));
+    ASSERT_EQ(after.count("\003VlmrDrawing"), 1u);
+    EXPECT_EQ(Magic(after["\003VlmrDrawing"]), kPictDrawing);
+    after.erase("\003VlmrDrawing");
+    EXPECT_EQ(after, before) << "the object's own streams are kept byte for byte";
+    {
+        PaintTarget target;
+        ObjSend(s, OM_PAINT, 0x10 | 0x40, 0);
+        EXPECT_EQ(target.At(20, 20), RGB(255, 0, 0));
+        int dark = 0;
+        for (int x = 55; x < 90; ++x) dark += target.At(x, 71) == RGB(0, 0, 0);
+        EXPECT_GE(dark, 30) << "the stroke's row";
+    }
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x01, reinterpret_cast<LPARAM>(&view)), 1);
+    EXPECT_EQ(GetWindowLongPtrA(view.editWindow, kPadState), kPadWaitingFirstClick | kPadDrawn);
+    EXPECT_EQ(ObjSend(s, OM_EDIT, 0x04 | 0x1000, reinterpret_cast<LPARAM>(&view)), 0);
+}
+
+// A container that makes items of a storage's bytes and records what it
+// is asked.
+struct FakeItem {
+    std::vector<uint8_t> storage;
+};
+class RecordingContainer final : public OleContainer {
+public:
+    std::vector<std::string> calls;
+    bool hasObject = false;
+    bool makes = true;
+    UINT embedFormat = 0;
+
+    FakeItem* last = nullptr;
+
+    FakeItem* Make(const std::string& call, const std::string& storage) {
+        calls.push_back(call);
+        last = makes ? new FakeItem{std::vector<uint8_t>(storage.begin(), storage.end())} : nullptr;
+        return last;
+    }
+    bool ItemGetExtent(void*, int32_t* w, int32_t* h) override { *w = *h = 1270; return true; }
+    void ItemDraw(void*, HDC, const RECT&) override {}
+    bool DoVerb(void* item, int verb, const RECT* r, const void*) override {
+        calls.push_back("verb " + std::to_string(verb) + " " + std::string(Of(item).begin(), Of(item).end()) + " " +
+                        std::to_string(r ? r->right - r->left : -1));
+        return true;
+    }
+    int ItemWrite(void*) override { return 0; }
+    uint32_t ItemWriteSize(void*) override { return 0; }
+    void ItemSaveToBuffer(void*, views::MemBuf*) override {}
+    void* ItemLoadFromBuffer(views::MemBuf*) override { return nullptr; }
+    void* ItemRead(views::ObjSlot*, uint32_t) override { return nullptr; }
+    void FreeItem(void* item) override { delete static_cast<FakeItem*>(item); }
+    void ItemSetDesignObject(void*, views::ObjSlot*) override {}
+    bool ItemSetRecord(void*, const void*, bool) override { return false; }
+    uint32_t ItemMiscStatus(void*) override { return 0; }
+    void* ItemInPlaceObject(void*) override { return nullptr; }
+    HWND ItemInPlaceWindow(void*) override { return nullptr; }
+    void ItemUpdatePresentation(void*) override {}
+    void ItemSyncInPlaceWindow(void*, views::ViewInstance*) override {}
+    void ItemPrepareSave(void*) override {}
+    int ItemRaiseWindow(void*, HWND) override { return 0; }
+    void ItemSetTag(void*, uint32_t) override {}
+    void CtlFireClick(void*, const RECT&, const void*) override {}
+    void* CtlInfo(void*) override { return nullptr; }
+    bool CreateControlObject(int, views::ObjSlot*) override { return false; }
+    int ControlToolIndex() override { return 0; }
+    void DeactivateInPlace(HWND) override {}
+
+    void* ItemFromStorage(views::ObjSlot*, const uint8_t* bytes, size_t size) override {
+        return new FakeItem{std::vector<uint8_t>(bytes, bytes + size)};
+    }
+    bool ItemToStorage(void* item, std::vector<uint8_t>* out) override {
+        *out = Of(item);
+        return true;
+    }
+    void* ItemCreateFromFile(views::ObjSlot*, const char* path) override {
+        return Make("file " + std::filesystem::path(path).filename().string(), "embedded");
+    }
+    void* ItemInsertNew(views::ObjSlot*, const char* className) override {
+        return Make(std::string("insert ") + (className ? className : "(chosen)"), "inserted");
+    }
+    void* ItemFromClipboard(views::ObjSlot*, UINT, bool link) override {
+        return Make(link ? "paste link" : "paste", "pasted");
+    }
+    bool ClipboardHasObject() override { return hasObject; }
+    bool IsEmbedFormat(UINT format) override { return format && format == embedFormat; }
+
+    static std::vector<uint8_t>& Of(void* item) { return static_cast<FakeItem*>(item)->storage; }
+};
+
+class PictPlusContainer : public PictPlus {
+protected:
+    void SetUp() override {
+        PictPlus::SetUp();
+        before_ = InstallOleContainer(&container_);
+        char folder[] = "/tmp/pictplus-embed-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        folder_ = folder;
+        ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, ".vlmrembed", REG_SZ, "VlmrTest.Document", 0), ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        for (ObjSlot* s : made_) ObjSend(s, OM_DESTROY), delete s;
+        made_.clear();
+        InstallOleContainer(before_);
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, ".vlmrembed");
+        std::filesystem::remove_all(folder_);
+        PictPlus::TearDown();
+    }
+    std::string File(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = folder_ + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    intptr_t PutFile(ObjSlot* s, const std::string& path, WPARAM w) {
+        browse::FieldFileRequest request;
+        std::snprintf(request.path, sizeof request.path, "%s", path.c_str());
+        return ObjSend(s, kPictPlusMsgPutFile, w, reinterpret_cast<LPARAM>(&request));
+    }
+    std::string Stored() {
+        auto found = Values().find(kPictureField);
+        if (found == Values().end()) return "empty";
+        const std::vector<uint8_t> storage = StorageOf(found->second);
+        return Tag(found->second) + ":" + std::string(storage.begin(), storage.end());
+    }
+    RecordingContainer container_;
+    OleContainer* before_ = nullptr;
+    std::string folder_;
+};
+
+// A file is embedded only with wparam 0x02 and a field that takes objects:
+// one of a registered type at once, any other only when it does not read
+// as a picture.
+TEST_F(PictPlusContainer, AFileIsEmbeddedOnlyWhenAllowedAndNeeded) {
+    const std::string registered = File("letter.vlmrembed", {'d', 'o', 'c'});
+    const std::string unknown = File("notes.unknownkind", {'x'});
+    const std::vector<uint8_t> picture = MetafileValue(RGB(0, 0, 255), 0, 0, 100, 100);
+    const std::string wmf = File("blue.wmf", std::vector<uint8_t>(picture.begin() + memo_header::kSize, picture.end()));
+    struct Case {
+        const char* what;
+        std::string path;
+        WPARAM wparam;
+        bool allowed;
+        intptr_t result;
+        std::string calls;
+        std::string stored;
+    } cases[] = {
+        {"registered, allowed", registered, kPutFileMayEmbed, true, 1, "file letter.vlmrembed", "OLE:embedded"},
+        {"registered, no 0x02", registered, 0, true, 0, "", "empty"},
+        {"registered, field forbids", registered, kPutFileMayEmbed, false, 0, "", "empty"},
+        {"a picture of an unregistered type", wmf, kPutFileMayEmbed, true, 1, "", "WMF:"},
+        {"unreadable, allowed", unknown, kPutFileMayEmbed, true, 1, "file notes.unknownkind", "OLE:embedded"},
+        {"unreadable, no 0x02", unknown, 0, true, 0, "", "empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjSlot* s = Make(kPictureField);
+        Values().clear();
+        container_.calls.clear();
+        oleAllowed = c.allowed;
+        EXPECT_EQ(PutFile(s, c.path, c.wparam), c.result);
+        std::string calls;
+        for (const std::string& call : container_.calls) calls += call;
+        EXPECT_EQ(calls, c.calls);
+        const std::string stored = Stored();
+        EXPECT_EQ(stored.substr(0, c.stored.size()), c.stored);
+    }
+    // A container that makes nothing leaves the field as it was.
+    ObjSlot* s = Make(kPictureField);
+    Values().clear();
+    oleAllowed = true;
+    container_.makes = false;
+    EXPECT_EQ(PutFile(s, registered, kPutFileMayEmbed), 0);
+    EXPECT_EQ(Stored(), "empty");
+}
+
+TEST_F(PictPlusContainer, CommandsOfferObjectsOnlyWhereTheFieldTakesThem) {
+    ObjSlot* s = Make(kPictureField);
+    const UINT ownerLink = RegisterClipboardFormatA("OwnerLink");
+    Offer(ownerLink, GlobalAlloc(GMEM_MOVEABLE, 8));
+    HDC screen = GetDC(nullptr);
+    Offer(CF_BITMAP, CreateCompatibleBitmap(screen, 8, 8));
+    ReleaseDC(nullptr, screen);
+    struct Case {
+        bool allowed;
+        bool hasObject;
+        bool oleValue;
+        intptr_t insertObject, pasteSpecial, pasteFormat;
+    } cases[] = {
+        {false, false, false, 1, 0, CF_BITMAP},
+        {true, false, false, 2, 1, static_cast<intptr_t>(ownerLink)},
+        {true, true, false, 2, 1, CF_BITMAP},
+        {true, false, true, 2, 0, static_cast<intptr_t>(ownerLink)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "allowed " << c.allowed << ", object " << c.hasObject << ", OLE value " << c.oleValue);
+        oleAllowed = c.allowed;
+        container_.hasObject = c.hasObject;
+        Values().clear();
+        if (c.oleValue) Values()[kPictureField] = OleValue({'s', 't', 'o', 'r', 'a', 'g', 'e'});
+        const LPARAM context = reinterpret_cast<LPARAM>(&view);
+        EXPECT_EQ(ObjSend(s, OM_CMDENABLED, kCmdPictInsertObject, context), c.insertObject);
+        EXPECT_EQ(ObjSend(s, OM_CMDENABLED, kCmdPictPasteSpecial, context), c.pasteSpecial);
+        EXPECT_EQ(ObjSend(s, OM_CMDENABLED, kCmdPictPasteFormat, context), c.pasteFormat);
+    }
+    // Pasting an object's format makes the item through the container.
+    oleAllowed = true;
+    container_.hasObject = false;
+    container_.embedFormat = ownerLink;
+    Values().clear();
+    ObjSend(s, OM_EDITCMD, WM_PASTE, 0);
+    EXPECT_EQ(container_.calls, std::vector<std::string>{"paste"});
+    EXPECT_EQ(Stored(), "OLE:pasted");
+}
+
+// A new object is stored as the field's value; the changes the container
+// notifies are stored while the field still shows that object, and a click
+// runs its primary verb over where it is shown.
+TEST_F(PictPlusContainer, ANewObjectIsStoredWithItsChangesAndAClickRunsItsVerb) {
+    constexpr int32_t kInch = 23040;
+    ObjSlot* s = Make(kPictureField, 0, LRect{0, 0, kInch, kInch});
+    oleAllowed = true;
+    ASSERT_EQ(ObjSend(s, kPictPlusMsgInsertObject, 0, reinterpret_cast<LPARAM>("Sketch.Pad")), 1);
+    EXPECT_EQ(Stored(), "OLE:inserted");
+    ASSERT_EQ(container_.calls, std::vector<std::string>{"insert Sketch.Pad"});
+
+    // The click runs the verb of the item made; what the verb changes is
+    // stored when notified.
+    container_.calls.clear();
+    EXPECT_EQ(ObjSend(s, OM_ACTIVATE, 0x10, 0), 0);
+    ASSERT_EQ(container_.calls.size(), 1u);
+    EXPECT_EQ(container_.calls[0], "verb 0 inserted 721") << "half an inch of its own size, placed as a metafile";
+    container_.last->storage.assign({'e', 'd', 'i', 't', 'e', 'd'});
+    stores = 0;
+    ObjSend(s, kPictPlusMsgOleNotify, kOleItemShown, 0);
+    EXPECT_EQ(stores, 0) << "shown is no change";
+    ObjSend(s, kPictPlusMsgOleNotify, kOleItemSaved, 0);
+    EXPECT_EQ(Stored(), "OLE:edited");
+
+    ObjSend(s, kPictPlusMsgInsertObject, 0, 0);
+    EXPECT_EQ(Stored(), "OLE:inserted");
+    EXPECT_EQ(container_.calls.back(), "insert (chosen)");
+
+    // Once the field shows another value, a notification of the old item
+    // stores nothing.
+    Values()[kPictureField] = BitmapValue();
+    stores = 0;
+    ObjSend(s, kPictPlusMsgOleNotify, kOleItemChanged, 0);
+    EXPECT_EQ(stores, 0);
+    // A click on a picture that is no object runs no verb.
+    container_.calls.clear();
+    ObjSend(s, OM_ACTIVATE, 0x10, 0);
+    EXPECT_EQ(container_.calls, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // test's window and its view instance; objects are the layout's own slots
 // with the default object procedure (a type code of their own each).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <new>
 #include <memory>
@@ -15,9 +17,11 @@
 #include <vector>
 
 #include "app_state.h"
+#include "preferences.h"
 #include "design/parts.h"
 #include "design_surface.h"
 #include "dialog_kit.h"
+#include "dialog_runners.h"
 #include "display_format.h"
 #include "format_list.h"
 #include "format_records.h"
@@ -1923,6 +1927,90 @@ TEST_F(PropboxFormatPanel, FormatPropertiesAnswerNothingWithoutAFormat) {
     }
 }
 
+// The grid of a worksheet or crosstab: option bits (message 98) and a
+// title (message 99), or no answer at all while it has no live grid.
+struct GridState {
+    bool live = true;
+    uint16_t bits = 0;
+    std::string title;
+} grid;
+intptr_t GridProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    switch (m & 0xFFFF) {
+    case 98:
+        if (!grid.live) return 0;
+        if (w & kOmSet) grid.bits = static_cast<uint16_t>(l);
+        else if (l) *reinterpret_cast<uint16_t*>(l) = grid.bits;
+        return grid.bits;
+    case 99: {
+        auto* text = reinterpret_cast<app::AStringHolder*>(l);
+        if (!grid.live || !text) return 0;
+        if (w & kOmSet) grid.title = text->Text();
+        else text->Assign(grid.title.c_str());
+        return 1;
+    }
+    default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
+// A worksheet's and a crosstab's grid options are shown from the grid and
+// changed in it; the title typed turns on its display.
+TEST_F(PropboxTarget, GridViewsShowAndChangeTheirGridsOptionsAndTitle) {
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = &GridProc;
+    t.rect = LRect{0, 0, 23040, 23040};
+    const uint16_t index = ObjCreateFromTemplate(&layout, &t, 0, PartRef{kPartPanel, layout.root});
+    ASSERT_EQ(layout.current.firstObject, index);
+    layout.current.objects[index].selected = 0;
+    struct Bit {
+        uint16_t id;
+        uint16_t bit;
+        bool inverted;
+    };
+    const Bit bits[] = {{180, 0x1, false}, {182, 0x2, false}, {183, 0x4, false},
+                        {184, 0x8, false}, {279, 0x100, false}, {280, 0x200, true}};
+    for (uint16_t kind : {kKindWorksheet, kKindCrosstab}) {
+        SCOPED_TRACE(kind);
+        layout.kind = kind;
+        grid = GridState{};
+        Track();
+        ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+        for (const Bit& b : bits) {
+            SCOPED_TRACE(b.id);
+            grid.bits = static_cast<uint16_t>(0x8000 | b.bit);
+            EXPECT_EQ(Get(b.id).value, b.inverted ? 0 : 1);
+            grid.bits = 0x8000;
+            EXPECT_EQ(Get(b.id).value, b.inverted ? 1 : 0);
+            Set(b.id, 1);
+            EXPECT_EQ(grid.bits, b.inverted ? 0x8000 : (0x8000 | b.bit)) << "the other bits stay";
+            grid.bits = static_cast<uint16_t>(0x8000 | b.bit);
+            Set(b.id, 0);
+            EXPECT_EQ(grid.bits, b.inverted ? (0x8000 | b.bit) : 0x8000);
+        }
+        grid.bits = 0x4;
+        grid.title = "Sales";
+        EXPECT_EQ(Text(181), "Sales");
+        const char* same = "Sales";
+        Set(181, reinterpret_cast<intptr_t>(same));
+        EXPECT_EQ(grid.bits, 0x4) << "the same title changes nothing";
+        const char* typed = "Sales by town";
+        Set(181, reinterpret_cast<intptr_t>(typed));
+        EXPECT_EQ(grid.title, "Sales by town");
+        EXPECT_EQ(grid.bits, 0x5) << "a new title is shown";
+
+        // Without a live grid nothing is shown and nothing changes.
+        grid.live = false;
+        uint16_t state = 0;
+        EXPECT_EQ(Get(180).state, kQruiNoValue);
+        EXPECT_EQ(Text(181, &state), "");
+        EXPECT_EQ(state, kQruiNoValue);
+        Set(180, 0);
+        Set(280, 1);
+        EXPECT_EQ(grid.bits, 0x5);
+        EXPECT_EQ(Get(1025).state, kQruiNoValue) << "a grid view has no fill of its own";
+    }
+}
+
 // Field objects with a label font of their own (message 48 with 0x400 carries
 // the font part) whose text needs the value and label heights together.
 ObjFontPart labelFonts[2];
@@ -3500,6 +3588,288 @@ TEST_F(PropboxLabelSetup, ALabelGeometryThatDoesNotFitKeepsTheDialogOpenWithItsM
         EXPECT_EQ(layout.repeatColumns, columns);
         EXPECT_TRUE(SameRect(layout.page, paper));
     }
+}
+
+
+// Where the preview puts the paper and its labels: a table of label
+// definitions on a preview 171 by 221 pixels (20 pixels an inch for Letter, 8.5 a
+// centimetre for a 20 cm square).
+TEST(LabelPreview, LabelsStandAtTheirMarginsAndStepBySizeAndGapOnThePaper) {
+    constexpr int32_t kInch = 23040;
+    struct Case {
+        const char* what;
+        asst::LabelFormatRecord format;  // across, down, tractor, unit, width, height, left, top, column gap, row gap
+        int32_t paperWidth, paperHeight;
+        RECT paper, first, last;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"3 x 10 address labels on Letter", {3, 10, 0, fields::kUnitIn1000, 2625, 1000, 188, 500, 125, 0},
+         17 * kInch / 2, 11 * kInch, {0, 0, 170, 220}, {3, 10, 56, 30}, {113, 190, 166, 210}, 30},
+        {"labels wider than the paper: both scaled to fit the block, centred down",
+         {3, 1, 0, fields::kUnitIn1000, 3000, 1000, 0, 0, 0, 0}, 17 * kInch / 2, 11 * kInch, {0, 6, 160, 213},
+         {0, 6, 56, 24}, {113, 6, 170, 24}, 3},
+        {"centimetres: 2 x 2 of 5 by 2 cm on a 20 cm square", {2, 2, 0, fields::kUnitCm100, 500, 200, 100, 100, 50, 50},
+         fields::MeasureToLayoutUnits(2000, fields::kUnitCm100), fields::MeasureToLayoutUnits(2000, fields::kUnitCm100),
+         {0, 25, 170, 195}, {8, 33, 51, 50}, {55, 54, 97, 71}, 4},
+    };
+    const RECT area{0, 0, 171, 221};
+    auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const asst::LabelPreviewPlan plan = asst::LabelPreviewPlace(c.format, c.paperWidth, c.paperHeight, area);
+        ASSERT_EQ(plan.labels.size(), c.count);
+        EXPECT_TRUE(same(plan.paper, c.paper)) << plan.paper.left << " " << plan.paper.top << " " << plan.paper.right
+                                              << " " << plan.paper.bottom;
+        const RECT &first = plan.labels.front(), &last = plan.labels.back();
+        EXPECT_TRUE(same(first, c.first)) << first.left << " " << first.top << " " << first.right << " " << first.bottom;
+        EXPECT_TRUE(same(last, c.last)) << last.left << " " << last.top << " " << last.right << " " << last.bottom;
+    }
+    // Counts far past any page draw a bounded number of labels.
+    const asst::LabelFormatRecord many{65535, 65535, 0, fields::kUnitIn1000, 10, 10, 0, 0, 0, 0};
+    EXPECT_EQ(asst::LabelPreviewPlace(many, kInch, kInch, area).labels.size(),
+              size_t{asst::kMostPreviewLabels} * asst::kMostPreviewLabels);
+    EXPECT_EQ(asst::LabelPreviewPlace(many, 0, 0, RECT{}).labels.size(),
+              size_t{asst::kMostPreviewLabels} * asst::kMostPreviewLabels)
+        << "an empty preview and paper divide by nothing";
+}
+
+// The preview drawn by the page: grey labels on white paper, its outline
+// red once the labels no longer fit (ten across).
+TEST_F(PropboxLabelSetup, ThePreviewDrawsTheLabelsAndMarksAPaperTheyDoNotFit) {
+    struct Seen {
+        COLORREF edge = 0, label = 0, gap = 0;
+    };
+    // The fixture's tractor-feed labels: the paper is the block of labels.
+    auto look = [](HWND d, uint16_t across, Seen* seen) {
+        HWND page = Page(d), preview = GetDlgItem(page, asst::kIdLabelPreview);
+        ASSERT_NE(preview, nullptr);
+        RECT area{};
+        GetClientRect(preview, &area);
+        const asst::LabelFormatRecord f{across, 10, 1, fields::kUnitIn1000, 2625, 1000, 500, 0, 125, 0};
+        const int32_t inch = 23040, paperWidth = inch / 2 + across * (2625 + 125) * inch / 1000 - 125 * inch / 1000;
+        const asst::LabelPreviewPlan plan = asst::LabelPreviewPlace(f, paperWidth, 10 * inch, area);
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, area.right, area.bottom);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_STATIC;
+        item.CtlID = asst::kIdLabelPreview;
+        item.hwndItem = preview;
+        item.hDC = dc;
+        item.rcItem = area;
+        SendMessageA(page, WM_DRAWITEM, asst::kIdLabelPreview, reinterpret_cast<LPARAM>(&item));
+        const RECT& first = plan.labels.front();
+        seen->edge = GetPixel(dc, plan.paper.left, (plan.paper.top + plan.paper.bottom) / 2);
+        seen->label = GetPixel(dc, (first.left + first.right) / 2, (first.top + first.bottom) / 2);
+        seen->gap = GetPixel(dc, (plan.paper.left + first.left) / 2, (first.top + first.bottom) / 2);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+    };
+    Seen fitting, tooMany;
+    Run({DialogStep::Run([&](HWND d) { look(d, 3, &fitting); }), Type(asst::kIdLabelAcross, "10"),
+         DialogStep::Run([&](HWND d) { look(d, 10, &tooMany); }), DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(fitting.edge, RGB(0, 0, 0));
+    EXPECT_EQ(fitting.label, RGB(192, 192, 192));
+    EXPECT_EQ(fitting.gap, RGB(255, 255, 255)) << "the left margin is paper";
+    EXPECT_EQ(tooMany.edge, RGB(255, 0, 0)) << "the count typed is taken at once";
+    EXPECT_EQ(tooMany.label, RGB(192, 192, 192));
+    EXPECT_TRUE(shown.empty()) << "typing shows no message";
+    EXPECT_EQ(layout.repeatColumns, 2);
+}
+
+
+// The print set-up as a user who chooses the label printer answers it: the
+// device mode handed in is replaced by a new one.
+BOOL ChooseLabelPrinter(PRINTDLGA* pd) {
+    if (pd->hDevMode) GlobalFree(pd->hDevMode);
+    pd->hDevMode = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVMODEA));
+    auto* mode = static_cast<DEVMODEA*>(GlobalLock(pd->hDevMode));
+    std::strcpy(reinterpret_cast<char*>(mode->dmDeviceName), "label-printer");
+    mode->dmSize = sizeof(DEVMODEA);
+    GlobalUnlock(pd->hDevMode);
+    return TRUE;
+}
+
+// The label's own printer: the set-up works on a copy, which only an
+// accepted page hands to the layout (freeing the layout's old settings).
+TEST_F(PropboxLabelSetup, ThePrinterChosenForTheLabelsReachesTheLayoutOnlyWithOk) {
+    auto& common = DlgCommonDialogs();
+    const auto savedPrintDlg = common.printDlg;
+    common.printDlg = &ChooseLabelPrinter;
+    const auto pressPrinter = DialogStep::Run([](HWND d) {
+        HWND page = Page(d);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdLabelPrinter, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, asst::kIdLabelPrinter)));
+    });
+    auto device = [this] {
+        if (!layout.printerSettings) return std::string("-");
+        const auto* mode = static_cast<const DEVMODEA*>(GlobalLock(layout.printerSettings));
+        std::string name = reinterpret_cast<const char*>(mode->dmDeviceName);
+        GlobalUnlock(layout.printerSettings);
+        return name;
+    };
+    Run({pressPrinter, pressPrinter, DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(device(), "-") << "a cancelled page leaves the layout's settings";
+    Run({pressPrinter, pressPrinter, DialogStep::Press(IDOK)});
+    EXPECT_EQ(device(), "label-printer");
+    const HGLOBAL first = layout.printerSettings;
+    Run({pressPrinter, DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(layout.printerSettings, first) << "the layout's own settings are copied, never handed to the set-up";
+    Run({pressPrinter, DialogStep::Press(IDOK)});
+    EXPECT_EQ(device(), "label-printer");
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(layout.repeatColumns, 2);
+    common.printDlg = savedPrintDlg;
+}
+
+// The user's own label formats saved, updated, chosen and removed on the
+// page, in a settings folder of their own, read back by crudini.
+class PropboxLabelFormats : public PropboxLabelSetup {
+protected:
+    void SetUp() override {
+        std::string root = (std::filesystem::temp_directory_path() / "labelpageXXXXXX").string();
+        ASSERT_NE(mkdtemp(root.data()), nullptr);
+        root_ = root;
+        const char* saved = std::getenv("VELLOMAR_CONFIG_DIR");
+        savedDir_ = saved ? saved : "";
+        setenv("VELLOMAR_CONFIG_DIR", root_.c_str(), 1);
+        app::AppSettingsClose();
+        PropboxLabelSetup::SetUp();
+        if (std::system("crudini --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "crudini is not installed";
+    }
+    void TearDown() override {
+        PropboxLabelSetup::TearDown();
+        app::AppSettingsClose();
+        setenv("VELLOMAR_CONFIG_DIR", savedDir_.c_str(), 1);
+        if (!root_.empty()) std::filesystem::remove_all(root_);
+    }
+    // Every key of the file as crudini reads it, as "section/key".
+    std::map<std::string, std::string> Keys() {
+        const std::string command = "crudini --get --format=lines '" + root_ + "/VELLOMAR.INI' 2>/dev/null";
+        std::map<std::string, std::string> keys;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return keys;
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) {
+            const std::string line = buffer;  // "[ section ] key = value"
+            const size_t close = line.find(" ] "), equals = line.find(" = ");
+            if (line.rfind("[ ", 0) != 0 || close == std::string::npos || equals == std::string::npos) continue;
+            std::string value = line.substr(equals + 3);
+            while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+            keys[line.substr(2, close - 2) + "/" + line.substr(close + 3, equals - close - 3)] = value;
+        }
+        pclose(pipe);
+        return keys;
+    }
+    static DialogStep Press(int id) {
+        return DialogStep::Run([id](HWND d) {
+            HWND page = Page(d);
+            SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+        });
+    }
+    static DialogStep Name(const char* text) {
+        return DialogStep::Run([text](HWND d) {
+            HWND page = Page(d), combo = GetDlgItem(page, asst::kIdLabelFormatName);
+            SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+            SetWindowTextA(combo, text);
+            SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdLabelFormatName, CBN_EDITCHANGE),
+                         reinterpret_cast<LPARAM>(combo));
+        });
+    }
+    static DialogStep Choose(const char* text) {
+        return DialogStep::Run([text](HWND d) {
+            HWND page = Page(d), combo = GetDlgItem(page, asst::kIdLabelFormatName);
+            const LRESULT at = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                            reinterpret_cast<LPARAM>(text));
+            ASSERT_GE(at, 0) << text;
+            SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+            SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdLabelFormatName, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(combo));
+        });
+    }
+    // The name box's text and which of save, update and remove are enabled.
+    static std::string Buttons(HWND d) {
+        HWND page = Page(d);
+        char text[100] = {};
+        GetDlgItemTextA(page, asst::kIdLabelFormatName, text, sizeof text);
+        std::string seen = text;
+        for (int id : {asst::kIdLabelFormatSave, asst::kIdLabelFormatUpdate, asst::kIdLabelFormatDelete})
+            seen += IsWindowEnabled(GetDlgItem(page, id)) ? " +" : " -";
+        return seen;
+    }
+    std::string root_, savedDir_;
+};
+
+TEST_F(PropboxLabelFormats, SavedFormatsAreWrittenNumberedChosenUpdatedAndRemoved) {
+    std::vector<std::string> seen;
+    auto note = [&seen](HWND d) { seen.push_back(Buttons(d)); };
+    // A fresh system: the first format is number 1 and the count becomes 1.
+    Run({DialogStep::Run(note), Press(asst::kIdLabelFormatSave), DialogStep::Run(note), Name("Shipping"),
+         DialogStep::Run(note), Type(asst::kIdLabelWidth, "3 in"), Press(asst::kIdLabelFormatSave),
+         Name("Third"), Type(asst::kIdLabelDown, "7"), Press(asst::kIdLabelFormatSave), DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(seen, (std::vector<std::string>{"Label Format 1 + - -", "Label Format 1 - + +", "Shipping + - -"}));
+    const std::map<std::string, std::string> first = {
+        {"Name", "Label Format 1"}, {"Width", "2625"}, {"Height", "1000"},     {"Across", "3"},
+        {"Down", "10"},             {"Top Margin", "0"}, {"Left Margin", "500"}, {"Column Gap", "125"},
+        {"Row Gap", "0"},           {"Page Margins", "1"}, {"Units", "5"}};
+    std::map<std::string, std::string> keys = Keys();
+    for (const auto& [key, value] : first) EXPECT_EQ(keys["Label Format 1/" + key], value) << key;
+    EXPECT_EQ(keys["Label Format 2/Name"], "Shipping");
+    EXPECT_EQ(keys["Label Format 2/Width"], "3000");
+    EXPECT_EQ(keys["Label Format 3/Down"], "7");
+    EXPECT_EQ(app::GetPreference(779, 0), 3u) << "the count of formats";
+    EXPECT_EQ(layout.repeatColumns, 2) << "saving a format leaves the view alone";
+
+    // Choosing a saved format fills the page; updating keeps its number;
+    // removing format 2 of 3 makes 2 the next number.
+    seen.clear();
+    int32_t width = 0, down = 0;
+    Run({Choose("Shipping"), DialogStep::Run([&](HWND d) {
+             width = Thousandths(d, asst::kIdLabelWidth);
+             note(d);
+         }),
+         Type(asst::kIdLabelHeight, "1.5 in"), Press(asst::kIdLabelFormatUpdate),
+         DialogStep::Run([&](HWND) { keys = Keys(); }), Choose("Third"),
+         DialogStep::Run([&](HWND d) { down = std::atoi(Text(d, asst::kIdLabelDown).c_str()); }),
+         Choose("Shipping"), Press(asst::kIdLabelFormatDelete), DialogStep::Run(note), DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(width, 3000);
+    EXPECT_EQ(keys["Label Format 2/Height"], "1500") << "updated under its own number";
+    EXPECT_EQ(keys["Label Format 2/Name"], "Shipping");
+    EXPECT_EQ(keys.size(), 33u) << "no section added";
+    EXPECT_EQ(down, 7);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Shipping - + +", "Label Format 2 + - -"}));
+    keys = Keys();
+    EXPECT_EQ(keys.count("Label Format 2/Name"), 0u) << "the section is gone";
+    EXPECT_EQ(keys["Label Format 3/Name"], "Third");
+    EXPECT_EQ(keys.size(), 22u) << "two formats of eleven keys";
+    EXPECT_EQ(app::GetPreference(779, 0), 3u) << "the count of formats";
+
+    // The list when the page opens again; a format whose unit is none
+    // the page knows leaves the page as it was.
+    ASSERT_EQ(std::system(("crudini --set '" + root_ + "/VELLOMAR.INI' 'Label Format 1' Units 77").c_str()), 0);
+    app::AppSettingsClose();
+    std::vector<std::string> listed;
+    Run({DialogStep::Run([&](HWND d) {
+             HWND combo = GetDlgItem(Page(d), asst::kIdLabelFormatName);
+             for (int i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
+                 char text[100] = {};
+                 SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+                 listed.push_back(text);
+             }
+             note(d);
+         }),
+         Choose("Label Format 1"), DialogStep::Run([&](HWND d) { down = std::atoi(Text(d, asst::kIdLabelDown).c_str()); }),
+         DialogStep::Press(IDCANCEL)});
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Label Format 1", "Third"}));
+    EXPECT_EQ(seen.back(), "Label Format 2 + - -");
+    EXPECT_EQ(down, 10) << "the layout's own rows stay";
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "fieldedit/field_edit_window.h"
+#include "layout/view_instance.h"
 #include "model/view_records.h"
 #include "pane/view_paint.h"
 #include "platform/win_user.h"
@@ -12,6 +15,21 @@
 namespace views {
 
 inline constexpr char kViewPaneClassName[] = "REVovaRurid";
+// Whether `w` takes the Tab, Enter and Escape a window laid over a field
+// hands on: a tab-order label, a view pane or a document child.
+inline bool ViewTakesKeys(HWND w) {
+    char cls[32] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    return std::strcmp(cls, kTabLabelClass) == 0 || std::strcmp(cls, kViewPaneClassName) == 0 ||
+           GetPropA(w, kInstanceProp) != nullptr;
+}
+
+// The nearest window above `w` that takes them; null without one.
+inline HWND ViewKeyTarget(HWND w) {
+    for (HWND p = GetParent(w); p; p = GetParent(p))
+        if (ViewTakesKeys(p)) return p;
+    return nullptr;
+}
 inline constexpr int kPrefEnterMovesToNextField = 817;
 inline constexpr UINT kCmdRunFind = 3403;
 inline constexpr UINT kCmdNextRecord = 4409;

@@ -13,8 +13,6 @@ namespace views {
 namespace {
 
 constexpr UINT kCmdCheckChanged = 3404;
-constexpr char kTabLabelClass[] = "ZEDev";
-constexpr char kViewOwnerProp[] = "ZFSFShwd";
 constexpr int kEventMouseDown = 103;
 constexpr int kEventClick = 100;
 
@@ -27,15 +25,6 @@ bool IsClass(HWND w, const char* name) {
     char cls[64] = {};
     GetClassNameA(w, cls, sizeof cls);
     return std::strcmp(cls, name) == 0;
-}
-
-// The tab-order label, the view pane or the document child above the box.
-bool TakesKeys(HWND w) { return IsClass(w, kTabLabelClass) || IsClass(w, kViewPaneClassName) || GetPropA(w, kViewOwnerProp); }
-
-HWND KeyTarget(HWND w) {
-    for (HWND p = GetParent(w); p; p = GetParent(p))
-        if (TakesKeys(p)) return p;
-    return nullptr;
 }
 
 void SetFlag(HWND w, WORD bit, bool on) {
@@ -89,7 +78,7 @@ void RaiseEvents(HWND w, LPARAM point, WPARAM keys) {
 
 void NotifyAncestors(HWND w) {
     for (HWND p = GetParent(w); p; p = GetParent(p))
-        if (TakesKeys(p)) SendMessageA(p, WM_COMMAND, kCmdCheckChanged, reinterpret_cast<LPARAM>(w));
+        if (ViewTakesKeys(p)) SendMessageA(p, WM_COMMAND, kCmdCheckChanged, reinterpret_cast<LPARAM>(w));
 }
 
 }  // namespace
@@ -126,7 +115,7 @@ LRESULT CALLBACK CheckBoxWndProc(HWND w, UINT message, WPARAM wparam, LPARAM lpa
                 wparam = '\t';   // a radio button goes on to the next field
             }
             if (wparam == '\t' || wparam == '\r' || wparam == 0x1B) {
-                if (HWND target = KeyTarget(w)) SendMessageA(target, WM_CHAR, wparam, lparam);
+                if (HWND target = ViewKeyTarget(w)) SendMessageA(target, WM_CHAR, wparam, lparam);
             }
             return 0;
         case WM_LBUTTONDOWN:

@@ -458,3 +458,85 @@ TEST_F(PropboxLibrary, TheBandPanelSendsTheBreakPlacingAndSideOfABand) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's part and grid panels, first in their panel codes' sets: a
+// check box and a text edit of each show what the client answers, and a
+// click or a typed text is sent back under its property.
+TEST_F(PropboxLibrary, PartAndGridPanelsShowTheirValuesAndSendChanges) {
+    struct Case {
+        int code;
+        int check;
+        int edit;
+    };
+    const Case cases[] = {{50, 85, 191},  {53, 85, 191},     {51, 85, 191}, {104, 180, 181},
+                          {105, 184, 18688}, {110, 279, 181}, {111, 280, 181}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        panelCode = c.code;
+        answers.clear();
+        answers[c.check].number = 1;
+        answers[c.edit].isText = true;
+        answers[c.edit].text = "Totals";
+        asked.clear();
+        HWND panel = Open();
+        ASSERT_NE(panel, nullptr);
+        HWND check = Control(panel, c.check), edit = Control(panel, c.edit);
+        ASSERT_NE(check, nullptr) << "the panel shown first lacks the check box";
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+        char text[32] = {};
+        GetWindowTextA(edit, text, sizeof text);
+        EXPECT_STREQ(text, "Totals");
+
+        asked.clear();
+        SendMessageA(check, BM_SETCHECK, BST_UNCHECKED, 0);
+        SendMessageA(GetParent(check), WM_COMMAND, MAKEWPARAM(c.check, BN_CLICKED), reinterpret_cast<LPARAM>(check));
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{c.check});
+        EXPECT_EQ(asked.front().value, 0);
+
+        SetFocus(edit);
+        SetWindowTextA(edit, "By town");
+        SendMessageA(edit, EM_SETMODIFY, TRUE, 0);
+        asked.clear();
+        SendMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{c.edit});
+        EXPECT_EQ(asked.front().text, "By town");
+        command_(kQruiClose, nullptr);
+    }
+}
+
+// The picture and table-object panels: the choice the client answers is
+// checked, and another choice is sent under the group's property.
+TEST_F(PropboxLibrary, PictureAndTablePanelsSendTheirChoices) {
+    struct Case {
+        int code;
+        int group;
+        int shown;
+        int clicked;
+    };
+    const Case cases[] = {{22, 80, 82, 83}, {35, 80, 83, 82}, {60, 283, 284, 285}, {61, 283, 285, 284},
+                          {112, 283, 284, 285}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        panelCode = c.code;
+        answers.clear();
+        answers[c.group].number = c.shown;
+        HWND panel = Open();
+        ASSERT_NE(panel, nullptr);
+        HWND shown = Control(panel, c.shown), clicked = Control(panel, c.clicked);
+        ASSERT_NE(shown, nullptr) << "the panel shown first lacks the choice";
+        ASSERT_NE(clicked, nullptr);
+        EXPECT_EQ(SendMessageA(shown, BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_EQ(SendMessageA(clicked, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        asked.clear();
+        SendMessageA(GetParent(clicked), WM_COMMAND, MAKEWPARAM(c.clicked, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(clicked));
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{c.group});
+        EXPECT_EQ(asked.front().value, c.clicked);
+        command_(kQruiClose, nullptr);
+    }
+}
+
+}  // namespace

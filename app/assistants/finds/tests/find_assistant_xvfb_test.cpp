@@ -78,6 +78,39 @@ TEST_F(FindAssistantOnXvfb, AConditionStatedInTheAssistantFindsSqlitesRecords) {
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
+// The same condition from the keyboard alone: the frame's mnemonic (Next),
+// a panel label's mnemonic (Field), Tab inside the panel to the values
+// edit, and Enter for OK.
+TEST_F(FindAssistantOnXvfb, TheKeyboardReachesTheConditionPanel) {
+    const std::vector<std::string> ages = Sqlite("SELECT AGE FROM people ORDER BY rowid LIMIT 1");
+    ASSERT_EQ(ages.size(), 1u);
+    const std::vector<std::string> names = Sqlite("SELECT NAME FROM people WHERE AGE = " + ages[0]);
+    ASSERT_LT(names.size(), Sqlite("SELECT NAME FROM people").size()) << "the find must leave records out";
+    DrivenProgram program;
+    const ScreenRect pane = StartOnPeople(program, {"-Q"});
+    ASSERT_GT(pane.width(), 0) << "the frame or its view pane did not come up";
+    ASSERT_TRUE(x.AwaitFocus(kProgramTitle));
+    program.Drain();
+    ASSERT_EQ(x.Key("alt+t"), 0);
+    ASSERT_EQ(x.Key("f"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Find Assistant"));
+    for (const char* key : {"alt+n", "alt+f", "End", "Tab", "Tab"}) {
+        ASSERT_EQ(x.Key(key), 0) << key;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_EQ(x.Tool({"type", ages[0]}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(x.Key("Return"), 0);
+    const auto closed = program.WaitLine("find assistant");
+    ASSERT_TRUE(closed) << "Enter did not end the assistant";
+    EXPECT_EQ(*closed, "find assistant 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(After(program, "ctrl+End", 4412), "result 1 record " + std::to_string(names.size()));
+    ASSERT_TRUE(x.AwaitFocus(kProgramTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
 TEST_F(FindAssistantOnXvfb, ToolsFindAssistantOpensTheAssistantAndCancelClosesIt) {
     DrivenProgram program;
     const ScreenRect pane = StartOnPeople(program, {"-Q"});

@@ -144,9 +144,12 @@ TEST_F(NamedFindsOnXvfb, EditFindTypesTheRequestsInTheViewAndKeepsTheName) {
     if (HasFatalFailure()) return;
     program.Drain();
     ASSERT_EQ(x.Key("alt+e"), 0);
+    // Find mode puts its first field in edit, which gives the frame the
+    // keyboard while the dialog still holds it disabled: a click is taken
+    // only once the dialog has handed the frame over.
+    ASSERT_TRUE(program.WaitLine("named finds editing")) << "Edit Find did not hand the view over";
     ASSERT_TRUE(x.AwaitFocus(kTitle)) << "the dialog did not give the view the keys";
-    // Find mode puts its first field in edit; CITY is the third.
-    program.WaitQuiet(std::chrono::milliseconds(600), std::chrono::seconds(5));
+    // CITY is the third field.
     ASSERT_EQ(x.Click(pane.left + kCityX, pane.top + kCityY), 0);
     ASSERT_TRUE(program.WaitLine("field edit begun 3")) << "no edit of CITY in find mode";
     ASSERT_EQ(x.Key("ctrl+a"), 0);

@@ -106,6 +106,7 @@
 #include "macro_services.h"
 #include "icon_bar_manager.h"
 #include "smart_butt_bar.h"
+#include "app_services.h"
 #include "status_bar.h"
 #include "platform/qricnc90.h"
 #include "trace.h"
@@ -331,6 +332,17 @@ int main(int argc, char** argv) {
                                   [](uint32_t mode) {
                                       if (app::ASmartButtBar* bar = app::MainToolBar()) bar->SelectForMode(mode);
                                   }});
+    // A view's tool-bar option shows or hides the frame's tool bar; the icon
+    // bars' states (the button bar's check) follow at the next idle turn.
+    views::InstallFrameToolBarHooks({[]() -> HWND {
+                                         app::ASmartButtBar* bar = app::MainToolBar();
+                                         return bar ? bar->m_hWnd : nullptr;
+                                     },
+                                     [](bool shown) {
+                                         if (app::ASmartButtBar* bar = app::MainToolBar(); bar && bar->m_hWnd)
+                                             bar->SetShown(shown);
+                                         app::AppQueueBarRefresh();
+                                     }});
     // The frame realises the palette the views paint with.
     views::InstallProgramPaletteSource(&views::ProgramPalette);
     // The script engine starts with the program and stops with its frame.

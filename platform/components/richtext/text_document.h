@@ -43,12 +43,12 @@ inline constexpr uint16_t kDefaultTabStep = 720;   // twips: half an inch
 // The default tab stops: every half inch.
 std::array<uint16_t, kTabStops> DefaultTabStops();
 
-// Tab kinds: the text after a left stop starts there, after a centre stop
-// it is centred on it, after a right stop it ends there, and after a
-// decimal stop its decimal point stands there.
+// Tab kinds, numbered as the stream stores them: the text after a left stop
+// starts there, after a right stop it ends there, after a centre stop it is
+// centred on it, and after a decimal stop its decimal point stands there.
 inline constexpr uint8_t kTabLeft = 1;
-inline constexpr uint8_t kTabCentre = 2;
-inline constexpr uint8_t kTabRight = 3;
+inline constexpr uint8_t kTabRight = 2;
+inline constexpr uint8_t kTabCentre = 3;
 inline constexpr uint8_t kTabDecimal = 4;
 std::array<uint8_t, kTabStops> DefaultTabKinds();
 

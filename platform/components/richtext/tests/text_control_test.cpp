@@ -659,6 +659,22 @@ TEST_F(TextControl, CentreRightAndDecimalStopsPlaceTheTextAfterThem) {
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
+
+    // The stream stores each stop as {kind, position in twips}, numbering the
+    // kinds 1 left, 2 right, 3 centre, 4 decimal.
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
+    SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
+    HDC screenDc = GetDC(nullptr);
+    const int ppi = GetDeviceCaps(screenDc, LOGPIXELSY);
+    ReleaseDC(nullptr, screenDc);
+    auto stored = [&](uint8_t kind, int pixels) {
+        const int twips = pixels * 1440 / ppi;
+        const uint8_t stop[3] = {kind, static_cast<uint8_t>(twips), static_cast<uint8_t>(twips >> 8)};
+        return std::search(stream.begin(), stream.end(), std::begin(stop), std::end(stop)) != stream.end();
+    };
+    EXPECT_TRUE(stored(3, 100)) << "centre";
+    EXPECT_TRUE(stored(2, 200)) << "right";
+    EXPECT_TRUE(stored(4, 300)) << "decimal";
 }
 
 // Line spacing of the selected paragraphs: given back, taller lines, kept

@@ -134,12 +134,13 @@ TEST_F(SmartBarTest, TheHideRequestActsOnlyWithACurrentDocument) {
 TEST_F(SmartBarTest, ShowingOrHidingTheBarLaysTheFrameOutAndKeepsTheSavedChoice) {
     Load(0x2);
     app::PrefSetString(VBAR_STR_PREF_SHOWN, "1");
-    CControlBar* top = frame->GetControlBar(AFX_IDW_DOCKBAR_TOP);
-    ASSERT_NE(top, nullptr);
+    // The side the bar is docked at: the bar's parent window.
+    HWND top = ::GetParent(bar.m_hWnd);
+    ASSERT_NE(top, frame->m_hWnd);
     auto height = [&] {
-        CRect r;
-        top->GetWindowRect(r);
-        return top->IsWindowVisible() ? r.Height() : 0;
+        RECT r{};
+        ::GetWindowRect(top, &r);
+        return ::IsWindowVisible(top) ? r.bottom - r.top : 0;
     };
     const int docked = height();
     ASSERT_GT(docked, 0);

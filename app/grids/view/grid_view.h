@@ -45,6 +45,9 @@ inline constexpr int kCommandPreviousRecord = 4410;
 inline constexpr int kCommandFirstRecord = 4411;
 inline constexpr int kCommandLastRecord = 4412;
 inline constexpr int kCommandSelectAllCells = 4440;
+inline constexpr int kCommandNewRecord = 4405;
+inline constexpr int kCommandDuplicateRecord = 4416;
+inline constexpr int kCommandNewRecordScript = 4421;
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,
@@ -116,6 +119,12 @@ public:
     // click or key): the view's change event is raised and a recording
     // macro gets the navigation step.
     virtual void RecordChanged(int /*command*/, const grid::GridRow& /*record*/) {}
+    // Starts a record being added (a copy of `from` when given) in the new
+    // row past the last record, which `record` is set to; false when the
+    // table takes no new record (the record layer told the user why).
+    virtual bool StartNewRecord(grid::GridRow* /*record*/, const grid::GridRow* /*from*/) { return false; }
+    // Gives up the record being added: nothing of it was written.
+    virtual void DropNewRecord() {}
 };
 
 // A clipboard text read as a table: rows of cells, split at line breaks
@@ -483,6 +492,13 @@ public:
     // written. False when either was refused: the current cell stays where
     // it was, the record layer having told the user why.
     bool LeaveRecordAndContinue();
+    // A new record (with `duplicate` a copy of the current one) in a new
+    // row past the last record, which the current cell enters at its first
+    // column; the row left first. False when the row or the table refused,
+    // or the grid has no records.
+    bool NewRecord(bool duplicate);
+    // Whether the record is the one being added, past the last record.
+    bool IsNewRecordRow(const grid::GridRow& record) const;
     // The common values (font, colours and lines, display format, as
     // `request` asks with grid::kChange* bits) of the body formats of both
     // axes' selected entries; the grid's own body format when nothing is
@@ -590,6 +606,9 @@ private:
     GridEditorMaker editorMaker_ = nullptr;
     // The grid's key handling while its cells are edited in place.
     int OnEditKey(WPARAM key);
+    // NewRecord once the row was left: a new row past the last record,
+    // the current cell at its first column.
+    bool EnterNewRow(bool duplicate);
     uint16_t formatStamp_ = 0;  // counts the format changes that stamp cells
     uint32_t paintPass_ = 0, passesPainted_ = 0;
 };

@@ -294,6 +294,14 @@ public:
     // true as well when none is open.
     bool EndCaptionEdit(bool cancel);
     HWND CaptionEditor() const { return caption_; }
+    // A formula for a worksheet column (the press position's without one):
+    // the current record is left first, and with `selectFirst` the column
+    // becomes the current cell's and is selected whole. The formula dialog
+    // then runs: after OK the column shows a new calculated field of its
+    // formula; cancelled, it shows no field. False when cancelled, when the
+    // record was not left, or when the header's axis is not the grid's
+    // columns.
+    bool AskColumnFormula(const grid::VPos* position, bool selectFirst);
 
 private:
     // Every position of the grid into this header's axis counted again
@@ -620,6 +628,13 @@ public:
     int Input(PaneMessage& message) override;
     int NoGridLines() const override { return 1; }
 };
+
+// The formula dialog over `owner` for the current document: 1 after OK
+// with the compiled formula in *formula (the caller's), 0 when cancelled.
+// It lives with the field definition dialogs, so the program installs it;
+// without one every formula is taken as cancelled.
+using FormulaDialogRunner = int (*)(HWND owner, uint8_t** formula);
+void InstallFormulaDialogRunner(FormulaDialogRunner runner);
 
 // The window class of grid windows and its procedure: window long 0 holds
 // the grid view (pointer-sized).

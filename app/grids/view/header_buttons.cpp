@@ -168,7 +168,9 @@ int GridHeaderPane::OnButtonUp(PaneMessage& message) {
         const int zone = ZoneTest(point);
         const bool still = (orientation_ == 1 ? point.x : point.y) == (orientation_ == 1 ? pressPoint_.x : pressPoint_.y);
         EndPress();
-        if (still) PasteItems(nullptr, (zone & 0x8) != 0);
+        // A column added to a worksheet's columns asks for its formula.
+        if (still && PasteItems(nullptr, (zone & 0x8) != 0) && axis_ == owner_->ColumnAxis())
+            AskColumnFormula(nullptr, false);
         break;
     }
     case kModeSizeItem: {

@@ -321,4 +321,70 @@ TEST_F(HeaderColumnsTest, PressesSelectSizeAndAddColumnsAndADoubleClickEditsTheC
     EXPECT_EQ(header->mode, kModeIdle);
 }
 
+// What the formula dialog answers and what became of its formula.
+struct FormulaAnswers {
+    int dialog = 0;           // 1 OK, 0 cancelled
+    uint32_t made = 0;        // the field made of the formula, 0 none
+    int asked = 0;            // dialogs run
+    int taken = 0;            // formulas handed on for a field
+} answers;
+
+TEST_F(HeaderColumnsTest, AColumnAddedAtTheEdgeAsksForItsFormula) {
+    struct Case {
+        const char* name;
+        int dialog;
+        uint32_t made;
+        uint32_t field;  // the new column's afterwards
+        bool answer;     // of a second ask, on F2 with its first cell
+    } cases[] = {
+        {"OK, a field made", 1, 0x7F000009, 0x7F000009, true},
+        {"OK, no field made", 1, 0, grid::kNoField, true},
+        {"cancelled", 0, 0x7F000009, grid::kNoField, false},
+    };
+    const grid::GridFieldServices kept = grid::FieldServices();
+    InstallFormulaDialogRunner([](HWND, uint8_t** formula) {
+        ++answers.asked;
+        if (answers.dialog) *formula = new uint8_t[8]{};
+        return answers.dialog;
+    });
+    grid::FieldServices().makeFieldOfFormula = [](uint8_t* formula) {
+        ++answers.taken;
+        delete[] formula;
+        return answers.made;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers = {c.dialog, c.made, 0, 0};
+        GridView* view = Sheet(900);
+        ASSERT_NE(view, nullptr);
+        GridHeaderPane* header = view->Header(kColumnHeader0);
+        // A click at the first edge of the header's outer third adds a column first.
+        Send(header, WM_LBUTTONDOWN, 2, 1);
+        Send(header, WM_LBUTTONUP, 2, 1);
+        ASSERT_EQ(Titles(Columns(view)).size(), 5u);
+        EXPECT_EQ(answers.asked, 1);
+        EXPECT_EQ(answers.taken, c.dialog);
+        EXPECT_EQ(Columns(view).ItemAtIndex(0)->GetFieldId(), c.field);
+
+        // Asked for a shown column with its first cell: the column is
+        // selected and current; cancelled, it shows no field any more.
+        const std::unique_ptr<grid::VPos> f2 = Column(view, 2);
+        EXPECT_EQ(header->AskColumnFormula(f2.get(), true), c.answer);
+        grid::GridBody* body = view->GridBodyPart();
+        ASSERT_NE(body->CurrentColumn(), nullptr);
+        EXPECT_EQ(body->CurrentColumn()->Index(), 2u);
+        EXPECT_EQ(body->CurrentRow()->Index(), 0u);
+        EXPECT_EQ(Columns(view).selection.start->Index(), 2u);
+        EXPECT_EQ(Columns(view).selection.end->Index(), 2u);
+        EXPECT_EQ(Columns(view).ItemAtIndex(2)->GetFieldId(), c.made && c.dialog ? c.made : grid::kNoField);
+        // The record axis takes no formula.
+        const std::unique_ptr<grid::VPos> row = view->RowAxis()->First()->Clone();
+        EXPECT_FALSE(view->Header(kRowHeader0)->AskColumnFormula(row.get(), false));
+        EXPECT_EQ(answers.asked, 2);
+        DestroyWindow(view->HostWindow());
+    }
+    InstallFormulaDialogRunner(nullptr);
+    grid::FieldServices() = kept;
+}
+
 }  // namespace

@@ -33,6 +33,8 @@ int EditRule(uint32_t id, const CommandContext& c) {
         if (c.Preview()) return 0;
         if (id != 4201 && c.Crosstab() && c.CrosstabGridOption()) return 0;
         if (id == 4203) return 1;
+        // A worksheet's change of its columns can be taken back.
+        if (id == 4201 && GridKind(c) && q.GridQueryCommand(id)) return 1;
     } else if (!c.Browse()) {
         if (!c.Design()) return 0;
         if (q.ViewIsChartSelected() && q.SelectedChartActive()) return 0;

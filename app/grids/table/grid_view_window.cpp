@@ -208,6 +208,7 @@ public:
         const auto it = PaneGrids().find(pane);
         if (it == PaneGrids().end() || !it->second->view) return next->GridQueryCommand(pane, command);
         if (command == static_cast<UINT>(gridview::kCommandPaste)) return it->second->view->Paste(true) ? 1 : 0;
+        if (command == static_cast<UINT>(gridview::kCommandUndo)) return it->second->view->CanUndo() ? 1 : 0;
         return 0;
     }
     int GridEndCellEdit(HWND pane, int cancel) override {

@@ -361,6 +361,7 @@ int GridView::Input(PaneMessage& message) {
             SelectAll();
             return 1;
         }
+        if (LOWORD(message.wParam) == kCommandUndo && OnUndoCommand()) return 1;
         if (const int command = LOWORD(message.wParam);
             command == kCommandNewRecord || command == kCommandNewRecordScript || command == kCommandDuplicateRecord) {
             if (IsCrosstab()) return 0;

@@ -45,6 +45,7 @@ inline constexpr int kCommandPreviousRecord = 4410;
 inline constexpr int kCommandFirstRecord = 4411;
 inline constexpr int kCommandLastRecord = 4412;
 inline constexpr int kCommandSelectAllCells = 4440;
+inline constexpr int kCommandUndo = 4201;
 inline constexpr int kCommandNewRecord = 4405;
 inline constexpr int kCommandDuplicateRecord = 4416;
 inline constexpr int kCommandNewRecordScript = 4421;
@@ -416,6 +417,28 @@ struct GridLayoutInput {
 };
 GridGeometry ComputeGridGeometry(const GridLayoutInput& in);
 
+// A change of a grid's structure (columns moved, sized, hidden, added,
+// renamed) taken back (grid_undo.cpp): a snapshot of the grid with the
+// first visible entry of each header and the split.
+class GridUndoRecord {
+public:
+    explicit GridUndoRecord(GridView& view);
+    virtual ~GridUndoRecord() = default;
+    GridUndoRecord(const GridUndoRecord&) = delete;
+    GridUndoRecord& operator=(const GridUndoRecord&) = delete;
+    // The grid shows what it showed when the record was made (an open
+    // edit stored first); the current cell and selection go.
+    virtual void Apply();
+    // Changes of values, not of the grid's structure, leave the layout as it is.
+    virtual bool IsDataChange() const { return false; }
+
+protected:
+    GridView& view_;
+    std::unique_ptr<grid::GridSpec> snapshot_;  // null for a grid without parts
+    std::array<uint32_t, 4> firstVisible_{};    // column headers, then row headers
+    int32_t splitX_ = 0, splitY_ = 0;
+};
+
 class GridView : public mmTopWin, public app::GridWorksheet {
 public:
     // With `adopt` the definition is kept to be applied later (command
@@ -507,6 +530,22 @@ public:
     bool NewRecord(bool duplicate);
     // Whether the record is the one being added, past the last record.
     bool IsNewRecordRow(const grid::GridRow& record) const;
+    // Before a change of the grid's structure: the change that can be taken
+    // back becomes `record` (a record of the grid as it stands without
+    // one); the one pending before goes, and an edit control's own undo
+    // is emptied. Unless it is a change of values, the program's commands
+    // are refreshed (Undo becomes available). 0 for a grid control, which
+    // records nothing; 1 otherwise.
+    int BeginChange(std::unique_ptr<GridUndoRecord> record = nullptr);
+    void DropUndo() { undo_.reset(); }
+    bool HasUndo() const { return undo_ != nullptr; }
+    // Takes the pending change back; what it replaced becomes the pending
+    // change, so taking back again redoes it. False without one.
+    bool UndoChange();
+    // The undo command: what the cell's edit control can take back, else
+    // the pending change. False when there is nothing to take back.
+    bool OnUndoCommand();
+    bool CanUndo() const;
     // The common values (font, colours and lines, display format, as
     // `request` asks with grid::kChange* bits) of the body formats of both
     // axes' selected entries; the grid's own body format when nothing is
@@ -612,6 +651,7 @@ private:
     CellTextSource* cells_ = nullptr;
     std::unique_ptr<GridCellEditor> editor_;
     GridEditorMaker editorMaker_ = nullptr;
+    std::unique_ptr<GridUndoRecord> undo_;
     // The grid's key handling while its cells are edited in place.
     int OnEditKey(WPARAM key);
     // NewRecord once the row was left: a new row past the last record,

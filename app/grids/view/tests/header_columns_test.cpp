@@ -387,4 +387,81 @@ TEST_F(HeaderColumnsTest, AColumnAddedAtTheEdgeAsksForItsFormula) {
     grid::FieldServices() = kept;
 }
 
+// The titles and widths (pixels) of the columns, in order.
+std::string Shown(grid::GridListPart& list) {
+    std::string shown;
+    for (grid::GridItem* item : list.items) {
+        const std::optional<std::string>* title = item->GetTitle();
+        shown += (title && *title ? **title : "?") + ":" + std::to_string(item->GetExtent() / 15) + " ";
+    }
+    return shown;
+}
+
+TEST_F(HeaderColumnsTest, AColumnChangeIsTakenBackAndTakingBackAgainRedoesIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> drags;  // press and release x, pixels
+        bool doubleClick;                        // then a caption typed at the first press
+        const char* changed;
+    } cases[] = {
+        {"sized", {{98, 138}}, false, "F1:138 F2:100 F3:100 F4:100 "},
+        {"hidden", {{98, 0}}, false, "F1:0 F2:100 F3:100 F4:100 "},
+        {"moved", {{150, 150}, {150, 380}}, false, "F1:100 F3:100 F4:100 F2:100 "},
+        {"renamed", {{150, 150}}, true, "F1:100 City:100 F3:100 F4:100 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridView* view = Sheet(700);
+        ASSERT_NE(view, nullptr);
+        GridHeaderPane* header = view->Header(kColumnHeader0);
+        const int y = (header->Rect().bottom - header->Rect().top) * 2 / 3;
+        const std::string before = Shown(Columns(view));
+        EXPECT_FALSE(view->HasUndo());
+        for (const auto& [press, release] : c.drags) {
+            Send(header, WM_LBUTTONDOWN, press, y);
+            Send(header, WM_MOUSEMOVE, (press + release) / 2, y);
+            Send(header, WM_MOUSEMOVE, release, y);
+            Send(header, WM_LBUTTONUP, release, y);
+        }
+        if (c.doubleClick) {
+            Send(header, WM_LBUTTONDBLCLK, c.drags[0].first, y);
+            ASSERT_TRUE(header->CaptionEditor());
+            SetWindowTextA(header->CaptionEditor(), "City");
+            SendMessageA(header->CaptionEditor(), WM_CHAR, '\r', 0);
+        }
+        ASSERT_EQ(Shown(Columns(view)), c.changed);
+        ASSERT_TRUE(view->HasUndo());
+        // The undo command takes it back; again, it is done again.
+        EXPECT_EQ(SendMessageA(view->HostWindow(), WM_COMMAND, kCommandUndo, 0), 1);
+        EXPECT_EQ(Shown(Columns(view)), before);
+        EXPECT_TRUE(view->UndoChange());
+        EXPECT_EQ(Shown(Columns(view)), c.changed);
+        DestroyWindow(view->HostWindow());
+    }
+}
+
+TEST_F(HeaderColumnsTest, OnlyTheLastColumnChangeIsKeptAndAGridControlKeepsNone) {
+    GridView* view = Sheet(700);
+    ASSERT_NE(view, nullptr);
+    GridHeaderPane* header = view->Header(kColumnHeader0);
+    const int y = (header->Rect().bottom - header->Rect().top) * 2 / 3;
+    for (const auto& [press, release] : {std::pair{98, 138}, std::pair{236, 200}}) {
+        Send(header, WM_LBUTTONDOWN, press, y);
+        Send(header, WM_MOUSEMOVE, release, y);
+        Send(header, WM_LBUTTONUP, release, y);
+    }
+    ASSERT_EQ(Shown(Columns(view)), "F1:138 F2:62 F3:100 F4:100 ");
+    ASSERT_TRUE(view->UndoChange());
+    EXPECT_EQ(Shown(Columns(view)), "F1:138 F2:100 F3:100 F4:100 ") << "only the second change taken back";
+    DestroyWindow(view->HostWindow());
+
+    view = Sheet(700);
+    ASSERT_NE(view, nullptr);
+    view->controlStyle = 1;
+    EXPECT_EQ(view->BeginChange(), 0);
+    EXPECT_FALSE(view->HasUndo());
+    EXPECT_FALSE(view->UndoChange());
+    DestroyWindow(view->HostWindow());
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "app_state.h"
+#include "util_misc.h"
 #include "grid_definition.h"
 #include "grid_pos.h"
 #include "grid_view.h"
@@ -15,16 +15,6 @@ namespace gridview {
 namespace {
 
 constexpr int kHeaders[4] = {kColumnHeader0, kColumnHeader1, kRowHeader0, kRowHeader1};
-// The frame's command refresh: control 1540's notification 1.
-constexpr int kStatusControl = 1540;
-constexpr WPARAM kCommandRefresh = MAKEWPARAM(kStatusControl, 1);
-
-// Whether the frame's queue holds the command refresh already.
-bool RefreshWaiting(HWND frame) {
-    MSG waiting{};
-    return PeekMessageA(&waiting, frame, WM_COMMAND, WM_COMMAND, PM_NOREMOVE) && waiting.wParam == kCommandRefresh;
-}
-
 }  // namespace
 
 GridUndoRecord::GridUndoRecord(GridView& view) : view_(view), snapshot_(view.SnapshotSpec()) {
@@ -64,8 +54,8 @@ int GridView::BeginChange(std::unique_ptr<GridUndoRecord> record) {
     if (cellEditor && SendMessageA(cellEditor, EM_CANUNDO, 0, 0)) SendMessageA(cellEditor, EM_EMPTYUNDOBUFFER, 0, 0);
     undo_ = record ? std::move(record) : std::make_unique<GridUndoRecord>(*this);
     if (undo_->IsDataChange()) return 1;
-    if (HWND frame = app::App().mainWindow; frame && !RefreshWaiting(frame))
-        PostMessageA(frame, WM_COMMAND, kCommandRefresh, reinterpret_cast<LPARAM>(GetDlgItem(frame, kStatusControl)));
+    // The idle processing refreshes the commands once, however often asked.
+    app::AppQueueMenuRefresh(0, 0);
     return 1;
 }
 

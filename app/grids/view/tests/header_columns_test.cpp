@@ -369,6 +369,7 @@ TEST_F(HeaderColumnsTest, AColumnAddedAtTheEdgeAsksForItsFormula) {
         // Asked for a shown column with its first cell: the column is
         // selected and current; cancelled, it shows no field any more.
         const std::unique_ptr<grid::VPos> f2 = Column(view, 2);
+        const uint32_t shown = Columns(view).ItemAtIndex(2)->GetFieldId();
         EXPECT_EQ(header->AskColumnFormula(f2.get(), true), c.answer);
         grid::GridBody* body = view->GridBodyPart();
         ASSERT_NE(body->CurrentColumn(), nullptr);
@@ -376,7 +377,8 @@ TEST_F(HeaderColumnsTest, AColumnAddedAtTheEdgeAsksForItsFormula) {
         EXPECT_EQ(body->CurrentRow()->Index(), 0u);
         EXPECT_EQ(Columns(view).selection.start->Index(), 2u);
         EXPECT_EQ(Columns(view).selection.end->Index(), 2u);
-        EXPECT_EQ(Columns(view).ItemAtIndex(2)->GetFieldId(), c.made && c.dialog ? c.made : grid::kNoField);
+        // A formula that gave no field leaves the column as it was.
+        EXPECT_EQ(Columns(view).ItemAtIndex(2)->GetFieldId(), !c.dialog ? grid::kNoField : c.made ? c.made : shown);
         // The record axis takes no formula.
         const std::unique_ptr<grid::VPos> row = view->RowAxis()->First()->Clone();
         EXPECT_FALSE(view->Header(kRowHeader0)->AskColumnFormula(row.get(), false));

@@ -279,7 +279,9 @@ int RecordsFindsFields(uint32_t id, const CommandContext& c, bool* listed) {
     switch (id) {
     case 4398: case 4399:
         if (!c.view || c.Blocked() || c.Find() || Chart(c) || c.Crosstab()) return 0;
-        if (c.Worksheet()) return !c.Preview() && q.LayoutQueryFirstObject(c.layout, id) != 0;
+        // A worksheet sorts on its selected columns or its current cell's.
+        if (c.Worksheet())
+            return !c.Preview() && (q.LayoutQueryFirstObject(c.layout, id) != 0 || q.GridQueryCommand(id) != 0);
         if (c.Browse() && !c.Preview() && q.HasCurrentFieldObject(c.instance)) return q.CurrentFieldSortable(c.instance);
         if ((c.Design() || c.Mode(kModeData)) && !(q.LayoutDataOptions(c.layout) & 0x0100))
             return q.SelectionFieldSortable(c.layout);

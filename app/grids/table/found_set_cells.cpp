@@ -16,6 +16,8 @@
 #include "neighbour_objects.h"
 #include "neighbours.h"
 #include "rows.h"
+#include "sort_list.h"
+#include "sort_view.h"
 #include "table_helpers.h"
 #include "view_context.h"
 
@@ -115,6 +117,18 @@ bool FoundSetCells::StartNewRecord(grid::GridRow* record, const grid::GridRow* f
     }
     if (editing::RowStartNewRecord(fresh_, table, from != nullptr) != 0) return false;
     return source_->AddNewRow(record);
+}
+
+bool FoundSetCells::SortRecords(const std::vector<uint32_t>& fields, bool descending) {
+    std::vector<uint32_t> keys(fields);
+    constexpr uint16_t kBodyPart = 16;  // the sort works on the body's records
+    const int sorted = keys.empty() ? sorts::SortCurrentView()
+                                    : sorts::SortViewByFields(keys.data(), static_cast<uint32_t>(keys.size()),
+                                                              descending ? sorts::kDescending : sorts::kAscending,
+                                                              kBodyPart, 0);
+    // Where the row stands in the new order is not known.
+    source_->Forget();
+    return sorted == 1;
 }
 
 void FoundSetCells::DropNewRecord() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document_records.h"
 #include "found_set_source.h"
@@ -36,6 +37,7 @@ public:
     void RecordChanged(int command, const grid::GridRow& record) override;
     bool StartNewRecord(grid::GridRow* record, const grid::GridRow* from) override;
     void DropNewRecord() override;
+    bool SortRecords(const std::vector<uint32_t>& fields, bool descending) override;
 
 private:
     // The row that holds the record: the new row's own, else the shared

@@ -363,6 +363,12 @@ int GridView::Input(PaneMessage& message) {
         }
         if (LOWORD(message.wParam) == kCommandUndo && OnUndoCommand()) return 1;
         if (const int command = LOWORD(message.wParam);
+            command == kCommandSortAscending || command == kCommandSortDescending || command == kCommandSortDialog) {
+            if (IsCrosstab()) return 0;
+            SortByColumns(command);
+            return 1;
+        }
+        if (const int command = LOWORD(message.wParam);
             command == kCommandNewRecord || command == kCommandNewRecordScript || command == kCommandDuplicateRecord) {
             if (IsCrosstab()) return 0;
             NewRecord(command == kCommandDuplicateRecord);

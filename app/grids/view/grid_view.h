@@ -46,6 +46,9 @@ inline constexpr int kCommandFirstRecord = 4411;
 inline constexpr int kCommandLastRecord = 4412;
 inline constexpr int kCommandSelectAllCells = 4440;
 inline constexpr int kCommandUndo = 4201;
+inline constexpr int kCommandSortDescending = 4398;
+inline constexpr int kCommandSortAscending = 4399;
+inline constexpr int kCommandSortDialog = 4408;
 inline constexpr int kCommandNewRecord = 4405;
 inline constexpr int kCommandDuplicateRecord = 4416;
 inline constexpr int kCommandNewRecordScript = 4421;
@@ -126,6 +129,9 @@ public:
     virtual bool StartNewRecord(grid::GridRow* /*record*/, const grid::GridRow* /*from*/) { return false; }
     // Gives up the record being added: nothing of it was written.
     virtual void DropNewRecord() {}
+    // Sorts the records on the fields (descending with `descending`); no
+    // fields: the sort dialog asks how. False when nothing was sorted.
+    virtual bool SortRecords(const std::vector<uint32_t>& /*fields*/, bool /*descending*/) { return false; }
 };
 
 // A clipboard text read as a table: rows of cells, split at line breaks
@@ -528,6 +534,15 @@ public:
     // column; the row left first. False when the row or the table refused,
     // or the grid has no records.
     bool NewRecord(bool duplicate);
+    // Sorts the records (the row left first) on the fields of the selected
+    // columns, else of the current cell's column, ascending or descending
+    // by the command; the sort dialog's command asks how. The rows show the
+    // new order from the first record; the current cell goes to the first
+    // row of the first sorted column. False when nothing was sorted.
+    bool SortByColumns(int command);
+    // Whether there is a column to sort on: a selected one or the current
+    // cell's, showing a field.
+    bool CanSortByColumns();
     // Whether the record is the one being added, past the last record.
     bool IsNewRecordRow(const grid::GridRow& record) const;
     // Before a change of the grid's structure: the change that can be taken

@@ -4,6 +4,7 @@
 // up (the row goes, nothing written).
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "grid_parts.h"
 #include "grid_pos.h"
@@ -122,6 +123,74 @@ bool GridView::EnterNewRow(bool duplicate) {
     SetCurrentCell(pane, *column, *row, 0, command);
     UpdateScrollBars(false, true);
     InvalidateRect(HostWindow(), nullptr, FALSE);
+    return true;
+}
+
+namespace {
+
+// The fields of the selected columns in order, else of the current cell's
+// column; the first such column into *first.
+std::vector<uint32_t> SortFields(GridView& view, Position* first) {
+    std::vector<uint32_t> fields;
+    grid::GridPart* columns = view.ColumnAxis();
+    grid::GridBody* body = view.GridBodyPart();
+    if (!columns || !body) return fields;
+    auto take = [&](grid::VPos& at) {
+        grid::GridItem* item = columns->ItemAt(at);
+        const uint32_t field = item ? item->GetFieldId() : 0;
+        if (!field || field == grid::kNoField) return;
+        fields.push_back(field);
+        if (first && !*first) *first = at.Clone();
+    };
+    if (!columns->selection.Empty() && columns->selection.start && columns->selection.end) {
+        Position walk = columns->selection.start->Clone();
+        Position end = columns->selection.end->Clone();
+        if (walk->Compare(*end) > 0) std::swap(walk, end);
+        for (; !walk->AtEnd() && walk->LessOrEqual(*end); walk->Next()) take(*walk);
+    } else if (body->CurrentColumn() && !body->CurrentColumn()->AtEnd()) {
+        take(*body->CurrentColumn());
+    }
+    return fields;
+}
+
+}  // namespace
+
+bool GridView::CanSortByColumns() {
+    return !IsCrosstab() && RecordsOf(*this) && cells_ && !SortFields(*this, nullptr).empty();
+}
+
+bool GridView::SortByColumns(int command) {
+    grid::GridRecordPart* records = RecordsOf(*this);
+    grid::GridBody* body = GridBodyPart();
+    if (IsCrosstab() || !records || !body || !ColumnAxis() || !cells_) return false;
+    if (!EndCellEdit(false) || !LeaveCurrentRecord()) return false;
+    std::vector<uint32_t> fields;
+    Position firstSorted;
+    if (command != kCommandSortDialog) {
+        fields = SortFields(*this, &firstSorted);
+        if (fields.empty()) return false;
+    }
+    if (!cells_->SortRecords(fields, command == kCommandSortDescending)) return false;
+    // The found set is in its new order: the rows start from its first record.
+    records->ResetForFoundSet();
+    body->SetSelection(nullptr, nullptr, nullptr, nullptr);
+    delete static_cast<grid::VPos*>(body->current[0]);
+    delete static_cast<grid::VPos*>(body->current[1]);
+    body->current[0] = body->current[1] = nullptr;
+    for (int i : {kRowHeader0, kRowHeader1})
+        if (GridHeaderPane* header = Header(i)) {
+            header->SetAxis(records->First());
+            header->SetRecordWindow(true);
+        }
+    if (app::TraceEnabled()) app::Trace("grid sorted by %zu fields", fields.size());
+    Position column = firstSorted ? std::move(firstSorted) : FirstShownColumn(*this);
+    grid::VPos* firstRow = records->First();
+    if (column && firstRow && !firstRow->AtEnd()) {
+        const Position row = firstRow->Clone();
+        SetCurrentCell(Body(kBodyTopLeft), *column, *row, 0, 0);
+    }
+    UpdateScrollBars(false, true);
+    InvalidateRect(HostWindow(), nullptr, TRUE);
     return true;
 }
 

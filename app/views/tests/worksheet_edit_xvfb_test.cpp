@@ -9,7 +9,8 @@
 // the desktop clipboard; a drag selects a block; and python3-dbfread reads
 // the new values from the file. A new record typed in the new row past
 // the last record is written by Enter, and the empty row that follows adds
-// nothing.
+// nothing. A click on the CUSTOMER heading and Sort Descending put the
+// rows in that column's order; Sort Ascending on its cell puts them back.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -201,6 +202,53 @@ TEST_F(WorksheetEditOnXvfb, ARecordTypedInTheNewRowIsWrittenAndAnEmptyOneAddsNot
         EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
     }
     EXPECT_EQ(Records(), before + "44|\n");
+}
+
+TEST_F(WorksheetEditOnXvfb, SortingOnTheSelectedColumnOrdersTheRows) {
+    DrivenProgram program;
+    std::optional<std::string> painted;
+    OpenWorksheet(program, &painted);
+    ASSERT_TRUE(painted);
+    std::istringstream placed(painted->substr(painted->find(" pane ") + 6));
+    long paneLeft = 0, paneTop = 0, paneRight = 0, paneBottom = 0, bodyLeft = 0, bodyTop = 0;
+    std::string word;
+    placed >> paneLeft >> paneTop >> paneRight >> paneBottom >> word >> bodyLeft >> bodyTop;
+    std::istringstream rest(painted->substr(painted->find(" columns ") + 9));
+    long firstEdge = 0, secondEdge = 0;
+    rest >> firstEdge >> secondEdge;
+    ASSERT_GT(secondEdge, firstEdge) << *painted;
+    auto firstColumn = [&](const std::string& wanted) {
+        return Await([&] {
+            program.Drain();
+            const auto& seen = program.seen();
+            for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+                if (it->rfind("worksheet first column ", 0) == 0) return *it == "worksheet first column " + wanted;
+            return false;
+        });
+    };
+    EXPECT_TRUE(firstColumn("1|2|3"));
+
+    // The CUSTOMER heading selected, Sort Descending (Ctrl+Shift+F9).
+    const int headerY = static_cast<int>(paneTop + (bodyTop - paneTop) * 3 / 4);
+    ASSERT_EQ(x.Click(static_cast<int>(secondEdge + 10), headerY), 0);
+    ASSERT_EQ(x.Key("ctrl+shift+F9"), 0);
+    if (!program.WaitLine("grid sorted by 1 fields")) {
+        std::string lines;
+        for (const std::string& l : program.seen())
+            if (l.find("painted") == std::string::npos) lines += l + "\n";
+        ADD_FAILURE() << "the sort did not run; the program said:\n" << lines.substr(lines.size() > 2500 ? lines.size() - 2500 : 0);
+    }
+    EXPECT_TRUE(firstColumn("3|2|1")) << "the rows are not in descending order of CUSTOMER";
+    Run("DISPLAY=" + server.Display() + " timeout 10 import -window root worksheet-edit-xvfb-sorted.png");
+    // The current cell stands on CUSTOMER: Sort Ascending (Ctrl+F9) sorts on it.
+    ASSERT_EQ(x.Key("ctrl+F9"), 0);
+    EXPECT_TRUE(program.WaitLine("grid sorted by 1 fields"));
+    EXPECT_TRUE(firstColumn("1|2|3"));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    if (program.Exit(std::chrono::seconds(20)) != std::optional<int>(0)) {
+        ASSERT_EQ(x.Key("n"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "grid_definition.h"
 #include "grid_pos.h"
 #include "grid_view.h"
+#include "platform/win_controls.h"
 #include "platform/win_user.h"
 #include "trace.h"
 

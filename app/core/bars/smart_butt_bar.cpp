@@ -180,15 +180,19 @@ void ASmartButtBar::SavePosition() {
 void ASmartButtBar::ToggleVisible() {
     if (!CurrentView().document) return;
     const bool visible = IsWindowVisible() != FALSE;
-    CWnd* floatingFrame = IsFloating() ? GetParentFrame() : nullptr;
-    if (floatingFrame) {
-        floatingFrame->ShowWindow(visible ? SW_HIDE : SW_SHOWNA);
-        ShowWindow(visible ? SW_HIDE : SW_SHOWNA);
+    SetShown(!visible);
+    PrefSetString(kPrefShown, visible ? "0" : "1");
+}
+
+void ASmartButtBar::SetShown(bool shown) {
+    const int show = shown ? SW_SHOWNA : SW_HIDE;
+    if (CWnd* floatingFrame = IsFloating() ? GetParentFrame() : nullptr) {
+        floatingFrame->ShowWindow(show);
+        ShowWindow(show);
     } else {
-        ShowWindow(visible ? SW_HIDE : SW_SHOWNA);
+        ShowWindow(show);
         if (m_pDockSite) m_pDockSite->RecalcLayout();
     }
-    PrefSetString(kPrefShown, visible ? "0" : "1");
 }
 
 void ASmartButtBar::Dock(UINT dockBar, int orientation) {

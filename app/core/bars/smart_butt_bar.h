@@ -73,8 +73,11 @@ public:
     // when it is already the mode's, and without the strip the layout is
     // skipped.
     void SelectForMode(uint32_t viewMode);
-    // The bar shown or hidden; only with a current document.
+    // The bar shown or hidden; only with a current document. The choice is
+    // kept for the next session.
     void ToggleVisible();
+    // The bar shown or hidden, the frame laid out again; nothing is kept.
+    void SetShown(bool shown);
     // 0 with the mode's button rectangle in `record`, 4 when the bar has
     // no button for the mode.
     int GetModeButtonRect(ModeAnimation* record) const;

@@ -33,6 +33,8 @@ int EditRule(uint32_t id, const CommandContext& c) {
         if (c.Preview()) return 0;
         if (id != 4201 && c.Crosstab() && c.CrosstabGridOption()) return 0;
         if (id == 4203) return 1;
+        // A worksheet's change of its columns can be taken back.
+        if (id == 4201 && GridKind(c) && q.GridQueryCommand(id)) return 1;
     } else if (!c.Browse()) {
         if (!c.Design()) return 0;
         if (q.ViewIsChartSelected() && q.SelectedChartActive()) return 0;
@@ -281,7 +283,9 @@ int RecordsFindsFields(uint32_t id, const CommandContext& c, bool* listed) {
     switch (id) {
     case 4398: case 4399:
         if (!c.view || c.Blocked() || c.Find() || Chart(c) || c.Crosstab()) return 0;
-        if (c.Worksheet()) return !c.Preview() && q.LayoutQueryFirstObject(c.layout, id) != 0;
+        // A worksheet sorts on its selected columns or its current cell's.
+        if (c.Worksheet())
+            return !c.Preview() && (q.LayoutQueryFirstObject(c.layout, id) != 0 || q.GridQueryCommand(id) != 0);
         if (c.Browse() && !c.Preview() && q.HasCurrentFieldObject(c.instance)) return q.CurrentFieldSortable(c.instance);
         if ((c.Design() || c.Mode(kModeData)) && !(q.LayoutDataOptions(c.layout) & 0x0100))
             return q.SelectionFieldSortable(c.layout);

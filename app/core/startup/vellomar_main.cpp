@@ -41,6 +41,7 @@
 #include "shapes/check_box.h"
 #include "shapes/install.h"
 #include "grid_layouts.h"
+#include "grid_view.h"
 #include "grid_view_window.h"
 #include "objects_install.h"
 #include "letter_body.h"
@@ -58,6 +59,7 @@
 #include "pick_fields.h"
 #include "replace_field.h"
 #include "page_text.h"
+#include "option_pages.h"
 #include "find_services.h"
 #include "program_steps.h"
 #include "script_program.h"
@@ -106,6 +108,7 @@
 #include "macro_services.h"
 #include "icon_bar_manager.h"
 #include "smart_butt_bar.h"
+#include "app_services.h"
 #include "status_bar.h"
 #include "platform/qricnc90.h"
 #include "trace.h"
@@ -253,6 +256,10 @@ int main(int argc, char** argv) {
     DlgInstallPickFieldsRunner(&InsertFieldDialogRun);
     // Find mode's formula command (3815) builds its text in the formula dialog.
     finds::InstallFormulaDialogRunner(&EditFormulaTextInBuffer);
+    // A column added to a worksheet asks for its formula in the formula dialog.
+    gridview::InstallFormulaDialogRunner([](HWND owner, uint8_t** formula) {
+        return FormulaDlgRun(owner, app::CurrentView().document, formula, nullptr);
+    });
     // Icon lists with typed icons ask the current document for a field's type.
     AIconCtrl::s_fieldType = [](uint32_t fieldId) { return schema::FldGetType(app::CurrentView().document, fieldId); };
     // The join canvas (class "jc") of the join dialogs.
@@ -331,6 +338,17 @@ int main(int argc, char** argv) {
                                   [](uint32_t mode) {
                                       if (app::ASmartButtBar* bar = app::MainToolBar()) bar->SelectForMode(mode);
                                   }});
+    // A view's tool-bar option shows or hides the frame's tool bar; the icon
+    // bars' states (the button bar's check) follow at the next idle turn.
+    views::InstallFrameToolBarHooks({[]() -> HWND {
+                                         app::ASmartButtBar* bar = app::MainToolBar();
+                                         return bar ? bar->m_hWnd : nullptr;
+                                     },
+                                     [](bool shown) {
+                                         if (app::ASmartButtBar* bar = app::MainToolBar(); bar && bar->m_hWnd)
+                                             bar->SetShown(shown);
+                                         app::AppQueueBarRefresh();
+                                     }});
     // The frame realises the palette the views paint with.
     views::InstallProgramPaletteSource(&views::ProgramPalette);
     // The script engine starts with the program and stops with its frame.

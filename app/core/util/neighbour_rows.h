@@ -21,6 +21,9 @@ struct RecPosBufferData;
 struct FoundSetData;
 struct ObjSlotData;
 
+// The flag of ViewsServices::ViewSyncToolbar that syncs the tool bar.
+inline constexpr uint32_t kViewSyncToolBar = 0x4;
+
 // The row cache of a list-style view (owned by the view): a window of
 // `count` consecutive rows of `entrySize` bytes each, the first of them row
 // `firstRow` (0 while the window has never moved).
@@ -149,6 +152,9 @@ public:
     virtual void ViewPreviewScale(void* /*view*/) {}
     // Rulers (set 5) shown or hidden; the floating field list hidden.
     virtual void ViewShowRulers(void* /*view*/, bool /*show*/) {}
+    // With kViewSyncToolBar: the frame's standard tool bar shown or hidden
+    // as the current view's option asks.
+    virtual void ViewSyncToolbar(uint32_t /*flags*/) {}
     virtual void ViewHideFieldList() {}
     // Grid: positions a grid on a kept row.
     virtual void GridShowRecord(void* /*view*/, const RecPosBufferData* /*row*/) {}

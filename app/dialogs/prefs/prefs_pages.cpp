@@ -142,6 +142,7 @@ void PrefsDisplayPage::ApplyToView() {
     views->ViewSetOptionWord(view, options);
     const uint32_t mode = views->ViewModeWord(view);
     if ((mode & kModeDesignBit) && !(mode & kModeGridBit)) views->ViewShowRulers(view, (options & kViewRulers) != 0);
+    views->ViewSyncToolbar(kViewSyncToolBar);
     if (App().mainWindow) ::InvalidateRect(App().mainWindow, nullptr, TRUE);
 }
 

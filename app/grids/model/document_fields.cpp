@@ -98,6 +98,15 @@ uint32_t MakeCalculatedField(const std::string& formula) {
     return block ? CreateFieldOf(doc, block) : 0;
 }
 
+uint32_t MakeFieldOfFormula(uint8_t* block) {
+    DocumentRecord* doc = Current().Doc();
+    if (!doc) {
+        schema::FormulaFree(block);
+        return 0;
+    }
+    return CreateFieldOf(doc, block);
+}
+
 // The calculated field whose formula a column's formula replaces: the
 // field itself, or the field a placed instance shows; 0 for other fields.
 uint32_t FormulaOwner(DocumentRecord* doc, uint32_t fieldId) {
@@ -145,6 +154,7 @@ void InstallAnswers(GridFieldServices& s, bool withNames) {
     s.fieldType = FieldType;
     s.displayName = DisplayName;
     s.makeCalculatedField = MakeCalculatedField;
+    s.makeFieldOfFormula = MakeFieldOfFormula;
     s.applyFormula = ApplyFormula;
     s.functionName = withNames ? FunctionName : nullptr;
     s.findOrCreateSummary = withNames ? FindOrCreateSummary : nullptr;

@@ -29,7 +29,9 @@ bool FoundSetRecordSource::Show(const GridRow& record) {
 bool FoundSetRecordSource::MoveFirst(GridRow* record) {
     if (rows::RowMoveTableRecord(row_, table_, rows::kMoveFirst) != 1) {
         at_ = -1;
-        return false;
+        if (newAt_ != 0) return false;
+        record->record = 0;  // only the new row
+        return true;
     }
     at_ = 0;
     record->record = 0;
@@ -47,14 +49,31 @@ bool FoundSetRecordSource::Step(GridRow* record, int mode, int delta) {
     return true;
 }
 
-bool FoundSetRecordSource::MoveNext(GridRow* record) { return Step(record, rows::kMoveNext, 1); }
+bool FoundSetRecordSource::MoveNext(GridRow* record) {
+    if (IsNewRow(*record)) return false;
+    if (newAt_ >= 0 && record->record + 1 == static_cast<uint64_t>(newAt_)) {
+        record->record = static_cast<uint64_t>(newAt_);
+        return true;
+    }
+    return Step(record, rows::kMoveNext, 1);
+}
 
 bool FoundSetRecordSource::MovePrev(GridRow* record) {
     if (record->record == 0) return false;
+    if (IsNewRow(*record)) {
+        GridRow last{record->record - 1};
+        if (!Show(last)) return false;
+        *record = last;
+        return true;
+    }
     return Step(record, rows::kMovePrev, -1);
 }
 
 bool FoundSetRecordSource::MoveLast(GridRow* record) {
+    if (newAt_ >= 0) {
+        record->record = static_cast<uint64_t>(newAt_);
+        return true;
+    }
     GridRow first;
     if (!MoveFirst(&first)) return false;
     at_ += rows::RowMoveTableRecordBy(row_, table_, kFarAhead);
@@ -62,11 +81,34 @@ bool FoundSetRecordSource::MoveLast(GridRow* record) {
     return true;
 }
 
+bool FoundSetRecordSource::AddNewRow(GridRow* record) {
+    if (newAt_ < 0) {
+        GridRow last;
+        // An empty found set (or one that cannot be read) starts at 0.
+        newAt_ = MoveLast(&last) ? static_cast<int64_t>(last.record) + 1 : 0;
+    }
+    record->record = static_cast<uint64_t>(newAt_);
+    return true;
+}
+
 int32_t FoundSetRecordSource::Skip(GridRow* record, int32_t n) {
+    if (n == 0) return 0;
+    if (IsNewRow(*record)) {
+        // Backward only: the new row stands past the last record.
+        if (n > 0 || newAt_ == 0) return 0;
+        GridRow last{record->record - 1};
+        if (!Show(last)) return 0;
+        *record = last;
+        return Skip(record, n + 1) - 1;
+    }
     if (!Show(*record)) return 0;
-    const int32_t moved = rows::RowMoveTableRecordBy(row_, table_, n);
+    int32_t moved = rows::RowMoveTableRecordBy(row_, table_, n);
     at_ += moved;
     record->record = static_cast<uint64_t>(at_);
+    if (n > 0 && moved < n && newAt_ >= 0 && at_ + 1 == newAt_) {
+        record->record = static_cast<uint64_t>(newAt_);
+        ++moved;
+    }
     return moved;
 }
 

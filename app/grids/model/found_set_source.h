@@ -1,6 +1,8 @@
 // The records a record position walks, read from a view's found set
 // through a row: a record is named by its place in the found set (0 the
 // first), and the row is moved there whenever a step starts from a record.
+// A record being added stands in a row of its own past the last record
+// (the new row) until it is written or given up.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,20 @@ public:
     int CompareMain(const GridRow& later, const GridRow& earlier) override;
     bool IsGroupBoundary(const GridRow&, uint32_t) override { return false; }
     int32_t KnownCount() override { return -1; }
+    bool IsNewRow(const GridRow& record) override { return newAt_ >= 0 && static_cast<uint64_t>(newAt_) == record.record; }
+    // The new row of an empty found set is all the view shows.
+    bool IsEmptyRecord(const GridRow& record) override { return newAt_ == 0 && IsNewRow(record); }
+
+    // The new row: the place past the last record (the one there already
+    // when there is one). False when the found set cannot be read.
+    bool AddNewRow(GridRow* record);
+    bool HasNewRow() const { return newAt_ >= 0; }
+    // The found set was put in another order: the row's place is unknown.
+    void Forget() { at_ = -1; }
+    // The new row's record was written: it is the found set's last record now.
+    void KeepNewRow() { newAt_ = -1; }
+    // The new row is given up: the found set ends where it did.
+    void DropNewRow() { newAt_ = -1; }
 
 private:
     bool Step(GridRow* record, int mode, int delta);
@@ -35,6 +51,7 @@ private:
     rows::Row* row_;
     uint16_t table_;
     int64_t at_ = -1;  // the place the row shows, -1 unknown
+    int64_t newAt_ = -1;  // the place of the new row, -1 none
 };
 
 }  // namespace grid

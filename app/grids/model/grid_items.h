@@ -57,6 +57,9 @@ struct GridFieldServices {
     // calculated field of it: its id, or 0 when the text does not compile
     // or no field could be made.
     uint32_t (*makeCalculatedField)(const std::string& formula) = nullptr;
+    // Makes a temporary calculated field of a compiled formula, which it
+    // takes (freed when no field could be made): its id, or 0.
+    uint32_t (*makeFieldOfFormula)(uint8_t* formula) = nullptr;
     // Takes a formula typed into a column showing `fieldId`: a calculated
     // field (or a placed instance of one) gets the formula when it differs;
     // any other column (unbound) gets a new calculated field; *bound is the

@@ -15,6 +15,9 @@
 #include "macro_step_value.h"
 #include "neighbour_objects.h"
 #include "neighbours.h"
+#include "rows.h"
+#include "sort_list.h"
+#include "sort_view.h"
 #include "table_helpers.h"
 #include "view_context.h"
 
@@ -27,16 +30,26 @@ uint16_t MainTableOf(const DocumentRecord* doc) {
 
 }  // namespace
 
+FoundSetCells::~FoundSetCells() {
+    if (fresh_) app::RecPosFree(fresh_);
+}
+
+app::RecPosBuffer* FoundSetCells::RowOf(const grid::GridRow& record) {
+    if (source_->IsNewRow(record)) return fresh_;
+    return source_->Show(record) ? row_ : nullptr;
+}
+
 bool FoundSetCells::CellText(uint32_t field, const grid::GridRow& record, std::string* text) {
-    if (!source_->Show(record)) return false;
+    app::RecPosBuffer* row = RowOf(record);
+    if (!row) return false;
     // A memo's text comes whole: a cell of several lines shows all of it.
     if (IsMemoField(field)) {
         text->clear();
-        editing::RowGetLongText(row_, field, text);
+        editing::RowGetLongText(row, field, text);
         return true;
     }
     char buffer[257] = {};
-    const int n = rows::FldGetValueText(buffer, sizeof buffer, field, 0, row_);
+    const int n = rows::FldGetValueText(buffer, sizeof buffer, field, 0, row);
     text->assign(buffer, static_cast<size_t>(n > 0 ? n : 0));
     return true;
 }
@@ -62,22 +75,67 @@ bool FoundSetCells::FormulaText(uint32_t field, std::string* text) {
 bool FoundSetCells::MayChangeDesign() { return app::ViewCheckDesignAccess(app::CurrentView().layout, 0) != 0; }
 
 bool FoundSetCells::PrepareChange(uint32_t field, const grid::GridRow& record, int) {
-    return source_->Show(record) && fields::FldCheckEditable(field, row_, true, false) &&
-           editing::RowPrepareFieldChange(row_, field);
+    app::RecPosBuffer* row = RowOf(record);
+    return row && fields::FldCheckEditable(field, row, true, false) && editing::RowPrepareFieldChange(row, field);
 }
 
 bool FoundSetCells::StoreText(uint32_t field, const grid::GridRow& record, const std::string& text) {
-    if (!source_->Show(record) || !editing::RowPrepareFieldChange(row_, field)) return false;
+    app::RecPosBuffer* row = RowOf(record);
+    if (!row || !editing::RowPrepareFieldChange(row, field)) return false;
     if (IsMemoField(field))
-        return editing::FldSetTextHandle(field, row_, text.c_str(), static_cast<int32_t>(text.size())) == 1;
+        return editing::FldSetTextHandle(field, row, text.c_str(), static_cast<int32_t>(text.size())) == 1;
     int flags = 0;
-    return editing::FldSetText(row_, field, text.c_str(), &flags) == 1;
+    return editing::FldSetText(row, field, text.c_str(), &flags) == 1;
 }
 
 bool FoundSetCells::LeaveRecord(const grid::GridRow& record) {
-    if (!source_->Show(record)) return false;
+    // While a record is being added, what is pending is the new row's: a
+    // record left for it was written before the new one started.
+    if (source_->HasNewRow() && !source_->IsNewRow(record)) return true;
+    app::RecPosBuffer* row = RowOf(record);
+    if (!row) return false;
     uint16_t flags = 0;
-    return editing::RowCommit(row_, &flags) == 1;
+    if (editing::RowCommit(row, &flags) != 1) return false;
+    // A new record written is the found set's last record from now on; one
+    // with nothing to write stays new (the grid gives it up).
+    const uint8_t* image = row == fresh_ ? rows::RowImageAt(doc_, fresh_, MainTableOf(doc_)) : nullptr;
+    if (image && image[0] == rows::kStateLoaded) source_->KeepNewRow();
+    return true;
+}
+
+bool FoundSetCells::StartNewRecord(grid::GridRow* record, const grid::GridRow* from) {
+    const uint16_t table = MainTableOf(doc_);
+    if (!table) return false;
+    // What another record holds pending is written first, through its own row.
+    uint16_t flags = 0;
+    if (editing::RowCommit(nullptr, &flags) != 1) return false;
+    if (!fresh_) fresh_ = app::RecPosAllocFor(doc_, 0);
+    if (!fresh_) return false;
+    if (from) {
+        if (!source_->Show(*from)) return false;
+        app::RecPosCopyFor(doc_, fresh_, row_);
+    }
+    if (editing::RowStartNewRecord(fresh_, table, from != nullptr) != 0) return false;
+    return source_->AddNewRow(record);
+}
+
+bool FoundSetCells::SortRecords(const std::vector<uint32_t>& fields, bool descending) {
+    std::vector<uint32_t> keys(fields);
+    constexpr uint16_t kBodyPart = 16;  // the sort works on the body's records
+    const int sorted = keys.empty() ? sorts::SortCurrentView()
+                                    : sorts::SortViewByFields(keys.data(), static_cast<uint32_t>(keys.size()),
+                                                              descending ? sorts::kDescending : sorts::kAscending,
+                                                              kBodyPart, 0);
+    // Where the row stands in the new order is not known.
+    source_->Forget();
+    return sorted == 1;
+}
+
+void FoundSetCells::DropNewRecord() {
+    source_->DropNewRow();
+    if (!fresh_) return;
+    uint16_t flags = 0;
+    editing::RowCancelEdit(fresh_, &flags);
 }
 
 void FoundSetCells::RaiseCellEvent(int event, uint32_t field) {
@@ -96,7 +154,6 @@ namespace {
 
 // The navigation step a record command records (any other move records a
 // go-to step with the record's number; a new record none).
-constexpr int kCommandNewRecord = 4405;
 
 int32_t NavigationCode(int command) {
     switch (command) {
@@ -114,7 +171,7 @@ void FoundSetCells::RecordChanged(int command, const grid::GridRow& record) {
     if (!source_->Show(record)) return;
     if (HWND view = app::CurrentView().window) app::CommandNeighbours().ScrRaiseObjectEvent(view, app::kEventAfterCommand);
     app::MacroServices* macros = app::Neighbour().macros;
-    if (command == kCommandNewRecord || !macros || !macros->MacRecorderIsRecording()) return;
+    if (command == gridview::kCommandNewRecord || command == gridview::kCommandDuplicateRecord || !macros || !macros->MacRecorderIsRecording()) return;
     app::MacroStepValue step{NavigationCode(command), static_cast<int32_t>(record.record) + 1};
     macros->MacRecorderAddStep(app::kMacroStepNavigate, &step, nullptr);
 }

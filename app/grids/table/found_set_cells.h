@@ -1,10 +1,12 @@
 // The texts of a worksheet's cells from a view's found set: each record's
 // field values formatted as the view shows them (memo texts whole), their
-// formulas, and typed texts stored into the record.
+// formulas, and typed texts stored into the record. A record being added
+// is held in a row of its own (the new row's) until it is written.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document_records.h"
 #include "found_set_source.h"
@@ -18,6 +20,9 @@ public:
     // `source` moves `row` (neither owned) to the records asked for.
     FoundSetCells(DocumentRecord* doc, grid::FoundSetRecordSource* source, app::RecPosBuffer* row)
         : doc_(doc), source_(source), row_(row) {}
+    ~FoundSetCells() override;
+    FoundSetCells(const FoundSetCells&) = delete;
+    FoundSetCells& operator=(const FoundSetCells&) = delete;
     bool CellText(uint32_t field, const grid::GridRow& record, std::string* text) override;
     bool IsNumberField(uint32_t field) override;
     bool IsMemoField(uint32_t field) override;
@@ -30,11 +35,19 @@ public:
     bool LeaveRecord(const grid::GridRow& record) override;
     void RaiseRowEvent(int event, const grid::GridRow& record) override;
     void RecordChanged(int command, const grid::GridRow& record) override;
+    bool StartNewRecord(grid::GridRow* record, const grid::GridRow* from) override;
+    void DropNewRecord() override;
+    bool SortRecords(const std::vector<uint32_t>& fields, bool descending) override;
 
 private:
+    // The row that holds the record: the new row's own, else the shared
+    // row moved there; null when the record cannot be shown.
+    app::RecPosBuffer* RowOf(const grid::GridRow& record);
+
     DocumentRecord* doc_;
     grid::FoundSetRecordSource* source_;
     app::RecPosBuffer* row_;
+    app::RecPosBuffer* fresh_ = nullptr;  // the new row's, owned
 };
 
 }  // namespace gridtable

@@ -186,6 +186,15 @@ void TraceWorksheetPlaces(HWND pane, gridview::GridView& view) {
     }
     app::Trace("%s", text.c_str());
     app::Trace("worksheet titles %s", titles.c_str());
+    // The first column shown, down its first rows: the order the rows are in.
+    std::string cells;
+    std::unique_ptr<grid::VPos> column = firstColumn->Clone(), row = firstRow->Clone();
+    for (int n = 0; n < 4 && !row->AtEnd(); ++n, row->Next()) {
+        std::string value;
+        view.CellText(*column, *row, &value);
+        cells += (n ? "|" : "") + value;
+    }
+    app::Trace("worksheet first column %s", cells.c_str());
 }
 
 class ViewGrids : public app::GridServices {
@@ -208,6 +217,10 @@ public:
         const auto it = PaneGrids().find(pane);
         if (it == PaneGrids().end() || !it->second->view) return next->GridQueryCommand(pane, command);
         if (command == static_cast<UINT>(gridview::kCommandPaste)) return it->second->view->Paste(true) ? 1 : 0;
+        if (command == static_cast<UINT>(gridview::kCommandUndo)) return it->second->view->CanUndo() ? 1 : 0;
+        if (command == static_cast<UINT>(gridview::kCommandSortAscending) ||
+            command == static_cast<UINT>(gridview::kCommandSortDescending))
+            return it->second->view->CanSortByColumns() ? 1 : 0;
         return 0;
     }
     int GridEndCellEdit(HWND pane, int cancel) override {

@@ -102,13 +102,6 @@ bool GridView::StoreCellText(grid::VPos& column, grid::VPos& row, const std::str
     return cells_->StoreText(field, *record, text);
 }
 
-bool GridView::LeaveCurrentRecord() {
-    grid::GridBody* body = GridBodyPart();
-    if (!cells_ || !body || !body->CurrentColumn() || !body->CurrentRow()) return true;
-    const grid::GridRow* record = RecordOf(*body->CurrentColumn(), *body->CurrentRow());
-    return !record || cells_->LeaveRecord(*record);
-}
-
 bool GridView::PrepareCellChange(grid::VPos& column, grid::VPos& row, int request) {
     grid::GridItem* columnItem = ColumnAxis() ? ColumnAxis()->ItemAt(column) : nullptr;
     const grid::GridRow* record = RecordOf(column, row);

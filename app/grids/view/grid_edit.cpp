@@ -71,13 +71,6 @@ bool GridView::EndCellEdit(bool cancel) {
     return true;
 }
 
-bool GridView::LeaveRecordAndContinue() {
-    if (!EndCellEdit(false)) return false;
-    const bool left = LeaveCurrentRecord();
-    if (app::TraceEnabled()) app::Trace("grid record %s", left ? "written" : "kept");
-    return left;
-}
-
 int GridView::OnEditKey(WPARAM key) {
     switch (key) {
         case '\t':

@@ -361,6 +361,19 @@ int GridView::Input(PaneMessage& message) {
             SelectAll();
             return 1;
         }
+        if (LOWORD(message.wParam) == kCommandUndo && OnUndoCommand()) return 1;
+        if (const int command = LOWORD(message.wParam);
+            command == kCommandSortAscending || command == kCommandSortDescending || command == kCommandSortDialog) {
+            if (IsCrosstab()) return 0;
+            SortByColumns(command);
+            return 1;
+        }
+        if (const int command = LOWORD(message.wParam);
+            command == kCommandNewRecord || command == kCommandNewRecordScript || command == kCommandDuplicateRecord) {
+            if (IsCrosstab()) return 0;
+            NewRecord(command == kCommandDuplicateRecord);
+            return 1;
+        }
         if (LOWORD(message.wParam) == kCommandPaste && !IsCrosstab()) {
             // An open editor takes the clipboard's text itself.
             if (editor_ && cellEditor) SendMessageA(cellEditor, WM_PASTE, 0, 0);

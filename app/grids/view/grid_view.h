@@ -45,6 +45,13 @@ inline constexpr int kCommandPreviousRecord = 4410;
 inline constexpr int kCommandFirstRecord = 4411;
 inline constexpr int kCommandLastRecord = 4412;
 inline constexpr int kCommandSelectAllCells = 4440;
+inline constexpr int kCommandUndo = 4201;
+inline constexpr int kCommandSortDescending = 4398;
+inline constexpr int kCommandSortAscending = 4399;
+inline constexpr int kCommandSortDialog = 4408;
+inline constexpr int kCommandNewRecord = 4405;
+inline constexpr int kCommandDuplicateRecord = 4416;
+inline constexpr int kCommandNewRecordScript = 4421;
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,
@@ -116,6 +123,15 @@ public:
     // click or key): the view's change event is raised and a recording
     // macro gets the navigation step.
     virtual void RecordChanged(int /*command*/, const grid::GridRow& /*record*/) {}
+    // Starts a record being added (a copy of `from` when given) in the new
+    // row past the last record, which `record` is set to; false when the
+    // table takes no new record (the record layer told the user why).
+    virtual bool StartNewRecord(grid::GridRow* /*record*/, const grid::GridRow* /*from*/) { return false; }
+    // Gives up the record being added: nothing of it was written.
+    virtual void DropNewRecord() {}
+    // Sorts the records on the fields (descending with `descending`); no
+    // fields: the sort dialog asks how. False when nothing was sorted.
+    virtual bool SortRecords(const std::vector<uint32_t>& /*fields*/, bool /*descending*/) { return false; }
 };
 
 // A clipboard text read as a table: rows of cells, split at line breaks
@@ -285,6 +301,14 @@ public:
     // true as well when none is open.
     bool EndCaptionEdit(bool cancel);
     HWND CaptionEditor() const { return caption_; }
+    // A formula for a worksheet column (the press position's without one):
+    // the current record is left first, and with `selectFirst` the column
+    // becomes the current cell's and is selected whole. The formula dialog
+    // then runs: after OK the column shows a new calculated field of its
+    // formula; cancelled, it shows no field. False when cancelled, when the
+    // record was not left, or when the header's axis is not the grid's
+    // columns.
+    bool AskColumnFormula(const grid::VPos* position, bool selectFirst);
 
 private:
     // Every position of the grid into this header's axis counted again
@@ -399,6 +423,28 @@ struct GridLayoutInput {
 };
 GridGeometry ComputeGridGeometry(const GridLayoutInput& in);
 
+// A change of a grid's structure (columns moved, sized, hidden, added,
+// renamed) taken back (grid_undo.cpp): a snapshot of the grid with the
+// first visible entry of each header and the split.
+class GridUndoRecord {
+public:
+    explicit GridUndoRecord(GridView& view);
+    virtual ~GridUndoRecord() = default;
+    GridUndoRecord(const GridUndoRecord&) = delete;
+    GridUndoRecord& operator=(const GridUndoRecord&) = delete;
+    // The grid shows what it showed when the record was made (an open
+    // edit stored first); the current cell and selection go.
+    virtual void Apply();
+    // Changes of values, not of the grid's structure, leave the layout as it is.
+    virtual bool IsDataChange() const { return false; }
+
+protected:
+    GridView& view_;
+    std::unique_ptr<grid::GridSpec> snapshot_;  // null for a grid without parts
+    std::array<uint32_t, 4> firstVisible_{};    // column headers, then row headers
+    int32_t splitX_ = 0, splitY_ = 0;
+};
+
 class GridView : public mmTopWin, public app::GridWorksheet {
 public:
     // With `adopt` the definition is kept to be applied later (command
@@ -483,6 +529,38 @@ public:
     // written. False when either was refused: the current cell stays where
     // it was, the record layer having told the user why.
     bool LeaveRecordAndContinue();
+    // A new record (with `duplicate` a copy of the current one) in a new
+    // row past the last record, which the current cell enters at its first
+    // column; the row left first. False when the row or the table refused,
+    // or the grid has no records.
+    bool NewRecord(bool duplicate);
+    // Sorts the records (the row left first) on the fields of the selected
+    // columns, else of the current cell's column, ascending or descending
+    // by the command; the sort dialog's command asks how. The rows show the
+    // new order from the first record; the current cell goes to the first
+    // row of the first sorted column. False when nothing was sorted.
+    bool SortByColumns(int command);
+    // Whether there is a column to sort on: a selected one or the current
+    // cell's, showing a field.
+    bool CanSortByColumns();
+    // Whether the record is the one being added, past the last record.
+    bool IsNewRecordRow(const grid::GridRow& record) const;
+    // Before a change of the grid's structure: the change that can be taken
+    // back becomes `record` (a record of the grid as it stands without
+    // one); the one pending before goes, and an edit control's own undo
+    // is emptied. Unless it is a change of values, the program's commands
+    // are refreshed (Undo becomes available). 0 for a grid control, which
+    // records nothing; 1 otherwise.
+    int BeginChange(std::unique_ptr<GridUndoRecord> record = nullptr);
+    void DropUndo() { undo_.reset(); }
+    bool HasUndo() const { return undo_ != nullptr; }
+    // Takes the pending change back; what it replaced becomes the pending
+    // change, so taking back again redoes it. False without one.
+    bool UndoChange();
+    // The undo command: what the cell's edit control can take back, else
+    // the pending change. False when there is nothing to take back.
+    bool OnUndoCommand();
+    bool CanUndo() const;
     // The common values (font, colours and lines, display format, as
     // `request` asks with grid::kChange* bits) of the body formats of both
     // axes' selected entries; the grid's own body format when nothing is
@@ -588,8 +666,12 @@ private:
     CellTextSource* cells_ = nullptr;
     std::unique_ptr<GridCellEditor> editor_;
     GridEditorMaker editorMaker_ = nullptr;
+    std::unique_ptr<GridUndoRecord> undo_;
     // The grid's key handling while its cells are edited in place.
     int OnEditKey(WPARAM key);
+    // NewRecord once the row was left: a new row past the last record,
+    // the current cell at its first column.
+    bool EnterNewRow(bool duplicate);
     uint16_t formatStamp_ = 0;  // counts the format changes that stamp cells
     uint32_t paintPass_ = 0, passesPainted_ = 0;
 };
@@ -601,6 +683,13 @@ public:
     int Input(PaneMessage& message) override;
     int NoGridLines() const override { return 1; }
 };
+
+// The formula dialog over `owner` for the current document: 1 after OK
+// with the compiled formula in *formula (the caller's), 0 when cancelled.
+// It lives with the field definition dialogs, so the program installs it;
+// without one every formula is taken as cancelled.
+using FormulaDialogRunner = int (*)(HWND owner, uint8_t** formula);
+void InstallFormulaDialogRunner(FormulaDialogRunner runner);
 
 // The window class of grid windows and its procedure: window long 0 holds
 // the grid view (pointer-sized).

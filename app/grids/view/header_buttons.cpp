@@ -132,6 +132,7 @@ bool GridHeaderPane::MoveSelectedRun(POINT point) {
     auto to = std::next(from, last - first + 1);
     auto place = std::find(list.items.begin(), list.items.end(), targetItem);
     if (after) ++place;
+    owner_->BeginChange();
     // Splicing keeps every position on its item; only the indices change.
     list.items.splice(place, list.items, from, to);
     RecountAxisPositions();
@@ -168,13 +169,19 @@ int GridHeaderPane::OnButtonUp(PaneMessage& message) {
         const int zone = ZoneTest(point);
         const bool still = (orientation_ == 1 ? point.x : point.y) == (orientation_ == 1 ? pressPoint_.x : pressPoint_.y);
         EndPress();
-        if (still) PasteItems(nullptr, (zone & 0x8) != 0);
+        // A column added to a worksheet's columns asks for its formula.
+        if (!still) break;
+        owner_->BeginChange();
+        if (PasteItems(nullptr, (zone & 0x8) != 0) && axis_ == owner_->ColumnAxis()) AskColumnFormula(nullptr, false);
         break;
     }
     case kModeSizeItem: {
         if (rubberShown) ToggleRubberLine();
         const int extent = orientation_ == 1 ? tracking.right - tracking.left : tracking.bottom - tracking.top;
-        if (press_ && !press_->AtEnd()) axis_->SetExtent(*press_, std::max(0, extent));
+        if (press_ && !press_->AtEnd()) {
+            owner_->BeginChange();
+            axis_->SetExtent(*press_, std::max(0, extent));
+        }
         EndPress();
         InvalidateRect(window, nullptr, TRUE);
         owner_->UpdateScrollBars(false, true);

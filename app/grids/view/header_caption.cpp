@@ -2,6 +2,7 @@
 // pressed heading, Enter storing the typed text as the heading's title and
 // Escape dropping it.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,12 @@ bool GridHeaderPane::EndCaptionEdit(bool cancel) {
         if (grid::GridItem* item = axis_->ItemAt(*captionAt_)) {
             std::vector<char> typed(static_cast<size_t>(std::max(0, GetWindowTextLengthA(edit))) + 1, '\0');
             GetWindowTextA(edit, typed.data(), static_cast<int>(typed.size()));
-            item->SetTitle(typed.data());
+            const std::optional<std::string>* title = item->GetTitle();
+            const bool same = title && *title && **title == typed.data();
+            if (!same) {
+                owner_->BeginChange();
+                item->SetTitle(typed.data());
+            }
         }
     captionAt_.reset();
     RemovePropA(edit, kCaptionPaneProp);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cell_editor.h"
+#include "formulas.h"
 #include "grid_definition.h"
 #include "grid_items.h"
 #include "grid_parts.h"
@@ -33,7 +34,57 @@ std::unique_ptr<grid::GridItem> EmptyColumn() {
     return std::make_unique<grid::FieldColumnItem>(grid::kNoField, std::string(), kNewColumnExtent);
 }
 
+FormulaDialogRunner& FormulaRunner() {
+    static FormulaDialogRunner runner = nullptr;
+    return runner;
+}
+
 }  // namespace
+
+void InstallFormulaDialogRunner(FormulaDialogRunner runner) { FormulaRunner() = runner; }
+
+bool GridHeaderPane::AskColumnFormula(const grid::VPos* position, bool selectFirst) {
+    if (!owner_->EndCellEdit(false) || !owner_->LeaveCurrentRecord()) return false;
+    grid::GridListPart* list = AsList(axis_);
+    if (!list || axis_ != owner_->ColumnAxis()) return false;
+    HWND window = owner_->HostWindow();
+    UpdateWindow(window);
+    std::unique_ptr<grid::VPos> at = position ? position->Clone() : press_ ? press_->Clone() : nullptr;
+    grid::GridItem* item = at && !at->AtEnd() ? list->ItemAt(*at) : nullptr;
+    if (!item || !item->IsFieldColumn()) return false;
+    if (selectFirst) {
+        grid::GridPart* rows = owner_->RowAxis();
+        grid::VPos* firstRow = rows ? rows->First() : nullptr;
+        GridBodyPane* body = bodies_[0];
+        if (body && firstRow && !firstRow->AtEnd()) {
+            const std::unique_ptr<grid::VPos> row = firstRow->Clone();
+            owner_->SetCurrentCell(body, *at, *row, 0, 0);
+        }
+        press_ = at->Clone();
+        ExtendSelectionTo(*at);
+    }
+    auto* column = static_cast<grid::FieldColumnItem*>(item);
+    uint8_t* formula = nullptr;
+    const FormulaDialogRunner run = FormulaRunner();
+    const bool accepted = run && run(window, &formula) == 1;
+    if (!accepted || !formula) {
+        column->SetFieldId(grid::kNoField);
+        column->substitute.reset();
+        InvalidateRect(window, nullptr, TRUE);
+        return false;
+    }
+    grid::GridFieldServices& fields = grid::FieldServices();
+    // The field takes the formula; without one it was freed.
+    uint32_t made = 0;
+    if (fields.makeFieldOfFormula) made = fields.makeFieldOfFormula(formula);
+    else schema::FormulaFree(formula);
+    if (made) {
+        column->SetFieldId(made);
+        column->substitute.reset();
+    }
+    InvalidateRect(window, nullptr, TRUE);
+    return true;
+}
 
 std::unique_ptr<grid::GridListPart> GridHeaderPane::CopySelectedItems() {
     grid::GridListPart* list = AsList(axis_);

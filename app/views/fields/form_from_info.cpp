@@ -291,7 +291,9 @@ HGLOBAL FormFromFormInfo(DocumentRecord* document, const char* name, FormInfoSou
     b.content = l->content;
     b.x = b.content.left;
     b.top = b.content.top;
-    b.line.stops = {b.content.right};
+    // Before any line the stops are every half inch: a form of fields alone
+    // puts them side by side, the last running to the content's edge.
+    b.line.stops.clear();
     FormInfoReader reader(b.table ? b.table->engineTable : nullptr, name, source);
     // Records are read ahead by one: a field runs to the content's edge when
     // a line or nothing follows it.

@@ -59,6 +59,17 @@ FormDialogHooks& FormDialogs() {
     return hooks;
 }
 
+using ToolBarSyncHook = void (*)(uint32_t flags);
+ToolBarSyncHook& ToolBarSync() {
+    static ToolBarSyncHook hook = nullptr;
+    return hook;
+}
+
+FrameToolBarHooks& ToolBarHooks() {
+    static FrameToolBarHooks hooks;
+    return hooks;
+}
+
 using PaletteGetter = HPALETTE (*)();
 PaletteGetter& PaletteSource() {
     static PaletteGetter source = nullptr;
@@ -125,6 +136,9 @@ public:
     }
     void ViewShowRulers(void* view, bool show) override {
         if (Rulers()) Rulers()(view, show);
+    }
+    void ViewSyncToolbar(uint32_t flags) override {
+        if (ToolBarSync()) ToolBarSync()(flags);
     }
     HPALETTE ProgramPalette() override { return PaletteSource() ? PaletteSource()() : nullptr; }
     uint32_t LayoutKindWord(const void* layout) override { return layout ? AsLayout(layout)->kind : 0; }
@@ -431,5 +445,8 @@ void InstallViewsServices() {
 
 void InstallFormDialogHooks(const FormDialogHooks& hooks) { FormDialogs() = hooks; }
 void InstallViewRulersHook(void (*show)(void* view, bool show)) { Rulers() = show; }
+void InstallViewToolBarSyncHook(void (*sync)(uint32_t flags)) { ToolBarSync() = sync; }
+void InstallFrameToolBarHooks(const FrameToolBarHooks& hooks) { ToolBarHooks() = hooks; }
+const FrameToolBarHooks& FrameToolBar() { return ToolBarHooks(); }
 
 }  // namespace views

@@ -73,6 +73,19 @@ void InstallFrameModeHooks(const FrameModeHooks& hooks);
 // Shows or hides a view's rulers (the design surface lies above this
 // library); null does nothing.
 void InstallViewRulersHook(void (*show)(void* view, bool show));
+// Brings the frame's standard tool bar in line with the current view (the
+// design surface lies above this library); null does nothing.
+void InstallViewToolBarSyncHook(void (*sync)(uint32_t flags));
+
+// The frame's standard tool bar (the frame lies above the views): its
+// window, null when the frame has none, and showing or hiding it with the
+// frame laid out again. Null members: no tool bar.
+struct FrameToolBarHooks {
+    HWND (*window)() = nullptr;
+    void (*show)(bool show) = nullptr;
+};
+void InstallFrameToolBarHooks(const FrameToolBarHooks& hooks);
+const FrameToolBarHooks& FrameToolBar();
 
 // A view shown as a form in a modal dialog (the dialog kit lies above this
 // library): running one over a view window with a layout, whether a view

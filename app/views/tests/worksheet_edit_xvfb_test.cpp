@@ -7,7 +7,10 @@
 // click and a double click on the third record's name make it current and
 // edit it; a CSV turned into tab-separated text by ssconvert is pasted from
 // the desktop clipboard; a drag selects a block; and python3-dbfread reads
-// the new values from the file.
+// the new values from the file. A new record typed in the new row past
+// the last record is written by Enter, and the empty row that follows adds
+// nothing. A click on the CUSTOMER heading and Sort Descending put the
+// rows in that column's order; Sort Ascending on its cell puts them back.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -42,6 +45,23 @@ protected:
         table = (home / "data" / "ORDERS.DBF").string();
         ASSERT_EQ(RunPython("writer.py", kOrdersWriter, table), 0);
     }
+    // The program on the table, its worksheet chosen from the Views menu and
+    // painted (the last paint's trace line in *painted).
+    void OpenWorksheet(DrivenProgram& program, std::optional<std::string>* painted) {
+        ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
+        ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+        ASSERT_TRUE(program.WaitLine("document open"));
+        ASSERT_TRUE(program.WaitLine("view pane painted"));
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        ASSERT_EQ(x.Key("alt+w"), 0);
+        ASSERT_TRUE(program.WaitLine("menu popup"));
+        ASSERT_EQ(x.Key("Down"), 0);
+        ASSERT_EQ(x.Key("Return"), 0);
+        ASSERT_EQ(program.WaitLine("view command").value_or("<no view>"), "view command 4702 shows Worksheet 1");
+        *painted = program.WaitLine("worksheet painted");
+        ASSERT_TRUE(*painted) << "the worksheet was not painted";
+        while (auto later = program.WaitLine("worksheet painted", std::chrono::milliseconds(700))) *painted = later;
+    }
     std::string Records() {
         return Run(std::string(debian_python::kPython) + " " + (home / "reader.py").string() + " " + table);
     }
@@ -52,19 +72,9 @@ TEST_F(WorksheetEditOnXvfb, DigitsTypedOnTheCurrentCellAreStoredWhenEnterLeavesT
     const std::string before = "1|Customer 1\n2|Customer 2\n3|Customer 3\n";
     ASSERT_EQ(Records(), before);
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", table}, Environment()));
-    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
-    ASSERT_TRUE(program.WaitLine("document open"));
-    ASSERT_TRUE(program.WaitLine("view pane painted"));
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
-    ASSERT_EQ(x.Key("alt+w"), 0);
-    ASSERT_TRUE(program.WaitLine("menu popup"));
-    ASSERT_EQ(x.Key("Down"), 0);
-    ASSERT_EQ(x.Key("Return"), 0);
-    ASSERT_EQ(program.WaitLine("view command").value_or("<no view>"), "view command 4702 shows Worksheet 1");
-    auto painted = program.WaitLine("worksheet painted");
-    ASSERT_TRUE(painted) << "the worksheet was not painted";
-    while (auto later = program.WaitLine("worksheet painted", std::chrono::milliseconds(700))) painted = later;
+    std::optional<std::string> painted;
+    OpenWorksheet(program, &painted);
+    ASSERT_TRUE(painted);
     // "worksheet painted pane L T R B body L T R B ...": a click into the
     // first cell, at the body's top left, puts the keys on the grid.
     std::istringstream placed(painted->substr(painted->find(" body ") + 6));
@@ -152,6 +162,93 @@ TEST_F(WorksheetEditOnXvfb, DigitsTypedOnTheCurrentCellAreStoredWhenEnterLeavesT
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "a question held the exit";
     EXPECT_EQ(Records(), "77|Customer 1\n8|Nice\n9|Lille\n");
+}
+
+TEST_F(WorksheetEditOnXvfb, ARecordTypedInTheNewRowIsWrittenAndAnEmptyOneAddsNothing) {
+    const std::string before = "1|Customer 1\n2|Customer 2\n3|Customer 3\n";
+    ASSERT_EQ(Records(), before);
+    DrivenProgram program;
+    std::optional<std::string> painted;
+    OpenWorksheet(program, &painted);
+    ASSERT_TRUE(painted);
+    std::istringstream placed(painted->substr(painted->find(" body ") + 6));
+    long left = 0, top = 0;
+    placed >> left >> top;
+    ASSERT_EQ(x.Click(static_cast<int>(left + 10), static_cast<int>(top + 7)), 0);
+    EXPECT_TRUE(program.WaitLine("grid current cell 0 0"));
+
+    // New Record (Ctrl+E) puts the current cell on the row past the last record.
+    ASSERT_EQ(x.Key("ctrl+e"), 0);
+    EXPECT_TRUE(program.WaitLine("grid new row 3")) << "no new row";
+    ASSERT_EQ(x.Tool({"type", "44"}), 0);
+    EXPECT_TRUE(program.WaitLine("grid cell edit begun"));
+    EXPECT_EQ(Records(), before) << "nothing is written while typing";
+    // Enter writes it and starts another new row; Enter there, and Up away
+    // from it, write nothing.
+    ASSERT_EQ(x.Key("Return"), 0);
+    EXPECT_TRUE(program.WaitLine("grid new row 4")) << "Enter started no further new row";
+    EXPECT_TRUE(Await([&] { return Records() == before + "44|\n"; })) << "python3-dbfread reads:\n" << Records();
+    ASSERT_EQ(x.Key("Return"), 0);
+    EXPECT_TRUE(program.WaitLine("grid new row given up"));
+    EXPECT_TRUE(program.WaitLine("grid new row 4"));
+    ASSERT_EQ(x.Key("Up"), 0);
+    EXPECT_TRUE(program.WaitLine("grid current cell 0 3")) << "Up did not reach the new record";
+    Run("DISPLAY=" + server.Display() + " timeout 10 import -window root worksheet-edit-xvfb-new-row.png");
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    const std::optional<int> code = program.Exit(std::chrono::seconds(20));
+    if (code != std::optional<int>(0)) {
+        // A question about saving the document: not saved.
+        ASSERT_EQ(x.Key("n"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    }
+    EXPECT_EQ(Records(), before + "44|\n");
+}
+
+TEST_F(WorksheetEditOnXvfb, SortingOnTheSelectedColumnOrdersTheRows) {
+    DrivenProgram program;
+    std::optional<std::string> painted;
+    OpenWorksheet(program, &painted);
+    ASSERT_TRUE(painted);
+    std::istringstream placed(painted->substr(painted->find(" pane ") + 6));
+    long paneLeft = 0, paneTop = 0, paneRight = 0, paneBottom = 0, bodyLeft = 0, bodyTop = 0;
+    std::string word;
+    placed >> paneLeft >> paneTop >> paneRight >> paneBottom >> word >> bodyLeft >> bodyTop;
+    std::istringstream rest(painted->substr(painted->find(" columns ") + 9));
+    long firstEdge = 0, secondEdge = 0;
+    rest >> firstEdge >> secondEdge;
+    ASSERT_GT(secondEdge, firstEdge) << *painted;
+    auto firstColumn = [&](const std::string& wanted) {
+        return Await([&] {
+            program.Drain();
+            const auto& seen = program.seen();
+            for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+                if (it->rfind("worksheet first column ", 0) == 0) return *it == "worksheet first column " + wanted;
+            return false;
+        });
+    };
+    EXPECT_TRUE(firstColumn("1|2|3"));
+
+    // The CUSTOMER heading selected, Sort Descending (Ctrl+Shift+F9).
+    const int headerY = static_cast<int>(paneTop + (bodyTop - paneTop) * 3 / 4);
+    ASSERT_EQ(x.Click(static_cast<int>(secondEdge + 10), headerY), 0);
+    ASSERT_EQ(x.Key("ctrl+shift+F9"), 0);
+    if (!program.WaitLine("grid sorted by 1 fields")) {
+        std::string lines;
+        for (const std::string& l : program.seen())
+            if (l.find("painted") == std::string::npos) lines += l + "\n";
+        ADD_FAILURE() << "the sort did not run; the program said:\n" << lines.substr(lines.size() > 2500 ? lines.size() - 2500 : 0);
+    }
+    EXPECT_TRUE(firstColumn("3|2|1")) << "the rows are not in descending order of CUSTOMER";
+    Run("DISPLAY=" + server.Display() + " timeout 10 import -window root worksheet-edit-xvfb-sorted.png");
+    // The current cell stands on CUSTOMER: Sort Ascending (Ctrl+F9) sorts on it.
+    ASSERT_EQ(x.Key("ctrl+F9"), 0);
+    EXPECT_TRUE(program.WaitLine("grid sorted by 1 fields"));
+    EXPECT_TRUE(firstColumn("1|2|3"));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    if (program.Exit(std::chrono::seconds(20)) != std::optional<int>(0)) {
+        ASSERT_EQ(x.Key("n"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    }
 }
 
 }  // namespace

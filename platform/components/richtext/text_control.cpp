@@ -15,6 +15,7 @@
 #include "platform/win_dialogs.h"
 #include "platform/win_clipboard.h"
 #include "platform/win_memory.h"
+#include "platform/win_profile.h"
 #include "text_document.h"
 #include "text_layout.h"
 #include "text_stream_codec.h"
@@ -64,6 +65,16 @@ int ScreenPixelsPerInch() {
     return ppi > 0 ? ppi : 96;
 }
 
+// How the text is laid out at `ppi`, wrapped at `wrap`: decimal tab stops
+// line up the user's decimal separator.
+LayoutMetrics MetricsOf(const ControlState& s, int ppi, int wrap) {
+    LayoutMetrics metrics{ppi, s.zoom, wrap, s.rotation};
+    char separator[8] = {};
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator) > 1 && separator[0])
+        metrics.decimalPoint = separator[0];
+    return metrics;
+}
+
 Box ClientBox(HWND window) {
     RECT client{};
     GetClientRect(window, &client);
@@ -86,7 +97,7 @@ int Across(HWND window, const ControlState& s) {
 TextLayout& ScreenLayout(HWND window, ControlState& s, HDC dc) {
     if (!s.screen) {
         s.screen = std::make_unique<TextLayout>();
-        s.screen->Build(dc, s.document, LayoutMetrics{ScreenPixelsPerInch(), s.zoom, Along(window, s), s.rotation});
+        s.screen->Build(dc, s.document, MetricsOf(s, ScreenPixelsPerInch(), Along(window, s)));
     }
     return *s.screen;
 }
@@ -148,7 +159,7 @@ RECT CaretRect(HWND window, ControlState& s, HDC dc) {
         TextDocument blank;
         blank.paragraphs.resize(1);
         TextLayout probe;
-        probe.Build(dc, blank, LayoutMetrics{ScreenPixelsPerInch(), s.zoom, 0, s.rotation});
+        probe.Build(dc, blank, MetricsOf(s, ScreenPixelsPerInch(), 0));
         const Line& line = probe.Lines().front();
         r = RECT{line.left, 0, line.left + 1, line.height};
     }
@@ -319,7 +330,7 @@ void LoadDocument(HWND window, ControlState& s, uint32_t handle, LRESULT& result
 // for turned text).
 void RenderInto(HDC target, HDC measure, const ControlState& s, int ppi, const Box& box) {
     TextLayout layout;
-    layout.Build(measure, s.document, LayoutMetrics{ppi, s.zoom, Upright(s) ? box.height : box.width, s.rotation});
+    layout.Build(measure, s.document, MetricsOf(s, ppi, Upright(s) ? box.height : box.width));
     layout.Draw(target, s.document, box, 0, 0);
 }
 

@@ -43,9 +43,12 @@ inline constexpr uint16_t kDefaultTabStep = 720;   // twips: half an inch
 // The default tab stops: every half inch.
 std::array<uint16_t, kTabStops> DefaultTabStops();
 
-// Tab kinds: left, centre, right, decimal. Every kind is laid out as a left
-// stop; the kinds are kept for the ruler and the stream.
+// Tab kinds, numbered as the stream stores them: the text after a left stop
+// starts there, after a right stop it ends there, after a centre stop it is
+// centred on it, and after a decimal stop its decimal point stands there.
 inline constexpr uint8_t kTabLeft = 1;
+inline constexpr uint8_t kTabRight = 2;
+inline constexpr uint8_t kTabCentre = 3;
 inline constexpr uint8_t kTabDecimal = 4;
 std::array<uint8_t, kTabStops> DefaultTabKinds();
 

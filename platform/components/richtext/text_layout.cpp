@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace rtext {
 namespace {
@@ -40,6 +43,35 @@ int TextWidth(HDC dc, const char* text, size_t count) {
     SIZE size{0, 0};
     if (count) GetTextExtentPoint32A(dc, text, static_cast<int>(count), &size);
     return size.cx;
+}
+
+// The text after a centre, right or decimal stop, up to the next tab or the
+// line's end. Each word is laid down after the one before; the stretch is
+// then moved back so that the stop is its centre, its end or its decimal
+// point (its end while it has none).
+struct AlignedStretch {
+    size_t tab = 0;     // the tab piece it follows on its line
+    int stop = 0;
+    uint8_t kind = kTabLeft;
+    int point = -1;     // the width before its decimal point; -1 none yet
+    int trailing = 0;   // the width of the spaces ending it
+};
+
+// Where a stretch `width` wide starts: never left of where its tab began.
+int StretchStart(const AlignedStretch& a, int tabX, int width, int point) {
+    int anchor = width;
+    if (a.kind == kTabCentre) anchor = width / 2;
+    else if (a.kind == kTabDecimal && point >= 0) anchor = point;
+    return std::max(tabX, a.stop - anchor);
+}
+
+void Realign(Line& line, const AlignedStretch& a) {
+    Piece& tab = line.pieces[a.tab];
+    const int from = tab.x + tab.width;
+    const int shift = StretchStart(a, tab.x, line.width - from - a.trailing, a.point) - from;
+    for (size_t i = a.tab + 1; i < line.pieces.size(); ++i) line.pieces[i].x += shift;
+    tab.width += shift;
+    line.width += shift;
 }
 
 }  // namespace
@@ -84,7 +116,9 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
         const int limit = metrics.wrapWidth > 0 ? metrics.wrapWidth - Scale(p.rightIndent, ppi, zoom, 1440) : INT_MAX;
         Line line;
         int descent = 0;
+        std::optional<AlignedStretch> aligned;
         auto startLine = [&](int x) {
+            aligned.reset();
             line = Line{};
             line.top = y;
             line.left = x;
@@ -118,7 +152,7 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
                 line.left += shift;
                 line.width += shift;
             }
-            if (p.alignment == kJustified && !last && limit != INT_MAX) Justify(dc, document, line, limit);
+            if (p.alignment == kJustified && !last && limit != INT_MAX && !aligned) Justify(dc, document, line, limit);
             y += line.height;
             lines_.push_back(std::move(line));
         };
@@ -135,26 +169,33 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
                     const int step = std::max(Scale(kDefaultTabStep, ppi, zoom, 1440), 1);
                     auto nextStop = [&](int x) {
                         int last = left, next = INT_MAX;
-                        for (const uint16_t t : p.tabs) {
-                            if (!t) continue;
-                            const int at = left + Scale(t, ppi, zoom, 1440);
-                            if (at > x) next = std::min(next, at);
+                        uint8_t kind = kTabLeft;
+                        for (size_t t = 0; t < kTabStops; ++t) {
+                            if (!p.tabs[t]) continue;
+                            const int at = left + Scale(p.tabs[t], ppi, zoom, 1440);
+                            if (at > x && at < next) {
+                                next = at;
+                                kind = p.tabKinds[t];
+                            }
                             last = std::max(last, at);
                         }
-                        return next != INT_MAX ? next : last + (std::max(x - last, 0) / step + 1) * step;
+                        if (next == INT_MAX) return std::pair{last + (std::max(x - last, 0) / step + 1) * step, kTabLeft};
+                        return std::pair{next, kind};
                     };
-                    int stop = nextStop(line.width);
+                    auto [stop, kind] = nextStop(line.width);
                     if (!line.pieces.empty() && stop > limit) {
                         finishLine(runStart + b, false);
                         startLine(left);
                         SelectObject(dc, fonts_.For(run.format, ppi, zoom));
-                        stop = nextStop(left);
+                        std::tie(stop, kind) = nextStop(left);
                     }
                     Piece tab{pi, ri, b, e, runStart + b, line.width, stop - line.width};
                     tab.tab = true;
                     line.pieces.push_back(tab);
                     measure(run.format);
                     line.width = stop;
+                    aligned.reset();
+                    if (kind != kTabLeft) aligned = AlignedStretch{line.pieces.size() - 1, stop, kind};
                     continue;
                 }
                 size_t visible = e;
@@ -162,7 +203,25 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
                 const int inkWidth = TextWidth(dc, run.text.data() + b, visible - b);
                 minWidth_ = std::max(minWidth_, std::max(left, firstLeft) + inkWidth +
                                                     Scale(p.rightIndent, ppi, zoom, 1440));
-                if (!line.pieces.empty() && line.width + inkWidth > limit) {
+                // The width before the word's decimal point while a decimal
+                // stop waits for one; -1 for none.
+                int wordPoint = -1;
+                if (aligned && aligned->kind == kTabDecimal && aligned->point < 0) {
+                    const size_t dot = run.text.find(metrics.decimalPoint, b);
+                    if (dot < visible) wordPoint = TextWidth(dc, run.text.data() + b, dot - b);
+                }
+                // The stretch's decimal point with the word added, from where
+                // the stretch starts.
+                auto pointWith = [&](int from) {
+                    return aligned->point >= 0 ? aligned->point : wordPoint >= 0 ? line.width - from + wordPoint : -1;
+                };
+                int end = line.width + inkWidth;
+                if (aligned) {
+                    const Piece& tab = line.pieces[aligned->tab];
+                    const int from = tab.x + tab.width, width = line.width - from + inkWidth;
+                    end = StretchStart(*aligned, tab.x, width, pointWith(from)) + width;
+                }
+                if (!line.pieces.empty() && end > limit) {
                     finishLine(runStart + b, false);
                     startLine(left);
                     SelectObject(dc, fonts_.For(run.format, ppi, zoom));
@@ -179,7 +238,13 @@ void TextLayout::Build(HDC dc, const TextDocument& document, const LayoutMetrics
                     line.pieces.push_back(Piece{pi, ri, b, e, runStart + b, line.width, width});
                     measure(run.format);
                 }
+                if (aligned) {
+                    const Piece& tab = line.pieces[aligned->tab];
+                    aligned->point = pointWith(tab.x + tab.width);
+                    aligned->trailing = visible == b ? aligned->trailing + width : width - inkWidth;
+                }
                 line.width += width;
+                if (aligned) Realign(line, *aligned);
             }
             runStart += run.text.size();
         }

@@ -42,6 +42,7 @@ struct LayoutMetrics {
     int zoom = 100;
     int wrapWidth = 0;  // 0 or less: no wrapping; along the lines, down for turned text
     int rotation = 0;   // tenths of a degree
+    char decimalPoint = '.';   // what a decimal tab stop lines up
 };
 
 // Text turned a quarter: 2700 runs down the page with its lines stacked

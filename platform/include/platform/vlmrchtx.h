@@ -102,9 +102,10 @@ inline constexpr WPARAM kTextTabsOfSelection = 1;
 // lParam: 14 records as kTextSetTabs takes them, out: the stops of the first
 // selected paragraph (the caret's).
 inline constexpr UINT kTextGetTabs = 1133;
+// The kinds as the stored text stream numbers them.
 inline constexpr uint8_t kTextTabLeft = 1;
-inline constexpr uint8_t kTextTabCentre = 2;
-inline constexpr uint8_t kTextTabRight = 3;
+inline constexpr uint8_t kTextTabRight = 2;
+inline constexpr uint8_t kTextTabCentre = 3;
 inline constexpr uint8_t kTextTabDecimal = 4;
 inline constexpr size_t kTextTabRecords = 14;
 

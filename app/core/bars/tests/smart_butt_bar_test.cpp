@@ -128,6 +128,44 @@ TEST_F(SmartBarTest, TheHideRequestActsOnlyWithACurrentDocument) {
     EXPECT_TRUE(bar.IsWindowVisible()) << "closing toggles it back";
 }
 
+// Shown or hidden for a view, docked or floating: the docking side gives
+// its room back and takes it again; the user's choice for the next session
+// stays what it was.
+TEST_F(SmartBarTest, ShowingOrHidingTheBarLaysTheFrameOutAndKeepsTheSavedChoice) {
+    Load(0x2);
+    app::PrefSetString(VBAR_STR_PREF_SHOWN, "1");
+    // The side the bar is docked at: the bar's parent window.
+    HWND top = ::GetParent(bar.m_hWnd);
+    ASSERT_NE(top, frame->m_hWnd);
+    auto height = [&] {
+        RECT r{};
+        ::GetWindowRect(top, &r);
+        return ::IsWindowVisible(top) ? r.bottom - r.top : 0;
+    };
+    const int docked = height();
+    ASSERT_GT(docked, 0);
+    bar.SetShown(false);
+    EXPECT_FALSE(bar.IsWindowVisible());
+    EXPECT_EQ(height(), 0) << "the top side gives its room back";
+    bar.SetShown(true);
+    EXPECT_TRUE(bar.IsWindowVisible());
+    EXPECT_EQ(height(), docked);
+
+    app::PrefSetString(VBAR_STR_PREF_SIDE, "FLOAT");
+    bar.RestorePosition();
+    platform::PumpPendingMessages();
+    ASSERT_TRUE(bar.IsFloating());
+    CWnd* floating = bar.GetParentFrame();
+    bar.SetShown(false);
+    EXPECT_FALSE(bar.IsWindowVisible());
+    EXPECT_FALSE(floating->IsWindowVisible()) << "the floating frame goes with it";
+    bar.SetShown(true);
+    EXPECT_TRUE(floating->IsWindowVisible());
+    char shown[4] = {};
+    app::PrefGetString(VBAR_STR_PREF_SHOWN, "", shown, sizeof shown);
+    EXPECT_STREQ(shown, "1");
+}
+
 TEST_F(SmartBarTest, CommandsArePostedTheFindRequestButtonAsFindAndTheAssistantThenEscapes) {
     Load(0x14);
     struct Case {

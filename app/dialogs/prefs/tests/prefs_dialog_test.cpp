@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kDisplay = 0, kGeneral = 1;
 
-// A view's option and mode words, and the rulers it was told to show.
 // The status bar's visibility as the dialog kit reports it.
 class StatusBarKit : public app::DialogKitServices {
 public:
@@ -39,14 +38,20 @@ public:
     bool StatusBarShown() override { return shown; }
 };
 
+// A view's option and mode words, the rulers it was told to show and the
+// option word each tool-bar sync saw.
 class FakeViews : public app::ViewsServices {
 public:
     uint32_t options = 0, mode = 0;
     std::vector<bool> rulers;
+    std::vector<uint32_t> toolBarSyncs;
     uint32_t ViewOptionWord(const void*) override { return options; }
     void ViewSetOptionWord(void*, uint32_t word) override { options = word; }
     uint32_t ViewModeWord(const void*) override { return mode; }
     void ViewShowRulers(void*, bool show) override { rulers.push_back(show); }
+    void ViewSyncToolbar(uint32_t flags) override {
+        if (flags & app::kViewSyncToolBar) toolBarSyncs.push_back(options);
+    }
 };
 
 class PrefsDialog : public CoreTest {
@@ -323,6 +328,7 @@ TEST_F(PrefsDialog, WithAViewTheDisplayPageShowsAndSetsTheViewsOptionBits) {
         views_.options = 0x0800 | 0x0040;
         views_.mode = c.mode;
         views_.rulers.clear();
+        views_.toolBarSyncs.clear();
         bool shownGrid = false, shownRulers = true;
         platform::AnswerDialog(app::kPrefsTemplate, {DialogStep::Run([&](HWND) {
                                                          shownGrid = IsChecked(kDisplay, 63);
@@ -342,6 +348,8 @@ TEST_F(PrefsDialog, WithAViewTheDisplayPageShowsAndSetsTheViewsOptionBits) {
         if (c.rulerCalls) {
             EXPECT_TRUE(views_.rulers[0]);
         }
+        EXPECT_EQ(views_.toolBarSyncs, (std::vector<uint32_t>{0x0001u | 0x0400u | 0x0040u}))
+            << "the tool bar follows the new option word";
         // The view's settings are not the stored defaults.
         EXPECT_EQ(Pref(584), 12345);
         EXPECT_EQ(Pref(585), 12345);

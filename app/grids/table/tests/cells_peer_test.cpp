@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -69,8 +70,8 @@ t.close()
 constexpr char kReader[] = R"(import dbfread, sys
 for r in dbfread.DBF(sys.argv[1], encoding='cp1252'):
     d = r['DUE']
-    print('%s|%s|%s|%d/%d/%d|%s' % (r['NAME'].rstrip(), r['QTY'], r['NOTES'], d.month, d.day, d.year,
-                                    'Yes' if r['PAID'] else 'No'))
+    print('%s|%s|%s|%s|%s' % (r['NAME'].rstrip(), r['QTY'], r['NOTES'], '%d/%d/%d' % (d.month, d.day, d.year) if d else '',
+                              'Yes' if r['PAID'] else 'No'))
 )";
 
 uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
@@ -127,67 +128,113 @@ std::vector<std::string> WmfRows(gridview::GridView* grid, int width, int height
     return out;
 }
 
-TEST(WorksheetCellsPeer, EachCellsTextEqualsDbfreadsValue) {
-    if (!debian_python::PythonModuleAvailable("dbf") || !debian_python::PythonModuleAvailable("dbfread"))
-        GTEST_SKIP() << "python3-dbf or python3-dbfread missing";
-    setenv("VELLOMAR_DISPLAY", "headless", 1);
-    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
-    app::ScreenTwipsPerPixel() = 15;
-    const char* build = std::getenv("VLMR_BUILD_DIR");
-    ASSERT_NE(build, nullptr) << "run through ctest";
-    const std::string bundles = std::string(build) + "/lib/vellomar";
-    app::App().resources = platform::LoadLanguageBundle(bundles.c_str(), "VLMRES", "EN");
-    ASSERT_NE(app::App().resources, nullptr);
-
-    const std::string folder = schema_test::EngineFolder() + "/cells";
-    fs::create_directories(folder);
-    const std::string path = folder + "/NOTES.DBF";
-    std::ofstream(folder + "/writer.py") << kWriter;
-    std::ofstream(folder + "/reader.py") << kReader;
-    debian_python::PythonSession python;
-    int status = -1;
-    const std::string written = python.Run({folder + "/writer.py", path, std::to_string(kRecords),
-                                            std::to_string(kLongMemoRecord)}, &status, true);
-    ASSERT_EQ(status, 0) << written;
-    const std::vector<std::string> wanted =
-        debian_python::CheckerLines(python, {folder + "/reader.py", path}, &status);
-    ASSERT_EQ(status, 0);
-    ASSERT_EQ(wanted.size(), static_cast<size_t>(kRecords));
-    ASSERT_GT(wanted[kLongMemoRecord - 1].size(), 300u) << "the long memo";
-
-    HostCallbackTable host{};
-    int dbaseType = -1;
-    const int started = schema_test::StartProgramEngine(&host, &dbaseType);
-    ASSERT_EQ(started, 0);
-    ASSERT_GE(dbaseType, 0);
-    schema::SetPreferenceReader(&NoPreference);
-    DocumentRecord* doc = schema::DocCreate("notes", 0);
-    ASSERT_NE(doc, nullptr);
-    OpenParameterBlock block{};
-    TableHandle* h = nullptr;
-    ASSERT_EQ(XOpenTable(dbaseType, 0, path.c_str(), &h, &block), 0);
-    ASSERT_EQ(docopen::TblAttach(doc, 1, path.c_str(), h, static_cast<uint32_t>(dbaseType), nullptr, nullptr, nullptr,
-                                 {}, 0),
-              1);
-    ASSERT_TRUE(app::DocLayoutRecPosFor(doc));
-    int view = 0;
-    app::CurrentView().document = doc;
-    app::CurrentView().view = &view;
-    rows::InstallRowsServices();
-    rows::ViewRowsSetup setup;
-    setup.mainTable = 1;
-    rows::RowsAttachView(&view, setup);
-    app::RecPosBuffer* row = app::RecPosAllocFor(doc, 0);
-    ASSERT_NE(row, nullptr);
-    {
-        grid::FoundSetRecordSource source(row, 1);
-        gridtable::FoundSetCells cells(doc, &source, row);
+// The engine, a python session and the window the grids live in; a table
+// opened as a document's only table, shown by a view with a row of its own.
+class WorksheetCellsPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!debian_python::PythonModuleAvailable("dbf") || !debian_python::PythonModuleAvailable("dbfread"))
+            GTEST_SKIP() << "python3-dbf or python3-dbfread missing";
+        setenv("VELLOMAR_DISPLAY", "headless", 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+        app::ScreenTwipsPerPixel() = 15;
+        const char* build = std::getenv("VLMR_BUILD_DIR");
+        ASSERT_NE(build, nullptr) << "run through ctest";
+        const std::string bundles = std::string(build) + "/lib/vellomar";
+        app::App().resources = platform::LoadLanguageBundle(bundles.c_str(), "VLMRES", "EN");
+        ASSERT_NE(app::App().resources, nullptr);
+        folder_ = schema_test::EngineFolder() + "/cells";
+        fs::create_directories(folder_);
+        std::ofstream(folder_ + "/writer.py") << kWriter;
+        std::ofstream(folder_ + "/reader.py") << kReader;
+        python_.emplace();
+        started_ = schema_test::StartProgramEngine(&host_, &dbaseType_);
+        ASSERT_EQ(started_, 0);
+        ASSERT_GE(dbaseType_, 0);
+        schema::SetPreferenceReader(&NoPreference);
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "CellsPeerParent";
         RegisterClassA(&wc);
-        HWND parent = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr,
-                                      nullptr);
+        parent_ = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                                  nullptr);
+    }
+    void TearDown() override {
+        if (parent_) DestroyWindow(parent_);
+        Close();
+        if (started_ >= 0) schema_test::StopProgramEngine(started_);
+        if (app::App().resources) FreeLibrary(app::App().resources);
+        app::App().resources = nullptr;
+    }
+    // python3-dbf writes `records` records (the memo of record `longMemo` long).
+    void Write(const std::string& path, int records, int longMemo) {
+        int status = -1;
+        const std::string written =
+            python_->Run({folder_ + "/writer.py", path, std::to_string(records), std::to_string(longMemo)}, &status,
+                         true);
+        ASSERT_EQ(status, 0) << written;
+    }
+    // The records as python3-dbfread reads them, one line each.
+    std::vector<std::string> Read(const std::string& path) {
+        int status = -1;
+        std::vector<std::string> lines = debian_python::CheckerLines(*python_, {folder_ + "/reader.py", path}, &status);
+        EXPECT_EQ(status, 0);
+        return lines;
+    }
+    void Open(const std::string& path) {
+        doc_ = schema::DocCreate("notes", 0);
+        ASSERT_NE(doc_, nullptr);
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
+        ASSERT_EQ(docopen::TblAttach(doc_, 1, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr, nullptr,
+                                     nullptr, {}, 0),
+                  1);
+        ASSERT_TRUE(app::DocLayoutRecPosFor(doc_));
+        app::CurrentView().document = doc_;
+        app::CurrentView().view = &view_;
+        rows::InstallRowsServices();
+        rows::ViewRowsSetup setup;
+        setup.mainTable = 1;
+        rows::RowsAttachView(&view_, setup);
+        row_ = app::RecPosAllocFor(doc_, 0);
+        ASSERT_NE(row_, nullptr);
+    }
+    void Close() {
+        if (!doc_) return;
+        rows::RowsDetachView(&view_);
+        if (row_) app::RecPosFree(row_);
+        row_ = nullptr;
+        app::DocFreeRecPos(doc_);
+        docopen::DocCloseAndDestroy(doc_);
+        doc_ = nullptr;
+        app::CurrentView() = app::CurrentViewContext{};
+    }
+
+    std::string folder_;
+    std::optional<debian_python::PythonSession> python_;
+    HostCallbackTable host_{};
+    int dbaseType_ = -1;
+    int started_ = -1;
+    HWND parent_ = nullptr;
+    DocumentRecord* doc_ = nullptr;
+    int view_ = 0;
+    app::RecPosBuffer* row_ = nullptr;
+};
+
+TEST_F(WorksheetCellsPeer, EachCellsTextEqualsDbfreadsValue) {
+    const std::string path = folder_ + "/NOTES.DBF";
+    Write(path, kRecords, kLongMemoRecord);
+    const std::vector<std::string> wanted = Read(path);
+    ASSERT_EQ(wanted.size(), static_cast<size_t>(kRecords));
+    ASSERT_GT(wanted[kLongMemoRecord - 1].size(), 300u) << "the long memo";
+    Open(path);
+    app::RecPosBuffer* row = row_;
+    DocumentRecord* doc = doc_;
+    HWND parent = parent_;
+    {
+        grid::FoundSetRecordSource source(row, 1);
+        gridtable::FoundSetCells cells(doc, &source, row);
         const std::vector<std::pair<uint32_t, std::string>> columns{
             {MakeFieldId(1, 1), "NAME"}, {MakeFieldId(1, 2), "QTY"}, {MakeFieldId(1, 3), "NOTES"},
             {MakeFieldId(1, 4), "DUE"}, {MakeFieldId(1, 5), "PAID"}};
@@ -249,16 +296,86 @@ TEST(WorksheetCellsPeer, EachCellsTextEqualsDbfreadsValue) {
         uint16_t flags = 0;
         editing::RowCancelEdit(row, &flags);
         DestroyWindow(grid->HostWindow());
-        DestroyWindow(parent);
     }
-    rows::RowsDetachView(&view);
-    app::RecPosFree(row);
-    app::DocFreeRecPos(doc);
-    docopen::DocCloseAndDestroy(doc);
-    app::CurrentView() = app::CurrentViewContext{};
-    schema_test::StopProgramEngine(started);
-    FreeLibrary(app::App().resources);
-    app::App().resources = nullptr;
+}
+
+// Records added in the new row past the last record, over a table with
+// records and over an empty one: what is typed there is written when the
+// row is left with Enter, which starts another new row; an empty new row
+// left adds nothing, and a copy of a record is written as it stands.
+// python3-dbfread reads the table afterwards.
+TEST_F(WorksheetCellsPeer, TheNewRowAddsWhatIsTypedAndNothingWhenLeftEmpty) {
+    for (const uint32_t count : {3u, 0u}) {
+        SCOPED_TRACE(count);
+        const std::string path = folder_ + "/NEW" + std::to_string(count) + ".DBF";
+        Write(path, static_cast<int>(count), 0);
+        Open(path);
+        {
+            grid::FoundSetRecordSource source(row_, 1);
+            gridtable::FoundSetCells cells(doc_, &source, row_);
+            const std::vector<std::pair<uint32_t, std::string>> columns{{MakeFieldId(1, 1), "NAME"},
+                                                                        {MakeFieldId(1, 2), "QTY"}};
+            grid::GridSpec definition(columns, grid::ColumnMeasure{}, &source);
+            gridview::GridView* grid = gridview::GridHostCreate(parent_, definition);
+            ASSERT_NE(grid, nullptr);
+            grid->SetCellTextSource(&cells);
+            grid::GridBody* body = grid->GridBodyPart();
+            grid::GridPart* records = grid->RowAxis();
+            auto onNewRow = [&] {
+                grid::RecordPos* at = body->CurrentRow() ? body->CurrentRow()->AsRecordPosition() : nullptr;
+                return at && at->row && grid->IsNewRecordRow(*at->row);
+            };
+
+            // The new record command: the current cell enters the new row at its first column.
+            SendMessageA(grid->HostWindow(), WM_COMMAND, gridview::kCommandNewRecord, 0);
+            ASSERT_TRUE(onNewRow());
+            EXPECT_EQ(body->CurrentRow()->Index(), count);
+            EXPECT_EQ(body->CurrentColumn()->Index(), 0u);
+            EXPECT_EQ(records->Count(), count + 1);
+            std::unique_ptr<grid::VPos> name = body->CurrentColumn()->Clone(), qty = name->Clone();
+            qty->Next();
+            std::unique_ptr<grid::VPos> typed = body->CurrentRow()->Clone();
+            EXPECT_TRUE(grid->StoreCellText(*name, *typed, "Typed"));
+            EXPECT_TRUE(grid->StoreCellText(*qty, *typed, "77"));
+            std::string text;
+            EXPECT_TRUE(grid->CellText(*name, *typed, &text));
+            EXPECT_EQ(text, "Typed");
+
+            // Enter writes it; another new row follows, which Enter leaves
+            // new and empty.
+            for (int enter = 0; enter < 2; ++enter) {
+                EXPECT_TRUE(grid->LeaveRecordAndContinue()) << enter;
+                EXPECT_TRUE(onNewRow()) << enter;
+                EXPECT_EQ(body->CurrentRow()->Index(), count + 1) << enter;
+                EXPECT_EQ(records->Count(), count + 2) << enter;
+            }
+            EXPECT_TRUE(grid->CellText(*name, *typed, &text));
+            EXPECT_EQ(text, "Typed") << "the written record in its row";
+
+            // Going to the first record gives the empty new row up.
+            std::unique_ptr<grid::VPos> first = records->First()->Clone();
+            ASSERT_TRUE(grid->SetCurrentCell(grid->CurrentBody(), *qty, *first, 0, 0));
+            EXPECT_EQ(records->Count(), count + 1);
+            std::unique_ptr<grid::VPos> walk = records->First()->Clone();
+            for (uint32_t r = 0; r <= count; ++r) walk->Next();
+            EXPECT_TRUE(walk->AtEnd()) << "no row after the written record";
+
+            // A copy of the first record is written though nothing was typed.
+            SendMessageA(grid->HostWindow(), WM_COMMAND, gridview::kCommandDuplicateRecord, 0);
+            ASSERT_TRUE(onNewRow());
+            EXPECT_TRUE(grid->CellText(*name, *body->CurrentRow(), &text));
+            EXPECT_EQ(text, count ? "Name 1" : "Typed");
+            first = records->First()->Clone();
+            ASSERT_TRUE(grid->SetCurrentCell(grid->CurrentBody(), *name, *first, 0, 0));
+            EXPECT_EQ(records->Count(), count + 2);
+            DestroyWindow(grid->HostWindow());
+        }
+        Close();
+        const std::vector<std::string> read = Read(path);
+        ASSERT_EQ(read.size(), count + 2);
+        EXPECT_EQ(read[count], "Typed|77|None||No");
+        EXPECT_EQ(read[count + 1], count ? "Name 1|3|note 1|2/2/2024|No" : "Typed|77|None||No");
+    }
 }
 
 }  // namespace

@@ -321,4 +321,149 @@ TEST_F(HeaderColumnsTest, PressesSelectSizeAndAddColumnsAndADoubleClickEditsTheC
     EXPECT_EQ(header->mode, kModeIdle);
 }
 
+// What the formula dialog answers and what became of its formula.
+struct FormulaAnswers {
+    int dialog = 0;           // 1 OK, 0 cancelled
+    uint32_t made = 0;        // the field made of the formula, 0 none
+    int asked = 0;            // dialogs run
+    int taken = 0;            // formulas handed on for a field
+} answers;
+
+TEST_F(HeaderColumnsTest, AColumnAddedAtTheEdgeAsksForItsFormula) {
+    struct Case {
+        const char* name;
+        int dialog;
+        uint32_t made;
+        uint32_t field;  // the new column's afterwards
+        bool answer;     // of a second ask, on F2 with its first cell
+    } cases[] = {
+        {"OK, a field made", 1, 0x7F000009, 0x7F000009, true},
+        {"OK, no field made", 1, 0, grid::kNoField, true},
+        {"cancelled", 0, 0x7F000009, grid::kNoField, false},
+    };
+    const grid::GridFieldServices kept = grid::FieldServices();
+    InstallFormulaDialogRunner([](HWND, uint8_t** formula) {
+        ++answers.asked;
+        if (answers.dialog) *formula = new uint8_t[8]{};
+        return answers.dialog;
+    });
+    grid::FieldServices().makeFieldOfFormula = [](uint8_t* formula) {
+        ++answers.taken;
+        delete[] formula;
+        return answers.made;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers = {c.dialog, c.made, 0, 0};
+        GridView* view = Sheet(900);
+        ASSERT_NE(view, nullptr);
+        GridHeaderPane* header = view->Header(kColumnHeader0);
+        // A click at the first edge of the header's outer third adds a column first.
+        Send(header, WM_LBUTTONDOWN, 2, 1);
+        Send(header, WM_LBUTTONUP, 2, 1);
+        ASSERT_EQ(Titles(Columns(view)).size(), 5u);
+        EXPECT_EQ(answers.asked, 1);
+        EXPECT_EQ(answers.taken, c.dialog);
+        EXPECT_EQ(Columns(view).ItemAtIndex(0)->GetFieldId(), c.field);
+
+        // Asked for a shown column with its first cell: the column is
+        // selected and current; cancelled, it shows no field any more.
+        const std::unique_ptr<grid::VPos> f2 = Column(view, 2);
+        const uint32_t shown = Columns(view).ItemAtIndex(2)->GetFieldId();
+        EXPECT_EQ(header->AskColumnFormula(f2.get(), true), c.answer);
+        grid::GridBody* body = view->GridBodyPart();
+        ASSERT_NE(body->CurrentColumn(), nullptr);
+        EXPECT_EQ(body->CurrentColumn()->Index(), 2u);
+        EXPECT_EQ(body->CurrentRow()->Index(), 0u);
+        EXPECT_EQ(Columns(view).selection.start->Index(), 2u);
+        EXPECT_EQ(Columns(view).selection.end->Index(), 2u);
+        // A formula that gave no field leaves the column as it was.
+        EXPECT_EQ(Columns(view).ItemAtIndex(2)->GetFieldId(), !c.dialog ? grid::kNoField : c.made ? c.made : shown);
+        // The record axis takes no formula.
+        const std::unique_ptr<grid::VPos> row = view->RowAxis()->First()->Clone();
+        EXPECT_FALSE(view->Header(kRowHeader0)->AskColumnFormula(row.get(), false));
+        EXPECT_EQ(answers.asked, 2);
+        DestroyWindow(view->HostWindow());
+    }
+    InstallFormulaDialogRunner(nullptr);
+    grid::FieldServices() = kept;
+}
+
+// The titles and widths (pixels) of the columns, in order.
+std::string Shown(grid::GridListPart& list) {
+    std::string shown;
+    for (grid::GridItem* item : list.items) {
+        const std::optional<std::string>* title = item->GetTitle();
+        shown += (title && *title ? **title : "?") + ":" + std::to_string(item->GetExtent() / 15) + " ";
+    }
+    return shown;
+}
+
+TEST_F(HeaderColumnsTest, AColumnChangeIsTakenBackAndTakingBackAgainRedoesIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> drags;  // press and release x, pixels
+        bool doubleClick;                        // then a caption typed at the first press
+        const char* changed;
+    } cases[] = {
+        {"sized", {{98, 138}}, false, "F1:138 F2:100 F3:100 F4:100 "},
+        {"hidden", {{98, 0}}, false, "F1:0 F2:100 F3:100 F4:100 "},
+        {"moved", {{150, 150}, {150, 380}}, false, "F1:100 F3:100 F4:100 F2:100 "},
+        {"renamed", {{150, 150}}, true, "F1:100 City:100 F3:100 F4:100 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridView* view = Sheet(700);
+        ASSERT_NE(view, nullptr);
+        GridHeaderPane* header = view->Header(kColumnHeader0);
+        const int y = (header->Rect().bottom - header->Rect().top) * 2 / 3;
+        const std::string before = Shown(Columns(view));
+        EXPECT_FALSE(view->HasUndo());
+        for (const auto& [press, release] : c.drags) {
+            Send(header, WM_LBUTTONDOWN, press, y);
+            Send(header, WM_MOUSEMOVE, (press + release) / 2, y);
+            Send(header, WM_MOUSEMOVE, release, y);
+            Send(header, WM_LBUTTONUP, release, y);
+        }
+        if (c.doubleClick) {
+            Send(header, WM_LBUTTONDBLCLK, c.drags[0].first, y);
+            ASSERT_TRUE(header->CaptionEditor());
+            SetWindowTextA(header->CaptionEditor(), "City");
+            SendMessageA(header->CaptionEditor(), WM_CHAR, '\r', 0);
+        }
+        ASSERT_EQ(Shown(Columns(view)), c.changed);
+        ASSERT_TRUE(view->HasUndo());
+        // The undo command takes it back; again, it is done again.
+        EXPECT_EQ(SendMessageA(view->HostWindow(), WM_COMMAND, kCommandUndo, 0), 1);
+        EXPECT_EQ(Shown(Columns(view)), before);
+        EXPECT_TRUE(view->UndoChange());
+        EXPECT_EQ(Shown(Columns(view)), c.changed);
+        DestroyWindow(view->HostWindow());
+    }
+}
+
+TEST_F(HeaderColumnsTest, OnlyTheLastColumnChangeIsKeptAndAGridControlKeepsNone) {
+    GridView* view = Sheet(700);
+    ASSERT_NE(view, nullptr);
+    GridHeaderPane* header = view->Header(kColumnHeader0);
+    const int y = (header->Rect().bottom - header->Rect().top) * 2 / 3;
+    for (const auto& [press, release] : {std::pair{98, 138}, std::pair{236, 200}}) {
+        Send(header, WM_LBUTTONDOWN, press, y);
+        Send(header, WM_MOUSEMOVE, release, y);
+        Send(header, WM_LBUTTONUP, release, y);
+    }
+    ASSERT_EQ(Shown(Columns(view)), "F1:138 F2:62 F3:100 F4:100 ");
+    ASSERT_TRUE(view->UndoChange());
+    EXPECT_EQ(Shown(Columns(view)), "F1:138 F2:100 F3:100 F4:100 ") << "only the second change taken back";
+    DestroyWindow(view->HostWindow());
+
+    view = Sheet(700);
+    ASSERT_NE(view, nullptr);
+    view->controlStyle = 1;
+    EXPECT_EQ(view->BeginChange(), 0);
+    EXPECT_FALSE(view->HasUndo());
+    EXPECT_FALSE(view->UndoChange());
+    DestroyWindow(view->HostWindow());
+}
+
 }  // namespace

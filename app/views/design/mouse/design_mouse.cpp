@@ -1246,6 +1246,7 @@ void InstallDesignSurface() {
     s.scrolled = &RulersScroll;
     InstallPaneServices(s);
     InstallViewRulersHook(&ViewShowRulers);
+    InstallViewToolBarSyncHook(&ViewSyncToolbar);
     InstallFormPages();
 }
 

@@ -10,6 +10,8 @@
 #include "design/mouse/text_ruler.h"
 #include "layout/units.h"
 #include "layout/view_instance.h"
+#include "layout/views_services.h"
+#include "neighbour_rows.h"
 #include "objects/obj_default.h"
 #include "pane/fonts.h"
 #include "platform/win_gdi.h"
@@ -410,6 +412,35 @@ void ViewShowRulers(void* view, bool show) {
                    static_cast<long>(across.top), static_cast<long>(across.right), static_cast<long>(across.bottom));
     }
     if (HWND pane = GetDlgItem(child, app::kViewPaneId)) InvalidateRect(pane, nullptr, TRUE);
+}
+
+void ViewSyncToolbar(uint32_t flags) {
+    if (!(flags & app::kViewSyncToolBar)) return;
+    const FrameToolBarHooks& bar = FrameToolBar();
+    HWND window = bar.window ? bar.window() : nullptr;
+    const ViewInstance* v = ObjCurrentView();
+    if (!window || !bar.show || !v) return;
+    const bool wanted = (v->options & kViewOptToolBar) != 0;
+    if (wanted == (IsWindowVisible(window) != FALSE)) return;
+    bar.show(wanted);
+    HWND pane = app::CurrentView().window;
+    if (wanted) {
+        // The pointer stays off the bar that came under it, within the view.
+        RECT shown{}, view{};
+        POINT at{};
+        GetWindowRect(window, &shown);
+        if (GetCursorPos(&at) && PtInRect(&shown, at)) {
+            at.y += shown.bottom - shown.top;
+            if (pane && GetWindowRect(pane, &view) && view.bottom > view.top)
+                at.y = std::clamp<LONG>(at.y, view.top, view.bottom - 1);
+            SetCursorPos(at.x, at.y);
+        }
+    }
+    if (HWND child = CurrentChild()) {
+        ResizeChild(child);
+        InvalidateRect(child, nullptr, TRUE);
+    }
+    if (app::TraceEnabled()) app::Trace("tool bar shown %d", wanted ? 1 : 0);
 }
 
 bool RulersShown() {

@@ -76,6 +76,12 @@ void RulerEraseMarks();
 // view's horizontal ruler, repainting it when that changed.
 void RulerRefresh(HWND edit);
 
+// With app::kViewSyncToolBar in `flags`: shows or hides the frame's
+// standard tool bar as the current view's option kViewOptToolBar asks. A
+// bar shown under the pointer moves the pointer down by its height (staying
+// within the view); the document window is laid out again and repainted.
+void ViewSyncToolbar(uint32_t flags);
+
 // Registers the ruler window class (once).
 void RulersRegisterClass();
 

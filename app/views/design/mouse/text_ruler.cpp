@@ -22,9 +22,17 @@ struct MarkerBox {
 constexpr MarkerBox kFirstLineBox{2, 9, 6, 4};
 constexpr MarkerBox kIndentBox{8, 9, 6, 4};
 constexpr MarkerBox kBothBox{14, 9, 4, 4};
-constexpr MarkerBox kTabBoxes[] = {{26, 14, 7, 7}, {26, 9, 7, 4}, {26, 8, 7, 7}, {26, 9, 7, 4}};  // by kind 1-4
+constexpr MarkerBox kLeftTabBox{26, 14, 7, 7}, kRightTabBox{26, 8, 7, 7}, kMiddleTabBox{26, 9, 7, 4};
 
-const MarkerBox& TabBox(uint8_t kind) { return kTabBoxes[kind >= kTextTabLeft && kind <= kTextTabDecimal ? kind - 1 : 0]; }
+// Centre and decimal stops stand on their picture's middle column.
+const MarkerBox& TabBox(uint8_t kind) {
+    switch (kind) {
+    case kTextTabRight: return kRightTabBox;
+    case kTextTabCentre:
+    case kTextTabDecimal: return kMiddleTabBox;
+    default: return kLeftTabBox;
+    }
+}
 
 bool Inside(const MarkerBox& b, int32_t at, int32_t x, int32_t y) {
     return x >= at - b.hotspot && x < at - b.hotspot + b.width && y >= b.top && y < b.top + b.height;
@@ -137,9 +145,14 @@ void TextRulerTabRecords(const TextRulerMarkers& m, uint32_t scale, int dpi, uin
 }
 
 TextRulerPicture TextRulerTabPicture(const TextRulerTab& tab) {
-    constexpr int kByKind[] = {kBitmapRulerTabLeft, kBitmapRulerTabCentre, kBitmapRulerTabRight, kBitmapRulerTabDecimal};
-    const bool known = tab.kind >= kTextTabLeft && tab.kind <= kTextTabDecimal;
-    return TextRulerPicture{known ? kByKind[tab.kind - 1] : kBitmapRulerTabLeft, tab.at - TabBox(tab.kind).hotspot};
+    int picture = kBitmapRulerTabLeft;
+    switch (tab.kind) {
+    case kTextTabRight: picture = kBitmapRulerTabRight; break;
+    case kTextTabCentre: picture = kBitmapRulerTabCentre; break;
+    case kTextTabDecimal: picture = kBitmapRulerTabDecimal; break;
+    default: break;
+    }
+    return TextRulerPicture{picture, tab.at - TabBox(tab.kind).hotspot};
 }
 
 TextRulerPart TextRulerHit(const TextRulerMarkers& m, int32_t x, int32_t y, size_t* tab) {

@@ -24,8 +24,8 @@ inline constexpr int kBitmapRulerFirstLine = 27794;
 inline constexpr int kBitmapRulerBoth = 27795;
 inline constexpr int kBitmapRulerRightIndent = 27796;
 inline constexpr int kBitmapRulerTabDecimal = 27797;
-inline constexpr int kBitmapRulerTabRight = 27798;
-inline constexpr int kBitmapRulerTabCentre = 27799;
+inline constexpr int kBitmapRulerTabCentre = 27798;
+inline constexpr int kBitmapRulerTabRight = 27799;
 inline constexpr int kBitmapRulerTabLeft = 27800;
 
 inline constexpr size_t kTextRulerMaxTabs = kTextTabRecords;

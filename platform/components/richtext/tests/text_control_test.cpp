@@ -580,6 +580,103 @@ TEST_F(TextControl, IndentsAndTabsOfTheSelectedParagraphsAreDrawnAndStreamed) {
     EXPECT_EQ(tabRecords(other), given);
 }
 
+// The text after a centre stop is centred on it, after a right stop it ends
+// there, after a decimal stop its decimal point stands there (its end with
+// none); such a stretch never reaches back over the text before its tab,
+// and one that ends at a stop near the edge does not wrap.
+TEST_F(TextControl, CentreRightAndDecimalStopsPlaceTheTextAfterThem) {
+    HWND control = MakeControl(RECT{0, 0, 400, 300});
+    SendMessageA(control, WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>("\tW\n\tWWWW\n\t\tW\n\t\tWWWW\n\t\t\t1.5\n\t\t\t1234.5\n\t\t\t15\n"
+                                          "A\t\t\t\tPages 12\nWW\tWWWWWW\nWWWWWWWW"));
+    uint8_t tabs[3 * kTextTabRecords] = {kTextTabCentre, 100, 0, kTextTabRight,  200, 0,
+                                         kTextTabDecimal, 44,  1, kTextTabRight, 124, 1};   // 300, 380
+    ASSERT_EQ(SendMessageA(control, kTextSetTabs, 0, reinterpret_cast<LPARAM>(tabs)), 1);
+    const int32_t eighth[2] = {59, 59};
+    SendMessageA(control, kTextSetSelection, 0, reinterpret_cast<LPARAM>(eighth));
+    uint8_t own[3 * kTextTabRecords] = {kTextTabCentre, 30, 0};
+    ASSERT_EQ(SendMessageA(control, kTextSetTabs, kTextTabsOfSelection, reinterpret_cast<LPARAM>(own)), 1);
+
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 420, 300);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT white{0, 0, 420, 300};
+    HBRUSH b = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &white, b);
+    DeleteObject(b);
+    TextControlPrintBlock block;
+    block.rect = RECT{0, 0, 105, 70};   // 397 pixels wide at 96 dpi
+    block.page = block.rect;
+    block.kind = 2;
+    SendMessageA(control, kTextPrint, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&block));
+    const int lineHeight = static_cast<int>(SendMessageA(control, kTextGetExtent, 0, 0) >> 16) / 10;
+    ASSERT_GT(lineHeight, 5);
+    // The starting columns of the inked stretches of a line, and its last.
+    struct Ink {
+        std::vector<int> starts;
+        int last = -1;
+    };
+    auto ink = [&](int line) {
+        Ink got;
+        bool inked = false;
+        for (int x = 0; x < 420; ++x) {
+            bool any = false;
+            for (int y = line * lineHeight; y < (line + 1) * lineHeight && !any; ++y)
+                any = (GetPixel(dc, x, y) & 0xFF) < 0x80;
+            if (any && !inked) got.starts.push_back(x);
+            if (any) got.last = x;
+            inked = any;
+        }
+        return got;
+    };
+    enum Check { Centre, End, Point };
+    const struct {
+        int line;
+        Check check;
+        int at;
+    } cases[] = {{0, Centre, 100}, {1, Centre, 100}, {2, End, 200}, {3, End, 200}, {4, Point, 300},
+                 {5, Point, 300},  {6, End, 300},    {7, End, 380}};
+    for (const auto& c : cases) {
+        const Ink got = ink(c.line);
+        ASSERT_FALSE(got.starts.empty()) << "line " << c.line;
+        switch (c.check) {
+        case Centre: EXPECT_NEAR((got.starts.front() + got.last + 1) / 2, c.at, 2) << "line " << c.line; break;
+        case End: EXPECT_NEAR(got.last + 1, c.at, 2) << "line " << c.line; break;
+        case Point: {
+            // The point is the stretch of ink before the last digit.
+            ASSERT_GE(got.starts.size(), 3u) << "line " << c.line;
+            EXPECT_NEAR(got.starts[got.starts.size() - 2], c.at, 2) << "line " << c.line;
+            break;
+        }
+        }
+    }
+    EXPECT_EQ(ink(4).last, ink(5).last) << "the digits after the point line up";
+    EXPECT_LT(ink(5).starts.front(), ink(4).starts.front() - 10);
+    EXPECT_LT(ink(7).starts.front(), 5) << "what ends at the stop near the edge stays on the line";
+    EXPECT_EQ(ink(8).last, ink(9).last) << "the centred stretch starts where its tab began";
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+
+    // The stream stores each stop as {kind, position in twips}, numbering the
+    // kinds 1 left, 2 right, 3 centre, 4 decimal.
+    std::vector<uint8_t> stream(static_cast<size_t>(SendMessageA(control, kTextGetStreamSize, 0, 0)));
+    SendMessageA(control, kTextGetStream, 0, reinterpret_cast<LPARAM>(stream.data()));
+    HDC screenDc = GetDC(nullptr);
+    const int ppi = GetDeviceCaps(screenDc, LOGPIXELSY);
+    ReleaseDC(nullptr, screenDc);
+    auto stored = [&](uint8_t kind, int pixels) {
+        const int twips = pixels * 1440 / ppi;
+        const uint8_t stop[3] = {kind, static_cast<uint8_t>(twips), static_cast<uint8_t>(twips >> 8)};
+        return std::search(stream.begin(), stream.end(), std::begin(stop), std::end(stop)) != stream.end();
+    };
+    EXPECT_TRUE(stored(3, 100)) << "centre";
+    EXPECT_TRUE(stored(2, 200)) << "right";
+    EXPECT_TRUE(stored(4, 300)) << "decimal";
+}
+
 // Line spacing of the selected paragraphs: given back, taller lines, kept
 // in the stream; 100 is single again; out of range refused.
 TEST_F(TextControl, LineSpacingFollowsTheSelectedParagraphs) {

@@ -12,6 +12,8 @@
 #include "child_window.h"
 #include "design/mouse/rulers.h"
 #include "design/mouse/text_ruler.h"
+#include "layout/views_services.h"
+#include "neighbour_rows.h"
 #include "layout/units.h"
 #include "platform/testing/build_bundle.h"
 #include "platform/vlmrchtx.h"
@@ -224,6 +226,68 @@ TEST_F(RulersTest, MarksFollowThePointerInDesignAndEraseCleanly) {
         EXPECT_EQ(View()->rulerMarks[0], kRulerNoMark);
         EXPECT_EQ(pixelAcross(), before[0]);
     }
+}
+
+// A stand-in for the frame's tool bar: a window shown and hidden on request.
+struct FakeToolBar {
+    HWND window = nullptr;
+    std::vector<bool> requests;
+};
+FakeToolBar* fakeToolBar = nullptr;
+
+// Asked to, the frame's tool bar follows the view's option; one shown under
+// the pointer moves the pointer below it, staying within the view.
+TEST_F(RulersTest, TheFrameToolBarFollowsTheViewsOptionAndMovesThePointerOffIt) {
+    RECT view{};
+    GetWindowRect(pane_, &view);
+    FakeToolBar bar;
+    bar.window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(bar.window, nullptr);
+    fakeToolBar = &bar;
+    InstallFrameToolBarHooks({[] { return fakeToolBar->window; },
+                              [](bool shown) {
+                                  fakeToolBar->requests.push_back(shown);
+                                  ShowWindow(fakeToolBar->window, shown ? SW_SHOWNA : SW_HIDE);
+                              }});
+    constexpr int kBarHeight = 30;
+    const struct {
+        const char* what;
+        uint32_t flags;
+        bool option, visible;
+        LONG barTop, pointerY;   // from the view's top; the pointer ends at `endY`
+        std::vector<bool> requests;
+        LONG endY;
+    } cases[] = {
+        {"not asked", 0, true, false, 0, 5, {}, 5},
+        {"shown under the pointer", app::kViewSyncToolBar, true, false, 0, 5, {true}, 5 + kBarHeight},
+        {"shown away from the pointer", app::kViewSyncToolBar, true, false, 0, 100, {true}, 100},
+        {"already shown", app::kViewSyncToolBar, true, true, 0, 5, {}, 5},
+        {"hidden", app::kViewSyncToolBar, false, true, 0, 5, {false}, 5},
+        {"already hidden", app::kViewSyncToolBar, false, false, 0, 5, {}, 5},
+    };
+    const LONG bottom = view.bottom - view.top;
+    auto run = [&](const char* what, uint32_t flags, bool option, bool visible, LONG barTop, LONG pointerY,
+                   const std::vector<bool>& requests, LONG endY) {
+        SetWindowPos(bar.window, nullptr, view.left, view.top + barTop, view.right - view.left, kBarHeight,
+                     SWP_NOZORDER | SWP_NOACTIVATE | (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+        View()->options = static_cast<uint16_t>(option ? View()->options | kViewOptToolBar
+                                                       : View()->options & ~kViewOptToolBar);
+        SetCursorPos(view.left + 10, view.top + pointerY);
+        bar.requests.clear();
+        ViewSyncToolbar(flags);
+        EXPECT_EQ(bar.requests, requests) << what;
+        EXPECT_EQ(IsWindowVisible(bar.window) != FALSE, flags ? option : visible) << what;
+        POINT at{};
+        GetCursorPos(&at);
+        EXPECT_EQ(at.x, view.left + 10) << what;
+        EXPECT_EQ(at.y, view.top + endY) << what;
+    };
+    for (const auto& c : cases) run(c.what, c.flags, c.option, c.visible, c.barTop, c.pointerY, c.requests, c.endY);
+    // A bar across the view's bottom edge: the pointer stops at the view's last row.
+    run("kept within the view", app::kViewSyncToolBar, true, false, bottom - 20, bottom - 10, {true}, bottom - 1);
+    InstallFrameToolBarHooks({});
+    fakeToolBar = nullptr;
+    DestroyWindow(bar.window);
 }
 
 TEST_F(RulersTest, AZoomRepaintsTheRulersAndDropsTheOldMarks) {

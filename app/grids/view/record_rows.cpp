@@ -1,0 +1,197 @@
+// The rows of a worksheet's records as the user leaves them and adds new
+// ones: a record being added stands in a new row past the last record until
+// it is written (the row then holds the found set's last record) or given
+// up (the row goes, nothing written).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "grid_parts.h"
+#include "grid_pos.h"
+#include "grid_view.h"
+#include "trace.h"
+
+namespace gridview {
+namespace {
+
+using Position = std::unique_ptr<grid::VPos>;
+
+grid::GridRecordPart* RecordsOf(const GridView& view) {
+    grid::GridPart* rows = view.RowAxis();
+    return rows && rows->TypeCode() == grid::kCodeRecordPart ? static_cast<grid::GridRecordPart*>(rows) : nullptr;
+}
+
+// The record the current cell stands on; null without one.
+const grid::GridRow* CurrentRecord(const GridView& view) {
+    grid::GridBody* body = view.GridBodyPart();
+    grid::VPos* row = body ? body->CurrentRow() : nullptr;
+    grid::RecordPos* record = row ? row->AsRecordPosition() : nullptr;
+    return record && record->row ? record->row.get() : nullptr;
+}
+
+// The grid's first column with an extent; null without one.
+Position FirstShownColumn(const GridView& view) {
+    grid::GridPart* columns = view.ColumnAxis();
+    grid::VPos* first = columns ? columns->First() : nullptr;
+    if (!first) return nullptr;
+    Position at = first->Clone();
+    while (!at->AtEnd()) {
+        grid::GridItem* item = columns->ItemAt(*at);
+        if (item && item->GetExtent() != 0) return at;
+        if (at->IsLast()) break;
+        at->Next();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool GridView::IsNewRecordRow(const grid::GridRow& record) const {
+    grid::GridRecordPart* records = RecordsOf(*this);
+    return records && records->source && records->source->IsNewRow(record);
+}
+
+bool GridView::LeaveCurrentRecord() {
+    grid::GridBody* body = GridBodyPart();
+    if (!cells_ || !body || !body->CurrentColumn() || !body->CurrentRow()) return true;
+    const grid::GridRow* record = CurrentRecord(*this);
+    if (!record) return true;
+    const grid::GridRow left = *record;
+    const bool wasNew = IsNewRecordRow(left);
+    if (!cells_->LeaveRecord(left)) return false;
+    // A new row left with nothing written goes: the records end where they did.
+    if (wasNew && IsNewRecordRow(left)) {
+        cells_->DropNewRecord();
+        if (grid::GridRecordPart* records = RecordsOf(*this); records && records->CountIsKnown() && records->estimate)
+            --records->estimate;
+        InvalidateRect(HostWindow(), nullptr, FALSE);
+        if (app::TraceEnabled()) app::Trace("grid new row given up");
+    }
+    return true;
+}
+
+bool GridView::LeaveRecordAndContinue() {
+    if (!EndCellEdit(false)) return false;
+    const grid::GridRow* record = CurrentRecord(*this);
+    const bool onNew = record && IsNewRecordRow(*record);
+    const bool left = LeaveCurrentRecord();
+    if (app::TraceEnabled()) app::Trace("grid record %s", left ? "written" : "kept");
+    // Data entry goes on: the record typed in the new row is followed by another.
+    if (left && onNew) EnterNewRow(false);
+    return left;
+}
+
+bool GridView::NewRecord(bool duplicate) {
+    if (IsCrosstab() || !RecordsOf(*this) || !cells_) return false;
+    return EndCellEdit(false) && LeaveCurrentRecord() && EnterNewRow(duplicate);
+}
+
+bool GridView::EnterNewRow(bool duplicate) {
+    grid::GridRecordPart* records = RecordsOf(*this);
+    grid::GridBody* body = GridBodyPart();
+    if (!records || !records->source || !body || !cells_) return false;
+    const grid::GridRow* current = CurrentRecord(*this);
+    const bool copyable = duplicate && current && !IsNewRecordRow(*current);
+    if (duplicate && !copyable) return false;
+    const grid::GridRow from = copyable ? *current : grid::GridRow{};
+    grid::GridRow fresh;
+    if (!cells_->StartNewRecord(&fresh, copyable ? &from : nullptr)) return false;
+    // The new row stands past the last record: reached from the current
+    // row (or the first), it tells the part its count.
+    Position row = current ? body->CurrentRow()->Clone() : nullptr;
+    if (!row) {
+        grid::VPos* first = records->First();
+        if (!first) return false;
+        row = first->Clone();
+    }
+    records->SetRecordCount(-1);
+    grid::RecordPos* at = row->AsRecordPosition();
+    if (at && at->row && !IsNewRecordRow(*at->row)) row->SkipForward(static_cast<uint32_t>(INT32_MAX));
+    if (!at || !at->row || !IsNewRecordRow(*at->row)) {
+        cells_->DropNewRecord();
+        return false;
+    }
+    if (!(at->flags & grid::kPosEstimate)) records->SetRecordCount(static_cast<int32_t>(at->index) + 1);
+    Position column = FirstShownColumn(*this);
+    if (!column) {
+        cells_->DropNewRecord();
+        return false;
+    }
+    GridBodyPane* pane = CurrentBody();
+    if (app::TraceEnabled()) app::Trace("grid new row %u", at->index);
+    const int command = duplicate ? kCommandDuplicateRecord : kCommandNewRecord;
+    SetCurrentCell(pane, *column, *row, 0, command);
+    UpdateScrollBars(false, true);
+    InvalidateRect(HostWindow(), nullptr, FALSE);
+    return true;
+}
+
+namespace {
+
+// The fields of the selected columns in order, else of the current cell's
+// column; the first such column into *first.
+std::vector<uint32_t> SortFields(GridView& view, Position* first) {
+    std::vector<uint32_t> fields;
+    grid::GridPart* columns = view.ColumnAxis();
+    grid::GridBody* body = view.GridBodyPart();
+    if (!columns || !body) return fields;
+    auto take = [&](grid::VPos& at) {
+        grid::GridItem* item = columns->ItemAt(at);
+        const uint32_t field = item ? item->GetFieldId() : 0;
+        if (!field || field == grid::kNoField) return;
+        fields.push_back(field);
+        if (first && !*first) *first = at.Clone();
+    };
+    if (!columns->selection.Empty() && columns->selection.start && columns->selection.end) {
+        Position walk = columns->selection.start->Clone();
+        Position end = columns->selection.end->Clone();
+        if (walk->Compare(*end) > 0) std::swap(walk, end);
+        for (; !walk->AtEnd() && walk->LessOrEqual(*end); walk->Next()) take(*walk);
+    } else if (body->CurrentColumn() && !body->CurrentColumn()->AtEnd()) {
+        take(*body->CurrentColumn());
+    }
+    return fields;
+}
+
+}  // namespace
+
+bool GridView::CanSortByColumns() {
+    return !IsCrosstab() && RecordsOf(*this) && cells_ && !SortFields(*this, nullptr).empty();
+}
+
+bool GridView::SortByColumns(int command) {
+    grid::GridRecordPart* records = RecordsOf(*this);
+    grid::GridBody* body = GridBodyPart();
+    if (IsCrosstab() || !records || !body || !ColumnAxis() || !cells_) return false;
+    if (!EndCellEdit(false) || !LeaveCurrentRecord()) return false;
+    std::vector<uint32_t> fields;
+    Position firstSorted;
+    if (command != kCommandSortDialog) {
+        fields = SortFields(*this, &firstSorted);
+        if (fields.empty()) return false;
+    }
+    if (!cells_->SortRecords(fields, command == kCommandSortDescending)) return false;
+    // The found set is in its new order: the rows start from its first record.
+    records->ResetForFoundSet();
+    body->SetSelection(nullptr, nullptr, nullptr, nullptr);
+    delete static_cast<grid::VPos*>(body->current[0]);
+    delete static_cast<grid::VPos*>(body->current[1]);
+    body->current[0] = body->current[1] = nullptr;
+    for (int i : {kRowHeader0, kRowHeader1})
+        if (GridHeaderPane* header = Header(i)) {
+            header->SetAxis(records->First());
+            header->SetRecordWindow(true);
+        }
+    if (app::TraceEnabled()) app::Trace("grid sorted by %zu fields", fields.size());
+    Position column = firstSorted ? std::move(firstSorted) : FirstShownColumn(*this);
+    grid::VPos* firstRow = records->First();
+    if (column && firstRow && !firstRow->AtEnd()) {
+        const Position row = firstRow->Clone();
+        SetCurrentCell(Body(kBodyTopLeft), *column, *row, 0, 0);
+    }
+    UpdateScrollBars(false, true);
+    InvalidateRect(HostWindow(), nullptr, TRUE);
+    return true;
+}
+
+}  // namespace gridview

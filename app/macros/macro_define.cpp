@@ -27,6 +27,8 @@ std::string TrimmedName(const std::string& text) {
     return read.substr(first, read.find_last_not_of(' ') - first + 1);
 }
 
+constexpr uint16_t kLastFunctionKey = 12;
+
 bool IsEmptyStep(const MacStep& step) { return step.type == kStepEmpty; }
 
 }  // namespace
@@ -136,6 +138,17 @@ void MacroDefinition::SetKey(uint16_t key) {
     work_.functionKey = key;
 }
 
+std::vector<uint16_t> MacroDefinition::OfferedKeys() const {
+    std::vector<uint16_t> keys;
+    for (uint16_t key = 0; key <= kLastFunctionKey; ++key) {
+        bool taken = false;
+        for (const auto& m : working_->macros)
+            taken = taken || (key != 0 && m->functionKey == key && !m->name.empty() && m->name != work_.name);
+        if (!taken) keys.push_back(key);
+    }
+    return keys;
+}
+
 bool MacroDefinition::MoveToRow(size_t r) {
     if (r == row_ || r >= work_.steps.size()) return r == row_;
     // Moving into the trailing empty step below a filled one grows the
@@ -180,13 +193,43 @@ void MacroDefinition::Clear() {
     changed_ = true;
 }
 
-int MacroDefinition::Ok() {
-    if (CommitCurrent() == -1 &&
-        app::ShowMessageId(kMsgStepIncomplete, MB_OKCANCEL | MB_ICONHAND | MB_DEFBUTTON2, {}) != IDOK)
-        return kDefinitionStaysOpen;
-    // A key another macro took meanwhile is dropped without a word.
-    for (int i = 0; work_.functionKey != 0 && i < working_->Count(); ++i)
-        if (i != number_ && working_->At(i)->functionKey == work_.functionKey) work_.functionKey = 0;
+bool MacroDefinition::MoveRows(size_t f, size_t t, size_t n) {
+    if (work_.MoveSteps(f, t, n) != 0) return false;
+    // The current step keeps its page: follow it to its new row.
+    const size_t at = t > f ? t - n : t;
+    if (row_ >= f && row_ < f + n)
+        row_ = at + (row_ - f);
+    else if (t > f && row_ >= f + n && row_ < t)
+        row_ -= n;
+    else if (t < f && row_ >= t && row_ < f)
+        row_ += n;
+    EndWithEmptyStep();
+    changed_ = true;
+    return true;
+}
+
+bool MacroDefinition::SwitchTo(int n) {
+    if (!working_->At(n) || n == number_) return false;
+    CommitCurrent();
+    if (changed_ || number_ < 0) {
+        const int owner = work_.name.empty() ? kNoMacro : MacFindByName(doc_, work_.name);
+        if (work_.name.empty() || (owner >= 0 && owner != number_)) {
+            if (app::ShowMessageId(kMsgDiscardUnnamedMacro, MB_OKCANCEL | MB_ICONHAND, {}) != IDOK) return false;
+        } else {
+            const int answer = app::ShowMessageId(kMsgKeepMacroChanges, MB_YESNOCANCEL | MB_ICONHAND, {});
+            if (answer == IDCANCEL) return false;
+            if (answer == IDYES) StoreWork();
+        }
+    }
+    work_ = Macro30{};
+    Load(n);
+    changed_ = false;
+    return true;
+}
+
+// The work macro without its empty steps goes into the working list: over
+// its stored form, or appended with its own references renumbered.
+void MacroDefinition::StoreWork() {
     work_.CompactSteps();
     if (Macro30* stored = working_->At(number_)) {
         *stored = work_;
@@ -194,11 +237,21 @@ int MacroDefinition::Ok() {
         number_ = working_->Append(std::make_unique<Macro30>(work_));
         working_->At(number_)->RenumberMacroRefs(kMacroBeingDefined, number_);
     }
+    MacMarkDocumentChanged(doc_);
+}
+
+int MacroDefinition::Ok() {
+    if (CommitCurrent() == -1 &&
+        app::ShowMessageId(kMsgStepIncomplete, MB_OKCANCEL | MB_ICONHAND | MB_DEFBUTTON2, {}) != IDOK)
+        return kDefinitionStaysOpen;
+    // A key another macro took meanwhile is dropped without a word.
+    for (int i = 0; work_.functionKey != 0 && i < working_->Count(); ++i)
+        if (i != number_ && working_->At(i)->functionKey == work_.functionKey) work_.functionKey = 0;
+    StoreWork();
     delete saved_;
     saved_ = nullptr;
     ended_ = true;
     changed_ = false;
-    MacMarkDocumentChanged(doc_);
     return number_;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document_records.h"
 #include "macro_model.h"
@@ -17,6 +18,8 @@ namespace macros {
 
 inline constexpr int kMsgStepIncomplete = 33094;    // OK empties the step, Cancel stays
 inline constexpr int kMsgDiscardMacroChanges = 32813;
+inline constexpr int kMsgKeepMacroChanges = 33095;   // Yes stores, No discards, Cancel stays
+inline constexpr int kMsgDiscardUnnamedMacro = 33096;  // an empty or taken name: OK discards
 inline constexpr int kDefinitionStaysOpen = -2;     // OK refused by the user
 
 // The settings page of one step type.
@@ -54,6 +57,9 @@ public:
     bool SetName(const std::string& text);
     bool OkEnabled() const;
     void SetKey(uint16_t key);
+    // The function keys the key list offers (0: none): those no other
+    // named macro has.
+    std::vector<uint16_t> OfferedKeys() const;
     // The user moves to step row r; false when the user chose to stay on
     // a step whose settings are incomplete.
     bool MoveToRow(size_t r);
@@ -64,6 +70,11 @@ public:
     bool Insert();
     void Delete();
     void Clear();
+    // Rows f to f + n - 1 dragged before row t; false when nothing moved.
+    bool MoveRows(size_t f, size_t t, size_t n);
+    // The user picks macro n of the document; false when the user chose
+    // to stay on the macro being edited.
+    bool SwitchTo(int n);
     // The stored macro's number, or kDefinitionStaysOpen.
     int Ok();
     // -1 when the editing ended, kDefinitionStaysOpen when the user kept it.
@@ -84,6 +95,7 @@ private:
     bool QuestionIncomplete(size_t r);
     int ContextNumber() const { return number_ < 0 ? kMacroBeingDefined : number_; }
     void PutSavedListBack();
+    void StoreWork();
 
     DocumentRecord* doc_;
     MacroPageFactory makePage_;

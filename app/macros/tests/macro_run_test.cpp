@@ -955,6 +955,57 @@ TEST_F(MacroRunTest, ADefinitionCancelledPutsTheDocumentsMacrosBack) {
     EXPECT_EQ(before->At(0)->steps.size(), 2u);
 }
 
+TEST_F(MacroRunTest, SwitchingMacrosInTheDefinitionAsksToKeepChangesAndDragsFollowTheCurrentStep) {
+    Add("A", {Records(550)});
+    Add("B", {Records(550), Records(560), Records(kRecordsNext)});
+    array_->At(0)->functionKey = 2;
+    definition::Pages pages;
+    MacroDefinition def(doc_, -1, pages.Factory());
+    def.SetName("A");
+    def.ChooseType(kStepRecords);
+    // A name another macro has cannot be kept: Cancel stays, OK discards.
+    Answer(IDD_MSGBOX_OKCANCEL, IDCANCEL);
+    EXPECT_FALSE(def.SwitchTo(1));
+    EXPECT_EQ(def.Number(), kNoMacro);
+    def.SetName("New");
+    Answer(IDD_MSGBOX_YESNOCANCEL, IDYES);
+    ASSERT_TRUE(def.SwitchTo(0));
+    EXPECT_EQ(def.Number(), 0);
+    EXPECT_FALSE(def.Changed());
+    EXPECT_EQ(MacGetCount(doc_), 3) << "the new macro was kept";
+    ASSERT_EQ(MacArray(doc_)->At(2)->name, "New");
+    EXPECT_EQ(MacArray(doc_)->At(2)->steps.size(), 1u);
+    EXPECT_EQ(def.OfferedKeys().size(), 13u) << "its own key is offered";
+
+    // Nothing changed: no question (Cancel would keep "A").
+    Answer(IDD_MSGBOX_YESNOCANCEL, IDCANCEL);
+    ASSERT_TRUE(def.SwitchTo(1));
+    EXPECT_EQ(def.Work().name, "B");
+    const std::vector<uint16_t> keys = def.OfferedKeys();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), 2), 0) << "A's key";
+    EXPECT_EQ(keys.front(), 0);
+
+    // Dragging: onto itself nothing moves; the current step follows.
+    ASSERT_TRUE(def.MoveToRow(2));
+    EXPECT_FALSE(def.MoveRows(1, 1, 1));
+    EXPECT_FALSE(def.MoveRows(0, 2, 2)) << "right after the block";
+    EXPECT_FALSE(def.Changed());
+    ASSERT_TRUE(def.MoveRows(0, 3, 1));
+    EXPECT_EQ(def.CurrentRow(), 1u);
+    EXPECT_EQ(def.Work().steps[def.CurrentRow()].option, kRecordsNext);
+    ASSERT_TRUE(def.MoveRows(1, 0, 1));
+    EXPECT_EQ(def.CurrentRow(), 0u);
+    EXPECT_EQ(def.Work().steps[0].option, kRecordsNext);
+    EXPECT_EQ(def.Work().steps.back().type, kStepEmpty);
+    EXPECT_EQ(def.Ok(), 1);
+    const Macro30* b = MacArray(doc_)->At(1);
+    ASSERT_EQ(b->steps.size(), 3u);
+    EXPECT_EQ(b->steps[0].option, kRecordsNext);
+    EXPECT_EQ(b->steps[1].option, 560u);
+    EXPECT_EQ(b->steps[2].option, 550u);
+    array_ = MacArray(doc_);
+}
+
 TEST_F(MacroRunTest, MergedViewsTakeFreeNamesAndMacrosPastTheTarget) {
     views::InstallFieldObjects();
     HGLOBAL layout = views::LayoutCreate(doc_, views::kKindForm, nullptr);

@@ -83,7 +83,7 @@ void MacroDefinition::EndWithEmptyStep() {
 }
 
 void MacroDefinition::ShowStep(size_t r) {
-    const int16_t type = r < work_.steps.size() ? work_.steps[r].type : kStepEmpty;
+    const int16_t type = r < work_.steps.size() ? work_.steps[r].type : int16_t{kStepEmpty};
     MacroStepPage* page = nullptr;
     if (MacStepHasPage(type)) {
         if (!pages_[type] && makePage_) pages_[type] = makePage_(type);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "app_state.h"
 #include "macro_dialog.h"
 #include "message_box.h"
+#include "platform/win_resources.h"
 #include "platform/win_user.h"
 
 namespace macros {
@@ -36,6 +38,24 @@ bool IsEmptyStep(const MacStep& step) { return step.type == kStepEmpty; }
 bool MacStepHasPage(int16_t type) {
     return type >= 0 && type <= kLastStepType && type != kStepEnterFieldData && type != kStepInternetTools &&
            type != kStepNew;
+}
+
+std::string MacStepTypeName(int16_t type) {
+    if (!MacStepHasPage(type)) return std::string();
+    char name[kStepTypeNameMax + 1] = {};
+    if (LoadStringA(app::App().resources, static_cast<UINT>(kStepTypeNameBase + type), name, sizeof name) <= 0)
+        return std::string();
+    return name;
+}
+
+std::vector<std::pair<std::string, int>> MacStepTypeChoices() {
+    std::vector<std::pair<std::string, int>> choices;
+    for (int16_t type = 0; type < kStepEnterFieldData; ++type) {
+        std::string name = MacStepTypeName(type);
+        if (!name.empty()) choices.emplace_back(std::move(name), kStepTypeNameBase + type);
+    }
+    std::sort(choices.begin(), choices.end());
+    return choices;
 }
 
 MacroDefinition::MacroDefinition(DocumentRecord* doc, int n, MacroPageFactory pages, const Macro30* start)

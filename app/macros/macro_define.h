@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document_records.h"
@@ -41,6 +42,15 @@ using MacroPageFactory = std::function<std::unique_ptr<MacroStepPage>(int16_t ty
 // Whether a step type has a settings page: the recorder's own types and
 // the empty step have none.
 bool MacStepHasPage(int16_t type);
+
+inline constexpr int kStepTypeNameBase = 870;  // string 870 + type names the type
+inline constexpr size_t kStepTypeNameMax = 38;
+
+// A step's type as the step grid names it; empty for the empty step, the
+// recorder's own types and a type without a name.
+std::string MacStepTypeName(int16_t type);
+// The types a step may be given, sorted by name: (name, 870 + type).
+std::vector<std::pair<std::string, int>> MacStepTypeChoices();
 
 class MacroDefinition {
 public:

@@ -955,6 +955,22 @@ TEST_F(MacroRunTest, ADefinitionCancelledPutsTheDocumentsMacrosBack) {
     EXPECT_EQ(before->At(0)->steps.size(), 2u);
 }
 
+TEST_F(MacroRunTest, TheStepGridNamesTheTypesAUserMayChoose) {
+    EXPECT_EQ(MacStepTypeName(kStepRecords), "Records");
+    EXPECT_EQ(MacStepTypeName(kStepExport), "Export");
+    for (int16_t type : std::initializer_list<int16_t>{kStepEmpty, kStepEnterFieldData, kStepInternetTools, kStepNew, 33})
+        EXPECT_EQ(MacStepTypeName(type), "") << type;
+    const auto choices = MacStepTypeChoices();
+    EXPECT_TRUE(std::is_sorted(choices.begin(), choices.end()));
+    std::vector<int> types;
+    for (const auto& [name, data] : choices) types.push_back(data - kStepTypeNameBase);
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types.front(), kStepBrowse);
+    EXPECT_EQ(types.back(), kStepSendKeys);
+    EXPECT_EQ(std::count(types.begin(), types.end(), kStepImport), 1);
+    EXPECT_EQ(std::count(types.begin(), types.end(), kStepOldFind), 0) << "the older Find has no name";
+}
+
 TEST_F(MacroRunTest, SwitchingMacrosInTheDefinitionAsksToKeepChangesAndDragsFollowTheCurrentStep) {
     Add("A", {Records(550)});
     Add("B", {Records(550), Records(560), Records(kRecordsNext)});

@@ -261,6 +261,8 @@ void MacroDefinition::StoreWork() {
 }
 
 int MacroDefinition::Ok() {
+    // OK is offered only for a name no other macro has.
+    if (!OkEnabled()) return kDefinitionStaysOpen;
     if (CommitCurrent() == -1 &&
         app::ShowMessageId(kMsgStepIncomplete, MB_OKCANCEL | MB_ICONHAND | MB_DEFBUTTON2, {}) != IDOK)
         return kDefinitionStaysOpen;

@@ -21,7 +21,7 @@ inline constexpr int kMsgStepIncomplete = 33094;    // OK empties the step, Canc
 inline constexpr int kMsgDiscardMacroChanges = 32813;
 inline constexpr int kMsgKeepMacroChanges = 33095;   // Yes stores, No discards, Cancel stays
 inline constexpr int kMsgDiscardUnnamedMacro = 33096;  // an empty or taken name: OK discards
-inline constexpr int kDefinitionStaysOpen = -2;     // OK refused by the user
+inline constexpr int kDefinitionStaysOpen = -2;     // OK or Cancel did not end the editing
 
 // The settings page of one step type.
 class MacroStepPage {
@@ -85,7 +85,8 @@ public:
     // The user picks macro n of the document; false when the user chose
     // to stay on the macro being edited.
     bool SwitchTo(int n);
-    // The stored macro's number, or kDefinitionStaysOpen.
+    // The stored macro's number, or kDefinitionStaysOpen: the name is empty
+    // or another macro's, or the user stayed on an incomplete step.
     int Ok();
     // -1 when the editing ended, kDefinitionStaysOpen when the user kept it.
     int Cancel();

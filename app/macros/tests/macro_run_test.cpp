@@ -865,7 +865,10 @@ TEST_F(MacroRunTest, AMacroDefinedStepByStepIsStoredAndRuns) {
         EXPECT_EQ(def.Work().steps.size(), 1u);
         EXPECT_EQ(def.ShownType(), -1);
         EXPECT_FALSE(def.OkEnabled()) << "no name yet";
+        EXPECT_EQ(def.Ok(), kDefinitionStaysOpen);
+        EXPECT_EQ(MacGetCount(doc_), 1);
         EXPECT_FALSE(def.SetName("Other")) << "another macro's name";
+        EXPECT_EQ(def.Ok(), kDefinitionStaysOpen);
         EXPECT_TRUE(def.SetName("  Walk two  "));
         EXPECT_EQ(def.Work().name, "Walk two");
 

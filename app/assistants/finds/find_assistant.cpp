@@ -22,7 +22,9 @@
 #include "neighbours.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
+#include "qengine_sql.h"
 #include "query_items.h"
+#include "schema.h"
 #include "sql_text.h"
 #include "table_helpers.h"
 #include "view_context.h"
@@ -41,6 +43,8 @@ constexpr UINT kNameCaption = 40022;
 constexpr uint32_t kConditionFields = 33600 | 0x300;
 constexpr int kMsgNothingFound = 33008;
 constexpr int kMsgFindNameOfOther = -9847;
+constexpr UINT kSqlTitle = 40012;
+constexpr UINT kSqlCaption = 40161;
 
 // The kinds the first panel offers: the row's name, description and kind.
 struct FindKindRow {
@@ -48,6 +52,7 @@ struct FindKindRow {
 };
 constexpr FindKindRow kKindRows[] = {
     {40033, 40034, kFindTypeConditions},
+    {40041, 40042, kFindTypeSql},
     {40045, 40046, kFindTypeAllRecords},
 };
 
@@ -126,6 +131,21 @@ std::string JoinedValues(const std::vector<AsstValuePair>& rows, uint16_t valueK
         text += row.first;
     }
     return text;
+}
+
+// A name as the statement writes it: plain names as they are, others (a
+// file name with its dot too) in double quotes.
+std::string SqlName(const std::string& name) {
+    return SqlIdentIsPlain(name) && name.find('.') == std::string::npos ? name : "\"" + name + "\"";
+}
+
+// The table as a statement converted for the document names it: by its
+// driver's name where that differs from the document's.
+std::string StatementTableName(DocumentRecord* doc, uint16_t tableId) {
+    const TableRecord* table = schema::DocGetTable(doc, tableId);
+    if (!table) return {};
+    char base[256] = {};
+    return SqlName(SqlTableBaseName(table, base, sizeof base) ? base : table->displayName);
 }
 
 // A find record's content moved out, its holders kept in the slot.
@@ -264,6 +284,38 @@ std::string AsstFindConditionPanel::Values() const { return WindowText(Item(kCon
 
 bool AsstFindConditionPanel::IsOr() const {
     return !First() && ::IsDlgButtonChecked(m_hWnd, kCondAnd) != BST_CHECKED;
+}
+
+std::string AsstFindConditionPanel::SqlClause() const {
+    AsstPanelCondition p;
+    if (!Condition(&p)) return {};
+    const AsstConditionOperator& op = AsstConditionOperators()[p.op];
+    AsstCondition c;
+    c.fieldType = schema::FldGetType(dialog_->Document(), p.fieldId);
+    c.operatorName = op.nameId;
+    c.sqlTemplate = LoadText(op.sqlTemplateId);
+    c.column = StatementTableName(dialog_->Document(), static_cast<uint16_t>(p.fieldId >> 16)) + "." + SqlName(p.field);
+    c.choices = p.choices;
+    c.choiceText = p.text;
+    AsstCondSource plain;
+    AsstCondText text;
+    switch (p.grid) {
+    case AsstGridKind::kNone: text.text = "(" + AsstFormatText(c.sqlTemplate, {c.column}) + ")"; break;
+    case AsstGridKind::kValue: text = AsstCondSqlFromValue(c, p.rows.empty() ? "" : p.rows[0].first, plain); break;
+    case AsstGridKind::kRange: {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const AsstValuePair& row : p.rows) rows.emplace_back(row.first, row.second);
+        text = AsstCondSqlFromRange(c, rows, plain);
+        break;
+    }
+    case AsstGridKind::kList: {
+        std::vector<std::string> values;
+        for (const AsstValuePair& row : p.rows) values.push_back(row.first);
+        text = AsstCondSqlFromList(c, values, plain);
+        break;
+    }
+    }
+    return text.ready ? text.text : std::string();
 }
 
 bool AsstFindConditionPanel::Condition(AsstPanelCondition* out) const {
@@ -524,6 +576,87 @@ BOOL AsstFindNamePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
     return ASqlAssPanel::OnCommand(wParam, lParam);
 }
 
+// ---- the SQL statement
+
+AsstFindSqlPanel::AsstFindSqlPanel(AFindAssistantDlg* dialog)
+    : ASqlAssPanel(kTemplateFindSqlPanel, dialog, kSqlTitle, kSqlCaption), dialog_(dialog) {
+    Create(kTemplateFindSqlPanel, dialog);
+}
+
+AsstFindSqlPanel::~AsstFindSqlPanel() {
+    if (m_hWnd) DestroyWindow();
+}
+
+BOOL AsstFindSqlPanel::OnInitDialog() {
+    ASqlAssPanel::OnInitDialog();
+    ListFillTables(dialog_->Document(), Item(kFindSqlTable), 0);
+    if (!ListChooseTable(Item(kFindSqlTable), dialog_->MainTable()))
+        ::SendMessageA(Item(kFindSqlTable), CB_SETCURSEL, 0, 0);
+    TableChosen();
+    return TRUE;
+}
+
+void AsstFindSqlPanel::TableChosen() {
+    ::SendMessageA(Item(kFindSqlField), LB_RESETCONTENT, 0, 0);
+    if (const uint16_t table = ListChosenTable(Item(kFindSqlTable)))
+        ListFillFields(dialog_->Document(), table, m_hWnd, kFindSqlField, kConditionFields);
+}
+
+void AsstFindSqlPanel::InsertField() {
+    HWND fields = Item(kFindSqlField);
+    const LRESULT row = ::SendMessageA(fields, LB_GETCURSEL, 0, 0);
+    if (row < 0) return;
+    const std::string name =
+        StatementTableName(dialog_->Document(), ListChosenTable(Item(kFindSqlTable))) + "." + SqlName(ListText(fields, row));
+    ::SendMessageA(fields, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    ::SendMessageA(Item(kFindSqlText), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(name.c_str()));
+    ::SetFocus(Item(kFindSqlText));
+}
+
+BOOL AsstFindSqlPanel::IsReady() { return Text().find_first_not_of(" \t\r\n") != std::string::npos ? TRUE : FALSE; }
+
+std::string AsstFindSqlPanel::Text() const {
+    const HWND edit = Item(kFindSqlText);
+    const int length = ::GetWindowTextLengthA(edit);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    ::GetWindowTextA(edit, text.data(), length + 1);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+void AsstFindSqlPanel::SetText(const std::string& text, bool edited) {
+    setting_ = true;
+    ::SetWindowTextA(Item(kFindSqlText), text.c_str());
+    setting_ = false;
+    edited_ = edited;
+}
+
+void AsstFindSqlPanel::Regenerate() { SetText(dialog_->GeneratedSqlText(), false); }
+
+BOOL AsstFindSqlPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    if (id == kFindSqlText && code == EN_CHANGE) {
+        if (setting_ || edited_) return TRUE;
+        // The first change to a generated statement: kept by hand, or the
+        // generated statement comes back.
+        const int answer = finds::Services().ShowMessage(kMsgEditGeneratedText, MB_YESNO | kIconExclamation, nullptr);
+        if (answer == IDYES) edited_ = true;
+        else Regenerate();
+        dialog_->UpdateState();
+        return TRUE;
+    }
+    if (id == kFindSqlTable && code == CBN_SELCHANGE) {
+        TableChosen();
+        return TRUE;
+    }
+    if (id == kFindSqlField && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
+        InsertField();
+        return TRUE;
+    }
+    return ASqlAssPanel::OnCommand(wParam, lParam);
+}
+
 // ---- the host
 
 int FindAssistantHost::RunFind(uint16_t index) { return foundsets::FindRunForView(index, nullptr, 0, nullptr); }
@@ -558,6 +691,7 @@ AFindAssistantDlg::~AFindAssistantDlg() {
     for (AsstFindConditionPanel* panel : conditions_) delete panel;
     conditions_.clear();
     delete namePanel_;
+    delete sqlPanel_;
     delete typePanel_;
     if (g_running == this) g_running = nullptr;
 }
@@ -600,26 +734,54 @@ AsstFindConditionPanel* AFindAssistantDlg::NewCondition(int number) {
 void AFindAssistantDlg::SetFindType(int type) {
     type_ = type;
     while (GetPanelCount() > 1) RemovePanelAt(GetPanelCount() - 1);
-    if (type == kFindTypeConditions) {
+    if (type == kFindTypeConditions || type == kFindTypeSql) {
         if (conditions_.empty()) conditions_.push_back(NewCondition(1));
         for (AsstFindConditionPanel* panel : conditions_) AddPanel(panel);
+        if (type == kFindTypeSql) {
+            if (!sqlPanel_) sqlPanel_ = new AsstFindSqlPanel(this);
+            AddPanel(sqlPanel_);
+        }
         if (!namePanel_) namePanel_ = new AsstFindNamePanel(this);
         AddPanel(namePanel_);
     }
     UpdateState();
 }
 
+bool AFindAssistantDlg::SqlByHand() const { return type_ == kFindTypeSql && sqlPanel_ && sqlPanel_->Edited(); }
+
 void AFindAssistantDlg::UpdateState() {
+    const bool byHand = SqlByHand();
+    // A statement typed by hand stands for the conditions: their tabs are off.
+    for (AsstFindConditionPanel* panel : conditions_)
+        if (const int index = IndexOfPanel(panel); index >= 0) EnablePanelTab(index, byHand ? FALSE : TRUE);
     UpdateNavButtons();
     bool ok = true;
-    if (type_ == kFindTypeConditions)
+    if (byHand)
+        ok = sqlPanel_->IsReady();
+    else if (type_ == kFindTypeConditions || type_ == kFindTypeSql)
         for (AsstFindConditionPanel* panel : conditions_) ok = ok && panel->IsReady();
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), ok ? TRUE : FALSE);
     ASqlAssPanel* current = GetPanel(GetCurrentIndex());
     bool onCondition = false;
     for (AsstFindConditionPanel* panel : conditions_) onCondition = onCondition || panel == current;
-    ShowButton(kFindRemoveCondition, type_ == kFindTypeConditions && conditions_.size() >= 2 && onCondition);
+    const bool conditionKind = type_ == kFindTypeConditions || type_ == kFindTypeSql;
+    ShowButton(kFindRemoveCondition, conditionKind && !byHand && conditions_.size() >= 2 && onCondition);
+    ShowButton(kFindRegenerate, byHand);
     if (namePanel_ && current == namePanel_) namePanel_->ShowDescription(Description());
+    if (sqlPanel_ && current == sqlPanel_ && !byHand) sqlPanel_->Regenerate();
+}
+
+std::string AFindAssistantDlg::GeneratedSqlText() const {
+    AsstClauses clauses;
+    clauses.fields = "*";
+    clauses.tables = StatementTableName(doc_, mainTable_);
+    clauses.conditionPanels = static_cast<int>(conditions_.size());
+    for (AsstFindConditionPanel* panel : conditions_) {
+        const std::string clause = panel->SqlClause();
+        if (clause.empty()) continue;
+        clauses.conditions.push_back(clauses.conditions.empty() ? clause : (panel->IsOr() ? " OR " : " AND ") + clause);
+    }
+    return AsstBuildSqlText(clauses);
 }
 
 std::string AFindAssistantDlg::Description() const {
@@ -705,6 +867,12 @@ void AFindAssistantDlg::DeleteConditions() {
     conditions_.clear();
 }
 
+void AFindAssistantDlg::DeleteSqlPanel() {
+    TakeOut(sqlPanel_);
+    delete sqlPanel_;
+    sqlPanel_ = nullptr;
+}
+
 void AFindAssistantDlg::DeleteNamePanel() {
     TakeOut(namePanel_);
     delete namePanel_;
@@ -713,6 +881,7 @@ void AFindAssistantDlg::DeleteNamePanel() {
 
 void AFindAssistantDlg::StartNew() {
     DeleteConditions();
+    DeleteSqlPanel();
     DeleteNamePanel();
     SetFindType(typePanel_->ChosenType());
 }
@@ -728,20 +897,26 @@ bool AFindAssistantDlg::LoadFind(const std::string& name) {
         return false;
     }
     const auto* item = static_cast<const AsstQueryItem*>(f->assistantItem);
-    if (!item || item->GetKind() != kItemConditionList) return false;
-    const auto* list = static_cast<const AsstConditionListItem*>(item);
+    if (!item || (item->GetKind() != kItemConditionList && item->GetKind() != kItemSqlFind)) return false;
+    const bool sql = item->GetKind() == kItemSqlFind;
+    const AsstConditionListItem* list =
+        sql ? &static_cast<const AsstSqlFindItem*>(item)->conditions : static_cast<const AsstConditionListItem*>(item);
+    const int type = sql ? kFindTypeSql : kFindTypeConditions;
     while (GetPanelCount() > 1) RemovePanelAt(GetPanelCount() - 1);
     DeleteConditions();
+    DeleteSqlPanel();
     DeleteNamePanel();
     typePanel_->SelectFind(name);
-    typePanel_->ShowType(kFindTypeConditions);
+    typePanel_->ShowType(type);
     for (size_t i = 0; i < list->conditions.size(); ++i) {
         AsstFindConditionPanel* panel = NewCondition(static_cast<int>(i) + 1);
         conditions_.push_back(panel);
         panel->LoadItem(list->conditions[i].get());
     }
-    SetFindType(kFindTypeConditions);
+    SetFindType(type);
     if (!conditions_.empty()) conditions_.back()->ClearAdded();
+    if (sql && !static_cast<const AsstSqlFindItem*>(item)->text.empty())
+        sqlPanel_->SetText(static_cast<const AsstSqlFindItem*>(item)->text, true);
     namePanel_->SetName(name);
     UpdateState();
     return true;
@@ -774,6 +949,33 @@ bool AFindAssistantDlg::BuildConditions(finds::FindRecord* slot, const std::stri
             description->conditions.emplace_back(c);
     slot->assistantItem = static_cast<AsstQueryItem*>(description.release());
     return slot->engineFind != nullptr;
+}
+
+bool AFindAssistantDlg::BuildFromSql(finds::FindRecord* slot, const std::string& name) {
+    if (!sqlPanel_) return false;
+    if (!sqlPanel_->Edited()) sqlPanel_->Regenerate();
+    std::string text = sqlPanel_->Text();
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    EngineFind* find = nullptr;
+    if (SQLToFnd(doc_, text.c_str(), mainTable_, &find) != 0 || !find) {
+        if (find) FndFree(find);
+        finds::Services().ShowMessage(kMsgNotAFind, kIconStop, nullptr);
+        return false;
+    }
+    slot->kind = kKindAssistant;
+    slot->sortTable = mainTable_;
+    slot->engineFind = find;
+    finds::FindCopyName(slot->name, name.c_str());
+    // The description holds the conditions, and the statement when it was
+    // typed by hand.
+    auto description = std::make_unique<AsstSqlFindItem>();
+    for (AsstFindConditionPanel* panel : conditions_)
+        if (auto* c = static_cast<AsstFieldConditionItem*>(panel->GetPanelData(2)))
+            description->conditions.conditions.emplace_back(c);
+    if (sqlPanel_->Edited()) description->text = sqlPanel_->Text();
+    slot->assistantItem = static_cast<AsstQueryItem*>(description.release());
+    return true;
 }
 
 void AFindAssistantDlg::BuildAndRun() {
@@ -812,6 +1014,8 @@ void AFindAssistantDlg::BuildAndRun() {
     bool run = start_.run;
     if (type_ == kFindTypeConditions) {
         built = BuildConditions(finds::FindAt(doc_, slot), name);
+    } else if (type_ == kFindTypeSql) {
+        built = BuildFromSql(finds::FindAt(doc_, slot), name);
     } else if (type_ == kFindTypeAllRecords) {
         host_.RunFind(finds::kNoFind);
         run = false;
@@ -852,6 +1056,10 @@ BOOL AFindAssistantDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     switch (LOWORD(wParam)) {
     case IDOK: BuildAndRun(); return TRUE;
     case kFindRemoveCondition: RemoveCondition(); return TRUE;
+    case kFindRegenerate:
+        if (sqlPanel_) sqlPanel_->Regenerate();
+        UpdateState();
+        return TRUE;
     default: break;
     }
     return ASqlAssPanelFrame::OnCommand(wParam, lParam);

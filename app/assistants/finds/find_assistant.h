@@ -25,6 +25,7 @@ inline constexpr int kTemplateFindType = 31009;
 inline constexpr int kTemplateFirstCondition = 31010;
 inline constexpr int kTemplateFurtherCondition = 31011;
 inline constexpr int kTemplateFindNamePanel = 31013;
+inline constexpr int kTemplateFindSqlPanel = 31019;
 
 // The kind-of-find panel.
 inline constexpr int kFindTypeList = 534;
@@ -45,12 +46,18 @@ inline constexpr int kCondValues = 566;
 inline constexpr int kFindNameSave = 535;
 inline constexpr int kFindNameText = 536;
 inline constexpr int kFindNameDescription = 532;
-// The frame's own button.
+// The SQL panel: the statement, the tables and the chosen table's fields.
+inline constexpr int kFindSqlText = 521;
+inline constexpr int kFindSqlTable = 506;
+inline constexpr int kFindSqlField = 1000;
+// The frame's own buttons.
+inline constexpr int kFindRegenerate = 558;
 inline constexpr int kFindRemoveCondition = 559;
 
 // Kinds of find the assistant builds.
 inline constexpr int kFindTypeConditions = 0;
 inline constexpr int kFindTypeAllRecords = 5;
+inline constexpr int kFindTypeSql = 99;
 
 // The kind word of a find the assistant made.
 inline constexpr uint16_t kKindAssistant = 4;
@@ -60,6 +67,10 @@ inline constexpr uint16_t kKindAssistant = 4;
 inline constexpr int kMsgFindNeedsName = 55684;
 inline constexpr int kMsgNamedFindKept = 33022;
 inline constexpr int kMsgNoStoredFind = 55695;
+// The first change typed into a generated statement: keep it by hand?
+inline constexpr int kMsgEditGeneratedText = -9849;
+// A statement or formula that cannot be made a find.
+inline constexpr int kMsgNotAFind = -9851;
 
 class AFindAssistantDlg;
 
@@ -101,6 +112,9 @@ public:
     int Operator() const;
     std::string Values() const;
     bool IsOr() const;
+    // The condition as an SQL clause on TABLE.FIELD; empty while it is not
+    // complete or a value cannot be written.
+    std::string SqlClause() const;
 
 protected:
     BOOL OnInitDialog() override;
@@ -172,6 +186,38 @@ private:
     bool setting_ = false;
 };
 
+// The find as an SQL statement over the document's tables. Until the user
+// edits it, it is the statement the condition panels make, written again
+// each time the panel is shown; choosing a field in 1000 puts TABLE.FIELD
+// at the caret.
+class AsstFindSqlPanel : public ASqlAssPanel {
+public:
+    explicit AsstFindSqlPanel(AFindAssistantDlg* dialog);
+    ~AsstFindSqlPanel() override;
+
+    BOOL IsReady() override;
+    // The statement as the panel holds it.
+    std::string Text() const;
+    bool Edited() const { return edited_; }
+    // The statement typed by hand (`edited`) or generated.
+    void SetText(const std::string& text, bool edited);
+    // Back to the generated statement (558), no longer edited by hand.
+    void Regenerate();
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    void TableChosen();
+    void InsertField();
+
+    AFindAssistantDlg* dialog_;
+    bool edited_ = false;
+    bool setting_ = false;
+};
+
 // What the assistant needs of the view: the run of a find and the view
 // made ready for browsing again.
 class FindAssistantHost {
@@ -216,6 +262,8 @@ public:
     void RemoveUsedFields(const AsstFindConditionPanel* panel, HWND fields) const;
     // The conditions in words, one line each.
     std::string Description() const;
+    // SELECT * FROM the main table WHERE the conditions, joined by AND or OR.
+    std::string GeneratedSqlText() const;
     // Loads a stored find by name; a name that names none starts a new find.
     bool LoadFind(const std::string& name);
     // The assistant back to a new find of the chosen kind.
@@ -228,6 +276,7 @@ public:
     const std::vector<AsstFindConditionPanel*>& Conditions() const { return conditions_; }
     AsstFindTypePanel* TypePanel() const { return typePanel_; }
     AsstFindNamePanel* NamePanel() const { return namePanel_; }
+    AsstFindSqlPanel* SqlPanel() const { return sqlPanel_; }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -239,10 +288,15 @@ private:
     void TakeOut(ASqlAssPanel* panel);
     void DeleteConditions();
     void DeleteNamePanel();
+    void DeleteSqlPanel();
+    // The SQL kind with a statement typed by hand.
+    bool SqlByHand() const;
     AsstFindConditionPanel* NewCondition(int number);
     void PlaceConditions(int at);
     // The slot's conditions from the condition panels; false on failure.
     bool BuildConditions(finds::FindRecord* slot, const std::string& name);
+    // The slot's find from the SQL panel's statement; false on failure.
+    bool BuildFromSql(finds::FindRecord* slot, const std::string& name);
 
     FindAssistantStart start_;
     FindAssistantHost& host_;
@@ -253,6 +307,7 @@ private:
     std::vector<AsstFindConditionPanel*> conditions_;
     AsstFindTypePanel* typePanel_ = nullptr;
     AsstFindNamePanel* namePanel_ = nullptr;
+    AsstFindSqlPanel* sqlPanel_ = nullptr;
     bool busy_ = false;
 };
 

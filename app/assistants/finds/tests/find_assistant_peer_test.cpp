@@ -388,16 +388,19 @@ TEST_F(FindAssistant, AnSqlStatementFromTheConditionsOrTypedSelectsSqlitesRows) 
     ASSERT_NE(named, kNoFind);
     std::string shown;
     bool byHand = false, okOn = false;
+    int kind = -1;
     platform::AnswerDialog(asst::kTemplateFindAssistant,
                            {DialogStep::Run([&](HWND dialog) {
                                 ASSERT_NE(Dialog().SqlPanel(), nullptr);
                                 shown = Dialog().SqlPanel()->Text();
                                 byHand = Dialog().SqlPanel()->Edited();
+                                kind = Dialog().TypePanel()->ChosenType();
                                 okOn = IsWindowEnabled(GetDlgItem(dialog, IDOK));
                             }),
                             DialogStep::Press(IDCANCEL)});
     EXPECT_EQ(Run(false, "Dear, no toys"), IDCANCEL);
     EXPECT_EQ(shown, typed);
+    EXPECT_EQ(kind, asst::kFindTypeSql);
     EXPECT_TRUE(byHand);
     EXPECT_TRUE(okOn) << "a statement typed by hand stands for the conditions";
 }

@@ -1,6 +1,8 @@
 #include "find_assistant.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "qengine_sql.h"
 #include "query_items.h"
 #include "schema.h"
+#include "sort_list.h"
 #include "sql_text.h"
 #include "table_helpers.h"
 #include "view_context.h"
@@ -43,6 +46,15 @@ constexpr UINT kNameCaption = 40022;
 constexpr uint32_t kConditionFields = 33600 | 0x300;
 constexpr int kMsgNothingFound = 33008;
 constexpr int kMsgFindNameOfOther = -9847;
+constexpr UINT kRangeTitle = 40029;
+constexpr UINT kRangeCaption = 40030;
+constexpr int kRangeChoiceFirst = 40142;   // four rows of 547
+constexpr int kRangeCountFormat = 40146;   // the count in 548
+constexpr int kRangePercentFormat = 40147; // each percentage of 551
+constexpr int kRangeWordsHighest = 40148, kRangeWordsLowest = 40149, kRangeWords = 40151;
+// The fields a range can be stated on.
+constexpr uint32_t kRangeFields = 336;
+constexpr uint32_t kRangeDefaultCount = 10;
 constexpr UINT kSqlTitle = 40012;
 constexpr UINT kSqlCaption = 40161;
 
@@ -52,6 +64,7 @@ struct FindKindRow {
 };
 constexpr FindKindRow kKindRows[] = {
     {40033, 40034, kFindTypeConditions},
+    {40039, 40040, kFindTypeRange},
     {40041, 40042, kFindTypeSql},
     {40045, 40046, kFindTypeAllRecords},
 };
@@ -576,6 +589,167 @@ BOOL AsstFindNamePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
     return ASqlAssPanel::OnCommand(wParam, lParam);
 }
 
+// ---- the highest or lowest records
+
+AsstFindRangePanel::AsstFindRangePanel(AFindAssistantDlg* dialog)
+    : ASqlAssPanel(kTemplateFindRangePanel, dialog, kRangeTitle, kRangeCaption), dialog_(dialog) {
+    Create(kTemplateFindRangePanel, dialog);
+}
+
+AsstFindRangePanel::~AsstFindRangePanel() {
+    if (m_hWnd) DestroyWindow();
+}
+
+BOOL AsstFindRangePanel::OnInitDialog() {
+    ASqlAssPanel::OnInitDialog();
+    for (int row = 0; row < 4; ++row)
+        ::SendMessageA(Item(kRangeChoice), CB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(LoadText(static_cast<UINT>(kRangeChoiceFirst + row)).c_str()));
+    ::SendMessageA(Item(kRangeChoice), CB_SETCURSEL, 0, 0);
+    for (int percent = 10; percent <= 100; percent += 10) {
+        const std::string text = AsstFormatText(LoadText(kRangePercentFormat), {std::to_string(percent)});
+        const LRESULT row = ::SendMessageA(Item(kRangePercent), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        if (row >= 0) ::SendMessageA(Item(kRangePercent), CB_SETITEMDATA, static_cast<WPARAM>(row), percent);
+    }
+    ::SendMessageA(Item(kRangePercent), CB_SETCURSEL, 0, 0);
+    SetAmount(kRangeDefaultCount);
+    ListFillTables(dialog_->Document(), Item(kRangeTable), 0);
+    ListChooseTable(Item(kRangeTable), dialog_->MainTable());
+    ::EnableWindow(Item(kRangeTable), FALSE);
+    ListFillFields(dialog_->Document(), dialog_->MainTable(), m_hWnd, kRangeField, kRangeFields);
+    ShowAmountControls();
+    return TRUE;
+}
+
+void AsstFindRangePanel::ShowAmountControls() {
+    const bool percent = Percent();
+    ::ShowWindow(Item(kRangeCount), percent ? SW_HIDE : SW_SHOW);
+    ::ShowWindow(Item(kRangeSpin), percent ? SW_HIDE : SW_SHOW);
+    ::ShowWindow(Item(kRangePercent), percent ? SW_SHOW : SW_HIDE);
+}
+
+int AsstFindRangePanel::Choice() const {
+    const LRESULT row = ::SendMessageA(Item(kRangeChoice), CB_GETCURSEL, 0, 0);
+    return row < 0 || row > 3 ? 0 : static_cast<int>(row);
+}
+
+uint32_t AsstFindRangePanel::Count() const {
+    // The count is the first number in the edit's text.
+    const std::string text = WindowText(Item(kRangeCount));
+    const size_t digits = text.find_first_of("0123456789");
+    if (digits == std::string::npos) return 1;
+    const unsigned long n = std::strtoul(text.c_str() + digits, nullptr, 10);
+    return n < 1 ? 1 : static_cast<uint32_t>(std::min<unsigned long>(n, 0xFFFF));
+}
+
+uint32_t AsstFindRangePanel::Amount() const {
+    if (!Percent()) return Count();
+    const LPARAM percent = ::SendMessageA(Item(kRangePercent), CB_GETITEMDATA,
+                                          static_cast<WPARAM>(::SendMessageA(Item(kRangePercent), CB_GETCURSEL, 0, 0)), 0);
+    return percent < 0 ? 0 : static_cast<uint32_t>(std::min<LPARAM>(percent, 100));
+}
+
+uint32_t AsstFindRangePanel::FieldId() const {
+    const LPARAM data = SelectedData(Item(kRangeField));
+    return data < 0 ? 0 : static_cast<uint32_t>(data);
+}
+
+void AsstFindRangePanel::ChooseRow(int row) {
+    ::SendMessageA(Item(kRangeChoice), CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    ShowAmountControls();
+    Changed();
+}
+
+void AsstFindRangePanel::SetAmount(uint32_t amount) {
+    if (Percent()) {
+        // The nearest tenth the list offers, held to 100.
+        const uint32_t tenth = std::min<uint32_t>(std::max<uint32_t>((amount + 5) / 10, 1), 10);
+        ::SendMessageA(Item(kRangePercent), CB_SETCURSEL, tenth - 1, 0);
+    } else {
+        const std::string text =
+            AsstFormatText(LoadText(kRangeCountFormat), {std::to_string(std::max<uint32_t>(amount, 1))});
+        ::SetWindowTextA(Item(kRangeCount), text.c_str());
+    }
+    Changed();
+}
+
+bool AsstFindRangePanel::ChooseField(uint32_t fieldId) {
+    const LRESULT row = ListRowOfData(Item(kRangeField), static_cast<LPARAM>(fieldId));
+    if (row < 0) return false;
+    ::SendMessageA(Item(kRangeField), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    Changed();
+    return true;
+}
+
+void AsstFindRangePanel::Changed() {
+    if (dialog_) dialog_->UpdateState();
+}
+
+BOOL AsstFindRangePanel::IsReady() { return FieldId() != 0 && (Percent() || Count() >= 1) ? TRUE : FALSE; }
+
+std::string AsstFindRangePanel::Readable() const {
+    const uint32_t field = FieldId();
+    if (!field) return {};
+    const HWND fields = Item(kRangeField);
+    const std::string amount = Percent()
+                                   ? AsstFormatText(LoadText(kRangePercentFormat), {std::to_string(Amount())})
+                                   : std::to_string(Amount());
+    return AsstFormatText(LoadText(kRangeWords),
+                          {WindowText(Item(kRangeTable)), LoadText(Choice() < 2 ? kRangeWordsHighest : kRangeWordsLowest),
+                           amount, ListText(fields, ::SendMessageA(fields, LB_GETCURSEL, 0, 0))});
+}
+
+void* AsstFindRangePanel::GetPanelData(int mode) {
+    if (mode != 2 || !FieldId()) return nullptr;
+    auto item = std::make_unique<AsstRankingItem>();
+    item->choice = static_cast<uint16_t>(Choice());
+    item->amount = Amount();
+    item->fieldId = FieldId();
+    return item.release();
+}
+
+void AsstFindRangePanel::LoadItem(AsstQueryItem* item) {
+    if (!item || item->GetKind() != kItemRanking) return;
+    const auto* ranking = static_cast<const AsstRankingItem*>(item);
+    ChooseRow(ranking->choice > 3 ? 0 : ranking->choice);
+    SetAmount(ranking->amount);
+    ChooseField(ranking->fieldId);
+}
+
+BOOL AsstFindRangePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    if (id == kRangeChoice && code == CBN_SELCHANGE) {
+        ShowAmountControls();
+        Changed();
+        return TRUE;
+    }
+    if (id == kRangeCount && code == EN_KILLFOCUS) {
+        // Leaving the edit puts a count below 1 right.
+        SetAmount(Count());
+        return TRUE;
+    }
+    if ((id == kRangeCount && code == EN_CHANGE) || (id == kRangePercent && code == CBN_SELCHANGE) ||
+        (id == kRangeField && code == LBN_SELCHANGE)) {
+        Changed();
+        return TRUE;
+    }
+    return ASqlAssPanel::OnCommand(wParam, lParam);
+}
+
+BOOL AsstFindRangePanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->idFrom == static_cast<UINT_PTR>(kRangeSpin) && header->code == UDN_DELTAPOS) {
+        // Up adds one, down takes one away, never below 1.
+        const auto* change = reinterpret_cast<const NMUPDOWN*>(lParam);
+        const uint32_t count = Count();
+        SetAmount(change->iDelta > 0 ? count + 1 : (count > 1 ? count - 1 : 1));
+        if (result) *result = 1;
+        return TRUE;
+    }
+    return ASqlAssPanel::OnNotify(wParam, lParam, result);
+}
+
 // ---- the SQL statement
 
 AsstFindSqlPanel::AsstFindSqlPanel(AFindAssistantDlg* dialog)
@@ -692,6 +866,7 @@ AFindAssistantDlg::~AFindAssistantDlg() {
     conditions_.clear();
     delete namePanel_;
     delete sqlPanel_;
+    delete rangePanel_;
     delete typePanel_;
     if (g_running == this) g_running = nullptr;
 }
@@ -743,6 +918,11 @@ void AFindAssistantDlg::SetFindType(int type) {
         }
         if (!namePanel_) namePanel_ = new AsstFindNamePanel(this);
         AddPanel(namePanel_);
+    } else if (type == kFindTypeRange) {
+        if (!rangePanel_) rangePanel_ = new AsstFindRangePanel(this);
+        AddPanel(rangePanel_);
+        if (!namePanel_) namePanel_ = new AsstFindNamePanel(this);
+        AddPanel(namePanel_);
     }
     UpdateState();
 }
@@ -760,6 +940,8 @@ void AFindAssistantDlg::UpdateState() {
         ok = sqlPanel_->IsReady();
     else if (type_ == kFindTypeConditions || type_ == kFindTypeSql)
         for (AsstFindConditionPanel* panel : conditions_) ok = ok && panel->IsReady();
+    else if (type_ == kFindTypeRange)
+        ok = rangePanel_ && rangePanel_->IsReady();
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), ok ? TRUE : FALSE);
     ASqlAssPanel* current = GetPanel(GetCurrentIndex());
     bool onCondition = false;
@@ -785,6 +967,7 @@ std::string AFindAssistantDlg::GeneratedSqlText() const {
 }
 
 std::string AFindAssistantDlg::Description() const {
+    if (type_ == kFindTypeRange) return rangePanel_ ? rangePanel_->Readable() : std::string();
     std::string text;
     for (AsstFindConditionPanel* panel : conditions_) {
         const std::string line = panel->Readable();
@@ -867,6 +1050,12 @@ void AFindAssistantDlg::DeleteConditions() {
     conditions_.clear();
 }
 
+void AFindAssistantDlg::DeleteRangePanel() {
+    TakeOut(rangePanel_);
+    delete rangePanel_;
+    rangePanel_ = nullptr;
+}
+
 void AFindAssistantDlg::DeleteSqlPanel() {
     TakeOut(sqlPanel_);
     delete sqlPanel_;
@@ -882,6 +1071,7 @@ void AFindAssistantDlg::DeleteNamePanel() {
 void AFindAssistantDlg::StartNew() {
     DeleteConditions();
     DeleteSqlPanel();
+    DeleteRangePanel();
     DeleteNamePanel();
     SetFindType(typePanel_->ChosenType());
 }
@@ -897,6 +1087,20 @@ bool AFindAssistantDlg::LoadFind(const std::string& name) {
         return false;
     }
     const auto* item = static_cast<const AsstQueryItem*>(f->assistantItem);
+    if (item && item->GetKind() == kItemRanking) {
+        while (GetPanelCount() > 1) RemovePanelAt(GetPanelCount() - 1);
+        DeleteConditions();
+        DeleteSqlPanel();
+        DeleteRangePanel();
+        DeleteNamePanel();
+        typePanel_->SelectFind(name);
+        typePanel_->ShowType(kFindTypeRange);
+        SetFindType(kFindTypeRange);
+        rangePanel_->LoadItem(const_cast<AsstQueryItem*>(item));
+        namePanel_->SetName(name);
+        UpdateState();
+        return true;
+    }
     if (!item || (item->GetKind() != kItemConditionList && item->GetKind() != kItemSqlFind)) return false;
     const bool sql = item->GetKind() == kItemSqlFind;
     const AsstConditionListItem* list =
@@ -905,6 +1109,7 @@ bool AFindAssistantDlg::LoadFind(const std::string& name) {
     while (GetPanelCount() > 1) RemovePanelAt(GetPanelCount() - 1);
     DeleteConditions();
     DeleteSqlPanel();
+    DeleteRangePanel();
     DeleteNamePanel();
     typePanel_->SelectFind(name);
     typePanel_->ShowType(type);
@@ -978,6 +1183,23 @@ bool AFindAssistantDlg::BuildFromSql(finds::FindRecord* slot, const std::string&
     return true;
 }
 
+bool AFindAssistantDlg::BuildRange(finds::FindRecord* slot, const std::string& name) {
+    if (!rangePanel_ || !rangePanel_->IsReady()) return false;
+    const int choice = rangePanel_->Choice() + 1;
+    const uint32_t field = rangePanel_->FieldId();
+    const uint32_t ascending = choice == finds::kLowestCount || choice == finds::kLowestPercent ? 1 : 0;
+    ExpressionList* key = sorts::SortListFromFields(doc_, &field, 1, &ascending, 1);
+    if (!key) return false;
+    slot->kind = kKindAssistant;
+    slot->sortTable = mainTable_;
+    slot->topKey = key;
+    slot->topType = static_cast<uint8_t>(choice);
+    slot->topCount = static_cast<uint16_t>(rangePanel_->Amount());
+    finds::FindCopyName(slot->name, name.c_str());
+    slot->assistantItem = static_cast<AsstQueryItem*>(rangePanel_->GetPanelData(2));
+    return true;
+}
+
 void AFindAssistantDlg::BuildAndRun() {
     finds::FindServices& services = finds::Services();
     const std::string name = namePanel_ ? namePanel_->Name() : std::string();
@@ -1016,10 +1238,21 @@ void AFindAssistantDlg::BuildAndRun() {
         built = BuildConditions(finds::FindAt(doc_, slot), name);
     } else if (type_ == kFindTypeSql) {
         built = BuildFromSql(finds::FindAt(doc_, slot), name);
+    } else if (type_ == kFindTypeRange) {
+        built = BuildRange(finds::FindAt(doc_, slot), name);
     } else if (type_ == kFindTypeAllRecords) {
         host_.RunFind(finds::kNoFind);
         run = false;
     }
+    // A highest-or-lowest find that replaces another ranks what that find
+    // found: it keeps its conditions.
+    if (built && type_ == kFindTypeRange && held && saved.engineFind)
+        if (finds::FindRecord* r = finds::FindAt(doc_, slot)) {
+            r->engineFind = FndCopyList(saved.engineFind);
+            if (saved.fieldList)
+                r->fieldList = static_cast<uint32_t*>(schema::DocHeapBlockCopy(saved.fieldList, doc_->segment));
+            built = r->engineFind != nullptr;
+        }
     int status = built ? 0 : -1;
     if (built && run) {
         busy_ = true;

@@ -25,6 +25,7 @@ inline constexpr int kTemplateFindType = 31009;
 inline constexpr int kTemplateFirstCondition = 31010;
 inline constexpr int kTemplateFurtherCondition = 31011;
 inline constexpr int kTemplateFindNamePanel = 31013;
+inline constexpr int kTemplateFindRangePanel = 31017;
 inline constexpr int kTemplateFindSqlPanel = 31019;
 
 // The kind-of-find panel.
@@ -50,12 +51,21 @@ inline constexpr int kFindNameDescription = 532;
 inline constexpr int kFindSqlText = 521;
 inline constexpr int kFindSqlTable = 506;
 inline constexpr int kFindSqlField = 1000;
+// The range panel: highest or lowest (count or percent), the count with
+// its spin button, the percentage, the main table and its fields.
+inline constexpr int kRangeChoice = 547;
+inline constexpr int kRangeCount = 548;
+inline constexpr int kRangeSpin = 549;
+inline constexpr int kRangePercent = 551;
+inline constexpr int kRangeTable = 506;
+inline constexpr int kRangeField = 1000;
 // The frame's own buttons.
 inline constexpr int kFindRegenerate = 558;
 inline constexpr int kFindRemoveCondition = 559;
 
 // Kinds of find the assistant builds.
 inline constexpr int kFindTypeConditions = 0;
+inline constexpr int kFindTypeRange = 3;
 inline constexpr int kFindTypeAllRecords = 5;
 inline constexpr int kFindTypeSql = 99;
 
@@ -218,6 +228,45 @@ private:
     bool setting_ = false;
 };
 
+// The records with the highest or lowest values of a field: a count of
+// them (rows 0 and 2 of 547) or a percentage of the found records (rows 1
+// and 3).
+class AsstFindRangePanel : public ASqlAssPanel {
+public:
+    explicit AsstFindRangePanel(AFindAssistantDlg* dialog);
+    ~AsstFindRangePanel() override;
+
+    BOOL IsReady() override;
+    // Mode 2: a new ranking item.
+    void* GetPanelData(int mode) override;
+    void LoadItem(AsstQueryItem* item) override;
+    // The panel in words; empty while no field is chosen.
+    std::string Readable() const;
+
+    int Choice() const;
+    // The count (at least 1) or the percentage (0 to 100) as the choice uses.
+    uint32_t Amount() const;
+    uint32_t FieldId() const;
+    // What the user chooses, as the controls take it.
+    void ChooseRow(int row);
+    void SetAmount(uint32_t amount);
+    bool ChooseField(uint32_t fieldId);
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+private:
+    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    bool Percent() const { return Choice() % 2 == 1; }
+    void ShowAmountControls();
+    uint32_t Count() const;
+    void Changed();
+
+    AFindAssistantDlg* dialog_;
+};
+
 // What the assistant needs of the view: the run of a find and the view
 // made ready for browsing again.
 class FindAssistantHost {
@@ -277,6 +326,7 @@ public:
     AsstFindTypePanel* TypePanel() const { return typePanel_; }
     AsstFindNamePanel* NamePanel() const { return namePanel_; }
     AsstFindSqlPanel* SqlPanel() const { return sqlPanel_; }
+    AsstFindRangePanel* RangePanel() const { return rangePanel_; }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -289,6 +339,7 @@ private:
     void DeleteConditions();
     void DeleteNamePanel();
     void DeleteSqlPanel();
+    void DeleteRangePanel();
     // The SQL kind with a statement typed by hand.
     bool SqlByHand() const;
     AsstFindConditionPanel* NewCondition(int number);
@@ -297,6 +348,8 @@ private:
     bool BuildConditions(finds::FindRecord* slot, const std::string& name);
     // The slot's find from the SQL panel's statement; false on failure.
     bool BuildFromSql(finds::FindRecord* slot, const std::string& name);
+    // The slot's highest or lowest records from the range panel.
+    bool BuildRange(finds::FindRecord* slot, const std::string& name);
 
     FindAssistantStart start_;
     FindAssistantHost& host_;
@@ -308,6 +361,7 @@ private:
     AsstFindTypePanel* typePanel_ = nullptr;
     AsstFindNamePanel* namePanel_ = nullptr;
     AsstFindSqlPanel* sqlPanel_ = nullptr;
+    AsstFindRangePanel* rangePanel_ = nullptr;
     bool busy_ = false;
 };
 

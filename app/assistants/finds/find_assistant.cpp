@@ -55,6 +55,11 @@ constexpr int kRangeWordsHighest = 40148, kRangeWordsLowest = 40149, kRangeWords
 // The fields a range can be stated on.
 constexpr uint32_t kRangeFields = 336;
 constexpr uint32_t kRangeDefaultCount = 10;
+constexpr UINT kDuplicatesTitle = 40023, kDuplicatesCaption = 40024;
+constexpr UINT kDistinctTitle = 40025, kDistinctCaption = 40026;
+constexpr int kDistinctWords = 40152, kDuplicatesWords = 40153, kDuplicatesButFirstWords = 40154;
+// The fields whose values can be compared.
+constexpr uint32_t kValueFields = 0x750;
 constexpr UINT kSqlTitle = 40012;
 constexpr UINT kSqlCaption = 40161;
 
@@ -64,6 +69,8 @@ struct FindKindRow {
 };
 constexpr FindKindRow kKindRows[] = {
     {40033, 40034, kFindTypeConditions},
+    {40035, 40036, kFindTypeDuplicates},
+    {40037, 40038, kFindTypeDistinct},
     {40039, 40040, kFindTypeRange},
     {40041, 40042, kFindTypeSql},
     {40045, 40046, kFindTypeAllRecords},
@@ -589,6 +596,121 @@ BOOL AsstFindNamePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
     return ASqlAssPanel::OnCommand(wParam, lParam);
 }
 
+// ---- the fields compared between records
+
+AsstFindFieldPanel::AsstFindFieldPanel(AFindAssistantDlg* dialog, bool duplicates)
+    : ASqlAssPanel(duplicates ? kTemplateFindDuplicatesPanel : kTemplateFindDistinctPanel, dialog,
+                   duplicates ? kDuplicatesTitle : kDistinctTitle, duplicates ? kDuplicatesCaption : kDistinctCaption),
+      dialog_(dialog), duplicates_(duplicates) {
+    Create(duplicates ? kTemplateFindDuplicatesPanel : kTemplateFindDistinctPanel, dialog);
+}
+
+AsstFindFieldPanel::~AsstFindFieldPanel() {
+    if (m_hWnd) DestroyWindow();
+}
+
+BOOL AsstFindFieldPanel::OnInitDialog() {
+    ASqlAssPanel::OnInitDialog();
+    ListFillTables(dialog_->Document(), Item(kFieldsTable), 0);
+    ListChooseTable(Item(kFieldsTable), dialog_->MainTable());
+    ::EnableWindow(Item(kFieldsTable), FALSE);
+    ListFillFields(dialog_->Document(), dialog_->MainTable(), m_hWnd, kFieldsOffered, kValueFields);
+    return TRUE;
+}
+
+void AsstFindFieldPanel::Move(int from, int to, LRESULT row) {
+    const HWND source = Item(from);
+    if (row < 0) return;
+    const std::string text = ListText(source, row);
+    const LRESULT data = ::SendMessageA(source, LB_GETITEMDATA, static_cast<WPARAM>(row), 0);
+    ::SendMessageA(source, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+    const HWND target = Item(to);
+    const LRESULT at = ::SendMessageA(target, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (at >= 0) {
+        ::SendMessageA(target, LB_SETITEMDATA, static_cast<WPARAM>(at), data);
+        ::SendMessageA(target, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    }
+    Changed();
+}
+
+bool AsstFindFieldPanel::Choose(uint32_t fieldId) {
+    const LRESULT row = ListRowOfData(Item(kFieldsOffered), static_cast<LPARAM>(fieldId));
+    if (row < 0) return false;
+    Move(kFieldsOffered, kFieldsChosen, row);
+    return true;
+}
+
+std::vector<uint32_t> AsstFindFieldPanel::Chosen() const {
+    std::vector<uint32_t> ids;
+    const HWND chosen = Item(kFieldsChosen);
+    const LRESULT count = ::SendMessageA(chosen, LB_GETCOUNT, 0, 0);
+    for (LRESULT row = 0; row < count; ++row)
+        ids.push_back(static_cast<uint32_t>(::SendMessageA(chosen, LB_GETITEMDATA, static_cast<WPARAM>(row), 0)));
+    return ids;
+}
+
+bool AsstFindFieldPanel::ButFirst() const {
+    return duplicates_ && ::IsDlgButtonChecked(m_hWnd, kFieldsButFirst) == BST_CHECKED;
+}
+
+void AsstFindFieldPanel::Changed() {
+    if (dialog_) dialog_->UpdateState();
+}
+
+BOOL AsstFindFieldPanel::IsReady() { return Chosen().empty() ? FALSE : TRUE; }
+
+std::string AsstFindFieldPanel::Readable() const {
+    const HWND chosen = Item(kFieldsChosen);
+    const LRESULT count = ::SendMessageA(chosen, LB_GETCOUNT, 0, 0);
+    if (count <= 0) return {};
+    std::string names;
+    for (LRESULT row = 0; row < count; ++row) {
+        if (row) names += std::string(1, app::Locale().listSep) + " ";
+        names += ListText(chosen, row);
+    }
+    const int words = !duplicates_ ? kDistinctWords : ButFirst() ? kDuplicatesButFirstWords : kDuplicatesWords;
+    return AsstFormatText(LoadText(static_cast<UINT>(words)), {WindowText(Item(kFieldsTable)), names});
+}
+
+void* AsstFindFieldPanel::GetPanelData(int mode) {
+    if (mode != 2 || !IsReady()) return nullptr;
+    auto item = std::make_unique<AsstFieldSetItem>(duplicates_ ? kItemFieldSetOption : kItemFieldSet);
+    item->fieldIds = Chosen();
+    item->option = ButFirst() ? 1 : 0;
+    return item.release();
+}
+
+void AsstFindFieldPanel::LoadItem(AsstQueryItem* item) {
+    if (!item || item->GetKind() != (duplicates_ ? kItemFieldSetOption : kItemFieldSet)) return;
+    const auto* set = static_cast<const AsstFieldSetItem*>(item);
+    for (uint32_t id : set->fieldIds) Choose(id);
+    if (duplicates_) ::CheckDlgButton(m_hWnd, kFieldsButFirst, set->option ? BST_CHECKED : BST_UNCHECKED);
+    Changed();
+}
+
+BOOL AsstFindFieldPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    const auto selected = [this](int list) { return ::SendMessageA(Item(list), LB_GETCURSEL, 0, 0); };
+    if (id == kFieldsAdd || (id == kFieldsOffered && code == LBN_DBLCLK)) {
+        Move(kFieldsOffered, kFieldsChosen, selected(kFieldsOffered));
+        return TRUE;
+    }
+    if (id == kFieldsRemove || (id == kFieldsChosen && code == LBN_DBLCLK)) {
+        Move(kFieldsChosen, kFieldsOffered, selected(kFieldsChosen));
+        return TRUE;
+    }
+    if (id == kFieldsRemoveAll) {
+        while (::SendMessageA(Item(kFieldsChosen), LB_GETCOUNT, 0, 0) > 0) Move(kFieldsChosen, kFieldsOffered, 0);
+        return TRUE;
+    }
+    if (id == kFieldsButFirst) {
+        Changed();
+        return TRUE;
+    }
+    return ASqlAssPanel::OnCommand(wParam, lParam);
+}
+
 // ---- the highest or lowest records
 
 AsstFindRangePanel::AsstFindRangePanel(AFindAssistantDlg* dialog)
@@ -867,6 +989,8 @@ AFindAssistantDlg::~AFindAssistantDlg() {
     delete namePanel_;
     delete sqlPanel_;
     delete rangePanel_;
+    delete duplicatesPanel_;
+    delete distinctPanel_;
     delete typePanel_;
     if (g_running == this) g_running = nullptr;
 }
@@ -918,9 +1042,11 @@ void AFindAssistantDlg::SetFindType(int type) {
         }
         if (!namePanel_) namePanel_ = new AsstFindNamePanel(this);
         AddPanel(namePanel_);
-    } else if (type == kFindTypeRange) {
-        if (!rangePanel_) rangePanel_ = new AsstFindRangePanel(this);
-        AddPanel(rangePanel_);
+    } else if (type == kFindTypeRange || type == kFindTypeDuplicates || type == kFindTypeDistinct) {
+        if (type == kFindTypeRange && !rangePanel_) rangePanel_ = new AsstFindRangePanel(this);
+        if (type == kFindTypeDuplicates && !duplicatesPanel_) duplicatesPanel_ = new AsstFindFieldPanel(this, true);
+        if (type == kFindTypeDistinct && !distinctPanel_) distinctPanel_ = new AsstFindFieldPanel(this, false);
+        AddPanel(type == kFindTypeRange ? static_cast<ASqlAssPanel*>(rangePanel_) : FieldPanel());
         if (!namePanel_) namePanel_ = new AsstFindNamePanel(this);
         AddPanel(namePanel_);
     }
@@ -942,6 +1068,8 @@ void AFindAssistantDlg::UpdateState() {
         for (AsstFindConditionPanel* panel : conditions_) ok = ok && panel->IsReady();
     else if (type_ == kFindTypeRange)
         ok = rangePanel_ && rangePanel_->IsReady();
+    else if (type_ == kFindTypeDuplicates || type_ == kFindTypeDistinct)
+        ok = FieldPanel() && FieldPanel()->IsReady();
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), ok ? TRUE : FALSE);
     ASqlAssPanel* current = GetPanel(GetCurrentIndex());
     bool onCondition = false;
@@ -968,6 +1096,7 @@ std::string AFindAssistantDlg::GeneratedSqlText() const {
 
 std::string AFindAssistantDlg::Description() const {
     if (type_ == kFindTypeRange) return rangePanel_ ? rangePanel_->Readable() : std::string();
+    if (FieldPanel()) return FieldPanel()->Readable();
     std::string text;
     for (AsstFindConditionPanel* panel : conditions_) {
         const std::string line = panel->Readable();
@@ -1050,6 +1179,27 @@ void AFindAssistantDlg::DeleteConditions() {
     conditions_.clear();
 }
 
+AsstFindFieldPanel* AFindAssistantDlg::FieldPanel() const {
+    return type_ == kFindTypeDuplicates ? duplicatesPanel_ : type_ == kFindTypeDistinct ? distinctPanel_ : nullptr;
+}
+
+void AFindAssistantDlg::DeleteFieldPanels() {
+    for (AsstFindFieldPanel** panel : {&duplicatesPanel_, &distinctPanel_}) {
+        TakeOut(*panel);
+        delete *panel;
+        *panel = nullptr;
+    }
+}
+
+void AFindAssistantDlg::DeleteKindPanels() {
+    while (GetPanelCount() > 1) RemovePanelAt(GetPanelCount() - 1);
+    DeleteConditions();
+    DeleteSqlPanel();
+    DeleteRangePanel();
+    DeleteFieldPanels();
+    DeleteNamePanel();
+}
+
 void AFindAssistantDlg::DeleteRangePanel() {
     TakeOut(rangePanel_);
     delete rangePanel_;
@@ -1069,10 +1219,7 @@ void AFindAssistantDlg::DeleteNamePanel() {
 }
 
 void AFindAssistantDlg::StartNew() {
-    DeleteConditions();
-    DeleteSqlPanel();
-    DeleteRangePanel();
-    DeleteNamePanel();
+    DeleteKindPanels();
     SetFindType(typePanel_->ChosenType());
 }
 
@@ -1087,16 +1234,18 @@ bool AFindAssistantDlg::LoadFind(const std::string& name) {
         return false;
     }
     const auto* item = static_cast<const AsstQueryItem*>(f->assistantItem);
-    if (item && item->GetKind() == kItemRanking) {
-        while (GetPanelCount() > 1) RemovePanelAt(GetPanelCount() - 1);
-        DeleteConditions();
-        DeleteSqlPanel();
-        DeleteRangePanel();
-        DeleteNamePanel();
+    const int valueKind = !item                                     ? -1
+                          : item->GetKind() == kItemRanking         ? kFindTypeRange
+                          : item->GetKind() == kItemFieldSetOption ? kFindTypeDuplicates
+                          : item->GetKind() == kItemFieldSet       ? kFindTypeDistinct
+                                                                    : -1;
+    if (valueKind >= 0) {
+        DeleteKindPanels();
         typePanel_->SelectFind(name);
-        typePanel_->ShowType(kFindTypeRange);
-        SetFindType(kFindTypeRange);
-        rangePanel_->LoadItem(const_cast<AsstQueryItem*>(item));
+        typePanel_->ShowType(valueKind);
+        SetFindType(valueKind);
+        if (valueKind == kFindTypeRange) rangePanel_->LoadItem(const_cast<AsstQueryItem*>(item));
+        else FieldPanel()->LoadItem(const_cast<AsstQueryItem*>(item));
         namePanel_->SetName(name);
         UpdateState();
         return true;
@@ -1106,11 +1255,7 @@ bool AFindAssistantDlg::LoadFind(const std::string& name) {
     const AsstConditionListItem* list =
         sql ? &static_cast<const AsstSqlFindItem*>(item)->conditions : static_cast<const AsstConditionListItem*>(item);
     const int type = sql ? kFindTypeSql : kFindTypeConditions;
-    while (GetPanelCount() > 1) RemovePanelAt(GetPanelCount() - 1);
-    DeleteConditions();
-    DeleteSqlPanel();
-    DeleteRangePanel();
-    DeleteNamePanel();
+    DeleteKindPanels();
     typePanel_->SelectFind(name);
     typePanel_->ShowType(type);
     for (size_t i = 0; i < list->conditions.size(); ++i) {
@@ -1200,6 +1345,25 @@ bool AFindAssistantDlg::BuildRange(finds::FindRecord* slot, const std::string& n
     return true;
 }
 
+bool AFindAssistantDlg::BuildFieldValues(finds::FindRecord* slot, const std::string& name) {
+    AsstFindFieldPanel* panel = FieldPanel();
+    if (!panel || !panel->IsReady()) return false;
+    const std::vector<uint32_t> fields = panel->Chosen();
+    const uint32_t ascending = 1;
+    ExpressionList* keys =
+        sorts::SortListFromFields(doc_, fields.data(), static_cast<uint32_t>(fields.size()), &ascending, 1);
+    if (!keys) return false;
+    slot->kind = kKindAssistant;
+    slot->sortTable = mainTable_;
+    slot->specialKeys = keys;
+    slot->specialKind = type_ == kFindTypeDistinct ? finds::kSpecialDistinct
+                        : panel->ButFirst()        ? finds::kSpecialDuplicatesButFirst
+                                                   : finds::kSpecialDuplicates;
+    finds::FindCopyName(slot->name, name.c_str());
+    slot->assistantItem = static_cast<AsstQueryItem*>(panel->GetPanelData(2));
+    return true;
+}
+
 void AFindAssistantDlg::BuildAndRun() {
     finds::FindServices& services = finds::Services();
     const std::string name = namePanel_ ? namePanel_->Name() : std::string();
@@ -1240,13 +1404,16 @@ void AFindAssistantDlg::BuildAndRun() {
         built = BuildFromSql(finds::FindAt(doc_, slot), name);
     } else if (type_ == kFindTypeRange) {
         built = BuildRange(finds::FindAt(doc_, slot), name);
+    } else if (type_ == kFindTypeDuplicates || type_ == kFindTypeDistinct) {
+        built = BuildFieldValues(finds::FindAt(doc_, slot), name);
     } else if (type_ == kFindTypeAllRecords) {
         host_.RunFind(finds::kNoFind);
         run = false;
     }
-    // A highest-or-lowest find that replaces another ranks what that find
-    // found: it keeps its conditions.
-    if (built && type_ == kFindTypeRange && held && saved.engineFind)
+    // A find over field values that replaces another works on what that
+    // find found: it keeps its conditions.
+    const bool overValues = type_ == kFindTypeRange || type_ == kFindTypeDuplicates || type_ == kFindTypeDistinct;
+    if (built && overValues && held && saved.engineFind)
         if (finds::FindRecord* r = finds::FindAt(doc_, slot)) {
             r->engineFind = FndCopyList(saved.engineFind);
             if (saved.fieldList)

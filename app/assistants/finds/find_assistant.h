@@ -25,6 +25,8 @@ inline constexpr int kTemplateFindType = 31009;
 inline constexpr int kTemplateFirstCondition = 31010;
 inline constexpr int kTemplateFurtherCondition = 31011;
 inline constexpr int kTemplateFindNamePanel = 31013;
+inline constexpr int kTemplateFindDuplicatesPanel = 31014;
+inline constexpr int kTemplateFindDistinctPanel = 31015;
 inline constexpr int kTemplateFindRangePanel = 31017;
 inline constexpr int kTemplateFindSqlPanel = 31019;
 
@@ -51,6 +53,15 @@ inline constexpr int kFindNameDescription = 532;
 inline constexpr int kFindSqlText = 521;
 inline constexpr int kFindSqlTable = 506;
 inline constexpr int kFindSqlField = 1000;
+// The field panels: the main table (fixed), its fields, the chosen ones,
+// add, remove, remove all; 544 leaves the first record of each out.
+inline constexpr int kFieldsTable = 506;
+inline constexpr int kFieldsOffered = 1000;
+inline constexpr int kFieldsChosen = 1001;
+inline constexpr int kFieldsAdd = 508;
+inline constexpr int kFieldsRemove = 509;
+inline constexpr int kFieldsRemoveAll = 527;
+inline constexpr int kFieldsButFirst = 544;
 // The range panel: highest or lowest (count or percent), the count with
 // its spin button, the percentage, the main table and its fields.
 inline constexpr int kRangeChoice = 547;
@@ -65,6 +76,8 @@ inline constexpr int kFindRemoveCondition = 559;
 
 // Kinds of find the assistant builds.
 inline constexpr int kFindTypeConditions = 0;
+inline constexpr int kFindTypeDuplicates = 1;
+inline constexpr int kFindTypeDistinct = 2;
 inline constexpr int kFindTypeRange = 3;
 inline constexpr int kFindTypeAllRecords = 5;
 inline constexpr int kFindTypeSql = 99;
@@ -228,6 +241,38 @@ private:
     bool setting_ = false;
 };
 
+// The fields whose values the find compares between records: records
+// that share their values with another (31014, 544 leaving the first of
+// each out), or one record of each set of values (31015).
+class AsstFindFieldPanel : public ASqlAssPanel {
+public:
+    AsstFindFieldPanel(AFindAssistantDlg* dialog, bool duplicates);
+    ~AsstFindFieldPanel() override;
+
+    BOOL IsReady() override;
+    // Mode 2: a new field-set item (kind 1 with the option, or kind 2).
+    void* GetPanelData(int mode) override;
+    void LoadItem(AsstQueryItem* item) override;
+    std::string Readable() const;
+
+    std::vector<uint32_t> Chosen() const;
+    bool ButFirst() const;
+    // Moves the field to the chosen list (false when it is not offered).
+    bool Choose(uint32_t fieldId);
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    void Move(int from, int to, LRESULT row);
+    void Changed();
+
+    AFindAssistantDlg* dialog_;
+    bool duplicates_;
+};
+
 // The records with the highest or lowest values of a field: a count of
 // them (rows 0 and 2 of 547) or a percentage of the found records (rows 1
 // and 3).
@@ -327,6 +372,7 @@ public:
     AsstFindNamePanel* NamePanel() const { return namePanel_; }
     AsstFindSqlPanel* SqlPanel() const { return sqlPanel_; }
     AsstFindRangePanel* RangePanel() const { return rangePanel_; }
+    AsstFindFieldPanel* FieldPanel() const;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -340,6 +386,9 @@ private:
     void DeleteNamePanel();
     void DeleteSqlPanel();
     void DeleteRangePanel();
+    void DeleteFieldPanels();
+    // Empties the frame but the kind panel and deletes every other panel.
+    void DeleteKindPanels();
     // The SQL kind with a statement typed by hand.
     bool SqlByHand() const;
     AsstFindConditionPanel* NewCondition(int number);
@@ -350,6 +399,8 @@ private:
     bool BuildFromSql(finds::FindRecord* slot, const std::string& name);
     // The slot's highest or lowest records from the range panel.
     bool BuildRange(finds::FindRecord* slot, const std::string& name);
+    // The slot's records compared on the field panel's fields.
+    bool BuildFieldValues(finds::FindRecord* slot, const std::string& name);
 
     FindAssistantStart start_;
     FindAssistantHost& host_;
@@ -362,6 +413,8 @@ private:
     AsstFindNamePanel* namePanel_ = nullptr;
     AsstFindSqlPanel* sqlPanel_ = nullptr;
     AsstFindRangePanel* rangePanel_ = nullptr;
+    AsstFindFieldPanel* duplicatesPanel_ = nullptr;
+    AsstFindFieldPanel* distinctPanel_ = nullptr;
     bool busy_ = false;
 };
 

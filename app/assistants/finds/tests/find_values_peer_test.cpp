@@ -1,6 +1,7 @@
-// The find assistant's highest and lowest records, run for the view through
-// the real found sets over python3-dbf tables: the records sqlite3 ranks
-// the same way; stored under a name, the choices come back into the panel.
+// The find assistant's finds over field values (repeated values, one of
+// each value, the highest and lowest records), run for the view through the
+// real found sets over python3-dbf tables: the records sqlite3 selects the
+// same way; stored under a name, the choices come back into the panel.
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace {
 using namespace finds;
 using namespace findtest;
 using asst::AFindAssistantDlg;
+using asst::AsstFindFieldPanel;
 using asst::AsstFindRangePanel;
 using platform::DialogStep;
 
@@ -24,7 +26,7 @@ public:
     void PrepareView() override {}
 };
 
-class FindRange : public FoundSets {
+class FindValues : public FoundSets {
 protected:
     void SetUp() override {
         FoundSets::SetUp();
@@ -53,6 +55,13 @@ protected:
         start.name = name;
         return asst::AsstRunFindAssistant(nullptr, start, host_);
     }
+    // A fresh view of every record: the finds over values work on the
+    // records found.
+    void AllRecords() {
+        ASSERT_TRUE(foundsets::ViewDataStateRelease(&token_));
+        state_ = foundsets::ViewDataStateCreate(&token_, doc_, kOrdersTable, 0);
+        ASSERT_NE(state_, nullptr);
+    }
     std::vector<int> Sorted() {
         std::vector<int> found = Walk();
         std::sort(found.begin(), found.end());
@@ -62,7 +71,7 @@ protected:
     ViewHost host_;
 };
 
-TEST_F(FindRange, HighestAndLowestRecordsAreTheOnesSqliteRanks) {
+TEST_F(FindValues, HighestAndLowestRecordsAreTheOnesSqliteRanks) {
     struct Case {
         int row;
         uint32_t amount;
@@ -80,10 +89,7 @@ TEST_F(FindRange, HighestAndLowestRecordsAreTheOnesSqliteRanks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        // A range ranks the records found: a fresh view of every record.
-        ASSERT_TRUE(foundsets::ViewDataStateRelease(&token_));
-        state_ = foundsets::ViewDataStateCreate(&token_, doc_, kOrdersTable, 0);
-        ASSERT_NE(state_, nullptr);
+        AllRecords();
         bool okBefore = true, okAfter = false;
         platform::AnswerDialog(asst::kTemplateFindAssistant,
                                {DialogStep::Run([&](HWND dialog) {
@@ -106,7 +112,79 @@ TEST_F(FindRange, HighestAndLowestRecordsAreTheOnesSqliteRanks) {
     }
 }
 
-TEST_F(FindRange, ANamedRangeComesBackIntoThePanelAndTheSpinButtonKeepsACount) {
+TEST_F(FindValues, RepeatedValuesAndOneOfEachAreTheRecordsSqliteGroups) {
+    const std::string repeated =
+        "SELECT ORDNO FROM orders WHERE lower(ITEM) IN (SELECT lower(ITEM) FROM orders GROUP BY lower(ITEM) HAVING "
+        "COUNT(*) > 1)";
+    struct Case {
+        int type;
+        bool butFirst;
+        std::string query;
+    };
+    const std::vector<Case> cases = {
+        {asst::kFindTypeDuplicates, false, repeated + " ORDER BY ORDNO"},
+        {asst::kFindTypeDuplicates, true,
+         repeated + " AND ORDNO NOT IN (SELECT MIN(ORDNO) FROM orders GROUP BY lower(ITEM)) ORDER BY ORDNO"},
+        {asst::kFindTypeDistinct, false, "SELECT MIN(ORDNO) FROM orders GROUP BY lower(ITEM) ORDER BY 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        AllRecords();
+        bool okBefore = true, okAfter = false;
+        std::string described;
+        platform::AnswerDialog(asst::kTemplateFindAssistant,
+                               {DialogStep::Run([&](HWND dialog) {
+                                    ChooseKind(c.type);
+                                    AsstFindFieldPanel* panel = Dialog().FieldPanel();
+                                    ASSERT_NE(panel, nullptr);
+                                    okBefore = IsWindowEnabled(GetDlgItem(dialog, IDOK));
+                                    ASSERT_TRUE(panel->Choose(Id(kOrdersTable, "ITEM")));
+                                    if (c.butFirst) CheckDlgButton(panel->m_hWnd, asst::kFieldsButFirst, BST_CHECKED);
+                                    okAfter = IsWindowEnabled(GetDlgItem(dialog, IDOK));
+                                    described = Dialog().Description();
+                                }),
+                                DialogStep::Press(IDOK)});
+        ASSERT_EQ(Run(true), IDOK);
+        EXPECT_FALSE(okBefore) << "no field chosen keeps OK off";
+        EXPECT_TRUE(okAfter);
+        EXPECT_NE(described.find("ITEM"), std::string::npos) << described;
+        const std::vector<int> want = SqliteOrdered(c.query);
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(Sorted(), want);
+    }
+
+    // Stored under a name, the fields and the option come back; removing
+    // the last field turns OK off.
+    AllRecords();
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND) {
+                                ChooseKind(asst::kFindTypeDuplicates);
+                                Dialog().FieldPanel()->Choose(Id(kOrdersTable, "ITEM"));
+                                Dialog().FieldPanel()->Choose(Id(kOrdersTable, "AMOUNT"));
+                                CheckDlgButton(Dialog().FieldPanel()->m_hWnd, asst::kFieldsButFirst, BST_CHECKED);
+                                SetDlgItemTextA(Dialog().NamePanel()->m_hWnd, asst::kFindNameText, "Repeats");
+                            }),
+                            DialogStep::Press(IDOK)});
+    ASSERT_EQ(Run(false), IDOK);
+    std::vector<uint32_t> chosen;
+    bool butFirst = false, okAfterRemoving = true;
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND dialog) {
+                                AsstFindFieldPanel* panel = Dialog().FieldPanel();
+                                ASSERT_NE(panel, nullptr);
+                                chosen = panel->Chosen();
+                                butFirst = panel->ButFirst();
+                                SendMessageA(panel->m_hWnd, WM_COMMAND, asst::kFieldsRemoveAll, 0);
+                                okAfterRemoving = IsWindowEnabled(GetDlgItem(dialog, IDOK));
+                            }),
+                            DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(Run(false, "Repeats"), IDCANCEL);
+    EXPECT_EQ(chosen, (std::vector<uint32_t>{Id(kOrdersTable, "ITEM"), Id(kOrdersTable, "AMOUNT")}));
+    EXPECT_TRUE(butFirst);
+    EXPECT_FALSE(okAfterRemoving);
+}
+
+TEST_F(FindValues, ANamedRangeComesBackIntoThePanelAndTheSpinButtonKeepsACount) {
     platform::AnswerDialog(asst::kTemplateFindAssistant,
                            {DialogStep::Run([&](HWND) {
                                 ChooseKind(asst::kFindTypeRange);

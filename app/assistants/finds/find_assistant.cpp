@@ -22,6 +22,7 @@
 #include "names.h"
 #include "neighbour_objects.h"
 #include "neighbours.h"
+#include "platform/win_commctrl.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "qengine_sql.h"

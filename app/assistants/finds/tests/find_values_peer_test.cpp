@@ -2,12 +2,14 @@
 // each value, the highest and lowest records), run for the view through the
 // real found sets over python3-dbf tables: the records sqlite3 selects the
 // same way; stored under a name, the choices come back into the panel.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dialog_kit.h"
 #include "find_assistant.h"
 #include "found_sets_fixture.h"
+#include "platform/win_commctrl.h"
 #include "query_items.h"
 
 namespace {

@@ -239,4 +239,37 @@ TEST_F(FindValues, ANamedRangeComesBackIntoThePanelAndTheSpinButtonKeepsACount) 
                                       "AMOUNT DESC LIMIT 1 OFFSET 1) ORDER BY ORDNO"));
 }
 
+// A named find of conditions changed into a highest-records find keeps its
+// conditions: it ranks the records they select.
+TEST_F(FindValues, AFindOfConditionsChangedToHighestKeepsItsConditions) {
+    constexpr int kTextEquals = 8;
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND) {
+                                asst::AsstFindConditionPanel* first = Dialog().Conditions()[0];
+                                ASSERT_TRUE(first->ChooseField(Id(kOrdersTable, "ITEM")));
+                                ASSERT_TRUE(first->ChooseOperator(kTextEquals));
+                                first->SetValues("book");
+                                SetDlgItemTextA(Dialog().NamePanel()->m_hWnd, asst::kFindNameText, "Books");
+                            }),
+                            DialogStep::Press(IDOK)});
+    ASSERT_EQ(Run(false), IDOK);
+    AllRecords();
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND) {
+                                ChooseKind(asst::kFindTypeRange);
+                                AsstFindRangePanel* panel = Dialog().RangePanel();
+                                ASSERT_NE(panel, nullptr);
+                                panel->ChooseRow(0);
+                                panel->SetAmount(2);
+                                ASSERT_TRUE(panel->ChooseField(Id(kOrdersTable, "AMOUNT")));
+                            }),
+                            DialogStep::Press(IDOK)});
+    ASSERT_EQ(Run(true, "Books"), IDOK);
+    const std::string books = "(SELECT * FROM orders WHERE ITEM = 'book')";
+    const std::vector<int> want = SqliteOrdered("SELECT ORDNO FROM " + books + " WHERE AMOUNT >= (SELECT AMOUNT FROM " +
+                                                books + " ORDER BY AMOUNT DESC LIMIT 1 OFFSET 1) ORDER BY ORDNO");
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(Sorted(), want);
+}
+
 }  // namespace

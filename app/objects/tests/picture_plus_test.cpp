@@ -22,6 +22,7 @@
 #include "document_records.h"
 #include "fields/field_objects.h"
 #include "objects/obj_default.h"
+#include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "ole_container.h"
 #include "ole_item_storage.h"
@@ -1313,6 +1314,9 @@ public:
     void* ItemFromClipboard(views::ObjSlot*, UINT, bool link) override {
         return Make(link ? "paste link" : "paste", "pasted");
     }
+    void ItemMarkModified(void* item) override {
+        calls.push_back("modified " + std::string(Of(item).begin(), Of(item).end()));
+    }
     bool ClipboardHasObject() override { return hasObject; }
     bool IsEmbedFormat(UINT format) override { return format && format == embedFormat; }
 
@@ -1482,6 +1486,62 @@ TEST_F(PictPlusContainer, ANewObjectIsStoredWithItsChangesAndAClickRunsItsVerb) 
     container_.calls.clear();
     ObjSend(s, OM_ACTIVATE, 0x10, 0);
     EXPECT_EQ(container_.calls, std::vector<std::string>{});
+}
+
+// What the object invalidates in the view, in the view's pixels: its
+// frame shrunk by a pixel when asked (grown by three while it is the field
+// in edit, for the highlight around it), and grown by three when a change
+// of its object is stored, which also marks the object modified. Being
+// shown gives the view the focus.
+TEST_F(PictPlusContainer, NotificationsAndRepaintsInvalidateTheFrameTheyName) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "PictPlusInvalidateView";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "PictPlusInvalidateView", "", WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    app::CurrentView().window = window;
+    // At 96 dpi the frame lies over the pixels (20, 40)-(116, 88).
+    ObjSlot* made = Make(kPictureField, 0, LRect{300 * 16, 600 * 16, 1740 * 16, 1320 * 16});
+    const uint16_t index = ObjCreateFromTemplate(&layout, made, kCreateUnregistered, PartRef{kPartPanel, layout.root});
+    ASSERT_NE(index, 0);
+    made->typeData = nullptr;   // the layout's copy owns the block
+    ObjSlot* s = &layout.current.objects[index];
+    oleAllowed = true;
+    ASSERT_EQ(ObjSend(s, kPictPlusMsgInsertObject, 0, reinterpret_cast<LPARAM>("Sketch.Pad")), 1);
+
+    using Rect = std::vector<LONG>;
+    auto invalidated = [&](auto send) {
+        ValidateRect(window, nullptr);
+        send();
+        RECT r{};
+        GetUpdateRect(window, &r, FALSE);
+        return Rect{r.left, r.top, r.right, r.bottom};
+    };
+    const Rect shrunk{21, 41, 115, 87}, grown{17, 37, 119, 91};
+    for (const bool inEdit : {false, true}) {
+        SCOPED_TRACE(inEdit ? "the field in edit" : "another field in edit");
+        view.fieldInEdit = inEdit ? index : 0;
+        EXPECT_EQ(invalidated([&] { ObjSend(s, OM_INVALIDATE, 0x40); }), inEdit ? grown : shrunk);
+        container_.calls.clear();
+        container_.last->storage.assign({'s', 'a', 'v', 'e', 'd'});
+        EXPECT_EQ(invalidated([&] { ObjSend(s, kPictPlusMsgOleNotify, kOleItemSaved, 0); }), grown);
+        EXPECT_EQ(container_.calls, std::vector<std::string>{"modified saved"});
+        EXPECT_EQ(Stored(), "OLE:saved");
+        SetFocus(nullptr);
+        EXPECT_EQ(invalidated([&] { ObjSend(s, kPictPlusMsgOleNotify, kOleItemShown, 0); }), inEdit ? grown : shrunk);
+        EXPECT_EQ(GetFocus(), window);
+    }
+    // A change of an item the field no longer shows marks and repaints nothing.
+    Values()[kPictureField] = BitmapValue();
+    container_.calls.clear();
+    EXPECT_EQ(invalidated([&] { ObjSend(s, kPictPlusMsgOleNotify, kOleItemChanged, 0); }), Rect({0, 0, 0, 0}));
+    EXPECT_EQ(container_.calls, std::vector<std::string>{});
+    view.fieldInEdit = 0;
+    ObjRemoveFromLayout(&layout, index, false, true);
+    app::CurrentView().window = nullptr;
+    DestroyWindow(window);
 }
 
 }  // namespace

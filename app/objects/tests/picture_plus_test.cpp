@@ -902,6 +902,29 @@ TEST_F(PictPlusDrawing, UndoDropsTheStrokesSinceEditingBeganAndClearWorksOnce) {
     EXPECT_EQ(Values()[kPictureField], drawn);
 }
 
+// Clearing blanks the pad at once through its own DC: white inside a black
+// line over its client area, while the view around it is left as it is.
+TEST_F(PictPlusDrawing, ClearingBlanksThePadAtOnce) {
+    ObjSlot* s = Make(kPictureField, kPictDrawingAllowed, LRect{300 * 16, 600 * 16, 1740 * 16, 1320 * 16});
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x01, reinterpret_cast<LPARAM>(&view)), 1);
+    HWND pad = view.editWindow;
+    Stroke(pad, POINT{10, 10}, POINT{60, 30});
+    HDC dc = GetDC(window_);
+    RECT all{0, 0, 200, 200};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(window_, dc);
+    ASSERT_EQ(SendMessageA(pad, WM_CLEAR, 0, 0), 1);
+    dc = GetDC(window_);
+    // The pad lies over (20, 40)-(116, 88) of the view.
+    EXPECT_EQ(GetPixel(dc, 60, 60), RGB(255, 255, 255)) << "inside";
+    EXPECT_EQ(GetPixel(dc, 114, 86), RGB(255, 255, 255)) << "inside";
+    EXPECT_EQ(GetPixel(dc, 20, 60), RGB(0, 0, 0)) << "its line";
+    EXPECT_EQ(GetPixel(dc, 115, 60), RGB(0, 0, 0)) << "its line";
+    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 0, 0)) << "the view outside";
+    ReleaseDC(window_, dc);
+    EXPECT_EQ(ObjSend(s, OM_EDIT, 0x04 | 0x1000, reinterpret_cast<LPARAM>(&view)), 0);
+}
+
 // ---- The rich-text renderer binding -----------------------------------------------------------------
 
 std::string LibFolder() {

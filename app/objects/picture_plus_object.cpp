@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "app_state.h"
@@ -153,6 +154,22 @@ bool RecordsOleAllowed(uint32_t field) {
 bool OleAllowed(const ObjSlot* s) {
     const uint32_t field = PictPlusField(s);
     return field != kNoFieldId && (Access().oleAllowed ? Access().oleAllowed : RecordsOleAllowed)(field);
+}
+
+// A picture field's record keeps the class of the objects to insert into
+// it as its text.
+const char* RecordsOleClass(uint32_t field) {
+    DocumentRecord* doc = views::FldObjDocument();
+    const FieldRecord* f = doc && field != kNoFieldId ? schema::FldGetById(doc, field) : nullptr;
+    if (!f || (f->dataType & 0xFFFF) != kFieldTypePicture || !f->text || !*f->text) return nullptr;
+    return f->text;
+}
+
+// The class a click inserts an object of: only into a field that takes them.
+std::string OleClassToInsert(const ObjSlot* s) {
+    if (!OleAllowed(s)) return {};
+    const char* name = (Access().oleClass ? Access().oleClass : RecordsOleClass)(PictPlusField(s));
+    return name ? name : "";
 }
 
 std::vector<uint8_t> BytesOf(HGLOBAL value) {
@@ -1032,10 +1049,16 @@ intptr_t Click(ObjSlot* s, WPARAM w) {
         return 1;
     }
     void* record = CurrentRecord();
-    HGLOBAL value = record ? FieldValue(PictPlusField(s), record) : nullptr;
+    if (!record) return 0;
+    HGLOBAL value = FieldValue(PictPlusField(s), record);
     const bool ole = value && IsOleValue(value);
     if (value) GlobalFree(value);
-    if (!ole) return 0;
+    if (!ole) {
+        // A field that names a class gets a new object of it.
+        const std::string name = OleClassToInsert(s);
+        if (!name.empty()) views::ObjSend(s, kPictPlusMsgInsertObject, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        return 0;
+    }
     views::ObjSend(s, views::OM_EDIT, 0x04, reinterpret_cast<LPARAM>(views::ObjCurrentView()));
     value = FieldValue(PictPlusField(s), record);
     if (void* item = value ? ItemFor(s, record, value) : nullptr) {

@@ -83,6 +83,8 @@ int FakeType(uint32_t field) {
 void* FakeRecord() { return &theRecord; }
 bool oleAllowed = false;
 bool FakeOleAllowed(uint32_t field) { return oleAllowed && field == kPictureField; }
+const char* oleClass = nullptr;
+const char* FakeOleClass(uint32_t field) { return field == kPictureField ? oleClass : nullptr; }
 
 std::vector<uint8_t> Bytes(HGLOBAL h) {
     const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
@@ -148,8 +150,10 @@ protected:
         access.fieldType = FakeType;
         access.record = FakeRecord;
         access.oleAllowed = FakeOleAllowed;
+        access.oleClass = FakeOleClass;
         before_ = InstallPictPlusFieldAccess(access);
         oleAllowed = false;
+        oleClass = nullptr;
         Values().clear();
         stores = 0;
         platform::ResetClipboard();
@@ -1509,6 +1513,72 @@ TEST_F(PictPlusContainer, ANewObjectIsStoredWithItsChangesAndAClickRunsItsVerb) 
     container_.calls.clear();
     ObjSend(s, OM_ACTIVATE, 0x10, 0);
     EXPECT_EQ(container_.calls, std::vector<std::string>{});
+}
+
+// A click on a field that is no object inserts one of the class the
+// field names, when the field takes objects.
+TEST_F(PictPlusContainer, AClickInsertsAnObjectOfTheClassTheFieldNames) {
+    struct Case {
+        const char* what;
+        bool allowed;
+        const char* className;
+        bool picture;
+        std::vector<std::string> calls;
+        std::string stored;
+    } cases[] = {
+        {"an empty field naming a class", true, "Sketch.Pad", false, {"insert Sketch.Pad"}, "OLE:inserted"},
+        {"a picture, the field naming a class", true, "Sketch.Pad", true, {"insert Sketch.Pad"}, "OLE:inserted"},
+        {"no class named", true, nullptr, false, {}, "empty"},
+        {"a field that forbids objects", false, "Sketch.Pad", false, {}, "empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjSlot* s = Make(kPictureField);
+        Values().clear();
+        if (c.picture) Values()[kPictureField] = BitmapValue();
+        container_.calls.clear();
+        oleAllowed = c.allowed;
+        oleClass = c.className;
+        EXPECT_EQ(ObjSend(s, OM_ACTIVATE, 0x10, 0), 0);
+        EXPECT_EQ(container_.calls, c.calls);
+        EXPECT_EQ(Stored(), c.stored);
+    }
+}
+
+// Without a table of values the field's own record decides: its text
+// names the class, and its option 0x0400 keeps objects out.
+TEST_F(PictPlusContainer, TheFieldsRecordNamesTheClassAClickInserts) {
+    char className[] = "Sketch.Pad";
+    FieldRecord field{};
+    std::strcpy(field.name, "PHOTO");
+    field.dataType = 6;
+    field.text = className;
+    TableRecord table{};
+    table.fields = &field;
+    table.fieldCount = 1;
+    TableRecord* tables[] = {&table};
+    DocumentRecord doc{};
+    doc.tables = tables;
+    doc.tableCount = 1;
+    constexpr uint32_t kPhoto = 0x00010001;
+    layout.document = &doc;
+    PictPlusFieldAccess access = InstallPictPlusFieldAccess(PictPlusFieldAccess{});
+    access.oleAllowed = nullptr;
+    access.oleClass = nullptr;
+    InstallPictPlusFieldAccess(access);
+    ObjSlot* s = Make(kPhoto);
+    for (const uint16_t options : {uint16_t{0}, uint16_t{0x0400}}) {
+        SCOPED_TRACE(options);
+        field.optionFlags = options;
+        Values().clear();
+        container_.calls.clear();
+        ObjSend(s, OM_ACTIVATE, 0x10, 0);
+        EXPECT_EQ(container_.calls, options ? std::vector<std::string>{} : std::vector<std::string>{"insert Sketch.Pad"});
+    }
+    ObjSend(s, OM_DESTROY);
+    made_.erase(std::find(made_.begin(), made_.end(), s));
+    delete s;
+    layout.document = nullptr;
 }
 
 // What the object invalidates in the view, in the view's pixels: its

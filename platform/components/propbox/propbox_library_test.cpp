@@ -662,4 +662,38 @@ TEST_F(PropboxLibrary, ThePanelNamedFirstIsTheOneShown) {
     initialPanel = 0;
 }
 
+// The picture field's drawing option and a table object's summary show the
+// client's value and send a change under their property.
+TEST_F(PropboxLibrary, PictureDrawingAndTableSummaryAreShownAndSent) {
+    struct Case {
+        int code;
+        int property;
+        intptr_t answered;
+        int shown;
+        int clicked;
+        intptr_t sent;
+    };
+    const Case cases[] = {{22, 93, 1, 93, 93, 0},          {35, 93, 0, 0, 93, 1},
+                          {112, 190, 3, 0xF003, 0xF007, 7}, {60, 190, 0, 0xF000, 0xF005, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        panelCode = c.code;
+        answers.clear();
+        answers[c.property].number = c.answered;
+        HWND panel = Open();
+        ASSERT_NE(panel, nullptr);
+        HWND clicked = Control(panel, c.clicked);
+        ASSERT_NE(clicked, nullptr) << "the panel shown first lacks the control";
+        if (c.shown) EXPECT_EQ(SendMessageA(Control(panel, c.shown), BM_GETCHECK, 0, 0), BST_CHECKED);
+        else EXPECT_EQ(SendMessageA(clicked, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        if (c.property == 93) SendMessageA(clicked, BM_SETCHECK, c.sent ? BST_CHECKED : BST_UNCHECKED, 0);
+        asked.clear();
+        SendMessageA(GetParent(clicked), WM_COMMAND, MAKEWPARAM(c.clicked, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(clicked));
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{c.property});
+        EXPECT_EQ(asked.front().value, c.sent);
+        command_(kQruiClose, nullptr);
+    }
+}
+
 }  // namespace

@@ -696,4 +696,36 @@ TEST_F(PropboxLibrary, PictureDrawingAndTableSummaryAreShownAndSent) {
     }
 }
 
+// The object panel's style: the list shows the common style, the new-style
+// button is sent as a click, and the redefine button is disabled while the
+// client answers it has nothing to redefine.
+TEST_F(PropboxLibrary, TheObjectPanelOffersItsStyleDialogsOnlyWhenTheyApply) {
+    for (const int code : {32, 20, 70}) {
+        for (const bool redefinable : {false, true}) {
+            SCOPED_TRACE(code);
+            SCOPED_TRACE(redefinable);
+            panelCode = code;
+            initialPanel = 32303;
+            answers.clear();
+            answers[141].choices = {"Plain", "Framed"};
+            answers[141].number = 1;
+            answers[315].state = redefinable ? kQruiValue : kQruiNoValue;
+            HWND panel = Open();
+            ASSERT_NE(panel, nullptr);
+            HWND style = Control(panel, 141), define = Control(panel, 314), redefine = Control(panel, 315);
+            ASSERT_NE(style, nullptr);
+            ASSERT_NE(define, nullptr);
+            ASSERT_NE(redefine, nullptr);
+            EXPECT_EQ(SendMessageA(style, CB_GETCURSEL, 0, 0), 1);
+            EXPECT_TRUE(IsWindowEnabled(define));
+            EXPECT_EQ(IsWindowEnabled(redefine) != FALSE, redefinable);
+            asked.clear();
+            SendMessageA(GetParent(define), WM_COMMAND, MAKEWPARAM(314, BN_CLICKED), reinterpret_cast<LPARAM>(define));
+            EXPECT_EQ(GetsOf(kQruiReqSet), std::vector<int>{314});
+            command_(kQruiClose, nullptr);
+        }
+    }
+    initialPanel = 0;
+}
+
 }  // namespace

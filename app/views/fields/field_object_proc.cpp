@@ -356,18 +356,22 @@ void EncodeStored(const FldObjData* d, std::vector<uint8_t>* out) {
     if (d) FldObjDataEncode(*d, out);
 }
 
-// The page record keeps no font: the value font follows the block.
+// The page record keeps no font: the value font follows the common record.
 constexpr intptr_t kStoredFontSize = 8;
 
+// The block goes first, as a counted part; the common record follows it, so
+// that a reader meets them in the order the reader of message 26 takes them.
 intptr_t WriteBlock(ObjSlot* s, FldObjData* d) {
-    if (!ObjDefaultProc(s, OM_WRITE, 0, 0)) return 0;
     std::vector<uint8_t> bytes;
     EncodeStored(d, &bytes);
-    PutU32(&bytes, static_cast<uint32_t>(s->font.height));
-    PutU16(&bytes, s->font.face);
-    PutU16(&bytes, s->font.style);
-    if (DocWriteU16(static_cast<uint16_t>(bytes.size() - kStoredFontSize))) return 0;
-    return DocWriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size())) == 0 ? 1 : 0;
+    if (DocWriteU16(static_cast<uint16_t>(bytes.size()))) return 0;
+    if (!bytes.empty() && DocWriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size()))) return 0;
+    if (!ObjDefaultProc(s, OM_WRITE, 0, 0)) return 0;
+    std::vector<uint8_t> font;
+    PutU32(&font, static_cast<uint32_t>(s->font.height));
+    PutU16(&font, s->font.face);
+    PutU16(&font, s->font.style);
+    return DocWriteBytes(font.data(), static_cast<uint32_t>(font.size())) == 0 ? 1 : 0;
 }
 
 intptr_t WriteSize(ObjSlot* s, FldObjData* d) {
@@ -376,9 +380,9 @@ intptr_t WriteSize(ObjSlot* s, FldObjData* d) {
     return ObjDefaultProc(s, OM_WRITESIZE, 0, 0) + 2 + static_cast<intptr_t>(bytes.size()) + kStoredFontSize;
 }
 
-// Message 26: the common record, then the block in the document's layout.
+// Message 26: the block, the common record, then the value font; the block
+// is laid out again in the document's layout.
 intptr_t ReadBlock(ObjSlot* s, LPARAM l) {
-    ObjDefaultProc(s, OM_READ, 0, l);
     const auto* context = reinterpret_cast<const ObjReadContext*>(l);
     const uint32_t version = context ? context->version : ObjReadContext{}.version;
     uint16_t n = 0;
@@ -386,6 +390,7 @@ intptr_t ReadBlock(ObjSlot* s, LPARAM l) {
     std::vector<uint8_t> bytes(n);
     uint32_t got = n;
     if (n && (DocReadBytes(bytes.data(), &got) || got != n)) return 1;
+    ObjDefaultProc(s, OM_READ, 0, l);
     uint32_t height = 0;
     if (DocReadU32(&height) == 0 && DocReadU16(&s->font.face) == 0 && DocReadU16(&s->font.style) == 0)
         s->font.height = static_cast<int32_t>(version < kFldFmtLabelFontHalved ? height / 2 : height);

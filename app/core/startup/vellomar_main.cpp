@@ -334,15 +334,7 @@ int main(int argc, char** argv) {
                                   }});
     // A view's tool-bar option shows or hides the frame's tool bar; the icon
     // bars' states (the button bar's check) follow at the next idle turn.
-    views::InstallFrameToolBarHooks({[]() -> HWND {
-                                         app::ASmartButtBar* bar = app::MainToolBar();
-                                         return bar ? bar->m_hWnd : nullptr;
-                                     },
-                                     [](bool shown) {
-                                         if (app::ASmartButtBar* bar = app::MainToolBar(); bar && bar->m_hWnd)
-                                             bar->SetShown(shown);
-                                         app::AppQueueBarRefresh();
-                                     }});
+    views::InstallFrameToolBarHooks({&app::MainToolBarWindow, &app::ShowMainToolBar});
     // The frame realises the palette the views paint with.
     views::InstallProgramPaletteSource(&views::ProgramPalette);
     // The script engine starts with the program and stops with its frame.

@@ -138,6 +138,15 @@ void FoundSetCells::DropNewRecord() {
     editing::RowCancelEdit(fresh_, &flags);
 }
 
+void FoundSetCells::CancelRecordChanges(const grid::GridRow& record) {
+    // While a record is being added, only the new row holds changes.
+    if (source_->HasNewRow() && !source_->IsNewRow(record)) return;
+    app::RecPosBuffer* row = RowOf(record);
+    if (!row) return;
+    uint16_t flags = 0;
+    editing::RowCancelEdit(row, &flags);
+}
+
 void FoundSetCells::RaiseCellEvent(int event, uint32_t field) {
     // A grid column is no layout object of its own: its field stands for
     // it before the document's scripts (which run as the document allows).

@@ -37,6 +37,7 @@ public:
     void RecordChanged(int command, const grid::GridRow& record) override;
     bool StartNewRecord(grid::GridRow* record, const grid::GridRow* from) override;
     void DropNewRecord() override;
+    void CancelRecordChanges(const grid::GridRow& record) override;
     bool SortRecords(const std::vector<uint32_t>& fields, bool descending) override;
 
 private:

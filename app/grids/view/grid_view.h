@@ -129,6 +129,8 @@ public:
     virtual bool StartNewRecord(grid::GridRow* /*record*/, const grid::GridRow* /*from*/) { return false; }
     // Gives up the record being added: nothing of it was written.
     virtual void DropNewRecord() {}
+    // Gives up the changes the record holds pending (nothing written).
+    virtual void CancelRecordChanges(const grid::GridRow& /*record*/) {}
     // Sorts the records on the fields (descending with `descending`); no
     // fields: the sort dialog asks how. False when nothing was sorted.
     virtual bool SortRecords(const std::vector<uint32_t>& /*fields*/, bool /*descending*/) { return false; }
@@ -534,6 +536,10 @@ public:
     // column; the row left first. False when the row or the table refused,
     // or the grid has no records.
     bool NewRecord(bool duplicate);
+    // Escape: the edit is closed storing nothing and the current record's
+    // pending changes are given up; a new row goes with them, the current
+    // cell moving to the row above.
+    bool RevertRecord();
     // Sorts the records (the row left first) on the fields of the selected
     // columns, else of the current cell's column, ascending or descending
     // by the command; the sort dialog's command asks how. The rows show the
@@ -672,6 +678,8 @@ private:
     // NewRecord once the row was left: a new row past the last record,
     // the current cell at its first column.
     bool EnterNewRow(bool duplicate);
+    // The new row goes (nothing of it written) and the records end where they did.
+    void GiveUpNewRow();
     uint16_t formatStamp_ = 0;  // counts the format changes that stamp cells
     uint32_t paintPass_ = 0, passesPainted_ = 0;
 };

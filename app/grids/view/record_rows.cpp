@@ -60,13 +60,43 @@ bool GridView::LeaveCurrentRecord() {
     const bool wasNew = IsNewRecordRow(left);
     if (!cells_->LeaveRecord(left)) return false;
     // A new row left with nothing written goes: the records end where they did.
-    if (wasNew && IsNewRecordRow(left)) {
-        cells_->DropNewRecord();
-        if (grid::GridRecordPart* records = RecordsOf(*this); records && records->CountIsKnown() && records->estimate)
-            --records->estimate;
+    if (wasNew && IsNewRecordRow(left)) GiveUpNewRow();
+    return true;
+}
+
+void GridView::GiveUpNewRow() {
+    cells_->DropNewRecord();
+    if (grid::GridRecordPart* records = RecordsOf(*this); records && records->CountIsKnown() && records->estimate)
+        --records->estimate;
+    InvalidateRect(HostWindow(), nullptr, FALSE);
+    if (app::TraceEnabled()) app::Trace("grid new row given up");
+}
+
+bool GridView::RevertRecord() {
+    if (!EndCellEdit(true)) return false;
+    const grid::GridRow* record = CurrentRecord(*this);
+    if (!record || !cells_) return true;
+    if (app::TraceEnabled()) app::Trace("grid record reverted");
+    if (!IsNewRecordRow(*record)) {
+        cells_->CancelRecordChanges(*record);
         InvalidateRect(HostWindow(), nullptr, FALSE);
-        if (app::TraceEnabled()) app::Trace("grid new row given up");
+        return true;
     }
+    // The new row goes, nothing written, and the current cell moves up.
+    grid::GridBody* body = GridBodyPart();
+    const Position column = body->CurrentColumn()->Clone();
+    Position above;
+    if (body->CurrentRow()->Index() > 0) {
+        above = body->CurrentRow()->Clone();
+        above->Prev();
+        if (above->AtEnd()) above.reset();
+    }
+    GiveUpNewRow();
+    body->SetSelection(nullptr, nullptr, nullptr, nullptr);
+    delete static_cast<grid::VPos*>(body->current[1]);
+    body->current[1] = nullptr;
+    if (above) SetCurrentCell(CurrentBody(), *column, *above, 0, 0);
+    UpdateScrollBars(false, true);
     return true;
 }
 

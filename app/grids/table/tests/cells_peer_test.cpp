@@ -360,6 +360,23 @@ TEST_F(WorksheetCellsPeer, TheNewRowAddsWhatIsTypedAndNothingWhenLeftEmpty) {
             for (uint32_t r = 0; r <= count; ++r) walk->Next();
             EXPECT_TRUE(walk->AtEnd()) << "no row after the written record";
 
+            // Escape gives up what the record holds pending; on a new row
+            // the row goes with it and the current cell moves up.
+            const std::string firstName = count ? "Name 1" : "Typed";
+            EXPECT_TRUE(grid->StoreCellText(*name, *first, "Changed"));
+            SendMessageA(grid->HostWindow(), WM_CHAR, VK_ESCAPE, 0);
+            EXPECT_TRUE(grid->CellText(*name, *first, &text));
+            EXPECT_EQ(text, firstName);
+            SendMessageA(grid->HostWindow(), WM_COMMAND, gridview::kCommandNewRecord, 0);
+            ASSERT_TRUE(onNewRow());
+            EXPECT_TRUE(grid->StoreCellText(*name, *body->CurrentRow(), "Dropped"));
+            SendMessageA(grid->HostWindow(), WM_CHAR, VK_ESCAPE, 0);
+            EXPECT_FALSE(onNewRow());
+            EXPECT_EQ(body->CurrentRow()->Index(), count);
+            EXPECT_EQ(records->Count(), count + 1);
+            first = records->First()->Clone();
+            ASSERT_TRUE(grid->SetCurrentCell(grid->CurrentBody(), *qty, *first, 0, 0));
+
             // A copy of the first record is written though nothing was typed.
             SendMessageA(grid->HostWindow(), WM_COMMAND, gridview::kCommandDuplicateRecord, 0);
             ASSERT_TRUE(onNewRow());

@@ -13,6 +13,7 @@
 #include "grid_items.h"
 #include "layout_helpers.h"
 #include "macro_step_value.h"
+#include "message_box.h"
 #include "neighbour_objects.h"
 #include "neighbours.h"
 #include "rows.h"
@@ -145,6 +146,19 @@ void FoundSetCells::CancelRecordChanges(const grid::GridRow& record) {
     if (!row) return;
     uint16_t flags = 0;
     editing::RowCancelEdit(row, &flags);
+}
+
+bool FoundSetCells::ConfirmDeleteRecords() {
+    constexpr int kMsgDeleteRecords = 32913;
+    return app::ShowMessageId(kMsgDeleteRecords, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {}) == IDYES;
+}
+
+bool FoundSetCells::DeleteRecord(const grid::GridRow& record, bool silent) {
+    if (source_->IsNewRow(record) || !source_->Show(record)) return false;
+    const int deleted = editing::RowDeleteRecord(row_, MainTableOf(doc_), !silent);
+    // The records after it moved up a place: the row's own is not known.
+    source_->Forget();
+    return deleted == 1;
 }
 
 void FoundSetCells::RaiseCellEvent(int event, uint32_t field) {

@@ -38,6 +38,8 @@ public:
     bool StartNewRecord(grid::GridRow* record, const grid::GridRow* from) override;
     void DropNewRecord() override;
     void CancelRecordChanges(const grid::GridRow& record) override;
+    bool ConfirmDeleteRecords() override;
+    bool DeleteRecord(const grid::GridRow& record, bool silent) override;
     bool SortRecords(const std::vector<uint32_t>& fields, bool descending) override;
 
 private:

@@ -550,6 +550,8 @@ public:
     bool DeleteRecords(bool noQuestion, bool silent);
     // Whether there is a record to delete.
     bool CanDeleteRecords();
+    // Whether the current cell stands on a written record to copy.
+    bool CanDuplicateRecord() const;
     // Escape: the edit is closed storing nothing and the current record's
     // pending changes are given up; a new row goes with them, the current
     // cell moving to the row above.

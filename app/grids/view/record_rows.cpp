@@ -184,6 +184,11 @@ bool GridView::CanDeleteRecords() {
     return !IsCrosstab() && cells_ && SelectedRecordRange(*this, &from, &to);
 }
 
+bool GridView::CanDuplicateRecord() const {
+    const grid::GridRow* current = CurrentRecord(*this);
+    return !IsCrosstab() && cells_ && current && !IsNewRecordRow(*current);
+}
+
 bool GridView::DeleteRecords(bool noQuestion, bool silent) {
     if (IsCrosstab() || !cells_) return false;
     Position from, to;

@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "calc_eval.h"
+#include "current_record.h"
 #include "dispatcher.h"
 #include "editability.h"
 #include "editing.h"
@@ -20,6 +21,7 @@
 #include "sort_list.h"
 #include "sort_view.h"
 #include "table_helpers.h"
+#include "view_helpers.h"
 #include "view_context.h"
 
 namespace gridtable {
@@ -100,7 +102,10 @@ bool FoundSetCells::LeaveRecord(const grid::GridRow& record) {
     // A new record written is the found set's last record from now on; one
     // with nothing to write stays new (the grid gives it up).
     const uint8_t* image = row == fresh_ ? rows::RowImageAt(doc_, fresh_, MainTableOf(doc_)) : nullptr;
-    if (image && image[0] == rows::kStateLoaded) source_->KeepNewRow();
+    if (image && image[0] == rows::kStateLoaded) {
+        source_->KeepNewRow();
+        app::ViewRefreshRecordCounts(false);
+    }
     return true;
 }
 
@@ -158,6 +163,7 @@ bool FoundSetCells::DeleteRecord(const grid::GridRow& record, bool silent) {
     const int deleted = editing::RowDeleteRecord(row_, MainTableOf(doc_), !silent);
     // The records after it moved up a place: the row's own is not known.
     source_->Forget();
+    if (deleted == 1) app::ViewRefreshRecordCounts(false);
     return deleted == 1;
 }
 
@@ -191,6 +197,8 @@ int32_t NavigationCode(int command) {
 }  // namespace
 
 void FoundSetCells::RecordChanged(int command, const grid::GridRow& record) {
+    // The status bar numbers the record by its place (a new row's too).
+    browse::ViewSetPendingRecord(static_cast<int32_t>(record.record) + 1);
     if (!source_->Show(record)) return;
     if (HWND view = app::CurrentView().window) app::CommandNeighbours().ScrRaiseObjectEvent(view, app::kEventAfterCommand);
     app::MacroServices* macros = app::Neighbour().macros;

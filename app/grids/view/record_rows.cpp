@@ -4,6 +4,7 @@
 // up (the row goes, nothing written).
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "grid_parts.h"

@@ -48,6 +48,7 @@
 #include "table_helpers.h"
 #include "table_open.h"
 #include "view_context.h"
+#include "view_objects.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ protected:
     int started_ = -1;
     HWND parent_ = nullptr;
     DocumentRecord* doc_ = nullptr;
-    int view_ = 0;
+    views::ViewInstance view_;
     app::RecPosBuffer* row_ = nullptr;
 };
 

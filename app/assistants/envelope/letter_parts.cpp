@@ -21,9 +21,6 @@ namespace asst {
 
 namespace {
 
-// The view option bit of a temporary query state.
-constexpr uint16_t kOptionQueryState = 0x100;
-
 // The program's own: the new layout becomes the window's view, in design
 // at actual size.
 class ProgramLetterViewHost : public LetterViewHost {
@@ -34,10 +31,10 @@ public:
         if (!view || !main) return;
         if (layout && app::CurrentView().layoutHandle != layout) app::ViewActivate(0, layout, false);
         if (!(view->mode & views::kViewModeDesign)) {
-            if (view->options & kOptionQueryState) {
-                if (app::Neighbour().records) app::Neighbour().records->FindRestoreSavedState();
-                view->options &= static_cast<uint16_t>(~kOptionQueryState);
-            }
+            // A temporary query state of the data ends (when there is one)
+            // and the page view with it.
+            if (app::Neighbour().records) app::Neighbour().records->FindRestoreSavedState();
+            view->options &= static_cast<uint16_t>(~views::kViewOptPageView);
             ::SendMessageA(main, WM_COMMAND, views::kCmdDesign, 0);
         }
         ::SendMessageA(main, WM_COMMAND, views::kCmdZoomStep, 0);

@@ -13,6 +13,7 @@
 #include "form_assistant.h"
 #include "form_dialog.h"
 #include "group_part.h"
+#include "design/parts.h"
 #include "layout/layouts.h"
 #include "platform/afx/afxwin.h"
 #include "platform/win_controls.h"
@@ -191,6 +192,14 @@ TEST_F(ReportAssistantTest, TheRunOffersLayoutsByJoinsAndRemembersTheLayoutUsed)
     EXPECT_EQ(ObjectsOf(l, kName), 1);
     EXPECT_EQ(ObjectsOf(l, kBorn), 1);
     EXPECT_EQ(ObjectsOf(l, kAge), 0);
+    // The body holds the fields it shows.
+    const LRect body = LayoutGetPartRefRect(l, PartRef{kPartPanel, l->root});
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+        const LRect& r = l->current.objects[i].rect;
+        if (l->current.objects[i].proc != FieldObjProc) continue;
+        EXPECT_GE(r.top, body.top);
+        EXPECT_LE(r.bottom, body.bottom) << "body " << body.top << ".." << body.bottom;
+    }
     GlobalUnlock(host.activated);
     EXPECT_EQ(app::GetPreference(asst::kPrefReportLayout, 9), 1u) << "the next run starts on this layout";
 }

@@ -1,9 +1,9 @@
 // The program on a private Xvfb server with real X input: over a python3-dbf
 // table, View > New View > Report opens the report assistant on the layout
 // of fields one under another; Next goes to the field step, Add (twice)
-// chooses NAME and AGE and Create builds the report; in Browse it shows its
-// title, record 1's name and age and the page number, and not the memo,
-// which was not chosen.
+// chooses NAME and AGE and Create builds the report, shown in design with
+// its fields by name; in Browse it shows its title, record 1's name and age
+// and the page number, and not the memo, which was not chosen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,10 +57,18 @@ TEST_F(ReportAssistantOnXvfb, NewReportRunsTheAssistantAndTheReportShowsTheChose
     ASSERT_EQ(x.Key("alt+c"), 0);   // Create
     ASSERT_TRUE(x.AwaitFocus(kTitle)) << "the assistant did not close";
     EXPECT_TRUE(program.WaitLine("view command 4502 shows Report 1")) << "the new report is not shown";
-    ASSERT_EQ(x.Key("alt+v"), 0);
-    ASSERT_EQ(x.Key("b"), 0);   // Browse
+    // It opens in design: the body shows its fields by name, once.
     const ScreenRect pane = SettledPane(program);
     std::string ocr;
+    EXPECT_TRUE(Await([&] {
+        ocr = Read(pane);
+        return ocr.find("NAME") != std::string::npos && ocr.find("AGE") != std::string::npos &&
+               ocr.find("Report 1") != std::string::npos;
+    }, std::chrono::seconds(20))) << "design, tesseract read:\n" << ocr;
+    EXPECT_EQ(ocr.find("Alice Smith"), std::string::npos) << "design shows no record:\n" << ocr;
+    EXPECT_EQ(ocr.find("NOTES"), std::string::npos) << "the memo was not chosen:\n" << ocr;
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_EQ(x.Key("b"), 0);   // Browse
     EXPECT_TRUE(Await([&] {
         ocr = Read(pane);
         return ocr.find("Alice Smith") != std::string::npos && ocr.find("42") != std::string::npos &&

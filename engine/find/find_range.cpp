@@ -656,7 +656,7 @@ int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
     return DeliverIds(request, h, reader.ids_, first, readRecords, found);
 }
 
-int RunFormulaRange(const ScanRequest& request, EngineFind* narrow, int32_t* found) {
+int RunFormulaRange(const ScanRequest& request, EngineFind* narrow, int32_t* found, bool decides) {
     *found = 0;
     TableRecord* t = TableById(request.doc, request.table);
     if (!TableIsOpen(t) || !narrow || t->engineTable->recordIdSize != 4) return kNoUsableRange;
@@ -665,16 +665,23 @@ int RunFormulaRange(const ScanRequest& request, EngineFind* narrow, int32_t* fou
     KeyCell key;
     bool otherParts = false;
     if (!ChooseKeyCell(keys, 0, &key, &otherParts)) return kNoUsableRange;
+    // Whether the cell's ranges are the formula's answer; the cell is known
+    // only once its index and ranges are.
+    const bool mayDecide = decides && !otherParts;
+    const bool readsToEnd = mayDecide && request.sortList == nullptr;
     TableHandle* h = t->engineTable;
     uint32_t index = 0;
     int32_t records = -1;
-    if (const int rc = PrepareKeyCell(keys, &key, false, &index, &records); rc != 0) return rc;
-    const size_t limit = records > 0 ? static_cast<size_t>(records) / kScanShare : SIZE_MAX;
+    if (const int rc = PrepareKeyCell(keys, &key, readsToEnd, &index, &records); rc != 0) return rc;
+    const bool decided = mayDecide && key.cell.exact;
+    const bool readRecords = !decided || request.sortList != nullptr;
+    const size_t limit = readRecords && records > 0 ? static_cast<size_t>(records) / kScanShare : SIZE_MAX;
     RangeReader reader(keys, h, index, key.descriptor->valueType, key.field->keySize);
     if (const int rc = reader.Gather(key.cell.ranges, limit); rc != 0) return rc;
     std::sort(reader.ids_.begin(), reader.ids_.end());
     reader.ids_.erase(std::unique(reader.ids_.begin(), reader.ids_.end()), reader.ids_.end());
-    return DeliverIds(request, h, reader.ids_, IdSource::kAllRequests, true, found);
+    return DeliverIds(request, h, reader.ids_, decided ? IdSource::kNoTest : IdSource::kAllRequests, readRecords,
+                      found);
 }
 
 int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked,

@@ -196,15 +196,22 @@ protected:
         return 0;
     }
 
-    // The first field of every record the find finds in table `main`; the
-    // strategy it ran goes to `ran` when given.
-    std::vector<std::string> Found(EngineFind* f, uint16_t main, int* ran = nullptr) {
+    // The ids of the records the find finds in table `main`, in the order
+    // it hands them on; the strategy it ran goes to `ran` when given.
+    std::vector<uint32_t> FoundIds(EngineFind* f, uint16_t main, int* ran = nullptr) {
         std::vector<uint32_t> ids;
         int strategy = -1;
         EXPECT_EQ(box_->api.FndExecStart(&f, nullptr, Collect, &ids, 4, nullptr, nullptr, nullptr, nullptr, &strategy,
                                          main, document_->doc()),
                   0);
         if (ran) *ran = strategy;
+        return ids;
+    }
+
+    // The first field of every record the find finds in table `main`; the
+    // strategy it ran goes to `ran` when given.
+    std::vector<std::string> Found(EngineFind* f, uint16_t main, int* ran = nullptr) {
+        const std::vector<uint32_t> ids = FoundIds(f, main, ran);
         TableHandle* h = document_->handle(main);
         std::vector<std::string> names;
         std::vector<uint8_t> buffer(h->recordSize + 256);
@@ -349,9 +356,10 @@ TEST_F(SqlToFind, TextConditionsAndListsReadAnIndexRange) {
 
 // Where the index range of a text equality or a list of texts is the whole
 // condition, its ids are the records found without reading them: the same
-// records as the condition tested on every record (a scan: the condition
-// with an alternative that holds for none), over duplicates, letters in
-// either case, deleted records, blanks and lists that name a value twice.
+// records, in the same order, as the condition tested on every record (a
+// scan: the condition with an alternative that holds for none), over
+// duplicates, letters in either case, deleted records, blanks and lists
+// that name a value twice.
 TEST_F(SqlToFind, AnIndexRangeThatIsTheWholeConditionFindsWhatTheScanFinds) {
     constexpr uint16_t kPlaces = 4;
     const std::string path = box_->File("places.dbf");
@@ -384,13 +392,13 @@ TEST_F(SqlToFind, AnIndexRangeThatIsTheWholeConditionFindsWhatTheScanFinds) {
         const std::string statement = "select * from places where " + where;
         EngineFind* f = nullptr;
         EXPECT_EQ(box_->api.SQLToFnd(document_->doc(), statement.c_str(), kPlaces, &f), 0) << statement;
-        std::vector<std::string> found = f ? Found(f, kPlaces, ran) : std::vector<std::string>{};
+        std::vector<uint32_t> found = f ? FoundIds(f, kPlaces, ran) : std::vector<uint32_t>{};
         if (f) box_->api.FndFree(f);
         return found;
     };
     for (const auto& [where, strategy] : wheres) {
         int ran = -1, scan = -1;
-        const std::vector<std::string> scanned = run("(" + std::string(where) + ") or seq < 0", &scan);
+        const std::vector<uint32_t> scanned = run("(" + std::string(where) + ") or seq < 0", &scan);
         EXPECT_EQ(scan, kFindScan) << where;
         EXPECT_EQ(run(where, &ran), scanned) << where;
         EXPECT_EQ(ran, strategy) << where;

@@ -694,15 +694,13 @@ int RunFormulaRange(const ScanRequest& request, EngineFind* narrow, int32_t* fou
     KeyCell key;
     bool otherParts = false;
     if (!ChooseKeyCell(keys, 0, &key, &otherParts)) return kNoUsableRange;
-    // Whether the cell's ranges are the formula's answer; the cell is known
-    // only once its index and ranges are.
-    const bool mayDecide = decides && !otherParts;
-    const bool readsToEnd = mayDecide && request.sortList == nullptr;
     TableHandle* h = t->engineTable;
     uint32_t index = 0;
     int32_t records = -1;
-    if (const int rc = PrepareKeyCell(keys, &key, readsToEnd, &index, &records); rc != 0) return rc;
-    const bool decided = mayDecide && key.cell.exact;
+    // A statement's find makes no index of its own: it reads one already there.
+    if (const int rc = PrepareKeyCell(keys, &key, false, &index, &records); rc != 0) return rc;
+    // The cell's ranges are the formula's answer (its cell known only now).
+    const bool decided = decides && !otherParts && key.cell.exact;
     const bool readRecords = !decided || request.sortList != nullptr;
     const size_t limit = readRecords && records > 0 ? static_cast<size_t>(records) / kScanShare : SIZE_MAX;
     RangeReader reader(keys, h, index, key.descriptor->valueType, key.field->keySize);

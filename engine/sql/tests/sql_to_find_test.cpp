@@ -388,6 +388,7 @@ TEST_F(SqlToFind, AnIndexRangeThatIsTheWholeConditionFindsWhatTheScanFinds) {
         // records to read for the range.
         {"town in ('Oslow', 'Osl') and town = 'osl'", kFindScan},
     };
+    IndexByFind(kPlaces, 0, "O");
     const auto run = [&](const std::string& where, int* ran) {
         const std::string statement = "select * from places where " + where;
         EngineFind* f = nullptr;

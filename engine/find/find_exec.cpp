@@ -223,7 +223,8 @@ struct Run {
     }
 
     // Strategy 3 for a formula find: the candidates of `narrow`'s index
-    // range, each tested by the formula; kNoUsableRange when none serves.
+    // range, each tested by the formula unless the range `decides` it;
+    // kNoUsableRange when none serves.
     int FormulaRange(EngineFind* narrow, bool decides) {
         return Deliver([&](int32_t* found) { return RunFormulaRange(scan, narrow, found, decides); }, kNoUsableRange);
     }

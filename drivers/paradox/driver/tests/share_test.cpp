@@ -13,6 +13,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -531,6 +532,61 @@ TEST_F(PxShare, TheNextRunOfReadsByKeySeesAnotherUsersChange) {
                      names == (std::vector<std::string>{"r2", "a30", "r4"}));
         STEP(25, run({40, 30}, 1, &count, &names) == -3 && count == 0);
         bToA.Say();
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(a), 0);
+    EXPECT_EQ(ExitCode(b), 0);
+}
+
+// Reads the engine holds the table for keep the lock file between them: a
+// change another user makes meanwhile waits until the hold ends (it is let
+// go when the engine ends it, when another handle needs the lock file, and
+// at the close), and the next read after the hold sees it.
+TEST_F(PxShare, AHeldRunOfSingleReadsKeepsOtherUsersChangesOutUntilItEnds) {
+    Channel aToB, bToA;
+    const pid_t a = Spawn([&] {
+        User u;
+        STEP(1, u.Enter(0, net_.path(), stem_) == 0);
+        STEP(2, bToA.Hear());  // B holds the table and read 30
+        STATUS_STEP(3, u.Modify(30, "a30"));
+        aToB.Say();
+        STEP(4, bToA.Hear());  // B holds the table again and read 40
+        STATUS_STEP(5, u.Modify(40, "a40"));
+        aToB.Say();
+        return 0;
+    });
+    const pid_t b = Spawn([&] {
+        User u;
+        STEP(21, u.Enter(1, net_.path(), stem_) == 0);
+        std::string name;
+        STATUS_STEP(22, SetTableProperty(u.h, kTablePropertyIndexReadHold, 1));
+        const auto start = std::chrono::steady_clock::now();
+        STEP(23, u.Read(30, false, &name) == 0 && name == "r3");
+        bToA.Say();
+        usleep(20000);  // A is waiting for the lock file now
+        STEP(24, u.Read(30, false, &name) == 0);
+        // Only a hold that has not lasted its while yet is sure to keep A out.
+        if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(90)) STEP(25, name == "r3");
+        // Another handle needs the lock file: the kept hold yields to it.
+        TableHandle* other = nullptr;
+        SlotWord block[2] = {0, 0};
+        STATUS_STEP(26, OpenTable(0, (stem_ + ".DB").c_str(), &other, block, nullptr));
+        std::vector<uint8_t> buffer(256, 0);
+        int32_t count = 1;
+        const std::vector<uint8_t> k20 = ShareKey(20);
+        STATUS_STEP(27, ReadRecord(other, &count, k20.data(), 256, reinterpret_cast<RecordBuffer*>(buffer.data()), 0));
+        CloseTable(other);
+        STATUS_STEP(28, SetTableProperty(u.h, kTablePropertyIndexReadHold, 0));
+        STEP(29, aToB.Hear());
+        STEP(30, u.Read(30, false, &name) == 0 && name == "a30");
+        // The close lets a kept hold go too.
+        STATUS_STEP(31, SetTableProperty(u.h, kTablePropertyIndexReadHold, 1));
+        STEP(32, u.Read(40, false, &name) == 0 && name == "r4");
+        bToA.Say();
+        usleep(20000);
+        CloseTable(u.h);
+        u.h = nullptr;
+        STEP(33, aToB.Hear());
         return 0;
     });
     EXPECT_EQ(ExitCode(a), 0);

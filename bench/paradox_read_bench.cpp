@@ -25,6 +25,7 @@ extern "C" {
 #include <vector>
 
 #include "bench_runs.h"
+#include "driver_interface.h"
 #include "px_driver_state.h"
 #include "px_slots.h"
 #include "px_values.h"
@@ -114,6 +115,14 @@ struct Run {
             found += static_cast<uint64_t>(count);
         }
         return bench::Seconds(start);
+    }
+    // The same keys one by one while the engine's hold for a run of reads
+    // is on, as an enclosing operation sets it.
+    double HeldReads(const std::vector<uint32_t>& keys) {
+        if (SetTableProperty(table, kTablePropertyIndexReadHold, 1) != 0) return -1;
+        const double seconds = Reads(keys);
+        if (SetTableProperty(table, kTablePropertyIndexReadHold, 0) != 0) return -1;
+        return seconds;
     }
     // The same keys in runs of kRun ids per call, as the engine reads the
     // records of a found set or a join.
@@ -222,10 +231,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the table could not be prepared\n");
         status = 1;
     } else if (!options.syscalls.empty()) {
-        // --syscalls prepare | shared-walk | shared-reads | shared-runs:
-        // logged in, one walk, then the keyed reads (one by one, or in runs
-        // of ids); strace -c of two phases tells the system calls of a
-        // shared keyed read.
+        // --syscalls prepare | shared-walk | shared-reads | shared-held |
+        // shared-runs: logged in, one walk, then the keyed reads (one by
+        // one, one by one under the engine's hold, or in runs of ids);
+        // strace -c of two phases tells the system calls of a shared keyed
+        // read.
         CloseTable(run.table);
         run.table = nullptr;
         const std::string network = std::string(folder.data()) + "/net";
@@ -236,6 +246,8 @@ int main(int argc, char** argv) {
                 OpenTable(0, (run.stem + ".DB").c_str(), &run.table, block, nullptr) != 0 || run.Walk() < 0)
                 status = 1;
             else if (options.syscalls == "shared-reads" && run.Reads(keys) < 0)
+                status = 1;
+            else if (options.syscalls == "shared-held" && (run.HeldReads(keys) < 0 || run.found != g_reads))
                 status = 1;
             else if (options.syscalls == "shared-runs" && (run.RunReads(keys) < 0 || run.found != g_reads))
                 status = 1;

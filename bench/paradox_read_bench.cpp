@@ -13,6 +13,7 @@ extern "C" {
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@ extern "C" {
 #include <vector>
 
 #include "bench_runs.h"
+#include "driver_interface.h"
 #include "px_driver_state.h"
 #include "px_slots.h"
 #include "px_values.h"
@@ -108,6 +110,32 @@ struct Run {
             lqpdx::PutLongField(static_cast<int32_t>(k), id);
             int32_t count = 1;
             if (ReadRecord(table, &count, id, static_cast<SlotWord>(space.size()),
+                           reinterpret_cast<RecordBuffer*>(space.data()), 0) != 0)
+                return -1;
+            found += static_cast<uint64_t>(count);
+        }
+        return bench::Seconds(start);
+    }
+    // The same keys one by one while the engine's hold for a run of reads
+    // is on, as an enclosing operation sets it.
+    double HeldReads(const std::vector<uint32_t>& keys) {
+        if (SetTableProperty(table, kTablePropertyIndexReadHold, 1) != 0) return -1;
+        const double seconds = Reads(keys);
+        if (SetTableProperty(table, kTablePropertyIndexReadHold, 0) != 0) return -1;
+        return seconds;
+    }
+    // The same keys in runs of kRun ids per call, as the engine reads the
+    // records of a found set or a join.
+    static constexpr size_t kRun = 50;
+    double RunReads(const std::vector<uint32_t>& keys) {
+        const auto start = std::chrono::steady_clock::now();
+        found = 0;
+        std::vector<uint8_t> ids(kRun * 4);
+        for (size_t from = 0; from < keys.size(); from += kRun) {
+            const size_t n = std::min(kRun, keys.size() - from);
+            for (size_t i = 0; i < n; ++i) lqpdx::PutLongField(static_cast<int32_t>(keys[from + i]), &ids[i * 4]);
+            int32_t count = static_cast<int32_t>(n);
+            if (ReadRecord(table, &count, ids.data(), static_cast<SlotWord>(space.size()),
                            reinterpret_cast<RecordBuffer*>(space.data()), 0) != 0)
                 return -1;
             found += static_cast<uint64_t>(count);
@@ -203,9 +231,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the table could not be prepared\n");
         status = 1;
     } else if (!options.syscalls.empty()) {
-        // --syscalls prepare | shared-walk | shared-reads: logged in, one
-        // walk, then the keyed reads; strace -c of two phases tells the
-        // system calls of a shared keyed read.
+        // --syscalls prepare | shared-walk | shared-reads | shared-held |
+        // shared-runs: logged in, one walk, then the keyed reads (one by
+        // one, one by one under the engine's hold, or in runs of ids);
+        // strace -c of two phases tells the system calls of a shared keyed
+        // read.
         CloseTable(run.table);
         run.table = nullptr;
         const std::string network = std::string(folder.data()) + "/net";
@@ -216,6 +246,10 @@ int main(int argc, char** argv) {
                 OpenTable(0, (run.stem + ".DB").c_str(), &run.table, block, nullptr) != 0 || run.Walk() < 0)
                 status = 1;
             else if (options.syscalls == "shared-reads" && run.Reads(keys) < 0)
+                status = 1;
+            else if (options.syscalls == "shared-held" && (run.HeldReads(keys) < 0 || run.found != g_reads))
+                status = 1;
+            else if (options.syscalls == "shared-runs" && (run.RunReads(keys) < 0 || run.found != g_reads))
                 status = 1;
         }
     } else {
@@ -232,6 +266,10 @@ int main(int argc, char** argv) {
                 options.runs, [&] { return run.Walk(); }, [&] { return sqlite.Walk(&sqliteWalked); });
             const auto [reads, peerReads] = bench::RepeatInTurn(
                 options.runs, [&] { return run.Reads(keys); }, [&] { return sqlite.Reads(keys); });
+            uint64_t runFound = 0;
+            const auto [runReads, sqliteAgain] = bench::RepeatInTurn(
+                options.runs, [&] { const double s = run.RunReads(keys); runFound = run.found; return s; },
+                [&] { return sqlite.Reads(keys); });
             std::printf("rows %u, keyed reads %u, %d runs; walked %llu (driver), %llu (pxlib), %llu (sqlite3); "
                         "found %llu (driver), %llu (sqlite3)\n",
                         g_rows, g_reads, options.runs, static_cast<unsigned long long>(run.walked),
@@ -240,6 +278,7 @@ int main(int argc, char** argv) {
             bench::PrintLine("walk in key order", walk, "pxlib record by record", peerWalk);
             bench::PrintLine("walk in key order", walkAgain, "sqlite3 ORDER BY id", sqliteWalk);
             bench::PrintLine("keyed reads", reads, "sqlite3 indexed lookups", peerReads);
+            bench::PrintLine("keyed reads in runs of 50", runReads, "sqlite3 indexed lookups", sqliteAgain);
             PrintReadCalls("walk in key order", g_rows, [&] { run.Walk(); });
             PrintReadCalls("keyed reads", g_reads, [&] { run.Reads(keys); });
             PrintReadCalls("pxlib record by record", g_rows, [&] { PxlibWalk(run.stem + ".DB", &pxlibRead); });
@@ -259,18 +298,27 @@ int main(int argc, char** argv) {
             } else {
                 // The shared table beside its peers in turn; beside the
                 // unshared figures above (the login cannot alternate).
-                bench::Figures pxlibAgain, sqliteReads;
+                bench::Figures pxlibAgain, sqliteReads, sharedRuns, sqliteRuns;
                 std::tie(sharedWalk, pxlibAgain) =
                     bench::RepeatInTurn(options.runs, [&] { return run.Walk(); }, pxlibWalk);
                 std::tie(sharedReads, sqliteReads) = bench::RepeatInTurn(
                     options.runs, [&] { return run.Reads(keys); }, [&] { return sqlite.Reads(keys); });
+                uint64_t sharedRunFound = 0;
+                std::tie(sharedRuns, sqliteRuns) = bench::RepeatInTurn(
+                    options.runs, [&] { const double s = run.RunReads(keys); sharedRunFound = run.found; return s; },
+                    [&] { return sqlite.Reads(keys); });
                 bench::PrintLine("walk logged in (shared)", sharedWalk, "walk unshared", walk);
                 bench::PrintLine("walk logged in (shared)", sharedWalk, "pxlib record by record", pxlibAgain);
                 bench::PrintLine("keyed reads logged in", sharedReads, "keyed reads unshared", reads);
                 bench::PrintLine("keyed reads logged in", sharedReads, "sqlite3 indexed lookups", sqliteReads);
-                if (!sharedWalk.ok() || !sharedReads.ok() || run.walked != g_rows || run.found != g_reads) status = 1;
+                bench::PrintLine("runs of 50 logged in", sharedRuns, "runs of 50 unshared", runReads);
+                bench::PrintLine("runs of 50 logged in", sharedRuns, "sqlite3 indexed lookups", sqliteRuns);
+                if (!sharedWalk.ok() || !sharedReads.ok() || !sharedRuns.ok() || run.walked != g_rows ||
+                    run.found != g_reads || sharedRunFound != g_reads)
+                    status = 1;
             }
-            if (!walk.ok() || !reads.ok() || !peerWalk.ok() || !peerReads.ok() || run.walked != g_rows ||
+            if (!walk.ok() || !reads.ok() || !runReads.ok() || runFound != g_reads || !peerWalk.ok() ||
+                !peerReads.ok() || run.walked != g_rows ||
                 pxlibRead != g_rows || run.found != g_reads || sqlite.found != g_reads)
                 status = 1;
         }

@@ -3,6 +3,7 @@
 // before writing SQL, and saved query files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "document_records.h"
@@ -38,6 +39,11 @@ VLMR_EXPORT int SqlStatementIsReadOnly(const char* text);
 // of the document. 0, the parse's code, -2002 for a statement that does not
 // parse, -2 or -3 for a column or table the document lacks, -1000.
 VLMR_EXPORT int SQLToFnd(DocumentRecord* doc, const char* text, uint16_t table, EngineFind** find);
+// The name the table's driver gives it beside the document's (table
+// property 7), by which a statement given to SQLToFnd may also name the
+// table; 1 with the name in `name` (`size` bytes), 0 when it gives none or
+// the name is the document's own.
+VLMR_EXPORT int SqlTableBaseName(const TableRecord* table, char* name, size_t size);
 
 // Runs a statement; the result rows are served by a new scratch table.
 VLMR_EXPORT int SQLOpen(EngineConnectionRecord* connection, int typeIndex, const char* text, TableHandle** result,

@@ -103,11 +103,6 @@ void UpdateButtons(HWND dialog, const MacrosDialog* d) {
     CheckDlgButton(dialog, kInMenu, state);
 }
 
-void MarkChanged(DocumentRecord* doc) {
-    if (doc) doc->changedFlags |= 0x01;
-    app::AppQueueMenuRefresh(0, 0);
-}
-
 void ToggleInMenu(HWND dialog, MacrosDialog* d) {
     // A clear or mixed box becomes set; a set one clear.
     const bool set = IsDlgButtonChecked(dialog, kInMenu) != BST_CHECKED;
@@ -116,7 +111,7 @@ void ToggleInMenu(HWND dialog, MacrosDialog* d) {
         if (Macro30* m = array ? array->At(n) : nullptr)
             m->flags = set ? static_cast<uint16_t>(m->flags & ~kMacroHiddenFromMenu)
                            : static_cast<uint16_t>(m->flags | kMacroHiddenFromMenu);
-    MarkChanged(d->doc);
+    MacMarkDocumentChanged(d->doc);
     UpdateButtons(dialog, d);
 }
 
@@ -133,7 +128,7 @@ void DeleteSelected(HWND dialog, MacrosDialog* d) {
     if (app::ShowMessageId(referenced ? kMsgReferenced : kMsgDeleteMacrosAsk, MB_YESNO | MB_ICONQUESTION, {}) != IDYES) return;
     MacDeleteMacros(d->doc, selected);
     Refill(dialog, d, -1);
-    MarkChanged(d->doc);
+    MacMarkDocumentChanged(d->doc);
     UpdateButtons(dialog, d);
 }
 
@@ -230,6 +225,11 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 }  // namespace
+
+void MacMarkDocumentChanged(DocumentRecord* doc) {
+    if (doc) doc->changedFlags |= 0x01;
+    app::AppQueueMenuRefresh(0, 0);
+}
 
 int MacEditMacro(DocumentRecord* doc, int, const Macro30*) {
     const bool queueing = MacSetQueueEnabled(doc, false);

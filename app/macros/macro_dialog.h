@@ -22,6 +22,9 @@ int MacOpenMacrosDialog(DocumentRecord* doc, int n);
 // the program yet: it answers -1.
 int MacEditMacro(DocumentRecord* doc, int n, const Macro30* macro);
 
+// The document's macros changed: it is marked changed and the menus follow.
+void MacMarkDocumentChanged(DocumentRecord* doc);
+
 // Deletes the macros given by number (any order), from the highest down;
 // the references of the others follow each deletion.
 void MacDeleteMacros(DocumentRecord* doc, std::vector<int> numbers);

@@ -183,9 +183,21 @@ void RepaintUnder(HWND pad) {
     InvalidateRect(view, &r, FALSE);
 }
 
+// The pad's client area blanked through its own DC, white inside a black
+// line, until the view under it repaints.
+void Blank(HWND pad) {
+    HDC dc = GetDC(pad);
+    if (!dc) return;
+    RECT r{};
+    GetClientRect(pad, &r);
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    ReleaseDC(pad, dc);
+}
+
 LRESULT Clear(HWND pad) {
     if (!(State(pad) & kPadDrawn)) return 1;
     DropRecording(pad);
+    Blank(pad);
     RepaintUnder(pad);
     Set(pad, kPadRecording, reinterpret_cast<LONG_PTR>(StartRecording(pad, nullptr)));
     SetState(pad, kPadDrawn, false);

@@ -319,6 +319,7 @@ bool OleContainer::ItemToStorage(void*, std::vector<uint8_t>*) { return false; }
 bool OleContainer::ItemMetafile(void*, METAFILEPICT*) { return false; }
 HGLOBAL OleContainer::ItemGetDrawing(void*) { return nullptr; }
 bool OleContainer::ItemSetDrawing(void*, HGLOBAL) { return false; }
+void OleContainer::ItemMarkModified(void*) {}
 void* OleContainer::ItemCreateFromFile(views::ObjSlot*, const char*) { return nullptr; }
 void* OleContainer::ItemInsertNew(views::ObjSlot*, const char*) { return nullptr; }
 void* OleContainer::ItemFromClipboard(views::ObjSlot*, UINT, bool) { return nullptr; }

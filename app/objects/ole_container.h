@@ -89,6 +89,10 @@ public:
     // removes it) answers whether the storage took it.
     virtual HGLOBAL ItemGetDrawing(void* item);
     virtual bool ItemSetDrawing(void* item, HGLOBAL drawing);
+    // Marks the item modified once its storage went into the field's
+    // value (a container with servers then keeps the value and the running
+    // object in step); nothing for a container without servers.
+    virtual void ItemMarkModified(void* item);
     // New items for `slot`: a file embedded; a new object of the class
     // named (null: the one the user picks); the clipboard's object in
     // `format`, as a link when `link`. Null when none was made.

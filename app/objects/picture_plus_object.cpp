@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "app_state.h"
@@ -55,6 +56,8 @@ constexpr uint16_t kFieldTypePicture = 6;
 constexpr int kTypeNotKnown = -2;
 constexpr uint16_t kPictPlusNoEntry = 0x0800;   // blocks the drawing commands
 constexpr WPARAM kInvalidateWhole = 272;
+// Drawing units a frame grows by to take in the edit highlight around it.
+constexpr int kFrameGrowth = 3;
 constexpr UINT kMsgPageHidden = 47;
 constexpr char kTiffTag[] = "TIF";
 // Black one-unit frame, white inside, no shadow.
@@ -151,6 +154,22 @@ bool RecordsOleAllowed(uint32_t field) {
 bool OleAllowed(const ObjSlot* s) {
     const uint32_t field = PictPlusField(s);
     return field != kNoFieldId && (Access().oleAllowed ? Access().oleAllowed : RecordsOleAllowed)(field);
+}
+
+// A picture field's record keeps the class of the objects to insert into
+// it as its text.
+const char* RecordsOleClass(uint32_t field) {
+    DocumentRecord* doc = views::FldObjDocument();
+    const FieldRecord* f = doc && field != kNoFieldId ? schema::FldGetById(doc, field) : nullptr;
+    if (!f || (f->dataType & 0xFFFF) != kFieldTypePicture || !f->text || !*f->text) return nullptr;
+    return f->text;
+}
+
+// The class a click inserts an object of: only into a field that takes them.
+std::string OleClassToInsert(const ObjSlot* s) {
+    if (!OleAllowed(s)) return {};
+    const char* name = (Access().oleClass ? Access().oleClass : RecordsOleClass)(PictPlusField(s));
+    return name ? name : "";
 }
 
 std::vector<uint8_t> BytesOf(HGLOBAL value) {
@@ -619,6 +638,41 @@ intptr_t CommandAvailable(ObjSlot* s, WPARAM w, LPARAM l) {
 
 void InvalidateWhole(ObjSlot* s) { views::ObjSend(s, views::OM_INVALIDATE, kInvalidateWhole, 0); }
 
+// The object's window rectangle (twips of the view's client area, as the
+// pane's clicks are measured) in the view's client pixels, where the pad
+// goes: outside painting the view's DC has no mapping to convert with.
+RECT TwipsToClient(HWND view, const RECT& r) {
+    int dpiX = 96, dpiY = 96;
+    if (HDC dc = GetDC(view)) {
+        dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
+        dpiY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
+        ReleaseDC(view, dc);
+    }
+    return RECT{MulDiv(r.left, dpiX, 1440), MulDiv(r.top, dpiY, 1440), MulDiv(r.right, dpiX, 1440),
+                MulDiv(r.bottom, dpiY, 1440)};
+}
+
+// The object's frame, grown by `units` drawing units (one drawing unit is
+// a pixel of the view; negative shrinks it), invalidated in the view window.
+void InvalidateFrame(ObjSlot* s, int units) {
+    HWND view = app::CurrentView().window;
+    if (!view) return;
+    RECT r = TwipsToClient(view, views::ShapeWindowRect(s));
+    InflateRect(&r, units, units);
+    InvalidateRect(view, &r, TRUE);
+}
+
+// Message 10 with wparam 0x40: the frame shrunk by one drawing unit, or
+// grown by three to take in the edit highlight while the object is the
+// field in edit.
+intptr_t Invalidate(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (!(w & 0x40)) return views::FldObjProcCommon(s, views::OM_INVALIDATE, w, l);
+    const views::ViewInstance* v = views::ObjCurrentView();
+    const uint16_t index = views::ShapeSlotIndex(s);
+    InvalidateFrame(s, v && index && v->fieldInEdit == index ? kFrameGrowth : -1);
+    return 0;
+}
+
 // A METAFILEPICT block for the clipboard (it owns the metafile).
 HGLOBAL MetafilePictBlock(const METAFILEPICT& picture) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
@@ -816,7 +870,9 @@ intptr_t OleNotify(ObjSlot* s, WPARAM w) {
     HGLOBAL value = record ? FieldValue(PictPlusField(s), record) : nullptr;
     void* item = FindItem(s, record, value);
     if (value) GlobalFree(value);
-    if (item && StoreItem(s, record, item)) InvalidateWhole(s);
+    if (!item || !StoreItem(s, record, item)) return 0;
+    Ole().ItemMarkModified(item);
+    InvalidateFrame(s, kFrameGrowth);
     return 0;
 }
 
@@ -872,20 +928,6 @@ HGLOBAL CombineDrawing(HGLOBAL current, HGLOBAL drawing) {
 
 int32_t ToHimetric(int32_t layoutUnits) {
     return static_cast<int32_t>(static_cast<int64_t>(layoutUnits) / 16 * 2540 / 1440);
-}
-
-// The object's window rectangle (twips of the view's client area, as the
-// pane's clicks are measured) in the view's client pixels, where the pad
-// goes: outside painting the view's DC has no mapping to convert with.
-RECT TwipsToClient(HWND view, const RECT& r) {
-    int dpiX = 96, dpiY = 96;
-    if (HDC dc = GetDC(view)) {
-        dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
-        dpiY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
-        ReleaseDC(view, dc);
-    }
-    return RECT{MulDiv(r.left, dpiX, 1440), MulDiv(r.top, dpiY, 1440), MulDiv(r.right, dpiX, 1440),
-                MulDiv(r.bottom, dpiY, 1440)};
 }
 
 intptr_t BeginDrawing(ObjSlot* s, views::ViewInstance* v) {
@@ -1007,10 +1049,16 @@ intptr_t Click(ObjSlot* s, WPARAM w) {
         return 1;
     }
     void* record = CurrentRecord();
-    HGLOBAL value = record ? FieldValue(PictPlusField(s), record) : nullptr;
+    if (!record) return 0;
+    HGLOBAL value = FieldValue(PictPlusField(s), record);
     const bool ole = value && IsOleValue(value);
     if (value) GlobalFree(value);
-    if (!ole) return 0;
+    if (!ole) {
+        // A field that names a class gets a new object of it.
+        const std::string name = OleClassToInsert(s);
+        if (!name.empty()) views::ObjSend(s, kPictPlusMsgInsertObject, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        return 0;
+    }
     views::ObjSend(s, views::OM_EDIT, 0x04, reinterpret_cast<LPARAM>(views::ObjCurrentView()));
     value = FieldValue(PictPlusField(s), record);
     if (void* item = value ? ItemFor(s, record, value) : nullptr) {
@@ -1070,6 +1118,7 @@ intptr_t Handle(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             s->typeData = nullptr;
             return views::FldObjProcCommon(s, message, w, l);
         case views::OM_PAINT: return Paint(s, w, l);
+        case views::OM_INVALIDATE: return Invalidate(s, w, l);
         case views::OM_DRAG: return CreateByTool(s, w, l);
         case views::OM_EDIT: return Edit(s, w, l);
         case views::OM_GETFIELD: return BoundField(s, w, l);

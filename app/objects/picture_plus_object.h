@@ -64,6 +64,9 @@ struct PictPlusFieldAccess {
     void* (*record)() = nullptr;
     // Whether the field takes OLE objects (its record does not forbid them).
     bool (*oleAllowed)(uint32_t field) = nullptr;
+    // The class of the objects a click on the field inserts (its picture
+    // option), or null for none.
+    const char* (*oleClass)(uint32_t field) = nullptr;
 };
 // Installs `access` (empty entries: the records' own); returns the ones
 // installed before.

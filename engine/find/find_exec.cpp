@@ -223,9 +223,10 @@ struct Run {
     }
 
     // Strategy 3 for a formula find: the candidates of `narrow`'s index
-    // range, each tested by the formula; kNoUsableRange when none serves.
-    int FormulaRange(EngineFind* narrow) {
-        return Deliver([&](int32_t* found) { return RunFormulaRange(scan, narrow, found); }, kNoUsableRange);
+    // range, each tested by the formula unless the range `decides` it;
+    // kNoUsableRange when none serves.
+    int FormulaRange(EngineFind* narrow, bool decides) {
+        return Deliver([&](int32_t* found) { return RunFormulaRange(scan, narrow, found, decides); }, kNoUsableRange);
     }
 
     // Strategy 3; kNoUsableRange when no cell of the chain can use an index.
@@ -302,8 +303,8 @@ int FormulaFind(Run& run, EngineFind* f, uint16_t mainTable, DocumentRecord* doc
     // The formula's number comparisons narrow it to an index range where
     // nothing else needs the joins.
     if (!SortNamesOtherTables(run.scan.sortList, mainTable, doc))
-        if (EngineFind* narrow = FormulaNarrowing(code, size, mainTable, doc)) {
-            const int ranged = run.FormulaRange(narrow);
+        if (bool decides = false; EngineFind* narrow = FormulaNarrowing(code, size, mainTable, doc, &decides)) {
+            const int ranged = run.FormulaRange(narrow, decides);
             FndFree(narrow);
             if (ranged != kNoUsableRange) {
                 if (ranged == 0) *strategy = kFindIndexRange;

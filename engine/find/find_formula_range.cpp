@@ -50,7 +50,7 @@ T Read(const uint8_t* p) {
 }
 
 // The postfix code as a tree; false for code this reading does not know.
-bool ReadTree(const uint8_t* code, size_t size, std::vector<RangeNode>* nodes, size_t* root) {
+bool ReadTree(const uint8_t* code, size_t size, std::vector<RangeNode>* nodes, size_t* root, bool* caseSensitive) {
     std::vector<size_t> stack;
     auto take = [&](RangeNode n, size_t arity) {
         if (stack.size() < arity || nodes->size() >= kMaxNodes) return false;
@@ -104,6 +104,7 @@ bool ReadTree(const uint8_t* code, size_t size, std::vector<RangeNode>* nodes, s
             ok = take(n, 0);
         } else if (op == kCodeCaseSensitive || op == kCodeCaseInsensitive) {
             // A mode for what follows, no value of its own.
+            if (op == kCodeCaseSensitive) *caseSensitive = true;
         } else {
             return false;
         }
@@ -169,10 +170,32 @@ public:
             for (const size_t child : n.children) Collect(child);
             return;
         }
+        // A term adds a part, or it is left to the test of the formula.
+        const size_t partsBefore = PartsHeld();
         if (const uint32_t field = NotBlankField(n)) {
             notBlank_.push_back(field);
+            blankTests_.push_back(field);
             return;
         }
+        CollectTerm(n);
+        if (PartsHeld() == partsBefore) leftOver_ = true;
+    }
+
+    // Whether the cells select exactly the formula's records (see
+    // FormulaNarrowing): no term left over, text equalities alone (a LIKE
+    // tests more than its beginning), and every field
+    // whose blanks the formula rejects is one with parts.
+    bool Decides() const {
+        if (leftOver_ || byField_.empty()) return false;
+        for (const auto& [fieldId, field] : byField_)
+            for (const Comparison& c : field.parts)
+                if (c.op != kOpEqual || c.text.empty()) return false;
+        for (const uint32_t field : blankTests_)
+            if (!byField_.count(field)) return false;
+        return true;
+    }
+
+    void CollectTerm(const RangeNode& n) {
         if (n.op == kCodeFunction) {
             CollectFunction(n);
             return;
@@ -312,21 +335,35 @@ private:
     const std::vector<RangeNode>& nodes_;
     uint16_t table_;
     const DocumentRecord* doc_;
+    // The parts gathered so far, over every field.
+    size_t PartsHeld() const {
+        size_t n = 0;
+        for (const auto& [fieldId, field] : byField_) n += field.parts.size();
+        return n;
+    }
+
     std::map<uint32_t, FieldParts> byField_;  // ordered: the cells come out alike every time
     std::vector<uint32_t> notBlank_;
+    std::vector<uint32_t> blankTests_;        // fields of the formula's own not-blank tests
+    bool leftOver_ = false;                   // a term the cells do not hold
 };
 
 }  // namespace
 
-EngineFind* FormulaNarrowing(const uint8_t* code, uint16_t size, uint16_t table, const DocumentRecord* doc) {
+EngineFind* FormulaNarrowing(const uint8_t* code, uint16_t size, uint16_t table, const DocumentRecord* doc,
+                             bool* decides) {
+    if (decides) *decides = false;
     if (!code || !doc) return nullptr;
     std::vector<RangeNode> nodes;
     size_t root = 0;
-    if (!ReadTree(code, size, &nodes, &root)) return nullptr;
+    bool caseSensitive = false;
+    if (!ReadTree(code, size, &nodes, &root, &caseSensitive)) return nullptr;
     Narrowing narrowing(nodes, table, doc);
     if (!narrowing.FieldsAreOwn()) return nullptr;
     narrowing.Collect(root);
-    return narrowing.MakeFind();
+    EngineFind* f = narrowing.MakeFind();
+    if (decides) *decides = f && !caseSensitive && narrowing.Decides();
+    return f;
 }
 
 }  // namespace qengine::find

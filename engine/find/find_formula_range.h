@@ -15,6 +15,13 @@ namespace qengine::find {
 // the cell's parts ANDed. Null when the formula has no such term, names a
 // field of another table, or holds an operation this reading does not know.
 // The caller frees the find with FndFree.
-EngineFind* FormulaNarrowing(const uint8_t* code, uint16_t size, uint16_t table, const DocumentRecord* doc);
+// *decides (when given) tells whether the find's cells select exactly the
+// records the formula finds, so that an index range that decides its cell
+// by itself needs no test of the formula: every term went into a cell, and
+// every part is a text equality or a list of texts compared without regard
+// to case (a number comparison allows the formula's tolerance, which a key
+// range does not).
+EngineFind* FormulaNarrowing(const uint8_t* code, uint16_t size, uint16_t table, const DocumentRecord* doc,
+                             bool* decides = nullptr);
 
 }  // namespace qengine::find

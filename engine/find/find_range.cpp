@@ -656,7 +656,36 @@ int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
     return DeliverIds(request, h, reader.ids_, first, readRecords, found);
 }
 
-int RunFormulaRange(const ScanRequest& request, EngineFind* narrow, int32_t* found) {
+namespace {
+
+// The ids in ascending order. A range of one value mostly gives its ids
+// ascending already: the runs that ascend are merged, two by two, where
+// there are few of them, and sorted otherwise.
+void InFileOrder(std::vector<uint32_t>* ids) {
+    std::vector<size_t> ends;  // where each ascending run ends
+    for (size_t i = 1; i < ids->size() && ends.size() <= kMaxAlternatives; ++i)
+        if ((*ids)[i] < (*ids)[i - 1]) ends.push_back(i);
+    if (ends.size() > kMaxAlternatives) {
+        std::sort(ids->begin(), ids->end());
+        return;
+    }
+    ends.push_back(ids->size());
+    const auto at = [ids](size_t n) { return ids->begin() + static_cast<std::ptrdiff_t>(n); };
+    while (ends.size() > 1) {
+        std::vector<size_t> merged;
+        size_t start = 0;
+        for (size_t r = 0; r < ends.size(); r += 2) {
+            if (r + 1 < ends.size()) std::inplace_merge(at(start), at(ends[r]), at(ends[r + 1]));
+            start = ends[std::min(r + 1, ends.size() - 1)];
+            merged.push_back(start);
+        }
+        ends.swap(merged);
+    }
+}
+
+}  // namespace
+
+int RunFormulaRange(const ScanRequest& request, EngineFind* narrow, int32_t* found, bool decides) {
     *found = 0;
     TableRecord* t = TableById(request.doc, request.table);
     if (!TableIsOpen(t) || !narrow || t->engineTable->recordIdSize != 4) return kNoUsableRange;
@@ -668,13 +697,18 @@ int RunFormulaRange(const ScanRequest& request, EngineFind* narrow, int32_t* fou
     TableHandle* h = t->engineTable;
     uint32_t index = 0;
     int32_t records = -1;
+    // A statement's find makes no index of its own: it reads one already there.
     if (const int rc = PrepareKeyCell(keys, &key, false, &index, &records); rc != 0) return rc;
-    const size_t limit = records > 0 ? static_cast<size_t>(records) / kScanShare : SIZE_MAX;
+    // The cell's ranges are the formula's answer (its cell known only now).
+    const bool decided = decides && !otherParts && key.cell.exact;
+    const bool readRecords = !decided || request.sortList != nullptr;
+    const size_t limit = readRecords && records > 0 ? static_cast<size_t>(records) / kScanShare : SIZE_MAX;
     RangeReader reader(keys, h, index, key.descriptor->valueType, key.field->keySize);
     if (const int rc = reader.Gather(key.cell.ranges, limit); rc != 0) return rc;
-    std::sort(reader.ids_.begin(), reader.ids_.end());
+    InFileOrder(&reader.ids_);
     reader.ids_.erase(std::unique(reader.ids_.begin(), reader.ids_.end()), reader.ids_.end());
-    return DeliverIds(request, h, reader.ids_, IdSource::kAllRequests, true, found);
+    return DeliverIds(request, h, reader.ids_, decided ? IdSource::kNoTest : IdSource::kAllRequests, readRecords,
+                      found);
 }
 
 int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked,

@@ -79,11 +79,14 @@ int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found);
 
 // Strategy 3 for a formula find (the request's find): the candidates come
 // from the first usable cell of `narrow` (FormulaNarrowing), read through
-// its field's index, and each is tested by the whole formula. They are
-// handed on in file order, as the scan would find them. kNoUsableRange when
-// no cell can use an index or the candidates are too large a share of the
-// table for reads by id to beat the scan.
-int RunFormulaRange(const ScanRequest& request, EngineFind* narrow, int32_t* found);
+// its field's index, and each is tested by the whole formula, unless
+// `decides` (FormulaNarrowing's answer) and the cell is the only one and
+// its ranges decide it: then the ids are the records found, read only where
+// a sort key needs them. They are handed on in file order, as the scan
+// would find them. kNoUsableRange when no cell can use an index or the
+// records to read are too large a share of the table for reads by id to
+// beat the scan.
+int RunFormulaRange(const ScanRequest& request, EngineFind* narrow, int32_t* found, bool decides = false);
 
 // Strategy 2, for finds of several requests on one table: the ids of every
 // request's key cell gathered into one set by record number. When the set

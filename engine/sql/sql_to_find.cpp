@@ -83,8 +83,8 @@ int CaseOfField(uint32_t fieldId, uint32_t* caseSensitive, void* doc) {
 // The name a table's driver gives it beside the document's (property 7).
 std::string BaseName(const TableRecord* t) {
     SlotWord name = 0;
-    if (!TableIsOpen(t) || XGetTableProperty(t->engineTable, kTablePropertyBaseName, reinterpret_cast<SlotWord>(&name)) != 0 ||
-        !name)
+    if (!t || !TableIsOpen(t) ||
+        XGetTableProperty(t->engineTable, kTablePropertyBaseName, reinterpret_cast<SlotWord>(&name)) != 0 || !name)
         return {};
     return reinterpret_cast<const char*>(name);
 }
@@ -117,6 +117,15 @@ int ConvertStatement(DocumentRecord* doc, const char* text, uint16_t table, Engi
 
 }  // namespace
 }  // namespace qengine::sql
+
+VLMR_EXPORT int SqlTableBaseName(const TableRecord* table, char* name, size_t size) {
+    if (!name || size == 0) return 0;
+    name[0] = 0;
+    const std::string base = qengine::sql::BaseName(table);
+    if (base.empty() || base == table->displayName || base.size() >= size) return 0;
+    std::memcpy(name, base.c_str(), base.size() + 1);
+    return 1;
+}
 
 VLMR_EXPORT int SQLToFnd(DocumentRecord* doc, const char* text, uint16_t table, EngineFind** find) {
     if (!doc || !text || !find) return kEngineBadArgument;

@@ -19,7 +19,7 @@
     X(FndCopyList) X(FndFree) X(FndFindField) X(FndParse) X(FndDisplay) X(FndEvalAll) X(FndExecStart)       \
     X(FndExecMore) X(FndExecCount) X(FndResultFree) X(ReadSort) X(dsortFree) X(exprDelS) X(FndGetToken) X(exprDisplay) X(exprEvalS) X(exprCreateS) X(exprAddS) \
     X(DataBuffInit) X(DataBuffSetValue) X(FndNewFormula) X(exprParse) X(FndFoundRecord) X(XReadRecord) X(XDBLogin) X(XDBLogout) X(exprSizeS) X(DataBuffGetValuePtr) \
-    X(XReadMemo) X(XWriteMemo) X(XReadFirst) X(XReadNext) X(XCreateTable) X(XInsertRecord)
+    X(XReadMemo) X(XWriteMemo) X(XReadFirst) X(XReadNext) X(XCreateTable) X(XInsertRecord) X(XIndex)
 
 struct FindApi {
 #define FIND_API_MEMBER(name) decltype(&::name) name = nullptr;

@@ -31,6 +31,12 @@ std::string StoredField(uint32_t id) {
     return objects::FormatStoredRef(ref);
 }
 
+std::string StoredText(const std::vector<TextPiece>& pieces) {
+    std::string text;
+    for (const TextPiece& piece : pieces) text += piece.field ? StoredField(piece.field) : piece.text;
+    return text;
+}
+
 bool FieldShowsText(DocumentRecord* doc, uint32_t field) {
     schema::FieldInfo info{};
     return schema::FldGetInfoIfValid(doc, field, &info) && info.type != kPictureType;
@@ -45,6 +51,15 @@ uint16_t PlaceBodyText(const APartAssistant& part, int32_t xScale, int32_t yScal
     const views::LRect body = views::LayoutGetPartRefRect(layout, ref);
     const views::LRect at = AsstClampIntoTarget(AsstToLRect(part.ScaledRect(xScale, yScale)), body);
     return AsstCreateText(layout, ref, at, text, stored, part.Style());
+}
+
+// A paragraph of the letter at the part's place: the pieces between two
+// line breaks.
+void WriteParagraph(const APartAssistant& part, int32_t xScale, int32_t yScale, std::vector<TextPiece> pieces) {
+    AsstPlaceLetterParagraph(part, xScale, yScale);
+    pieces.insert(pieces.begin(), TextPiece{"\r\n"});
+    pieces.push_back(TextPiece{"\r\n"});
+    AsstWriteIntoLetter(part.Owner(), pieces);
 }
 
 // The default printer's settings turned to the envelope's orientation and
@@ -74,46 +89,81 @@ std::vector<AddressEntry> AsstAddressEntries(const app::AMailAssistantRes& forma
     return out;
 }
 
-std::string AsstAddressText(DocumentRecord* doc, const std::vector<AddressEntry>& entries) {
-    std::string text;
+std::vector<TextPiece> AsstAddressPieces(DocumentRecord* doc, const std::vector<AddressEntry>& entries) {
+    std::vector<TextPiece> pieces;
     int line = 0;
     bool first = true;
     for (const AddressEntry& entry : entries) {
         if (!FieldShowsText(doc, entry.field)) continue;
-        if (!first) text += entry.line > line ? "\n" : " ";
+        if (!first) pieces.push_back(TextPiece{entry.line > line ? "\n" : " "});
         line = std::max(line, entry.line);
         first = false;
-        text += entry.before + StoredField(entry.field) + entry.after;
+        if (!entry.before.empty()) pieces.push_back(TextPiece{entry.before});
+        pieces.push_back(TextPiece{{}, entry.field});
+        if (!entry.after.empty()) pieces.push_back(TextPiece{entry.after});
     }
-    return text;
+    return pieces;
+}
+
+std::string AsstAddressText(DocumentRecord* doc, const std::vector<AddressEntry>& entries) {
+    return StoredText(AsstAddressPieces(doc, entries));
+}
+
+std::vector<TextPiece> AsstSalutationPieces(uint32_t firstField, uint32_t secondField, const std::string& opening,
+                                            const std::string& closing) {
+    std::vector<TextPiece> pieces;
+    if (!opening.empty()) pieces.push_back(TextPiece{opening});
+    bool before = !opening.empty();
+    for (uint32_t field : {firstField, secondField}) {
+        if (field == kNoFieldId) continue;
+        if (before) pieces.push_back(TextPiece{" "});
+        pieces.push_back(TextPiece{{}, field});
+        before = true;
+    }
+    if (!closing.empty()) pieces.push_back(TextPiece{closing});
+    return pieces;
 }
 
 std::string AsstSalutationText(uint32_t firstField, uint32_t secondField, const std::string& opening,
                                const std::string& closing) {
-    std::string text = opening;
-    bool before = !opening.empty();
-    for (uint32_t field : {firstField, secondField}) {
-        if (field == kNoFieldId) continue;
-        if (before) text += ' ';
-        text += StoredField(field);
-        before = true;
-    }
-    return text + closing;
+    return StoredText(AsstSalutationPieces(firstField, secondField, opening, closing));
 }
 
 int ASalutationPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
+    if (AsstLetterEditor(Owner())) {
+        WriteParagraph(*this, xScale, yScale, AsstSalutationPieces(m_first, m_second, m_opening, m_closing));
+        return 0;
+    }
     return PlaceBodyText(*this, xScale, yScale, Text(), true);
 }
 
 int AEnvelopeTextPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
+    if (!m_ownObject && AsstLetterEditor(Owner())) {
+        AsstPlaceLetterParagraph(*this, xScale, yScale);
+        AsstWriteIntoLetter(Owner(), {TextPiece{m_text}});
+        return 0;
+    }
     return PlaceBodyText(*this, xScale, yScale, m_text, false);
 }
 
-int AEnvelopeAddressPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
+uint16_t AInsideAddressPartAssistant::PlaceOwnObject(int32_t xScale, int32_t yScale) {
     if (m_entries.empty()) return 0;
     views::LayoutRecord* layout = AsstBuildLayout();
     const std::string text = AsstAddressText(layout ? layout->document : nullptr, m_entries);
-    const uint16_t slot = PlaceBodyText(*this, xScale, yScale, text, true);
+    return PlaceBodyText(*this, xScale, yScale, text, true);
+}
+
+int AInsideAddressPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
+    if (AsstLetterEditor(Owner())) {
+        views::LayoutRecord* layout = AsstBuildLayout();
+        WriteParagraph(*this, xScale, yScale, AsstAddressPieces(layout ? layout->document : nullptr, m_entries));
+        return 0;
+    }
+    return PlaceOwnObject(xScale, yScale);
+}
+
+int AEnvelopeAddressPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
+    const uint16_t slot = PlaceOwnObject(xScale, yScale);
     if (slot && Owner()) Owner()->SetLetterIndex(slot);
     return slot;
 }

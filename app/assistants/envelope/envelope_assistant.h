@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document_records.h"
+#include "letter_parts.h"
 #include "platform/win_types.h"
 #include "resource_tables.h"
 #include "view_assistant.h"
@@ -28,52 +29,79 @@ struct AddressEntry {
 // in format order.
 std::vector<AddressEntry> AsstAddressEntries(const app::AMailAssistantRes& formats);
 
-// The address as a text with stored field references: entries of one line
-// joined by single blanks, a line break where the line number grows;
-// fields that do not exist and pictures are left out.
+// The address: entries of one line joined by single blanks, a line break
+// where the line number grows; fields that do not exist and pictures are
+// left out.
+std::vector<TextPiece> AsstAddressPieces(DocumentRecord* doc, const std::vector<AddressEntry>& entries);
+// The same as a text with stored field references.
 std::string AsstAddressText(DocumentRecord* doc, const std::vector<AddressEntry>& entries);
 
-// A text object of its own in the body: the return address.
+// A text: the return address and the closing of a letter, written at the
+// letter's caret in a paragraph of its own; outside a letter (and always
+// for `ownObject`) a text object of its own in the body.
 class AEnvelopeTextPartAssistant : public APartAssistant {
 public:
-    AEnvelopeTextPartAssistant(int partType, AAssistant* owner, const RECT& rect, std::string text, int style)
-        : APartAssistant(partType, owner, rect, style, -1, -1), m_text(std::move(text)) {}
+    AEnvelopeTextPartAssistant(int partType, AAssistant* owner, const RECT& rect, std::string text, int style,
+                               bool ownObject = false)
+        : APartAssistant(partType, owner, rect, style, -1, -1), m_text(std::move(text)), m_ownObject(ownObject) {}
     std::unique_ptr<APartAssistant> Clone() const override {
         return std::make_unique<AEnvelopeTextPartAssistant>(*this);
     }
-    // The object's slot; 0 when nothing was made (an empty text).
+    // The object's slot; 0 when nothing was made (an empty text) or the
+    // text went into the letter.
     int PlaceObjects(int32_t xScale, int32_t yScale) override;
     const std::string& Text() const { return m_text; }
 
 private:
     std::string m_text;
+    bool m_ownObject;
 };
 
-// The recipient's address in a text object of its own; the object becomes
-// the owner's letter object. No object for an address without entries.
-class AEnvelopeAddressPartAssistant : public APartAssistant {
+// The recipient's address: in a letter a paragraph at the caret between
+// line breaks; otherwise a text object of its own.
+class AInsideAddressPartAssistant : public APartAssistant {
 public:
-    AEnvelopeAddressPartAssistant(int partType, AAssistant* owner, const RECT& rect,
-                                  std::vector<AddressEntry> entries, int style)
+    AInsideAddressPartAssistant(int partType, AAssistant* owner, const RECT& rect, std::vector<AddressEntry> entries,
+                                int style)
         : APartAssistant(partType, owner, rect, style, -1, -1), m_entries(std::move(entries)) {}
     std::unique_ptr<APartAssistant> Clone() const override {
-        return std::make_unique<AEnvelopeAddressPartAssistant>(*this);
+        return std::make_unique<AInsideAddressPartAssistant>(*this);
     }
+    // The slot of the object of its own; 0 in a letter or when none was
+    // made.
     int PlaceObjects(int32_t xScale, int32_t yScale) override;
     const std::vector<AddressEntry>& Entries() const { return m_entries; }
+
+protected:
+    uint16_t PlaceOwnObject(int32_t xScale, int32_t yScale);
 
 private:
     std::vector<AddressEntry> m_entries;
 };
 
-// The salutation as a text with stored field references: the opening, the
-// fields (a blank before each one that follows something) and the closing;
-// a field of kNoFieldId is left out.
+// The address on a letter's envelope: always an object of its own, which
+// becomes the owner's letter object. No object for an address without
+// entries.
+class AEnvelopeAddressPartAssistant : public AInsideAddressPartAssistant {
+public:
+    using AInsideAddressPartAssistant::AInsideAddressPartAssistant;
+    std::unique_ptr<APartAssistant> Clone() const override {
+        return std::make_unique<AEnvelopeAddressPartAssistant>(*this);
+    }
+    int PlaceObjects(int32_t xScale, int32_t yScale) override;
+};
+
+// The salutation: the opening, the fields (a blank before each one that
+// follows something) and the closing; a field of kNoFieldId is left out.
 inline constexpr uint32_t kNoFieldId = 0xFFFFFFFF;
+std::vector<TextPiece> AsstSalutationPieces(uint32_t firstField, uint32_t secondField, const std::string& opening,
+                                            const std::string& closing);
+// The same as a text with stored field references.
 std::string AsstSalutationText(uint32_t firstField, uint32_t secondField, const std::string& opening,
                                const std::string& closing);
 
-// The salutation; outside a letter a text object of its own.
+// The salutation: in a letter a paragraph at the caret between line
+// breaks; outside a letter a text object of its own.
 class ASalutationPartAssistant : public APartAssistant {
 public:
     ASalutationPartAssistant(int partType, AAssistant* owner, const RECT& rect, uint32_t firstField, uint32_t secondField,

@@ -494,7 +494,7 @@ std::unique_ptr<APartAssistant> AInsideAddressPartAssistantDlg::BuildPart(AAssis
         if (field) collected.Add(field);
     }
     assistant.AddTablesOf(collected);
-    return std::make_unique<AEnvelopeAddressPartAssistant>(PartType(), &assistant, rect, AsstAddressEntries(formats), -1);
+    return std::make_unique<AInsideAddressPartAssistant>(PartType(), &assistant, rect, AsstAddressEntries(formats), -1);
 }
 
 }  // namespace asst

@@ -34,7 +34,7 @@ std::string EnvelopeName(const std::string& letterName) {
 std::unique_ptr<APartAssistant> EnvelopeEntryPart(const app::TemplateEntry& entry, AAssistant& letter,
                                                   AEnvelopeAssistant& envelope, bool returnAddress) {
     if (entry.partCode == kAddressEntry) {
-        const auto* address = dynamic_cast<const AEnvelopeAddressPartAssistant*>(AsstFindPartById(letter.Parts(), kAddressEntry, 0));
+        const auto* address = dynamic_cast<const AInsideAddressPartAssistant*>(AsstFindPartById(letter.Parts(), kAddressEntry, 0));
         if (!address) return nullptr;
         return std::make_unique<AEnvelopeAddressPartAssistant>(kAddressEntry, &envelope, entry.rect, address->Entries(), -1);
     }
@@ -43,7 +43,7 @@ std::unique_ptr<APartAssistant> EnvelopeEntryPart(const app::TemplateEntry& entr
         const auto* text =
             dynamic_cast<const AEnvelopeTextPartAssistant*>(AsstFindPartById(letter.Parts(), kReturnAddressStepEntry, 0));
         if (!text) return nullptr;
-        return std::make_unique<AEnvelopeTextPartAssistant>(entry.partCode, &envelope, entry.rect, text->Text(), -1);
+        return std::make_unique<AEnvelopeTextPartAssistant>(entry.partCode, &envelope, entry.rect, text->Text(), -1, true);
     }
     if (entry.partCode >= 23 && entry.partCode <= 26) {
         const TemplateEntry shape{entry.partCode, entry.rect, entry.parameter};

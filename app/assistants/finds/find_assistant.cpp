@@ -1,6 +1,8 @@
 #include "find_assistant.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -20,9 +22,13 @@
 #include "names.h"
 #include "neighbour_objects.h"
 #include "neighbours.h"
+#include "platform/win_commctrl.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
+#include "qengine_sql.h"
 #include "query_items.h"
+#include "schema.h"
+#include "sort_list.h"
 #include "sql_text.h"
 #include "table_helpers.h"
 #include "view_context.h"
@@ -41,6 +47,22 @@ constexpr UINT kNameCaption = 40022;
 constexpr uint32_t kConditionFields = 33600 | 0x300;
 constexpr int kMsgNothingFound = 33008;
 constexpr int kMsgFindNameOfOther = -9847;
+constexpr UINT kRangeTitle = 40029;
+constexpr UINT kRangeCaption = 40030;
+constexpr int kRangeChoiceFirst = 40142;   // four rows of 547
+constexpr int kRangeCountFormat = 40146;   // the count in 548
+constexpr int kRangePercentFormat = 40147; // each percentage of 551
+constexpr int kRangeWordsHighest = 40148, kRangeWordsLowest = 40149, kRangeWords = 40151;
+// The fields a range can be stated on.
+constexpr uint32_t kRangeFields = 336;
+constexpr uint32_t kRangeDefaultCount = 10;
+constexpr UINT kDuplicatesTitle = 40023, kDuplicatesCaption = 40024;
+constexpr UINT kDistinctTitle = 40025, kDistinctCaption = 40026;
+constexpr int kDistinctWords = 40152, kDuplicatesWords = 40153, kDuplicatesButFirstWords = 40154;
+// The fields whose values can be compared.
+constexpr uint32_t kValueFields = 0x750;
+constexpr UINT kSqlTitle = 40012;
+constexpr UINT kSqlCaption = 40161;
 
 // The kinds the first panel offers: the row's name, description and kind.
 struct FindKindRow {
@@ -48,6 +70,10 @@ struct FindKindRow {
 };
 constexpr FindKindRow kKindRows[] = {
     {40033, 40034, kFindTypeConditions},
+    {40035, 40036, kFindTypeDuplicates},
+    {40037, 40038, kFindTypeDistinct},
+    {40039, 40040, kFindTypeRange},
+    {40041, 40042, kFindTypeSql},
     {40045, 40046, kFindTypeAllRecords},
 };
 
@@ -126,6 +152,21 @@ std::string JoinedValues(const std::vector<AsstValuePair>& rows, uint16_t valueK
         text += row.first;
     }
     return text;
+}
+
+// A name as the statement writes it: plain names as they are, others (a
+// file name with its dot too) in double quotes.
+std::string SqlName(const std::string& name) {
+    return SqlIdentIsPlain(name) && name.find('.') == std::string::npos ? name : "\"" + name + "\"";
+}
+
+// The table as a statement converted for the document names it: by its
+// driver's name where that differs from the document's.
+std::string StatementTableName(DocumentRecord* doc, uint16_t tableId) {
+    const TableRecord* table = schema::DocGetTable(doc, tableId);
+    if (!table) return {};
+    char base[256] = {};
+    return SqlName(SqlTableBaseName(table, base, sizeof base) ? base : table->displayName);
 }
 
 // A find record's content moved out, its holders kept in the slot.
@@ -264,6 +305,38 @@ std::string AsstFindConditionPanel::Values() const { return WindowText(Item(kCon
 
 bool AsstFindConditionPanel::IsOr() const {
     return !First() && ::IsDlgButtonChecked(m_hWnd, kCondAnd) != BST_CHECKED;
+}
+
+std::string AsstFindConditionPanel::SqlClause() const {
+    AsstPanelCondition p;
+    if (!Condition(&p)) return {};
+    const AsstConditionOperator& op = AsstConditionOperators()[p.op];
+    AsstCondition c;
+    c.fieldType = schema::FldGetType(dialog_->Document(), p.fieldId);
+    c.operatorName = op.nameId;
+    c.sqlTemplate = LoadText(op.sqlTemplateId);
+    c.column = StatementTableName(dialog_->Document(), static_cast<uint16_t>(p.fieldId >> 16)) + "." + SqlName(p.field);
+    c.choices = p.choices;
+    c.choiceText = p.text;
+    AsstCondSource plain;
+    AsstCondText text;
+    switch (p.grid) {
+    case AsstGridKind::kNone: text.text = "(" + AsstFormatText(c.sqlTemplate, {c.column}) + ")"; break;
+    case AsstGridKind::kValue: text = AsstCondSqlFromValue(c, p.rows.empty() ? "" : p.rows[0].first, plain); break;
+    case AsstGridKind::kRange: {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const AsstValuePair& row : p.rows) rows.emplace_back(row.first, row.second);
+        text = AsstCondSqlFromRange(c, rows, plain);
+        break;
+    }
+    case AsstGridKind::kList: {
+        std::vector<std::string> values;
+        for (const AsstValuePair& row : p.rows) values.push_back(row.first);
+        text = AsstCondSqlFromList(c, values, plain);
+        break;
+    }
+    }
+    return text.ready ? text.text : std::string();
 }
 
 bool AsstFindConditionPanel::Condition(AsstPanelCondition* out) const {
@@ -524,6 +597,363 @@ BOOL AsstFindNamePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
     return ASqlAssPanel::OnCommand(wParam, lParam);
 }
 
+// ---- the fields compared between records
+
+AsstFindFieldPanel::AsstFindFieldPanel(AFindAssistantDlg* dialog, bool duplicates)
+    : ASqlAssPanel(duplicates ? kTemplateFindDuplicatesPanel : kTemplateFindDistinctPanel, dialog,
+                   duplicates ? kDuplicatesTitle : kDistinctTitle, duplicates ? kDuplicatesCaption : kDistinctCaption),
+      dialog_(dialog), duplicates_(duplicates) {
+    Create(duplicates ? kTemplateFindDuplicatesPanel : kTemplateFindDistinctPanel, dialog);
+}
+
+AsstFindFieldPanel::~AsstFindFieldPanel() {
+    if (m_hWnd) DestroyWindow();
+}
+
+BOOL AsstFindFieldPanel::OnInitDialog() {
+    ASqlAssPanel::OnInitDialog();
+    ListFillTables(dialog_->Document(), Item(kFieldsTable), 0);
+    ListChooseTable(Item(kFieldsTable), dialog_->MainTable());
+    ::EnableWindow(Item(kFieldsTable), FALSE);
+    ListFillFields(dialog_->Document(), dialog_->MainTable(), m_hWnd, kFieldsOffered, kValueFields);
+    return TRUE;
+}
+
+void AsstFindFieldPanel::Move(int from, int to, LRESULT row) {
+    const HWND source = Item(from);
+    if (row < 0) return;
+    const std::string text = ListText(source, row);
+    const LRESULT data = ::SendMessageA(source, LB_GETITEMDATA, static_cast<WPARAM>(row), 0);
+    ::SendMessageA(source, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+    const HWND target = Item(to);
+    const LRESULT at = ::SendMessageA(target, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (at >= 0) {
+        ::SendMessageA(target, LB_SETITEMDATA, static_cast<WPARAM>(at), data);
+        ::SendMessageA(target, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    }
+    Changed();
+}
+
+bool AsstFindFieldPanel::Choose(uint32_t fieldId) {
+    const LRESULT row = ListRowOfData(Item(kFieldsOffered), static_cast<LPARAM>(fieldId));
+    if (row < 0) return false;
+    Move(kFieldsOffered, kFieldsChosen, row);
+    return true;
+}
+
+std::vector<uint32_t> AsstFindFieldPanel::Chosen() const {
+    std::vector<uint32_t> ids;
+    const HWND chosen = Item(kFieldsChosen);
+    const LRESULT count = ::SendMessageA(chosen, LB_GETCOUNT, 0, 0);
+    for (LRESULT row = 0; row < count; ++row)
+        ids.push_back(static_cast<uint32_t>(::SendMessageA(chosen, LB_GETITEMDATA, static_cast<WPARAM>(row), 0)));
+    return ids;
+}
+
+bool AsstFindFieldPanel::ButFirst() const {
+    return duplicates_ && ::IsDlgButtonChecked(m_hWnd, kFieldsButFirst) == BST_CHECKED;
+}
+
+void AsstFindFieldPanel::Changed() {
+    if (dialog_) dialog_->UpdateState();
+}
+
+BOOL AsstFindFieldPanel::IsReady() { return Chosen().empty() ? FALSE : TRUE; }
+
+std::string AsstFindFieldPanel::Readable() const {
+    const HWND chosen = Item(kFieldsChosen);
+    const LRESULT count = ::SendMessageA(chosen, LB_GETCOUNT, 0, 0);
+    if (count <= 0) return {};
+    std::string names;
+    for (LRESULT row = 0; row < count; ++row) {
+        if (row) names += std::string(1, app::Locale().listSep) + " ";
+        names += ListText(chosen, row);
+    }
+    const int words = !duplicates_ ? kDistinctWords : ButFirst() ? kDuplicatesButFirstWords : kDuplicatesWords;
+    return AsstFormatText(LoadText(static_cast<UINT>(words)), {WindowText(Item(kFieldsTable)), names});
+}
+
+void* AsstFindFieldPanel::GetPanelData(int mode) {
+    if (mode != 2 || !IsReady()) return nullptr;
+    auto item = std::make_unique<AsstFieldSetItem>(duplicates_ ? kItemFieldSetOption : kItemFieldSet);
+    item->fieldIds = Chosen();
+    item->option = ButFirst() ? 1 : 0;
+    return item.release();
+}
+
+void AsstFindFieldPanel::LoadItem(AsstQueryItem* item) {
+    if (!item || item->GetKind() != (duplicates_ ? kItemFieldSetOption : kItemFieldSet)) return;
+    const auto* set = static_cast<const AsstFieldSetItem*>(item);
+    for (uint32_t id : set->fieldIds) Choose(id);
+    if (duplicates_) ::CheckDlgButton(m_hWnd, kFieldsButFirst, set->option ? BST_CHECKED : BST_UNCHECKED);
+    Changed();
+}
+
+BOOL AsstFindFieldPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    const auto selected = [this](int list) { return ::SendMessageA(Item(list), LB_GETCURSEL, 0, 0); };
+    if (id == kFieldsAdd || (id == kFieldsOffered && code == LBN_DBLCLK)) {
+        Move(kFieldsOffered, kFieldsChosen, selected(kFieldsOffered));
+        return TRUE;
+    }
+    if (id == kFieldsRemove || (id == kFieldsChosen && code == LBN_DBLCLK)) {
+        Move(kFieldsChosen, kFieldsOffered, selected(kFieldsChosen));
+        return TRUE;
+    }
+    if (id == kFieldsRemoveAll) {
+        while (::SendMessageA(Item(kFieldsChosen), LB_GETCOUNT, 0, 0) > 0) Move(kFieldsChosen, kFieldsOffered, 0);
+        return TRUE;
+    }
+    if (id == kFieldsButFirst) {
+        Changed();
+        return TRUE;
+    }
+    return ASqlAssPanel::OnCommand(wParam, lParam);
+}
+
+// ---- the highest or lowest records
+
+AsstFindRangePanel::AsstFindRangePanel(AFindAssistantDlg* dialog)
+    : ASqlAssPanel(kTemplateFindRangePanel, dialog, kRangeTitle, kRangeCaption), dialog_(dialog) {
+    Create(kTemplateFindRangePanel, dialog);
+}
+
+AsstFindRangePanel::~AsstFindRangePanel() {
+    if (m_hWnd) DestroyWindow();
+}
+
+BOOL AsstFindRangePanel::OnInitDialog() {
+    ASqlAssPanel::OnInitDialog();
+    for (int row = 0; row < 4; ++row)
+        ::SendMessageA(Item(kRangeChoice), CB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(LoadText(static_cast<UINT>(kRangeChoiceFirst + row)).c_str()));
+    ::SendMessageA(Item(kRangeChoice), CB_SETCURSEL, 0, 0);
+    for (int percent = 10; percent <= 100; percent += 10) {
+        const std::string text = AsstFormatText(LoadText(kRangePercentFormat), {std::to_string(percent)});
+        const LRESULT row = ::SendMessageA(Item(kRangePercent), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        if (row >= 0) ::SendMessageA(Item(kRangePercent), CB_SETITEMDATA, static_cast<WPARAM>(row), percent);
+    }
+    ::SendMessageA(Item(kRangePercent), CB_SETCURSEL, 0, 0);
+    SetAmount(kRangeDefaultCount);
+    ListFillTables(dialog_->Document(), Item(kRangeTable), 0);
+    ListChooseTable(Item(kRangeTable), dialog_->MainTable());
+    ::EnableWindow(Item(kRangeTable), FALSE);
+    ListFillFields(dialog_->Document(), dialog_->MainTable(), m_hWnd, kRangeField, kRangeFields);
+    ShowAmountControls();
+    return TRUE;
+}
+
+void AsstFindRangePanel::ShowAmountControls() {
+    const bool percent = Percent();
+    ::ShowWindow(Item(kRangeCount), percent ? SW_HIDE : SW_SHOW);
+    ::ShowWindow(Item(kRangeSpin), percent ? SW_HIDE : SW_SHOW);
+    ::ShowWindow(Item(kRangePercent), percent ? SW_SHOW : SW_HIDE);
+}
+
+int AsstFindRangePanel::Choice() const {
+    const LRESULT row = ::SendMessageA(Item(kRangeChoice), CB_GETCURSEL, 0, 0);
+    return row < 0 || row > 3 ? 0 : static_cast<int>(row);
+}
+
+uint32_t AsstFindRangePanel::Count() const {
+    // The count is the first number in the edit's text.
+    const std::string text = WindowText(Item(kRangeCount));
+    const size_t digits = text.find_first_of("0123456789");
+    if (digits == std::string::npos) return 1;
+    const unsigned long n = std::strtoul(text.c_str() + digits, nullptr, 10);
+    return n < 1 ? 1 : static_cast<uint32_t>(std::min<unsigned long>(n, 0xFFFF));
+}
+
+uint32_t AsstFindRangePanel::Amount() const {
+    if (!Percent()) return Count();
+    const LPARAM percent = ::SendMessageA(Item(kRangePercent), CB_GETITEMDATA,
+                                          static_cast<WPARAM>(::SendMessageA(Item(kRangePercent), CB_GETCURSEL, 0, 0)), 0);
+    return percent < 0 ? 0 : static_cast<uint32_t>(std::min<LPARAM>(percent, 100));
+}
+
+uint32_t AsstFindRangePanel::FieldId() const {
+    const LPARAM data = SelectedData(Item(kRangeField));
+    return data < 0 ? 0 : static_cast<uint32_t>(data);
+}
+
+void AsstFindRangePanel::ChooseRow(int row) {
+    ::SendMessageA(Item(kRangeChoice), CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    ShowAmountControls();
+    Changed();
+}
+
+void AsstFindRangePanel::SetAmount(uint32_t amount) {
+    if (Percent()) {
+        // The nearest tenth the list offers, held to 100.
+        const uint32_t tenth = std::min<uint32_t>(std::max<uint32_t>((amount + 5) / 10, 1), 10);
+        ::SendMessageA(Item(kRangePercent), CB_SETCURSEL, tenth - 1, 0);
+    } else {
+        const std::string text =
+            AsstFormatText(LoadText(kRangeCountFormat), {std::to_string(std::max<uint32_t>(amount, 1))});
+        ::SetWindowTextA(Item(kRangeCount), text.c_str());
+    }
+    Changed();
+}
+
+bool AsstFindRangePanel::ChooseField(uint32_t fieldId) {
+    const LRESULT row = ListRowOfData(Item(kRangeField), static_cast<LPARAM>(fieldId));
+    if (row < 0) return false;
+    ::SendMessageA(Item(kRangeField), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    Changed();
+    return true;
+}
+
+void AsstFindRangePanel::Changed() {
+    if (dialog_) dialog_->UpdateState();
+}
+
+BOOL AsstFindRangePanel::IsReady() { return FieldId() != 0 && (Percent() || Count() >= 1) ? TRUE : FALSE; }
+
+std::string AsstFindRangePanel::Readable() const {
+    const uint32_t field = FieldId();
+    if (!field) return {};
+    const HWND fields = Item(kRangeField);
+    const std::string amount = Percent()
+                                   ? AsstFormatText(LoadText(kRangePercentFormat), {std::to_string(Amount())})
+                                   : std::to_string(Amount());
+    return AsstFormatText(LoadText(kRangeWords),
+                          {WindowText(Item(kRangeTable)), LoadText(Choice() < 2 ? kRangeWordsHighest : kRangeWordsLowest),
+                           amount, ListText(fields, ::SendMessageA(fields, LB_GETCURSEL, 0, 0))});
+}
+
+void* AsstFindRangePanel::GetPanelData(int mode) {
+    if (mode != 2 || !FieldId()) return nullptr;
+    auto item = std::make_unique<AsstRankingItem>();
+    item->choice = static_cast<uint16_t>(Choice());
+    item->amount = Amount();
+    item->fieldId = FieldId();
+    return item.release();
+}
+
+void AsstFindRangePanel::LoadItem(AsstQueryItem* item) {
+    if (!item || item->GetKind() != kItemRanking) return;
+    const auto* ranking = static_cast<const AsstRankingItem*>(item);
+    ChooseRow(ranking->choice > 3 ? 0 : ranking->choice);
+    SetAmount(ranking->amount);
+    ChooseField(ranking->fieldId);
+}
+
+BOOL AsstFindRangePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    if (id == kRangeChoice && code == CBN_SELCHANGE) {
+        ShowAmountControls();
+        Changed();
+        return TRUE;
+    }
+    if (id == kRangeCount && code == EN_KILLFOCUS) {
+        // Leaving the edit puts a count below 1 right.
+        SetAmount(Count());
+        return TRUE;
+    }
+    if ((id == kRangeCount && code == EN_CHANGE) || (id == kRangePercent && code == CBN_SELCHANGE) ||
+        (id == kRangeField && code == LBN_SELCHANGE)) {
+        Changed();
+        return TRUE;
+    }
+    return ASqlAssPanel::OnCommand(wParam, lParam);
+}
+
+BOOL AsstFindRangePanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->idFrom == static_cast<UINT_PTR>(kRangeSpin) && header->code == UDN_DELTAPOS) {
+        // Up adds one, down takes one away, never below 1.
+        const auto* change = reinterpret_cast<const NMUPDOWN*>(lParam);
+        const uint32_t count = Count();
+        SetAmount(change->iDelta > 0 ? count + 1 : (count > 1 ? count - 1 : 1));
+        if (result) *result = 1;
+        return TRUE;
+    }
+    return ASqlAssPanel::OnNotify(wParam, lParam, result);
+}
+
+// ---- the SQL statement
+
+AsstFindSqlPanel::AsstFindSqlPanel(AFindAssistantDlg* dialog)
+    : ASqlAssPanel(kTemplateFindSqlPanel, dialog, kSqlTitle, kSqlCaption), dialog_(dialog) {
+    Create(kTemplateFindSqlPanel, dialog);
+}
+
+AsstFindSqlPanel::~AsstFindSqlPanel() {
+    if (m_hWnd) DestroyWindow();
+}
+
+BOOL AsstFindSqlPanel::OnInitDialog() {
+    ASqlAssPanel::OnInitDialog();
+    ListFillTables(dialog_->Document(), Item(kFindSqlTable), 0);
+    if (!ListChooseTable(Item(kFindSqlTable), dialog_->MainTable()))
+        ::SendMessageA(Item(kFindSqlTable), CB_SETCURSEL, 0, 0);
+    TableChosen();
+    return TRUE;
+}
+
+void AsstFindSqlPanel::TableChosen() {
+    ::SendMessageA(Item(kFindSqlField), LB_RESETCONTENT, 0, 0);
+    if (const uint16_t table = ListChosenTable(Item(kFindSqlTable)))
+        ListFillFields(dialog_->Document(), table, m_hWnd, kFindSqlField, kConditionFields);
+}
+
+void AsstFindSqlPanel::InsertField() {
+    HWND fields = Item(kFindSqlField);
+    const LRESULT row = ::SendMessageA(fields, LB_GETCURSEL, 0, 0);
+    if (row < 0) return;
+    const std::string name =
+        StatementTableName(dialog_->Document(), ListChosenTable(Item(kFindSqlTable))) + "." + SqlName(ListText(fields, row));
+    ::SendMessageA(fields, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    ::SendMessageA(Item(kFindSqlText), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(name.c_str()));
+    ::SetFocus(Item(kFindSqlText));
+}
+
+BOOL AsstFindSqlPanel::IsReady() { return Text().find_first_not_of(" \t\r\n") != std::string::npos ? TRUE : FALSE; }
+
+std::string AsstFindSqlPanel::Text() const {
+    const HWND edit = Item(kFindSqlText);
+    const int length = ::GetWindowTextLengthA(edit);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    ::GetWindowTextA(edit, text.data(), length + 1);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+void AsstFindSqlPanel::SetText(const std::string& text, bool edited) {
+    setting_ = true;
+    ::SetWindowTextA(Item(kFindSqlText), text.c_str());
+    setting_ = false;
+    edited_ = edited;
+}
+
+void AsstFindSqlPanel::Regenerate() { SetText(dialog_->GeneratedSqlText(), false); }
+
+BOOL AsstFindSqlPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    if (id == kFindSqlText && code == EN_CHANGE) {
+        if (setting_ || edited_) return TRUE;
+        // The first change to a generated statement: kept by hand, or the
+        // generated statement comes back.
+        const int answer = finds::Services().ShowMessage(kMsgEditGeneratedText, MB_YESNO | kIconExclamation, nullptr);
+        if (answer == IDYES) edited_ = true;
+        else Regenerate();
+        dialog_->UpdateState();
+        return TRUE;
+    }
+    if (id == kFindSqlTable && code == CBN_SELCHANGE) {
+        TableChosen();
+        return TRUE;
+    }
+    if (id == kFindSqlField && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
+        InsertField();
+        return TRUE;
+    }
+    return ASqlAssPanel::OnCommand(wParam, lParam);
+}
+
 // ---- the host
 
 int FindAssistantHost::RunFind(uint16_t index) { return foundsets::FindRunForView(index, nullptr, 0, nullptr); }
@@ -558,6 +988,10 @@ AFindAssistantDlg::~AFindAssistantDlg() {
     for (AsstFindConditionPanel* panel : conditions_) delete panel;
     conditions_.clear();
     delete namePanel_;
+    delete sqlPanel_;
+    delete rangePanel_;
+    delete duplicatesPanel_;
+    delete distinctPanel_;
     delete typePanel_;
     if (g_running == this) g_running = nullptr;
 }
@@ -600,29 +1034,70 @@ AsstFindConditionPanel* AFindAssistantDlg::NewCondition(int number) {
 void AFindAssistantDlg::SetFindType(int type) {
     type_ = type;
     while (GetPanelCount() > 1) RemovePanelAt(GetPanelCount() - 1);
-    if (type == kFindTypeConditions) {
+    if (type == kFindTypeConditions || type == kFindTypeSql) {
         if (conditions_.empty()) conditions_.push_back(NewCondition(1));
         for (AsstFindConditionPanel* panel : conditions_) AddPanel(panel);
+        if (type == kFindTypeSql) {
+            if (!sqlPanel_) sqlPanel_ = new AsstFindSqlPanel(this);
+            AddPanel(sqlPanel_);
+        }
+        if (!namePanel_) namePanel_ = new AsstFindNamePanel(this);
+        AddPanel(namePanel_);
+    } else if (type == kFindTypeRange || type == kFindTypeDuplicates || type == kFindTypeDistinct) {
+        if (type == kFindTypeRange && !rangePanel_) rangePanel_ = new AsstFindRangePanel(this);
+        if (type == kFindTypeDuplicates && !duplicatesPanel_) duplicatesPanel_ = new AsstFindFieldPanel(this, true);
+        if (type == kFindTypeDistinct && !distinctPanel_) distinctPanel_ = new AsstFindFieldPanel(this, false);
+        AddPanel(type == kFindTypeRange ? static_cast<ASqlAssPanel*>(rangePanel_) : FieldPanel());
         if (!namePanel_) namePanel_ = new AsstFindNamePanel(this);
         AddPanel(namePanel_);
     }
     UpdateState();
 }
 
+bool AFindAssistantDlg::SqlByHand() const { return type_ == kFindTypeSql && sqlPanel_ && sqlPanel_->Edited(); }
+
 void AFindAssistantDlg::UpdateState() {
+    const bool byHand = SqlByHand();
+    // A statement typed by hand stands for the conditions: their tabs are off.
+    for (AsstFindConditionPanel* panel : conditions_)
+        if (const int index = IndexOfPanel(panel); index >= 0) EnablePanelTab(index, byHand ? FALSE : TRUE);
     UpdateNavButtons();
     bool ok = true;
-    if (type_ == kFindTypeConditions)
+    if (byHand)
+        ok = sqlPanel_->IsReady();
+    else if (type_ == kFindTypeConditions || type_ == kFindTypeSql)
         for (AsstFindConditionPanel* panel : conditions_) ok = ok && panel->IsReady();
+    else if (type_ == kFindTypeRange)
+        ok = rangePanel_ && rangePanel_->IsReady();
+    else if (type_ == kFindTypeDuplicates || type_ == kFindTypeDistinct)
+        ok = FieldPanel() && FieldPanel()->IsReady();
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), ok ? TRUE : FALSE);
     ASqlAssPanel* current = GetPanel(GetCurrentIndex());
     bool onCondition = false;
     for (AsstFindConditionPanel* panel : conditions_) onCondition = onCondition || panel == current;
-    ShowButton(kFindRemoveCondition, type_ == kFindTypeConditions && conditions_.size() >= 2 && onCondition);
+    const bool conditionKind = type_ == kFindTypeConditions || type_ == kFindTypeSql;
+    ShowButton(kFindRemoveCondition, conditionKind && !byHand && conditions_.size() >= 2 && onCondition);
+    ShowButton(kFindRegenerate, byHand);
     if (namePanel_ && current == namePanel_) namePanel_->ShowDescription(Description());
+    if (sqlPanel_ && current == sqlPanel_ && !byHand) sqlPanel_->Regenerate();
+}
+
+std::string AFindAssistantDlg::GeneratedSqlText() const {
+    AsstClauses clauses;
+    clauses.fields = "*";
+    clauses.tables = StatementTableName(doc_, mainTable_);
+    clauses.conditionPanels = static_cast<int>(conditions_.size());
+    for (AsstFindConditionPanel* panel : conditions_) {
+        const std::string clause = panel->SqlClause();
+        if (clause.empty()) continue;
+        clauses.conditions.push_back(clauses.conditions.empty() ? clause : (panel->IsOr() ? " OR " : " AND ") + clause);
+    }
+    return AsstBuildSqlText(clauses);
 }
 
 std::string AFindAssistantDlg::Description() const {
+    if (type_ == kFindTypeRange) return rangePanel_ ? rangePanel_->Readable() : std::string();
+    if (FieldPanel()) return FieldPanel()->Readable();
     std::string text;
     for (AsstFindConditionPanel* panel : conditions_) {
         const std::string line = panel->Readable();
@@ -705,6 +1180,39 @@ void AFindAssistantDlg::DeleteConditions() {
     conditions_.clear();
 }
 
+AsstFindFieldPanel* AFindAssistantDlg::FieldPanel() const {
+    return type_ == kFindTypeDuplicates ? duplicatesPanel_ : type_ == kFindTypeDistinct ? distinctPanel_ : nullptr;
+}
+
+void AFindAssistantDlg::DeleteFieldPanels() {
+    for (AsstFindFieldPanel** panel : {&duplicatesPanel_, &distinctPanel_}) {
+        TakeOut(*panel);
+        delete *panel;
+        *panel = nullptr;
+    }
+}
+
+void AFindAssistantDlg::DeleteKindPanels() {
+    while (GetPanelCount() > 1) RemovePanelAt(GetPanelCount() - 1);
+    DeleteConditions();
+    DeleteSqlPanel();
+    DeleteRangePanel();
+    DeleteFieldPanels();
+    DeleteNamePanel();
+}
+
+void AFindAssistantDlg::DeleteRangePanel() {
+    TakeOut(rangePanel_);
+    delete rangePanel_;
+    rangePanel_ = nullptr;
+}
+
+void AFindAssistantDlg::DeleteSqlPanel() {
+    TakeOut(sqlPanel_);
+    delete sqlPanel_;
+    sqlPanel_ = nullptr;
+}
+
 void AFindAssistantDlg::DeleteNamePanel() {
     TakeOut(namePanel_);
     delete namePanel_;
@@ -712,8 +1220,7 @@ void AFindAssistantDlg::DeleteNamePanel() {
 }
 
 void AFindAssistantDlg::StartNew() {
-    DeleteConditions();
-    DeleteNamePanel();
+    DeleteKindPanels();
     SetFindType(typePanel_->ChosenType());
 }
 
@@ -728,20 +1235,39 @@ bool AFindAssistantDlg::LoadFind(const std::string& name) {
         return false;
     }
     const auto* item = static_cast<const AsstQueryItem*>(f->assistantItem);
-    if (!item || item->GetKind() != kItemConditionList) return false;
-    const auto* list = static_cast<const AsstConditionListItem*>(item);
-    while (GetPanelCount() > 1) RemovePanelAt(GetPanelCount() - 1);
-    DeleteConditions();
-    DeleteNamePanel();
+    const int valueKind = !item                                     ? -1
+                          : item->GetKind() == kItemRanking         ? kFindTypeRange
+                          : item->GetKind() == kItemFieldSetOption ? kFindTypeDuplicates
+                          : item->GetKind() == kItemFieldSet       ? kFindTypeDistinct
+                                                                    : -1;
+    if (valueKind >= 0) {
+        DeleteKindPanels();
+        typePanel_->SelectFind(name);
+        typePanel_->ShowType(valueKind);
+        SetFindType(valueKind);
+        if (valueKind == kFindTypeRange) rangePanel_->LoadItem(const_cast<AsstQueryItem*>(item));
+        else FieldPanel()->LoadItem(const_cast<AsstQueryItem*>(item));
+        namePanel_->SetName(name);
+        UpdateState();
+        return true;
+    }
+    if (!item || (item->GetKind() != kItemConditionList && item->GetKind() != kItemSqlFind)) return false;
+    const bool sql = item->GetKind() == kItemSqlFind;
+    const AsstConditionListItem* list =
+        sql ? &static_cast<const AsstSqlFindItem*>(item)->conditions : static_cast<const AsstConditionListItem*>(item);
+    const int type = sql ? kFindTypeSql : kFindTypeConditions;
+    DeleteKindPanels();
     typePanel_->SelectFind(name);
-    typePanel_->ShowType(kFindTypeConditions);
+    typePanel_->ShowType(type);
     for (size_t i = 0; i < list->conditions.size(); ++i) {
         AsstFindConditionPanel* panel = NewCondition(static_cast<int>(i) + 1);
         conditions_.push_back(panel);
         panel->LoadItem(list->conditions[i].get());
     }
-    SetFindType(kFindTypeConditions);
+    SetFindType(type);
     if (!conditions_.empty()) conditions_.back()->ClearAdded();
+    if (sql && !static_cast<const AsstSqlFindItem*>(item)->text.empty())
+        sqlPanel_->SetText(static_cast<const AsstSqlFindItem*>(item)->text, true);
     namePanel_->SetName(name);
     UpdateState();
     return true;
@@ -774,6 +1300,69 @@ bool AFindAssistantDlg::BuildConditions(finds::FindRecord* slot, const std::stri
             description->conditions.emplace_back(c);
     slot->assistantItem = static_cast<AsstQueryItem*>(description.release());
     return slot->engineFind != nullptr;
+}
+
+bool AFindAssistantDlg::BuildFromSql(finds::FindRecord* slot, const std::string& name) {
+    if (!sqlPanel_) return false;
+    if (!sqlPanel_->Edited()) sqlPanel_->Regenerate();
+    std::string text = sqlPanel_->Text();
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    EngineFind* find = nullptr;
+    if (SQLToFnd(doc_, text.c_str(), mainTable_, &find) != 0 || !find) {
+        if (find) FndFree(find);
+        finds::Services().ShowMessage(kMsgNotAFind, kIconStop, nullptr);
+        return false;
+    }
+    slot->kind = kKindAssistant;
+    slot->sortTable = mainTable_;
+    slot->engineFind = find;
+    finds::FindCopyName(slot->name, name.c_str());
+    // The description holds the conditions, and the statement when it was
+    // typed by hand.
+    auto description = std::make_unique<AsstSqlFindItem>();
+    for (AsstFindConditionPanel* panel : conditions_)
+        if (auto* c = static_cast<AsstFieldConditionItem*>(panel->GetPanelData(2)))
+            description->conditions.conditions.emplace_back(c);
+    if (sqlPanel_->Edited()) description->text = sqlPanel_->Text();
+    slot->assistantItem = static_cast<AsstQueryItem*>(description.release());
+    return true;
+}
+
+bool AFindAssistantDlg::BuildRange(finds::FindRecord* slot, const std::string& name) {
+    if (!rangePanel_ || !rangePanel_->IsReady()) return false;
+    const int choice = rangePanel_->Choice() + 1;
+    const uint32_t field = rangePanel_->FieldId();
+    const uint32_t ascending = choice == finds::kLowestCount || choice == finds::kLowestPercent ? 1 : 0;
+    ExpressionList* key = sorts::SortListFromFields(doc_, &field, 1, &ascending, 1);
+    if (!key) return false;
+    slot->kind = kKindAssistant;
+    slot->sortTable = mainTable_;
+    slot->topKey = key;
+    slot->topType = static_cast<uint8_t>(choice);
+    slot->topCount = static_cast<uint16_t>(rangePanel_->Amount());
+    finds::FindCopyName(slot->name, name.c_str());
+    slot->assistantItem = static_cast<AsstQueryItem*>(rangePanel_->GetPanelData(2));
+    return true;
+}
+
+bool AFindAssistantDlg::BuildFieldValues(finds::FindRecord* slot, const std::string& name) {
+    AsstFindFieldPanel* panel = FieldPanel();
+    if (!panel || !panel->IsReady()) return false;
+    const std::vector<uint32_t> fields = panel->Chosen();
+    const uint32_t ascending = 1;
+    ExpressionList* keys =
+        sorts::SortListFromFields(doc_, fields.data(), static_cast<uint32_t>(fields.size()), &ascending, 1);
+    if (!keys) return false;
+    slot->kind = kKindAssistant;
+    slot->sortTable = mainTable_;
+    slot->specialKeys = keys;
+    slot->specialKind = type_ == kFindTypeDistinct ? finds::kSpecialDistinct
+                        : panel->ButFirst()        ? finds::kSpecialDuplicatesButFirst
+                                                   : finds::kSpecialDuplicates;
+    finds::FindCopyName(slot->name, name.c_str());
+    slot->assistantItem = static_cast<AsstQueryItem*>(panel->GetPanelData(2));
+    return true;
 }
 
 void AFindAssistantDlg::BuildAndRun() {
@@ -812,10 +1401,26 @@ void AFindAssistantDlg::BuildAndRun() {
     bool run = start_.run;
     if (type_ == kFindTypeConditions) {
         built = BuildConditions(finds::FindAt(doc_, slot), name);
+    } else if (type_ == kFindTypeSql) {
+        built = BuildFromSql(finds::FindAt(doc_, slot), name);
+    } else if (type_ == kFindTypeRange) {
+        built = BuildRange(finds::FindAt(doc_, slot), name);
+    } else if (type_ == kFindTypeDuplicates || type_ == kFindTypeDistinct) {
+        built = BuildFieldValues(finds::FindAt(doc_, slot), name);
     } else if (type_ == kFindTypeAllRecords) {
         host_.RunFind(finds::kNoFind);
         run = false;
     }
+    // A find over field values that replaces another works on what that
+    // find found: it keeps its conditions.
+    const bool overValues = type_ == kFindTypeRange || type_ == kFindTypeDuplicates || type_ == kFindTypeDistinct;
+    if (built && overValues && held && saved.engineFind)
+        if (finds::FindRecord* r = finds::FindAt(doc_, slot)) {
+            r->engineFind = FndCopyList(saved.engineFind);
+            if (saved.fieldList)
+                r->fieldList = static_cast<uint32_t*>(schema::DocHeapBlockCopy(saved.fieldList, doc_->segment));
+            built = r->engineFind != nullptr;
+        }
     int status = built ? 0 : -1;
     if (built && run) {
         busy_ = true;
@@ -852,6 +1457,10 @@ BOOL AFindAssistantDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     switch (LOWORD(wParam)) {
     case IDOK: BuildAndRun(); return TRUE;
     case kFindRemoveCondition: RemoveCondition(); return TRUE;
+    case kFindRegenerate:
+        if (sqlPanel_) sqlPanel_->Regenerate();
+        UpdateState();
+        return TRUE;
     default: break;
     }
     return ASqlAssPanelFrame::OnCommand(wParam, lParam);

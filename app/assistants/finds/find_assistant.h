@@ -25,6 +25,10 @@ inline constexpr int kTemplateFindType = 31009;
 inline constexpr int kTemplateFirstCondition = 31010;
 inline constexpr int kTemplateFurtherCondition = 31011;
 inline constexpr int kTemplateFindNamePanel = 31013;
+inline constexpr int kTemplateFindDuplicatesPanel = 31014;
+inline constexpr int kTemplateFindDistinctPanel = 31015;
+inline constexpr int kTemplateFindRangePanel = 31017;
+inline constexpr int kTemplateFindSqlPanel = 31019;
 
 // The kind-of-find panel.
 inline constexpr int kFindTypeList = 534;
@@ -45,12 +49,38 @@ inline constexpr int kCondValues = 566;
 inline constexpr int kFindNameSave = 535;
 inline constexpr int kFindNameText = 536;
 inline constexpr int kFindNameDescription = 532;
-// The frame's own button.
+// The SQL panel: the statement, the tables and the chosen table's fields.
+inline constexpr int kFindSqlText = 521;
+inline constexpr int kFindSqlTable = 506;
+inline constexpr int kFindSqlField = 1000;
+// The field panels: the main table (fixed), its fields, the chosen ones,
+// add, remove, remove all; 544 leaves the first record of each out.
+inline constexpr int kFieldsTable = 506;
+inline constexpr int kFieldsOffered = 1000;
+inline constexpr int kFieldsChosen = 1001;
+inline constexpr int kFieldsAdd = 508;
+inline constexpr int kFieldsRemove = 509;
+inline constexpr int kFieldsRemoveAll = 527;
+inline constexpr int kFieldsButFirst = 544;
+// The range panel: highest or lowest (count or percent), the count with
+// its spin button, the percentage, the main table and its fields.
+inline constexpr int kRangeChoice = 547;
+inline constexpr int kRangeCount = 548;
+inline constexpr int kRangeSpin = 549;
+inline constexpr int kRangePercent = 551;
+inline constexpr int kRangeTable = 506;
+inline constexpr int kRangeField = 1000;
+// The frame's own buttons.
+inline constexpr int kFindRegenerate = 558;
 inline constexpr int kFindRemoveCondition = 559;
 
 // Kinds of find the assistant builds.
 inline constexpr int kFindTypeConditions = 0;
+inline constexpr int kFindTypeDuplicates = 1;
+inline constexpr int kFindTypeDistinct = 2;
+inline constexpr int kFindTypeRange = 3;
 inline constexpr int kFindTypeAllRecords = 5;
+inline constexpr int kFindTypeSql = 99;
 
 // The kind word of a find the assistant made.
 inline constexpr uint16_t kKindAssistant = 4;
@@ -60,6 +90,10 @@ inline constexpr uint16_t kKindAssistant = 4;
 inline constexpr int kMsgFindNeedsName = 55684;
 inline constexpr int kMsgNamedFindKept = 33022;
 inline constexpr int kMsgNoStoredFind = 55695;
+// The first change typed into a generated statement: keep it by hand?
+inline constexpr int kMsgEditGeneratedText = -9849;
+// A statement or formula that cannot be made a find.
+inline constexpr int kMsgNotAFind = -9851;
 
 class AFindAssistantDlg;
 
@@ -101,6 +135,9 @@ public:
     int Operator() const;
     std::string Values() const;
     bool IsOr() const;
+    // The condition as an SQL clause on TABLE.FIELD; empty while it is not
+    // complete or a value cannot be written.
+    std::string SqlClause() const;
 
 protected:
     BOOL OnInitDialog() override;
@@ -172,6 +209,109 @@ private:
     bool setting_ = false;
 };
 
+// The find as an SQL statement over the document's tables. Until the user
+// edits it, it is the statement the condition panels make, written again
+// each time the panel is shown; choosing a field in 1000 puts TABLE.FIELD
+// at the caret.
+class AsstFindSqlPanel : public ASqlAssPanel {
+public:
+    explicit AsstFindSqlPanel(AFindAssistantDlg* dialog);
+    ~AsstFindSqlPanel() override;
+
+    BOOL IsReady() override;
+    // The statement as the panel holds it.
+    std::string Text() const;
+    bool Edited() const { return edited_; }
+    // The statement typed by hand (`edited`) or generated.
+    void SetText(const std::string& text, bool edited);
+    // Back to the generated statement (558), no longer edited by hand.
+    void Regenerate();
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    void TableChosen();
+    void InsertField();
+
+    AFindAssistantDlg* dialog_;
+    bool edited_ = false;
+    bool setting_ = false;
+};
+
+// The fields whose values the find compares between records: records
+// that share their values with another (31014, 544 leaving the first of
+// each out), or one record of each set of values (31015).
+class AsstFindFieldPanel : public ASqlAssPanel {
+public:
+    AsstFindFieldPanel(AFindAssistantDlg* dialog, bool duplicates);
+    ~AsstFindFieldPanel() override;
+
+    BOOL IsReady() override;
+    // Mode 2: a new field-set item (kind 1 with the option, or kind 2).
+    void* GetPanelData(int mode) override;
+    void LoadItem(AsstQueryItem* item) override;
+    std::string Readable() const;
+
+    std::vector<uint32_t> Chosen() const;
+    bool ButFirst() const;
+    // Moves the field to the chosen list (false when it is not offered).
+    bool Choose(uint32_t fieldId);
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    void Move(int from, int to, LRESULT row);
+    void Changed();
+
+    AFindAssistantDlg* dialog_;
+    bool duplicates_;
+};
+
+// The records with the highest or lowest values of a field: a count of
+// them (rows 0 and 2 of 547) or a percentage of the found records (rows 1
+// and 3).
+class AsstFindRangePanel : public ASqlAssPanel {
+public:
+    explicit AsstFindRangePanel(AFindAssistantDlg* dialog);
+    ~AsstFindRangePanel() override;
+
+    BOOL IsReady() override;
+    // Mode 2: a new ranking item.
+    void* GetPanelData(int mode) override;
+    void LoadItem(AsstQueryItem* item) override;
+    // The panel in words; empty while no field is chosen.
+    std::string Readable() const;
+
+    int Choice() const;
+    // The count (at least 1) or the percentage (0 to 100) as the choice uses.
+    uint32_t Amount() const;
+    uint32_t FieldId() const;
+    // What the user chooses, as the controls take it.
+    void ChooseRow(int row);
+    void SetAmount(uint32_t amount);
+    bool ChooseField(uint32_t fieldId);
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+private:
+    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    bool Percent() const { return Choice() % 2 == 1; }
+    void ShowAmountControls();
+    uint32_t Count() const;
+    void Changed();
+
+    AFindAssistantDlg* dialog_;
+};
+
 // What the assistant needs of the view: the run of a find and the view
 // made ready for browsing again.
 class FindAssistantHost {
@@ -216,6 +356,8 @@ public:
     void RemoveUsedFields(const AsstFindConditionPanel* panel, HWND fields) const;
     // The conditions in words, one line each.
     std::string Description() const;
+    // SELECT * FROM the main table WHERE the conditions, joined by AND or OR.
+    std::string GeneratedSqlText() const;
     // Loads a stored find by name; a name that names none starts a new find.
     bool LoadFind(const std::string& name);
     // The assistant back to a new find of the chosen kind.
@@ -228,6 +370,9 @@ public:
     const std::vector<AsstFindConditionPanel*>& Conditions() const { return conditions_; }
     AsstFindTypePanel* TypePanel() const { return typePanel_; }
     AsstFindNamePanel* NamePanel() const { return namePanel_; }
+    AsstFindSqlPanel* SqlPanel() const { return sqlPanel_; }
+    AsstFindRangePanel* RangePanel() const { return rangePanel_; }
+    AsstFindFieldPanel* FieldPanel() const;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -239,10 +384,23 @@ private:
     void TakeOut(ASqlAssPanel* panel);
     void DeleteConditions();
     void DeleteNamePanel();
+    void DeleteSqlPanel();
+    void DeleteRangePanel();
+    void DeleteFieldPanels();
+    // Empties the frame but the kind panel and deletes every other panel.
+    void DeleteKindPanels();
+    // The SQL kind with a statement typed by hand.
+    bool SqlByHand() const;
     AsstFindConditionPanel* NewCondition(int number);
     void PlaceConditions(int at);
     // The slot's conditions from the condition panels; false on failure.
     bool BuildConditions(finds::FindRecord* slot, const std::string& name);
+    // The slot's find from the SQL panel's statement; false on failure.
+    bool BuildFromSql(finds::FindRecord* slot, const std::string& name);
+    // The slot's highest or lowest records from the range panel.
+    bool BuildRange(finds::FindRecord* slot, const std::string& name);
+    // The slot's records compared on the field panel's fields.
+    bool BuildFieldValues(finds::FindRecord* slot, const std::string& name);
 
     FindAssistantStart start_;
     FindAssistantHost& host_;
@@ -253,6 +411,10 @@ private:
     std::vector<AsstFindConditionPanel*> conditions_;
     AsstFindTypePanel* typePanel_ = nullptr;
     AsstFindNamePanel* namePanel_ = nullptr;
+    AsstFindSqlPanel* sqlPanel_ = nullptr;
+    AsstFindRangePanel* rangePanel_ = nullptr;
+    AsstFindFieldPanel* duplicatesPanel_ = nullptr;
+    AsstFindFieldPanel* distinctPanel_ = nullptr;
     bool busy_ = false;
 };
 

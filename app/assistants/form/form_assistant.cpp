@@ -1,5 +1,6 @@
 #include "form_assistant.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app_services.h"
@@ -22,6 +23,14 @@ namespace {
 // The document's counter that numbers new forms' default names.
 constexpr int kFormNameCounter = 0;
 
+// The bottom of the lowest object of the current page, `floor` at least.
+int32_t LowestObjectBottom(const views::LayoutRecord* layout, int32_t floor) {
+    const views::LayoutPageEntry& page = layout->current;
+    for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next)
+        floor = std::max(floor, page.objects[i].rect.bottom);
+    return floor;
+}
+
 }  // namespace
 
 ABodyPartAssistant::ABodyPartAssistant(int partType, AAssistant& owner, const RECT& rect,
@@ -36,7 +45,13 @@ int ABodyPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
     options.vertical = m_owner->GetFieldArrangement() != 0;
     options.columnar = m_owner->GetColumnar() != 0;
     options.target = &target;
+    // A body made without height (a report's) opens down to the part's
+    // rectangle for the placing, then ends below its lowest object.
+    views::PartRecord* body = layout->root;
+    const bool grows = body && body->rect.bottom <= body->rect.top;
+    if (grows) body->rect.bottom = std::max(body->rect.top, target.bottom);
     views::LayoutPlaceFields(layout, m_fieldIds, options);
+    if (grows) body->rect.bottom = LowestObjectBottom(layout, body->rect.top);
     return 0;
 }
 

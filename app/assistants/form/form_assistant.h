@@ -22,6 +22,8 @@ public:
     // Into the current layout, the rectangle scaled into layout units.
     int PlaceObjects(int32_t xScale, int32_t yScale) override;
     const std::vector<uint32_t>& FieldIds() const { return m_fieldIds; }
+    // Every occurrence of `field` leaves the list.
+    void RemoveField(uint32_t field) { std::erase(m_fieldIds, field); }
     uint16_t Table() const { return m_table; }
 
 private:

@@ -68,6 +68,12 @@ public:
     // with the field's value in it; the bands grow to hold their objects.
     int PlaceObjects(int32_t xScale, int32_t yScale) override;
     const std::vector<BreakFieldData>& Fields() const { return m_fields; }
+    // The break fields in order.
+    int GetFieldIds(uint32_t* ids, int max) const override {
+        int n = 0;
+        for (; ids && n < max && n < static_cast<int>(m_fields.size()); ++n) ids[n] = m_fields[static_cast<size_t>(n)].field;
+        return n;
+    }
     int SecondBandStyle() const { return m_secondBandStyle; }
     int Value() const { return m_value; }
 

@@ -11,24 +11,45 @@ constexpr int kFirstPartType = 1, kLastPartType = 38;
 
 }  // namespace
 
+namespace {
+
+// The current record of `table` as a template; false when the record is
+// not offered (no width or height, or an element this program does not
+// know).
+bool ReadTemplate(const app::AAssistantRes& table, LayoutTemplate& t) {
+    t.name = table.GetName();
+    t.rect = table.GetRect();
+    t.flags = table.GetArrangementCode() | table.GetScreenFitFlag();
+    if (t.rect.right == t.rect.left || t.rect.bottom == t.rect.top) return false;
+    app::TemplateEntry entry{};
+    for (int i = 0; table.GetEntry(i, entry); ++i) {
+        if (entry.partCode == 0) break;
+        if (entry.partCode < kFirstPartType || entry.partCode > kLastPartType) return false;
+        t.entries.push_back(TemplateEntry{entry.partCode, entry.rect, entry.parameter});
+    }
+    return true;
+}
+
+}  // namespace
+
 LayoutTemplateList AsstReadLayoutTemplates(int id, int type) {
     LayoutTemplateList out;
     app::AAssistantRes table(id, type);
     for (table.Rewind(); !table.IsEnd(); table.SeekRecord(1)) {
         LayoutTemplate t;
-        t.name = table.GetName();
-        t.rect = table.GetRect();
-        t.flags = table.GetArrangementCode() | table.GetScreenFitFlag();
-        if (t.rect.right == t.rect.left || t.rect.bottom == t.rect.top) continue;
-        app::TemplateEntry entry{};
-        bool known = true;
-        for (int i = 0; known && table.GetEntry(i, entry); ++i) {
-            if (entry.partCode == 0) break;
-            known = entry.partCode >= kFirstPartType && entry.partCode <= kLastPartType;
-            t.entries.push_back(TemplateEntry{entry.partCode, entry.rect, entry.parameter});
-        }
-        // A template naming an element this program does not know is not offered.
-        if (known) out.push_back(std::move(t));
+        if (ReadTemplate(table, t)) out.push_back(std::move(t));
+    }
+    return out;
+}
+
+LayoutTemplateList AsstReadReportTemplates(bool documentHasJoins) {
+    LayoutTemplateList out;
+    app::AReportAssistantRes table;
+    for (table.Rewind(); !table.IsEnd(); table.SeekRecord(1)) {
+        if (table.NeedsJoins() && !documentHasJoins) continue;
+        LayoutTemplate t;
+        t.columnar = table.GetPlacementOption();
+        if (ReadTemplate(table, t)) out.push_back(std::move(t));
     }
     return out;
 }

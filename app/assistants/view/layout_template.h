@@ -31,5 +31,8 @@ using LayoutTemplateList = std::vector<LayoutTemplate>;
 // `type`), in table order; a template without width or height, or with an
 // element of a part type outside 1 to 38, is not offered.
 LayoutTemplateList AsstReadLayoutTemplates(int id, int type);
+// The report layouts, each with its placement option as `columnar`; those
+// made for joined tables only when the document has joins.
+LayoutTemplateList AsstReadReportTemplates(bool documentHasJoins);
 
 }  // namespace asst

@@ -9,6 +9,7 @@
 #include "platform/win_gdi.h"
 #include "platform/win_text.h"
 #include "smart_butt_bar.h"
+#include "app_services.h"
 #include "app_state.h"
 #include "view_context.h"
 
@@ -84,6 +85,13 @@ void SetFindComboSource(FindComboSource* source) { Source() = source; }
 FindComboSource* GetFindComboSource() { return Source(); }
 void SetMainToolBar(ASmartButtBar* bar) { MainBar() = bar; }
 ASmartButtBar* MainToolBar() { return MainBar(); }
+
+HWND MainToolBarWindow() { return MainBar() ? MainBar()->m_hWnd : nullptr; }
+
+void ShowMainToolBar(bool shown) {
+    if (MainBar() && MainBar()->m_hWnd) MainBar()->SetShown(shown);
+    AppQueueBarRefresh();
+}
 
 void ToolBarRefillFindCombo() {
     if (MainBar()) MainBar()->RefillFindCombo();

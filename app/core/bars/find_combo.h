@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/afx/afxctl.h"
+#include "platform/win_types.h"
 
 namespace app {
 
@@ -52,6 +53,12 @@ FindComboSource* GetFindComboSource();
 // The main frame's tool bar, whose box the two calls below fill.
 void SetMainToolBar(ASmartButtBar* bar);
 ASmartButtBar* MainToolBar();
+// The main tool bar's window, null without one.
+HWND MainToolBarWindow();
+// Shows or hides the main tool bar without touching the user's saved choice;
+// the icon bars' states (the Button Bar check among them) follow at the next
+// idle turn.
+void ShowMainToolBar(bool shown);
 // Refills the main tool bar's box from the source; with `fill`, from it.
 void ToolBarRefillFindCombo();
 void ToolBarFillFindCombo(const FindComboFill& fill);

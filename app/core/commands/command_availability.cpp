@@ -307,6 +307,8 @@ int RecordsFindsFields(uint32_t id, const CommandContext& c, bool* listed) {
     case 4406: case 4407: case 4416: {
         if (!c.view || (c.Design() && !c.Worksheet()) || c.Find() || c.Preview()) return 0;
         if (id != 4416 && Chart(c)) return 0;
+        // A worksheet's grid knows its rows: the selected ones, the current cell's.
+        if (c.Worksheet() && id != 4407) return c.DesignWritable() && q.GridQueryCommand(id) != 0;
         if (id == 4416) {
             if (q.PendingRow(c.instance) || Chart(c)) return 0;
         } else if (!q.PendingRow(c.instance) && !q.HasCurrentRecord(c.instance)) {

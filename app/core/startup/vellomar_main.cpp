@@ -4,6 +4,7 @@
 
 #include "assistant_services.h"
 #include "envelope_dialog.h"
+#include "report_dialog.h"
 #include "program_run.h"
 #include "named_find_dialog.h"
 #include "sql_assistant_dialog.h"
@@ -192,8 +193,9 @@ int main(int argc, char** argv) {
     asst::InstallAssistantServices(&asst::OpenSqlAssistantForCurrentDocument, &asst::OpenSqlAssistantForTable);
     // Tools > Named Finds and Sorts… lists, runs and edits the document's finds.
     asst::InstallNamedFindDialog();
-    // View > New View's kinds run their assistants (form and envelope).
+    // View > New View's kinds run their assistants (form, report and envelope).
     asst::AsstInstallViewAssistants();
+    asst::AsstRegisterReportAssistant();
     asst::AsstRegisterEnvelopeAssistant();
     // Import and Export steps and commands move records between tables.
     transfer::InstallTransfer();
@@ -340,15 +342,7 @@ int main(int argc, char** argv) {
                                   }});
     // A view's tool-bar option shows or hides the frame's tool bar; the icon
     // bars' states (the button bar's check) follow at the next idle turn.
-    views::InstallFrameToolBarHooks({[]() -> HWND {
-                                         app::ASmartButtBar* bar = app::MainToolBar();
-                                         return bar ? bar->m_hWnd : nullptr;
-                                     },
-                                     [](bool shown) {
-                                         if (app::ASmartButtBar* bar = app::MainToolBar(); bar && bar->m_hWnd)
-                                             bar->SetShown(shown);
-                                         app::AppQueueBarRefresh();
-                                     }});
+    views::InstallFrameToolBarHooks({&app::MainToolBarWindow, &app::ShowMainToolBar});
     // The frame realises the palette the views paint with.
     views::InstallProgramPaletteSource(&views::ProgramPalette);
     // The script engine starts with the program and stops with its frame.

@@ -87,9 +87,11 @@ int ASmartButtBarRes::ButtonCount() const {
 
 AAssistantRes::AAssistantRes(int id, int type) : AResourceCursor(id, TypeOf(type)) {}
 
+AAssistantRes::AAssistantRes(int id, int type, size_t entriesAt) : AResourceCursor(id, TypeOf(type)), entries_(entriesAt) {}
+
 size_t AAssistantRes::RecordLength() const {
-    if (!Has(0, kEntries)) return 0;
-    for (size_t at = kEntries; Has(at, 2); at += kEntry) {
+    if (!Has(0, entries_)) return 0;
+    for (size_t at = entries_; Has(at, 2); at += kEntry) {
         if (Word(at) == 0) return at + 2;
         if (!Has(at, kEntry)) return 0;
     }
@@ -111,12 +113,12 @@ RECT AAssistantRes::GetRect() const {
 
 int AAssistantRes::EntryCount() const {
     const size_t length = IsEnd() ? 0 : RecordLength();
-    return length ? static_cast<int>((length - kEntries - 2) / kEntry) : 0;
+    return length ? static_cast<int>((length - entries_ - 2) / kEntry) : 0;
 }
 
 bool AAssistantRes::GetEntry(int i, TemplateEntry& entry) const {
     if (i < 0 || i >= EntryCount()) return false;
-    const size_t at = kEntries + kEntry * static_cast<size_t>(i);
+    const size_t at = entries_ + kEntry * static_cast<size_t>(i);
     entry.partCode = Word(at);
     entry.rect = RECT{Long(at + 2), Long(at + 6), Long(at + 10), Long(at + 14)};
     entry.parameter = Word(at + 20);

@@ -87,12 +87,33 @@ public:
     // Entry i of the current record; false beyond the last.
     bool GetEntry(int i, TemplateEntry& entry) const;
 
+protected:
+    // A table whose records have further words before their entries, which
+    // start at `entriesAt`.
+    AAssistantRes(int id, int type, size_t entriesAt);
+    // The word at `offset` of the current record; 0 at the end.
+    uint16_t RecordWord(size_t offset) const { return IsEnd() || offset + 2 > entries_ ? 0 : Word(offset); }
+
 private:
-    static constexpr size_t kName = 30, kFlags = 46, kEntries = 48, kEntry = 22;
+    static constexpr size_t kName = 30, kFlags = 46, kEntry = 22;
+    size_t entries_ = 48;
     uint16_t Flags() const { return IsEnd() ? 0 : Word(kFlags); }
     // Length of the current record; 0 when it does not end inside the
     // resource.
     size_t RecordLength() const;
+};
+
+// The report layouts: records as above with two more words before the
+// entries, a flags word (bit 0 the fields' placement option, bit 1 offered
+// only to documents with joins) and a word the report does not read.
+// (26499 of this type holds the report layouts of imported host forms, in
+// records of their own.)
+inline constexpr int kReportTemplatesId = 26489, kReportTemplatesType = 864;
+class AReportAssistantRes : public AAssistantRes {
+public:
+    AReportAssistantRes() : AAssistantRes(kReportTemplatesId, kReportTemplatesType, 52) {}
+    int GetPlacementOption() const { return RecordWord(48) & 0x1; }
+    bool NeedsJoins() const { return (RecordWord(48) & 0x2) != 0; }
 };
 
 // A length in a unit of measurement (the units of the measurement code).

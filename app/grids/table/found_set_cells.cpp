@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "calc_eval.h"
+#include "current_record.h"
 #include "dispatcher.h"
 #include "editability.h"
 #include "editing.h"
@@ -13,12 +14,14 @@
 #include "grid_items.h"
 #include "layout_helpers.h"
 #include "macro_step_value.h"
+#include "message_box.h"
 #include "neighbour_objects.h"
 #include "neighbours.h"
 #include "rows.h"
 #include "sort_list.h"
 #include "sort_view.h"
 #include "table_helpers.h"
+#include "view_helpers.h"
 #include "view_context.h"
 
 namespace gridtable {
@@ -99,7 +102,10 @@ bool FoundSetCells::LeaveRecord(const grid::GridRow& record) {
     // A new record written is the found set's last record from now on; one
     // with nothing to write stays new (the grid gives it up).
     const uint8_t* image = row == fresh_ ? rows::RowImageAt(doc_, fresh_, MainTableOf(doc_)) : nullptr;
-    if (image && image[0] == rows::kStateLoaded) source_->KeepNewRow();
+    if (image && image[0] == rows::kStateLoaded) {
+        source_->KeepNewRow();
+        app::ViewRefreshRecordCounts(false);
+    }
     return true;
 }
 
@@ -138,6 +144,29 @@ void FoundSetCells::DropNewRecord() {
     editing::RowCancelEdit(fresh_, &flags);
 }
 
+void FoundSetCells::CancelRecordChanges(const grid::GridRow& record) {
+    // While a record is being added, only the new row holds changes.
+    if (source_->HasNewRow() && !source_->IsNewRow(record)) return;
+    app::RecPosBuffer* row = RowOf(record);
+    if (!row) return;
+    uint16_t flags = 0;
+    editing::RowCancelEdit(row, &flags);
+}
+
+bool FoundSetCells::ConfirmDeleteRecords() {
+    constexpr int kMsgDeleteRecords = 32913;
+    return app::ShowMessageId(kMsgDeleteRecords, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {}) == IDYES;
+}
+
+bool FoundSetCells::DeleteRecord(const grid::GridRow& record, bool silent) {
+    if (source_->IsNewRow(record) || !source_->Show(record)) return false;
+    const int deleted = editing::RowDeleteRecord(row_, MainTableOf(doc_), !silent);
+    // The records after it moved up a place: the row's own is not known.
+    source_->Forget();
+    if (deleted == 1) app::ViewRefreshRecordCounts(false);
+    return deleted == 1;
+}
+
 void FoundSetCells::RaiseCellEvent(int event, uint32_t field) {
     // A grid column is no layout object of its own: its field stands for
     // it before the document's scripts (which run as the document allows).
@@ -168,6 +197,8 @@ int32_t NavigationCode(int command) {
 }  // namespace
 
 void FoundSetCells::RecordChanged(int command, const grid::GridRow& record) {
+    // The status bar numbers the record by its place (a new row's too).
+    browse::ViewSetPendingRecord(static_cast<int32_t>(record.record) + 1);
     if (!source_->Show(record)) return;
     if (HWND view = app::CurrentView().window) app::CommandNeighbours().ScrRaiseObjectEvent(view, app::kEventAfterCommand);
     app::MacroServices* macros = app::Neighbour().macros;

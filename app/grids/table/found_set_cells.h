@@ -37,6 +37,9 @@ public:
     void RecordChanged(int command, const grid::GridRow& record) override;
     bool StartNewRecord(grid::GridRow* record, const grid::GridRow* from) override;
     void DropNewRecord() override;
+    void CancelRecordChanges(const grid::GridRow& record) override;
+    bool ConfirmDeleteRecords() override;
+    bool DeleteRecord(const grid::GridRow& record, bool silent) override;
     bool SortRecords(const std::vector<uint32_t>& fields, bool descending) override;
 
 private:

@@ -221,6 +221,10 @@ public:
         if (command == static_cast<UINT>(gridview::kCommandSortAscending) ||
             command == static_cast<UINT>(gridview::kCommandSortDescending))
             return it->second->view->CanSortByColumns() ? 1 : 0;
+        if (command == static_cast<UINT>(gridview::kCommandDeleteRecord))
+            return it->second->view->CanDeleteRecords() ? 1 : 0;
+        if (command == static_cast<UINT>(gridview::kCommandDuplicateRecord))
+            return it->second->view->CanDuplicateRecord() ? 1 : 0;
         return 0;
     }
     int GridEndCellEdit(HWND pane, int cancel) override {

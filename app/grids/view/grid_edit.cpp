@@ -82,7 +82,7 @@ int GridView::OnEditKey(WPARAM key) {
             if (editor_ && !EndCellEdit(false)) return 0;
             return 1;
         case 27:
-            return editor_ ? (EndCellEdit(true) ? 1 : 0) : 0;
+            return RevertRecord() ? 1 : 0;
         case ' ':
             if (!editor_ && (options & kOptionSpaceEdits)) {
                 if (!BeginCellEdit(2, 0)) return 0;

@@ -62,12 +62,9 @@ int GridView::BeginChange(std::unique_ptr<GridUndoRecord> record) {
 
 bool GridView::UndoChange() {
     if (!undo_) return false;
+    // The kept change is put back once and then given up.
     std::unique_ptr<GridUndoRecord> applied = std::move(undo_);
-    // The grid as it stands is what a second undo brings back.
-    std::unique_ptr<GridUndoRecord> redo =
-        applied->IsDataChange() ? nullptr : std::make_unique<GridUndoRecord>(*this);
     applied->Apply();
-    undo_ = std::move(redo);
     if (app::TraceEnabled()) app::Trace("grid change taken back");
     return true;
 }

@@ -374,6 +374,12 @@ int GridView::Input(PaneMessage& message) {
             NewRecord(command == kCommandDuplicateRecord);
             return 1;
         }
+        if (const int command = LOWORD(message.wParam);
+            command == kCommandDeleteRecord || command == kCommandDeleteRecordScript) {
+            if (IsCrosstab()) return 0;
+            DeleteRecords(false, false);
+            return 1;
+        }
         if (LOWORD(message.wParam) == kCommandPaste && !IsCrosstab()) {
             // An open editor takes the clipboard's text itself.
             if (editor_ && cellEditor) SendMessageA(cellEditor, WM_PASTE, 0, 0);

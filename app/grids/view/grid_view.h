@@ -52,6 +52,8 @@ inline constexpr int kCommandSortDialog = 4408;
 inline constexpr int kCommandNewRecord = 4405;
 inline constexpr int kCommandDuplicateRecord = 4416;
 inline constexpr int kCommandNewRecordScript = 4421;
+inline constexpr int kCommandDeleteRecord = 4406;
+inline constexpr int kCommandDeleteRecordScript = 4422;
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,
@@ -129,6 +131,13 @@ public:
     virtual bool StartNewRecord(grid::GridRow* /*record*/, const grid::GridRow* /*from*/) { return false; }
     // Gives up the record being added: nothing of it was written.
     virtual void DropNewRecord() {}
+    // Gives up the changes the record holds pending (nothing written).
+    virtual void CancelRecordChanges(const grid::GridRow& /*record*/) {}
+    // Asks the user whether the records are to be deleted; false: keep them.
+    virtual bool ConfirmDeleteRecords() { return false; }
+    // Deletes the record (reporting a refusal unless `silent`); false when
+    // it was not deleted. The records after it move up a place.
+    virtual bool DeleteRecord(const grid::GridRow& /*record*/, bool /*silent*/) { return false; }
     // Sorts the records on the fields (descending with `descending`); no
     // fields: the sort dialog asks how. False when nothing was sorted.
     virtual bool SortRecords(const std::vector<uint32_t>& /*fields*/, bool /*descending*/) { return false; }
@@ -534,6 +543,19 @@ public:
     // column; the row left first. False when the row or the table refused,
     // or the grid has no records.
     bool NewRecord(bool duplicate);
+    // Deletes the selected records (the selected rows, else the rows of the
+    // body's selection), after the user's yes unless `noQuestion` or
+    // `silent`; the row left first. A new row alone is given up instead.
+    // True when a record was deleted; a refusal stops at that record.
+    bool DeleteRecords(bool noQuestion, bool silent);
+    // Whether there is a record to delete.
+    bool CanDeleteRecords();
+    // Whether the current cell stands on a written record to copy.
+    bool CanDuplicateRecord() const;
+    // Escape: the edit is closed storing nothing and the current record's
+    // pending changes are given up; a new row goes with them, the current
+    // cell moving to the row above.
+    bool RevertRecord();
     // Sorts the records (the row left first) on the fields of the selected
     // columns, else of the current cell's column, ascending or descending
     // by the command; the sort dialog's command asks how. The rows show the
@@ -672,6 +694,11 @@ private:
     // NewRecord once the row was left: a new row past the last record,
     // the current cell at its first column.
     bool EnterNewRow(bool duplicate);
+    // The new row goes (nothing of it written) and the records end where they did.
+    void GiveUpNewRow();
+    // The rows start again from the found set's first record (it changed),
+    // nothing selected and no current cell.
+    void RestartRows();
     uint16_t formatStamp_ = 0;  // counts the format changes that stamp cells
     uint32_t paintPass_ = 0, passesPainted_ = 0;
 };

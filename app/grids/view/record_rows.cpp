@@ -4,6 +4,7 @@
 // up (the row goes, nothing written).
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "grid_parts.h"
@@ -60,13 +61,43 @@ bool GridView::LeaveCurrentRecord() {
     const bool wasNew = IsNewRecordRow(left);
     if (!cells_->LeaveRecord(left)) return false;
     // A new row left with nothing written goes: the records end where they did.
-    if (wasNew && IsNewRecordRow(left)) {
-        cells_->DropNewRecord();
-        if (grid::GridRecordPart* records = RecordsOf(*this); records && records->CountIsKnown() && records->estimate)
-            --records->estimate;
+    if (wasNew && IsNewRecordRow(left)) GiveUpNewRow();
+    return true;
+}
+
+void GridView::GiveUpNewRow() {
+    cells_->DropNewRecord();
+    if (grid::GridRecordPart* records = RecordsOf(*this); records && records->CountIsKnown() && records->estimate)
+        --records->estimate;
+    InvalidateRect(HostWindow(), nullptr, FALSE);
+    if (app::TraceEnabled()) app::Trace("grid new row given up");
+}
+
+bool GridView::RevertRecord() {
+    if (!EndCellEdit(true)) return false;
+    const grid::GridRow* record = CurrentRecord(*this);
+    if (!record || !cells_) return true;
+    if (app::TraceEnabled()) app::Trace("grid record reverted");
+    if (!IsNewRecordRow(*record)) {
+        cells_->CancelRecordChanges(*record);
         InvalidateRect(HostWindow(), nullptr, FALSE);
-        if (app::TraceEnabled()) app::Trace("grid new row given up");
+        return true;
     }
+    // The new row goes, nothing written, and the current cell moves up.
+    grid::GridBody* body = GridBodyPart();
+    const Position column = body->CurrentColumn()->Clone();
+    Position above;
+    if (body->CurrentRow()->Index() > 0) {
+        above = body->CurrentRow()->Clone();
+        above->Prev();
+        if (above->AtEnd()) above.reset();
+    }
+    GiveUpNewRow();
+    body->SetSelection(nullptr, nullptr, nullptr, nullptr);
+    delete static_cast<grid::VPos*>(body->current[1]);
+    body->current[1] = nullptr;
+    if (above) SetCurrentCell(CurrentBody(), *column, *above, 0, 0);
+    UpdateScrollBars(false, true);
     return true;
 }
 
@@ -128,6 +159,96 @@ bool GridView::EnterNewRow(bool duplicate) {
 
 namespace {
 
+// The first and last selected rows: the record part's selection, else the
+// rows of the body's selection; false without one.
+bool SelectedRecordRange(GridView& view, Position* from, Position* to) {
+    grid::GridRecordPart* records = RecordsOf(view);
+    grid::GridBody* body = view.GridBodyPart();
+    if (!records || !body) return false;
+    if (!records->selection.Empty() && records->selection.end) {
+        *from = records->selection.start->Clone();
+        *to = records->selection.end->Clone();
+    } else if (body->selection[1] && body->selection[3]) {
+        *from = static_cast<grid::VPos*>(body->selection[1])->Clone();
+        *to = static_cast<grid::VPos*>(body->selection[3])->Clone();
+    } else {
+        return false;
+    }
+    if ((*from)->Compare(**to) > 0) std::swap(*from, *to);
+    return !(*from)->AtEnd() && (*from)->AsRecordPosition() && (*from)->AsRecordPosition()->row;
+}
+
+}  // namespace
+
+bool GridView::CanDeleteRecords() {
+    Position from, to;
+    return !IsCrosstab() && cells_ && SelectedRecordRange(*this, &from, &to);
+}
+
+bool GridView::CanDuplicateRecord() const {
+    const grid::GridRow* current = CurrentRecord(*this);
+    return !IsCrosstab() && cells_ && current && !IsNewRecordRow(*current);
+}
+
+bool GridView::DeleteRecords(bool noQuestion, bool silent) {
+    if (IsCrosstab() || !cells_) return false;
+    Position from, to;
+    if (!SelectedRecordRange(*this, &from, &to)) return false;
+    const grid::GridRow first = *from->AsRecordPosition()->row;
+    if (IsNewRecordRow(first)) {
+        RevertRecord();
+        return false;
+    }
+    if (!noQuestion && !silent && !cells_->ConfirmDeleteRecords()) return false;
+    uint32_t count = 0;
+    for (Position walk = from->Clone(); !walk->AtEnd() && walk->LessOrEqual(*to); walk->Next()) {
+        const grid::RecordPos* at = walk->AsRecordPosition();
+        if (!at || !at->row || IsNewRecordRow(*at->row)) break;
+        ++count;
+    }
+    if (!EndCellEdit(false) || !LeaveCurrentRecord()) return false;
+    DropUndo();
+    // Each record deleted leaves the found set: the next takes its place.
+    uint32_t deleted = 0;
+    while (deleted < count && cells_->DeleteRecord(first, silent)) ++deleted;
+    if (app::TraceEnabled()) app::Trace("grid deleted %u of %u records", deleted, count);
+    const uint32_t place = from->Index();
+    RestartRows();
+    grid::GridRecordPart* records = RecordsOf(*this);
+    grid::VPos* top = records->First();
+    Position column = FirstShownColumn(*this);
+    if (top && !top->AtEnd() && column) {
+        Position row = top->Clone();
+        if (place) row->SkipForward(place);
+        if (row->AtEnd()) {
+            row = top->Clone();
+            if (place > 1) row->SkipForward(place - 1);
+        }
+        if (!row->AtEnd()) SetCurrentCell(Body(kBodyTopLeft), *column, *row, 0, 0);
+    }
+    UpdateScrollBars(false, true);
+    InvalidateRect(HostWindow(), nullptr, TRUE);
+    return deleted > 0;
+}
+
+void GridView::RestartRows() {
+    grid::GridRecordPart* records = RecordsOf(*this);
+    grid::GridBody* body = GridBodyPart();
+    if (!records || !body) return;
+    records->ResetForFoundSet();
+    body->SetSelection(nullptr, nullptr, nullptr, nullptr);
+    delete static_cast<grid::VPos*>(body->current[0]);
+    delete static_cast<grid::VPos*>(body->current[1]);
+    body->current[0] = body->current[1] = nullptr;
+    for (int i : {kRowHeader0, kRowHeader1})
+        if (GridHeaderPane* header = Header(i)) {
+            header->SetAxis(records->First());
+            header->SetRecordWindow(true);
+        }
+}
+
+namespace {
+
 // The fields of the selected columns in order, else of the current cell's
 // column; the first such column into *first.
 std::vector<uint32_t> SortFields(GridView& view, Position* first) {
@@ -172,16 +293,7 @@ bool GridView::SortByColumns(int command) {
     }
     if (!cells_->SortRecords(fields, command == kCommandSortDescending)) return false;
     // The found set is in its new order: the rows start from its first record.
-    records->ResetForFoundSet();
-    body->SetSelection(nullptr, nullptr, nullptr, nullptr);
-    delete static_cast<grid::VPos*>(body->current[0]);
-    delete static_cast<grid::VPos*>(body->current[1]);
-    body->current[0] = body->current[1] = nullptr;
-    for (int i : {kRowHeader0, kRowHeader1})
-        if (GridHeaderPane* header = Header(i)) {
-            header->SetAxis(records->First());
-            header->SetRecordWindow(true);
-        }
+    RestartRows();
     if (app::TraceEnabled()) app::Trace("grid sorted by %zu fields", fields.size());
     Position column = firstSorted ? std::move(firstSorted) : FirstShownColumn(*this);
     grid::VPos* firstRow = records->First();

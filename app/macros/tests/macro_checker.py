@@ -35,6 +35,10 @@ class Reader:
 def step(r):
     _, kind, value, option, extra = r.take('IhIII')
     out = str(kind)
+    if kind == 10:
+        out += ':option %d' % option
+    elif kind == 20:
+        out += ':macro %d when %d' % (struct.unpack('<h', struct.pack('<H', value & 0xFFFF))[0], option)
     if kind in TEXT_TYPES:
         out += ':' + r.text()
     elif kind == 4:

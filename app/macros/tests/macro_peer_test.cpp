@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "byte_order.h"
 #include "load_fixture.h"
+#include "macro_define.h"
 #include "macro_model.h"
 #include "macro_storage.h"
 #include "platform/testing/python_session.h"
@@ -80,7 +83,10 @@ TEST_F(MacroPeer, OlefileReadsAMacroWithEveryStepTypeAsTheRecordTablesGiveIt) {
         } else if (t == kStepRun || t == kStepSet) {
             s.formula = CompiledFormula("2 * 21");
             formulaLength = bytes::Get16(s.formula.get() + kFormulaCodeLengthAt);
+            if (t == kStepRun) shown += ":macro " + std::to_string(s.Value1()) + " when " + std::to_string(s.option);
             shown += ":formula " + std::to_string(formulaLength);
+        } else if (t == kStepRecords) {
+            shown += ":option " + std::to_string(s.option);
         } else if (StepHasValueText(t)) {
             shown += ":v" + std::to_string(t);
         }
@@ -149,7 +155,51 @@ TEST_F(MacroPeer, RecordsWrittenByTheCheckerAndPackedByGsfLoad) {
     const std::vector<std::string> lines = Checker({"check", path_});
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "macro Peer index 0 flags 0x400 key 3: 11:Orders ; 15:buttons Go/Stop/-1/32558:Title|Value "
-                        "<<10001>> ; 19:copies 2 mode 2 names 0 custom abc ; 20 ; 26 ; 17:notes.txt");
+                        "<<10001>> ; 19:copies 2 mode 2 names 0 custom abc ; 20:macro 2 when 1 ; 26 ; 17:notes.txt");
+}
+
+// A page that writes fixed settings into its step.
+class FixedPage final : public MacroStepPage {
+public:
+    explicit FixedPage(std::function<void(MacStep&)> write) : write_(std::move(write)) {}
+    int SaveToStep(MacStep& step) override {
+        write_(step);
+        return 1;
+    }
+    void LoadFromStep(const MacStep*) override {}
+    void SetMacroContext(int, const std::string&) override {}
+
+private:
+    std::function<void(MacStep&)> write_;
+};
+
+TEST_F(MacroPeer, AMacroDefinedStepByStepIsSavedAsTheRecordTablesGiveIt) {
+    DocumentRecord* doc = BuildDocument();
+    MacArrayEnsure(doc)->Append(std::make_unique<Macro30>());
+    MacArray(doc)->At(0)->name = "First";
+    const auto pages = [](int16_t type) -> std::unique_ptr<MacroStepPage> {
+        if (type == kStepRecords) return std::make_unique<FixedPage>([](MacStep& s) { s.option = 560; });
+        // The macro runs itself again, with return.
+        if (type == kStepRun)
+            return std::make_unique<FixedPage>([](MacStep& s) {
+                s.SetValueHalves(static_cast<uint16_t>(kMacroBeingDefined), 0);
+                s.option = 1;
+            });
+        return nullptr;
+    };
+    {
+        MacroDefinition def(doc, -1, pages);
+        ASSERT_TRUE(def.SetName("Again"));
+        def.SetKey(4);
+        def.ChooseType(kStepRecords);
+        ASSERT_TRUE(def.MoveToRow(1));
+        def.ChooseType(kStepRun);
+        ASSERT_EQ(def.Ok(), 1);
+    }
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    const std::vector<std::string> lines = Checker({"check", path_});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "macro Again index 1 flags 0x0 key 4: 10:option 560 ; 20:macro 1 when 1");
 }
 
 }  // namespace

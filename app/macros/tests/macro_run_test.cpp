@@ -33,6 +33,7 @@
 #include "formulas.h"
 #include "layout/layout_objects.h"
 #include "layout/layouts.h"
+#include "macro_define.h"
 #include "macro_dialog.h"
 #include "macro_files.h"
 #include "macro_model.h"
@@ -821,6 +822,209 @@ TEST_F(MacrosDialogTest, DeletingSelectedMacrosGoesFromTheHighestDown) {
 // aside) takes the first free number, the objects' event macros follow the
 // source's macros past the target's three (none stays none), and the
 // script host hears of the rename.
+namespace definition {
+// The page of Records steps: its one setting is where to go. An incomplete
+// page writes its setting and then refuses, as a real page may.
+struct RecordsPage final : MacroStepPage {
+    uint32_t option = 0;
+    bool incomplete = false;
+    int contextNumber = 0;
+    std::string contextName;
+    int SaveToStep(MacStep& step) override {
+        const bool same = step.option == option;
+        step.option = option;
+        return incomplete ? -1 : same ? 0 : 1;
+    }
+    void LoadFromStep(const MacStep* step) override { option = step ? step->option : 0; }
+    void SetMacroContext(int number, const std::string& name) override {
+        contextNumber = number;
+        contextName = name;
+    }
+};
+struct Pages {
+    RecordsPage* records = nullptr;
+    MacroPageFactory Factory() {
+        return [this](int16_t type) -> std::unique_ptr<MacroStepPage> {
+            if (type != kStepRecords) return nullptr;
+            auto page = std::make_unique<RecordsPage>();
+            records = page.get();
+            return page;
+        };
+    }
+};
+}  // namespace definition
+
+TEST_F(MacroRunTest, AMacroDefinedStepByStepIsStoredAndRuns) {
+    Add("Other", {Records(550)});
+    array_->At(0)->functionKey = 3;
+    definition::Pages pages;
+    int stored = kNoMacro;
+    {
+        MacroDefinition def(doc_, -1, pages.Factory());
+        EXPECT_NE(MacArray(doc_), array_) << "the dialog edits a copy";
+        EXPECT_EQ(def.Work().steps.size(), 1u);
+        EXPECT_EQ(def.ShownType(), -1);
+        EXPECT_FALSE(def.OkEnabled()) << "no name yet";
+        EXPECT_EQ(def.Ok(), kDefinitionStaysOpen);
+        EXPECT_EQ(MacGetCount(doc_), 1);
+        EXPECT_FALSE(def.SetName("Other")) << "another macro's name";
+        EXPECT_EQ(def.Ok(), kDefinitionStaysOpen);
+        EXPECT_TRUE(def.SetName("  Walk two  "));
+        EXPECT_EQ(def.Work().name, "Walk two");
+
+        def.ChooseType(kStepRecords);
+        ASSERT_NE(pages.records, nullptr);
+        EXPECT_EQ(def.ShownType(), kStepRecords);
+        EXPECT_EQ(pages.records->contextNumber, kMacroBeingDefined);
+        EXPECT_EQ(pages.records->contextName, "Walk two");
+        EXPECT_EQ(def.Work().steps.size(), 2u) << "a type chosen in the last row adds an empty one";
+        pages.records->option = 550;
+        ASSERT_TRUE(def.MoveToRow(1));
+        EXPECT_EQ(def.Work().steps[0].option, 550u);
+        EXPECT_EQ(def.Work().steps.size(), 3u) << "the trailing row below a filled one grows the macro";
+        ASSERT_TRUE(def.MoveToRow(2));
+        EXPECT_EQ(def.Work().steps.size(), 3u) << "below an empty row it does not";
+
+        // Row 1 becomes Next; a refusing page is kept on Cancel.
+        ASSERT_TRUE(def.MoveToRow(1));
+        def.ChooseType(kStepRecords);
+        pages.records->option = kRecordsNext;
+        pages.records->incomplete = true;
+        Answer(IDD_MSGBOX_OKCANCEL, IDCANCEL);
+        EXPECT_FALSE(def.MoveToRow(0));
+        EXPECT_EQ(def.CurrentRow(), 1u);
+        pages.records->incomplete = false;
+        ASSERT_TRUE(def.MoveToRow(2));
+        EXPECT_EQ(def.Work().steps[1].option, kRecordsNext);
+
+        // OK on the question empties a new macro's step.
+        def.ChooseType(kStepRecords);
+        pages.records->option = 560;
+        pages.records->incomplete = true;
+        Answer(IDD_MSGBOX_OKCANCEL, IDOK);
+        ASSERT_TRUE(def.MoveToRow(0));
+        EXPECT_EQ(def.Work().steps[2].type, kStepEmpty);
+        pages.records->incomplete = false;
+
+        def.SetKey(3);  // taken by "Other"
+        stored = def.Ok();
+    }
+    array_ = MacArray(doc_);
+    ASSERT_EQ(stored, 1);
+    ASSERT_EQ(array_->Count(), 2);
+    const Macro30* m = array_->At(1);
+    EXPECT_EQ(m->name, "Walk two");
+    EXPECT_EQ(m->index, 1);
+    EXPECT_EQ(m->functionKey, 0) << "the key another macro has is dropped";
+    ASSERT_EQ(m->steps.size(), 2u) << "empty steps are dropped";
+    EXPECT_EQ(array_->At(0)->functionKey, 3);
+    EXPECT_NE(doc_->changedFlags & 0x01, 0);
+    EXPECT_EQ(RunByName("Walk two"), 0);
+    EXPECT_EQ(Current(), 2);
+}
+
+TEST_F(MacroRunTest, ADefinitionCancelledPutsTheDocumentsMacrosBack) {
+    Add("Other", {Records(550), Records(kRecordsNext)});
+    AMacroArray* const before = array_;
+    definition::Pages pages;
+    {
+        MacroDefinition def(doc_, 0, pages.Factory());
+        EXPECT_FALSE(def.Changed());
+        EXPECT_EQ(def.Work().steps.size(), 3u) << "a loaded macro ends with an empty step";
+        EXPECT_TRUE(def.SetName("Other")) << "its own name";
+        ASSERT_NE(pages.records, nullptr);
+        EXPECT_EQ(pages.records->contextNumber, 0);
+        pages.records->option = 560;
+        ASSERT_TRUE(def.MoveToRow(1));
+        EXPECT_TRUE(def.Changed());
+
+        // A refused step after the first goes back to its stored form.
+        pages.records->option = 550;
+        pages.records->incomplete = true;
+        Answer(IDD_MSGBOX_OKCANCEL, IDOK);
+        ASSERT_TRUE(def.MoveToRow(0));
+        EXPECT_EQ(def.Work().steps[1].type, kStepRecords);
+        EXPECT_EQ(def.Work().steps[1].option, kRecordsNext);
+
+        Answer(IDD_MSGBOX_YESNO, IDNO);
+        EXPECT_EQ(def.Cancel(), kDefinitionStaysOpen);
+        EXPECT_NE(MacArray(doc_), before);
+        Answer(IDD_MSGBOX_YESNO, IDYES);
+        EXPECT_EQ(def.Cancel(), -1);
+    }
+    EXPECT_EQ(MacArray(doc_), before);
+    ASSERT_EQ(before->Count(), 1);
+    EXPECT_EQ(before->At(0)->steps[0].option, 550u);
+    EXPECT_EQ(before->At(0)->steps.size(), 2u);
+}
+
+TEST_F(MacroRunTest, TheStepGridNamesTheTypesAUserMayChoose) {
+    EXPECT_EQ(MacStepTypeName(kStepRecords), "Records");
+    EXPECT_EQ(MacStepTypeName(kStepExport), "Export");
+    for (int16_t type : std::initializer_list<int16_t>{kStepEmpty, kStepEnterFieldData, kStepInternetTools, kStepNew, 33})
+        EXPECT_EQ(MacStepTypeName(type), "") << type;
+    const auto choices = MacStepTypeChoices();
+    EXPECT_TRUE(std::is_sorted(choices.begin(), choices.end()));
+    std::vector<int> types;
+    for (const auto& [name, data] : choices) types.push_back(data - kStepTypeNameBase);
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types.front(), kStepBrowse);
+    EXPECT_EQ(types.back(), kStepSendKeys);
+    EXPECT_EQ(std::count(types.begin(), types.end(), kStepImport), 1);
+    EXPECT_EQ(std::count(types.begin(), types.end(), kStepOldFind), 0) << "the older Find has no name";
+}
+
+TEST_F(MacroRunTest, SwitchingMacrosInTheDefinitionAsksToKeepChangesAndDragsFollowTheCurrentStep) {
+    Add("A", {Records(550)});
+    Add("B", {Records(550), Records(560), Records(kRecordsNext)});
+    array_->At(0)->functionKey = 2;
+    definition::Pages pages;
+    MacroDefinition def(doc_, -1, pages.Factory());
+    def.SetName("A");
+    def.ChooseType(kStepRecords);
+    // A name another macro has cannot be kept: Cancel stays, OK discards.
+    Answer(IDD_MSGBOX_OKCANCEL, IDCANCEL);
+    EXPECT_FALSE(def.SwitchTo(1));
+    EXPECT_EQ(def.Number(), kNoMacro);
+    def.SetName("New");
+    Answer(IDD_MSGBOX_YESNOCANCEL, IDYES);
+    ASSERT_TRUE(def.SwitchTo(0));
+    EXPECT_EQ(def.Number(), 0);
+    EXPECT_FALSE(def.Changed());
+    EXPECT_EQ(MacGetCount(doc_), 3) << "the new macro was kept";
+    ASSERT_EQ(MacArray(doc_)->At(2)->name, "New");
+    EXPECT_EQ(MacArray(doc_)->At(2)->steps.size(), 1u);
+    EXPECT_EQ(def.OfferedKeys().size(), 13u) << "its own key is offered";
+
+    // Nothing changed: no question (Cancel would keep "A").
+    Answer(IDD_MSGBOX_YESNOCANCEL, IDCANCEL);
+    ASSERT_TRUE(def.SwitchTo(1));
+    EXPECT_EQ(def.Work().name, "B");
+    const std::vector<uint16_t> keys = def.OfferedKeys();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), 2), 0) << "A's key";
+    EXPECT_EQ(keys.front(), 0);
+
+    // Dragging: onto itself nothing moves; the current step follows.
+    ASSERT_TRUE(def.MoveToRow(2));
+    EXPECT_FALSE(def.MoveRows(1, 1, 1));
+    EXPECT_FALSE(def.MoveRows(0, 2, 2)) << "right after the block";
+    EXPECT_FALSE(def.Changed());
+    ASSERT_TRUE(def.MoveRows(0, 3, 1));
+    EXPECT_EQ(def.CurrentRow(), 1u);
+    EXPECT_EQ(def.Work().steps[def.CurrentRow()].option, kRecordsNext);
+    ASSERT_TRUE(def.MoveRows(1, 0, 1));
+    EXPECT_EQ(def.CurrentRow(), 0u);
+    EXPECT_EQ(def.Work().steps[0].option, kRecordsNext);
+    EXPECT_EQ(def.Work().steps.back().type, kStepEmpty);
+    EXPECT_EQ(def.Ok(), 1);
+    const Macro30* b = MacArray(doc_)->At(1);
+    ASSERT_EQ(b->steps.size(), 3u);
+    EXPECT_EQ(b->steps[0].option, kRecordsNext);
+    EXPECT_EQ(b->steps[1].option, 560u);
+    EXPECT_EQ(b->steps[2].option, 550u);
+    array_ = MacArray(doc_);
+}
+
 TEST_F(MacroRunTest, MergedViewsTakeFreeNamesAndMacrosPastTheTarget) {
     views::InstallFieldObjects();
     HGLOBAL layout = views::LayoutCreate(doc_, views::kKindForm, nullptr);

@@ -22,6 +22,7 @@
 #include "document_records.h"
 #include "fields/field_objects.h"
 #include "objects/obj_default.h"
+#include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "ole_container.h"
 #include "ole_item_storage.h"
@@ -82,6 +83,8 @@ int FakeType(uint32_t field) {
 void* FakeRecord() { return &theRecord; }
 bool oleAllowed = false;
 bool FakeOleAllowed(uint32_t field) { return oleAllowed && field == kPictureField; }
+const char* oleClass = nullptr;
+const char* FakeOleClass(uint32_t field) { return field == kPictureField ? oleClass : nullptr; }
 
 std::vector<uint8_t> Bytes(HGLOBAL h) {
     const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
@@ -147,8 +150,10 @@ protected:
         access.fieldType = FakeType;
         access.record = FakeRecord;
         access.oleAllowed = FakeOleAllowed;
+        access.oleClass = FakeOleClass;
         before_ = InstallPictPlusFieldAccess(access);
         oleAllowed = false;
+        oleClass = nullptr;
         Values().clear();
         stores = 0;
         platform::ResetClipboard();
@@ -901,6 +906,29 @@ TEST_F(PictPlusDrawing, UndoDropsTheStrokesSinceEditingBeganAndClearWorksOnce) {
     EXPECT_EQ(Values()[kPictureField], drawn);
 }
 
+// Clearing blanks the pad at once through its own DC: white inside a black
+// line over its client area, while the view around it is left as it is.
+TEST_F(PictPlusDrawing, ClearingBlanksThePadAtOnce) {
+    ObjSlot* s = Make(kPictureField, kPictDrawingAllowed, LRect{300 * 16, 600 * 16, 1740 * 16, 1320 * 16});
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x01, reinterpret_cast<LPARAM>(&view)), 1);
+    HWND pad = view.editWindow;
+    Stroke(pad, POINT{10, 10}, POINT{60, 30});
+    HDC dc = GetDC(window_);
+    RECT all{0, 0, 200, 200};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(window_, dc);
+    ASSERT_EQ(SendMessageA(pad, WM_CLEAR, 0, 0), 1);
+    dc = GetDC(window_);
+    // The pad lies over (20, 40)-(116, 88) of the view.
+    EXPECT_EQ(GetPixel(dc, 60, 60), RGB(255, 255, 255)) << "inside";
+    EXPECT_EQ(GetPixel(dc, 114, 86), RGB(255, 255, 255)) << "inside";
+    EXPECT_EQ(GetPixel(dc, 20, 60), RGB(0, 0, 0)) << "its line";
+    EXPECT_EQ(GetPixel(dc, 115, 60), RGB(0, 0, 0)) << "its line";
+    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 0, 0)) << "the view outside";
+    ReleaseDC(window_, dc);
+    EXPECT_EQ(ObjSend(s, OM_EDIT, 0x04 | 0x1000, reinterpret_cast<LPARAM>(&view)), 0);
+}
+
 // ---- The rich-text renderer binding -----------------------------------------------------------------
 
 std::string LibFolder() {
@@ -1313,6 +1341,9 @@ public:
     void* ItemFromClipboard(views::ObjSlot*, UINT, bool link) override {
         return Make(link ? "paste link" : "paste", "pasted");
     }
+    void ItemMarkModified(void* item) override {
+        calls.push_back("modified " + std::string(Of(item).begin(), Of(item).end()));
+    }
     bool ClipboardHasObject() override { return hasObject; }
     bool IsEmbedFormat(UINT format) override { return format && format == embedFormat; }
 
@@ -1482,6 +1513,128 @@ TEST_F(PictPlusContainer, ANewObjectIsStoredWithItsChangesAndAClickRunsItsVerb) 
     container_.calls.clear();
     ObjSend(s, OM_ACTIVATE, 0x10, 0);
     EXPECT_EQ(container_.calls, std::vector<std::string>{});
+}
+
+// A click on a field that is no object inserts one of the class the
+// field names, when the field takes objects.
+TEST_F(PictPlusContainer, AClickInsertsAnObjectOfTheClassTheFieldNames) {
+    struct Case {
+        const char* what;
+        bool allowed;
+        const char* className;
+        bool picture;
+        std::vector<std::string> calls;
+        std::string stored;
+    } cases[] = {
+        {"an empty field naming a class", true, "Sketch.Pad", false, {"insert Sketch.Pad"}, "OLE:inserted"},
+        {"a picture, the field naming a class", true, "Sketch.Pad", true, {"insert Sketch.Pad"}, "OLE:inserted"},
+        {"no class named", true, nullptr, false, {}, "empty"},
+        {"a field that forbids objects", false, "Sketch.Pad", false, {}, "empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjSlot* s = Make(kPictureField);
+        Values().clear();
+        if (c.picture) Values()[kPictureField] = BitmapValue();
+        container_.calls.clear();
+        oleAllowed = c.allowed;
+        oleClass = c.className;
+        EXPECT_EQ(ObjSend(s, OM_ACTIVATE, 0x10, 0), 0);
+        EXPECT_EQ(container_.calls, c.calls);
+        EXPECT_EQ(Stored(), c.stored);
+    }
+}
+
+// Without a table of values the field's own record decides: its text
+// names the class, and its option 0x0400 keeps objects out.
+TEST_F(PictPlusContainer, TheFieldsRecordNamesTheClassAClickInserts) {
+    char className[] = "Sketch.Pad";
+    FieldRecord field{};
+    std::strcpy(field.name, "PHOTO");
+    field.dataType = 6;
+    field.text = className;
+    TableRecord table{};
+    table.fields = &field;
+    table.fieldCount = 1;
+    TableRecord* tables[] = {&table};
+    DocumentRecord doc{};
+    doc.tables = tables;
+    doc.tableCount = 1;
+    constexpr uint32_t kPhoto = 0x00010001;
+    layout.document = &doc;
+    PictPlusFieldAccess access = InstallPictPlusFieldAccess(PictPlusFieldAccess{});
+    access.oleAllowed = nullptr;
+    access.oleClass = nullptr;
+    InstallPictPlusFieldAccess(access);
+    ObjSlot* s = Make(kPhoto);
+    for (const uint16_t options : {uint16_t{0}, uint16_t{0x0400}}) {
+        SCOPED_TRACE(options);
+        field.optionFlags = options;
+        Values().clear();
+        container_.calls.clear();
+        ObjSend(s, OM_ACTIVATE, 0x10, 0);
+        EXPECT_EQ(container_.calls, options ? std::vector<std::string>{} : std::vector<std::string>{"insert Sketch.Pad"});
+    }
+    ObjSend(s, OM_DESTROY);
+    made_.erase(std::find(made_.begin(), made_.end(), s));
+    delete s;
+    layout.document = nullptr;
+}
+
+// What the object invalidates in the view, in the view's pixels: its
+// frame shrunk by a pixel when asked (grown by three while it is the field
+// in edit, for the highlight around it), and grown by three when a change
+// of its object is stored, which also marks the object modified. Being
+// shown gives the view the focus.
+TEST_F(PictPlusContainer, NotificationsAndRepaintsInvalidateTheFrameTheyName) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "PictPlusInvalidateView";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "PictPlusInvalidateView", "", WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    app::CurrentView().window = window;
+    // At 96 dpi the frame lies over the pixels (20, 40)-(116, 88).
+    ObjSlot* made = Make(kPictureField, 0, LRect{300 * 16, 600 * 16, 1740 * 16, 1320 * 16});
+    const uint16_t index = ObjCreateFromTemplate(&layout, made, kCreateUnregistered, PartRef{kPartPanel, layout.root});
+    ASSERT_NE(index, 0);
+    made->typeData = nullptr;   // the layout's copy owns the block
+    ObjSlot* s = &layout.current.objects[index];
+    oleAllowed = true;
+    ASSERT_EQ(ObjSend(s, kPictPlusMsgInsertObject, 0, reinterpret_cast<LPARAM>("Sketch.Pad")), 1);
+
+    using Rect = std::vector<LONG>;
+    auto invalidated = [&](auto send) {
+        ValidateRect(window, nullptr);
+        send();
+        RECT r{};
+        GetUpdateRect(window, &r, FALSE);
+        return Rect{r.left, r.top, r.right, r.bottom};
+    };
+    const Rect shrunk{21, 41, 115, 87}, grown{17, 37, 119, 91};
+    for (const bool inEdit : {false, true}) {
+        SCOPED_TRACE(inEdit ? "the field in edit" : "another field in edit");
+        view.fieldInEdit = inEdit ? index : 0;
+        EXPECT_EQ(invalidated([&] { ObjSend(s, OM_INVALIDATE, 0x40); }), inEdit ? grown : shrunk);
+        container_.calls.clear();
+        container_.last->storage.assign({'s', 'a', 'v', 'e', 'd'});
+        EXPECT_EQ(invalidated([&] { ObjSend(s, kPictPlusMsgOleNotify, kOleItemSaved, 0); }), grown);
+        EXPECT_EQ(container_.calls, std::vector<std::string>{"modified saved"});
+        EXPECT_EQ(Stored(), "OLE:saved");
+        SetFocus(nullptr);
+        EXPECT_EQ(invalidated([&] { ObjSend(s, kPictPlusMsgOleNotify, kOleItemShown, 0); }), inEdit ? grown : shrunk);
+        EXPECT_EQ(GetFocus(), window);
+    }
+    // A change of an item the field no longer shows marks and repaints nothing.
+    Values()[kPictureField] = BitmapValue();
+    container_.calls.clear();
+    EXPECT_EQ(invalidated([&] { ObjSend(s, kPictPlusMsgOleNotify, kOleItemChanged, 0); }), Rect({0, 0, 0, 0}));
+    EXPECT_EQ(container_.calls, std::vector<std::string>{});
+    view.fieldInEdit = 0;
+    ObjRemoveFromLayout(&layout, index, false, true);
+    app::CurrentView().window = nullptr;
+    DestroyWindow(window);
 }
 
 }  // namespace

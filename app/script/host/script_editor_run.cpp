@@ -8,6 +8,7 @@
 #include "script_callbacks.h"
 #include "editor_requests.h"
 #include "dispatcher.h"
+#include "doc_layout.h"
 #include "message_box.h"
 #include "platform/win_help.h"
 #include "platform/win_user.h"
@@ -18,6 +19,8 @@
 
 namespace app::script {
 namespace {
+
+static_assert(kDebuggerFileVersion == docfile::kVersionCurrent);
 
 constexpr uint32_t kRunBusyStatus = 1032;   // a run of the workspace is under way
 constexpr size_t kContextHelpFileMax = 259, kContextHelpWordMax = 127;
@@ -142,7 +145,8 @@ bool ScrEditorRunCommand(HWND frame, const DocumentRecord* doc, UINT command) {
 
 int ScrStartDebugger(DocumentRecord* doc) {
     if (!doc || !ViewCheckDesignAccess(CurrentView().layout, 0)) return 0;
-    if (doc->formatVersion != kDebuggerFileVersion) {
+    // A document never read from a file is written in the current version.
+    if (docfile::IsOlderVersion(doc->formatVersion)) {
         if (ShowMessageId(kMsgUpgradeForDebugger, MB_YESNO | MB_ICONQUESTION, {}) != IDYES) return 1;
         doc->flags |= kDocModified;
         doc->formatVersion = kDebuggerFileVersion;

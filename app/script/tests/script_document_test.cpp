@@ -1910,6 +1910,19 @@ TEST_F(EditorCommands, TheDebuggerHostServesARecordingDebugger) {
     EXPECT_EQ(doc_->formatVersion, kDebuggerFileVersion);
     EXPECT_NE(doc_->flags & 0x02, 0) << "marked changed";
     EXPECT_EQ(debugger.calls, (std::vector<std::string>{"document", "open"}));
+
+    // A document never read from a file is already of the current version:
+    // no question, and it stays unchanged.
+    doc_->formatVersion = 0;
+    doc_->flags = 0;
+    platform::ClearDialogAnswers();
+    platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(IDNO)});
+    debugger.calls.clear();
+    EXPECT_EQ(Command(1359), 1);
+    EXPECT_EQ(Shown(), 0u) << "no upgrade question";
+    EXPECT_EQ(doc_->formatVersion, 0u);
+    EXPECT_EQ(doc_->flags & 0x02, 0) << "not marked changed";
+    EXPECT_EQ(debugger.calls, (std::vector<std::string>{"document", "open"}));
     app::CurrentView().document = nullptr;
     SetScrDebuggerEntrySource([] { return ScrDebuggerEntry{nullptr}; });
 }

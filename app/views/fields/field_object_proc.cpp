@@ -356,29 +356,36 @@ void EncodeStored(const FldObjData* d, std::vector<uint8_t>* out) {
     if (d) FldObjDataEncode(*d, out);
 }
 
-// The page record keeps no font: the value font follows the block.
+// The page record keeps no font: the value font follows the common record.
 constexpr intptr_t kStoredFontSize = 8;
 
+// The block goes first, as a counted part; the common record follows it, so
+// that a reader meets them in the order the reader of message 26 takes them.
 intptr_t WriteBlock(ObjSlot* s, FldObjData* d) {
-    if (!ObjDefaultProc(s, OM_WRITE, 0, 0)) return 0;
     std::vector<uint8_t> bytes;
     EncodeStored(d, &bytes);
-    PutU32(&bytes, static_cast<uint32_t>(s->font.height));
-    PutU16(&bytes, s->font.face);
-    PutU16(&bytes, s->font.style);
-    if (DocWriteU16(static_cast<uint16_t>(bytes.size() - kStoredFontSize))) return 0;
-    return DocWriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size())) == 0 ? 1 : 0;
+    if (DocWriteU16(static_cast<uint16_t>(bytes.size()))) return 0;
+    if (!bytes.empty() && DocWriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size()))) return 0;
+    if (!ObjDefaultProc(s, OM_WRITE, 0, 0)) return 0;
+    // The object's own value list: the block's list word tells a reader it follows.
+    if (d && d->valueList && DocWriteBlock(d->valueList, 0)) return 0;
+    std::vector<uint8_t> font;
+    PutU32(&font, static_cast<uint32_t>(s->font.height));
+    PutU16(&font, s->font.face);
+    PutU16(&font, s->font.style);
+    return DocWriteBytes(font.data(), static_cast<uint32_t>(font.size())) == 0 ? 1 : 0;
 }
 
 intptr_t WriteSize(ObjSlot* s, FldObjData* d) {
     std::vector<uint8_t> bytes;
     EncodeStored(d, &bytes);
-    return ObjDefaultProc(s, OM_WRITESIZE, 0, 0) + 2 + static_cast<intptr_t>(bytes.size()) + kStoredFontSize;
+    const intptr_t list = d && d->valueList ? static_cast<intptr_t>(DocBlockSize(d->valueList, 0)) : 0;
+    return ObjDefaultProc(s, OM_WRITESIZE, 0, 0) + 2 + static_cast<intptr_t>(bytes.size()) + list + kStoredFontSize;
 }
 
-// Message 26: the common record, then the block in the document's layout.
+// Message 26: the block, the common record, then the value font; the block
+// is laid out again in the document's layout.
 intptr_t ReadBlock(ObjSlot* s, LPARAM l) {
-    ObjDefaultProc(s, OM_READ, 0, l);
     const auto* context = reinterpret_cast<const ObjReadContext*>(l);
     const uint32_t version = context ? context->version : ObjReadContext{}.version;
     uint16_t n = 0;
@@ -386,19 +393,23 @@ intptr_t ReadBlock(ObjSlot* s, LPARAM l) {
     std::vector<uint8_t> bytes(n);
     uint32_t got = n;
     if (n && (DocReadBytes(bytes.data(), &got) || got != n)) return 1;
+    auto* d = n ? new (std::nothrow) FldObjData : nullptr;
+    bool damaged = false, hadList = false;
+    if (d && !FldObjDataDecode(bytes.data(), bytes.size(), version, d, &hadList)) {
+        // A damaged block: the field's default label, no list, no lookup.
+        *d = FldObjData{};
+        damaged = true;
+    }
+    ObjDefaultProc(s, OM_READ, 0, l);
+    HGLOBAL list = nullptr;
+    uint32_t listSize = 0;
+    if (hadList && DocReadGlobalBlock(GMEM_MOVEABLE, &list, &listSize) == 0 && d) d->valueList = list;
+    else if (list) GlobalFree(list);
     uint32_t height = 0;
     if (DocReadU32(&height) == 0 && DocReadU16(&s->font.face) == 0 && DocReadU16(&s->font.style) == 0)
         s->font.height = static_cast<int32_t>(version < kFldFmtLabelFontHalved ? height / 2 : height);
-    if (n == 0) return 1;
-    auto* d = new (std::nothrow) FldObjData;
     if (!d) return 1;
-    if (!FldObjDataDecode(bytes.data(), bytes.size(), version, d)) {
-        // A damaged block: the field's default label, no list, no lookup.
-        delete d;
-        d = new (std::nothrow) FldObjData;
-        if (!d) return 1;
-        s->flags &= static_cast<uint16_t>(~kFldListMask);
-    }
+    if (damaged) s->flags &= static_cast<uint16_t>(~kFldListMask);
     s->typeData = d;
     if (version < kFldFmtLabelAsName && !d->label.empty() && !s->name)
         ObjSend(s, OM_NAME, kOmSet | 0x8000, reinterpret_cast<LPARAM>(d->label.c_str()));

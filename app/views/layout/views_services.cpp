@@ -436,6 +436,10 @@ void InstallProgramPaletteSource(HPALETTE (*source)()) { PaletteSource() = sourc
 
 void InstallPageTableHooks(const PageTableHooks& hooks) { PageHooks() = hooks; }
 
+void ViewBuildFirstPage(void* view) {
+    if (PageHooks().build) PageHooks().build(view);
+}
+
 void InstallViewsServices() {
     static Views views;
     app::Neighbours n = app::Neighbour();

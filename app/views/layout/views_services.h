@@ -55,6 +55,8 @@ struct PageTableHooks {
     void (*free)(void* view) = nullptr;
 };
 void InstallPageTableHooks(const PageTableHooks& hooks);
+// The view's first page built again through the installed builder.
+void ViewBuildFirstPage(void* view);
 
 // Redraws a pane of the status bar (which lies above the views) when the
 // core asks; null redraws nothing.

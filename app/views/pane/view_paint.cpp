@@ -8,6 +8,7 @@
 #include "layout/layout_panels.h"
 #include "layout/layouts.h"
 #include "layout/units.h"
+#include "layout/views_services.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "objects/pages_across.h"
@@ -593,6 +594,9 @@ void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool m
     if (!l || !v || !filter) return;
     const PagesAcrossShown across(l);
     // The page table of the view (records come from the rows of the view).
+    // Design without records shows a list layout's body once, with the
+    // blank record, as its parts stand now: it is laid out for each paint.
+    if ((v->mode & kViewModeDesign) && !v->recordState && !(l->kind & kKindFormLike)) ViewBuildFirstPage(v);
     PageTable* table = PageTableOf(v);
     if (!table) table = PageTableEnsure(v, 0);
     HDC dc = Dc();

@@ -365,7 +365,10 @@ bool BuildOne(ViewInstance* v, LayoutRecord* l, PageTable* t, uint16_t p) {
         if (!list || !list->startKnown || list->startSpilled) return false;
     }
     if (p == 1) PrintClearStartingIndicator();
-    PageEnd end = LayOutPage(v, l, list->start, PageSource{}, list);
+    // Design without records shows the layout once, with the blank record.
+    PageSource source;
+    source.blank = p == 1 && !list->start.record && (v->mode & kViewModeDesign);
+    PageEnd end = LayOutPage(v, l, list->start, source, list);
     list->built = true;
     // An empty page past the first cannot happen: its start would have
     // been the end, which the page before reports.

@@ -68,12 +68,14 @@ int ViewNewFromAssistant(int kind) {
 
 bool ViewListCommand(HWND window, UINT command, LRESULT* result) {
     if (command != kCmdNewView && command != kCmdDeleteView && command != kCmdNewFormView &&
-        command != kCmdNewEnvelopeView)
+        command != kCmdNewReportView && command != kCmdNewEnvelopeView)
         return false;
     HWND previous = app::CurrentView().window;
     app::ViewMakeCurrent(window);
     if (command == kCmdNewFormView)
         *result = ViewNewFromAssistant(kNewFormKind);
+    else if (command == kCmdNewReportView)
+        *result = ViewNewFromAssistant(kNewReportKind);
     else if (command == kCmdNewEnvelopeView)
         *result = ViewNewFromAssistant(kNewEnvelopeKind);
     else

@@ -25,6 +25,8 @@ int ViewDeleteCurrent();
 // New Envelope.
 inline constexpr UINT kCmdNewFormView = 4501;
 inline constexpr uint16_t kNewFormKind = 16;
+inline constexpr UINT kCmdNewReportView = 4502;
+inline constexpr uint16_t kNewReportKind = 32;
 inline constexpr UINT kCmdNewEnvelopeView = 4523;
 inline constexpr uint16_t kNewEnvelopeKind = 32784;
 

@@ -7,6 +7,7 @@
 #include "px_companion.h"
 #include "px_driver_state.h"
 #include "px_password.h"
+#include "px_share.h"
 #include "px_slots.h"
 #include "px_table.h"
 
@@ -85,6 +86,7 @@ VLMR_EXPORT int GetTableProperty(TableHandle* h, SlotWord property, SlotWord* ou
 VLMR_EXPORT int SetTableProperty(TableHandle* h, SlotWord property, SlotWord value) {
     PxTableHandle* t = AsPx(h);
     if (!t) return kErrGeneral;
+    if (property == kTablePropertyIndexReadHold) return PxShareSetReadHold(t, value != 0);
     if (property != kPropOemText) return kErrNotSupported;
     return WriteOemText(t, value);
 }

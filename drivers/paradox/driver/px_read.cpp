@@ -82,34 +82,54 @@ int FromRecord(PxTableHandle* t, const uint8_t* id, int step, int32_t* count, Sl
 
 using namespace lqpdx;
 
+// The ids stand one after another, record-id size apart; a locking read
+// takes the first alone. A shared table is held once for the whole run: one
+// refresh before the first record, the position entry moved once after the
+// last. A buffer that does not fit ends the run with what was delivered (the
+// first not fitting: -2000); an id without a record ends it with its status
+// and the count delivered before it.
 VLMR_EXPORT int ReadRecord(TableHandle* h, int32_t* count, const uint8_t* id, SlotWord space, RecordBuffer* buffers,
                            SlotWord lock) {
     PxTableHandle* t = AsPx(h);
     if (*count <= 0) return *count = 0, 0;
+    const int32_t wanted = lock ? 1 : *count;
     *count = 0;
     PxSharedRead shared(t, PxPositionUse::kRead);
     if (shared.status != 0) return shared.status;
     // Record locks live in the lock file of a shared table; an unshared
     // table is this user's alone, so a locking read only notes the key.
     if (lock && t->shared) UnlockRecord(h);
-    PxCursor at;
-    uint32_t number = 0;
-    const int r = PxFindRecord(t, id, &at, t->shared ? &number : nullptr);
-    if (r != 0) {
-        t->cursor = PxCursor{};
-        return PxMapStatus(r == kWalkEnd ? kPxNotFound : r);
+    auto* out = reinterpret_cast<uint8_t*>(buffers);
+    uint32_t room = static_cast<uint32_t>(space);
+    const uint32_t idSize = t->RecordIdSize();
+    for (int32_t i = 0; i < wanted; ++i, id += idSize) {
+        PxCursor at;
+        uint32_t number = 0;
+        const int r = PxFindRecord(t, id, &at, t->shared ? &number : nullptr);
+        if (r != 0) {
+            t->cursor = PxCursor{};
+            return PxMapStatus(r == kWalkEnd ? kPxNotFound : r);
+        }
+        shared.KnowNumber(at, number);
+        if (lock && t->shared) {
+            // Another user's lock on the record, or on the whole table, refuses the read.
+            if (const int l = PxShareLockRecord(t, id); l != 0) return l;
+            t->lockedKey.assign(id, id + idSize);
+            t->recordLocked = true;
+        }
+        // The table stays on the last record delivered.
+        if (!PxRecordToBuffer(*t, PxAt(t, at), room, out)) {
+            if (i > 0) return 0;
+            t->cursor = at;
+            return kErrBufferFull;
+        }
+        t->cursor = at;
+        uint32_t used;
+        std::memcpy(&used, out, 4);
+        out += used;
+        room -= used;
+        *count = i + 1;
     }
-    shared.KnowNumber(at, number);
-    if (lock && t->shared) {
-        // Another user's lock on the record, or on the whole table, refuses the read.
-        if (const int l = PxShareLockRecord(t, id); l != 0) return l;
-        t->lockedKey.assign(id, id + t->RecordIdSize());
-        t->recordLocked = true;
-    }
-    t->cursor = at;
-    if (!PxRecordToBuffer(*t, PxAt(t, at), static_cast<uint32_t>(space), reinterpret_cast<uint8_t*>(buffers)))
-        return kErrBufferFull;
-    *count = 1;
     return 0;
 }
 

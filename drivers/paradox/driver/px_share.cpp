@@ -1,6 +1,7 @@
 #include "px_share.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "px_cache.h"
@@ -91,6 +92,33 @@ int RemoveOwnLocks(PxTableHandle* t) {
     return PxReleaseLockBlock(TablePath(t), &image, held, changed);
 }
 
+// A kept hold lasts this long at most: then another user waiting for the
+// lock file gets a turn.
+constexpr int64_t kReadHoldMs = 100;
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int LetGo(PxTableHandle* t) {
+    PxShareState& s = *t->share;
+    s.kept = false;
+    g_holder = nullptr;
+    PxCloseMemoFile(t);
+    PxLockImage& image = Image();
+    int r = 0;
+    if (PxNet().oldForm) {
+        r = PxWriteLockFileOld(PxTableLockPath(TablePath(t)), s.oldFile, &image);
+        s.oldFile = nullptr;
+    } else {
+        r = PxReleaseLockBlock(TablePath(t), &image, s.held, image.dirty);
+    }
+    return r == 0 ? 0 : PxMapStatus(r);
+}
+
+int LetKeptHoldGo(PxTableHandle* t) { return t && t->share && t->share->kept ? LetGo(t) : 0; }
+
 }  // namespace
 
 int PxShareJoin(PxTableHandle* t) {
@@ -117,6 +145,8 @@ int PxShareAttach(PxTableHandle* t, SlotWord* block) {
 void PxShareLeave(PxTableHandle* t) {
     if (!t->share) return;
     while (t->share->depth > 0) PxShareRelease(t);
+    t->share->readHold = false;
+    LetKeptHoldGo(t);
     if (t->share->joined && PxLoggedIn()) {
         RemoveOwnLocks(t);
         if (PxNet().oldForm) PxRemoveDirLockOld(TablePath(t));
@@ -126,12 +156,38 @@ void PxShareLeave(PxTableHandle* t) {
     t->share = nullptr;
 }
 
+int PxShareSetReadHold(PxTableHandle* t, bool on) {
+    if (!t->shared || !t->share) return 0;  // a table of one user takes no locks to keep
+    t->share->readHold = on;
+    return on ? 0 : LetKeptHoldGo(t);
+}
+
+namespace {
+
+// The kept hold taken up again, or let go when it has lasted its while.
+bool ResumeKeptHold(PxTableHandle* t) {
+    PxShareState& s = *t->share;
+    if (!s.kept) return false;
+    if (NowMs() - s.keptSinceMs < kReadHoldMs) {
+        s.kept = false;
+        s.depth = 1;
+        s.resumed = true;
+        return true;
+    }
+    LetGo(t);
+    return false;
+}
+
+}  // namespace
+
 int PxShareHold(PxTableHandle* t) {
     PxShareState& s = *t->share;
     if (s.depth > 0) {
         ++s.depth;
         return 0;
     }
+    if (ResumeKeptHold(t)) return 0;
+    if (g_holder && g_holder != t) LetKeptHoldGo(g_holder);  // another table's kept hold yields
     if (g_holder) return kErrGeneral;  // lock files are never held two at a time
     int r = 0;
     if (PxNet().oldForm)
@@ -140,6 +196,8 @@ int PxShareHold(PxTableHandle* t) {
         r = PxHoldLockBlock(TablePath(t), kWaitMode, &Image(), &s.held);
     if (r != 0) return PxMapStatus(r);
     s.depth = 1;
+    s.resumed = false;
+    s.keptSinceMs = NowMs();
     g_holder = t;
     // Another user may have stored or freed memo values: the memo file is
     // read afresh under every hold.
@@ -151,17 +209,12 @@ int PxShareRelease(PxTableHandle* t) {
     PxShareState& s = *t->share;
     if (s.depth == 0) return 0;
     if (--s.depth > 0) return 0;
-    g_holder = nullptr;
-    PxCloseMemoFile(t);
-    PxLockImage& image = Image();
-    int r = 0;
-    if (PxNet().oldForm) {
-        r = PxWriteLockFileOld(PxTableLockPath(TablePath(t)), s.oldFile, &image);
-        s.oldFile = nullptr;
-    } else {
-        r = PxReleaseLockBlock(TablePath(t), &image, s.held, image.dirty);
+    s.resumed = false;
+    if (s.readHold) {
+        s.kept = true;
+        return 0;
     }
-    return r == 0 ? 0 : PxMapStatus(r);
+    return LetGo(t);
 }
 
 int PxShareRefresh(PxTableHandle* t) {
@@ -183,7 +236,8 @@ PxSharedRead::PxSharedRead(PxTableHandle* t, PxPositionUse use) : use_(use) {
     if (!t->shared || !t->share) return;
     if ((status = PxShareHold(t)) != 0) return;
     t_ = t;
-    status = PxShareRefresh(t);
+    // A kept hold taken up again: nothing can have changed since its refresh.
+    if (!t->share->resumed) status = PxShareRefresh(t);
     if (status == 0 && use != PxPositionUse::kNone && t->share->depth == 1)
         if (const int r = PxCheckPositionChanged(&Image(), &t->share->locks); r != 0) status = PxMapStatus(r);
 }

@@ -26,6 +26,14 @@ struct PxShareState {
     int depth = 0;                // nested holds of this table's image
     bool joined = false;          // the directory entry is placed
     uint32_t changeRecord = 0;    // the record number a delete or change concerns
+    // Reads in a row the engine holds the table for: the lock block stays
+    // held between them (`kept`) for a short while, and a read that takes
+    // the kept hold up again (`resumed`) needs no refresh, as nobody else
+    // can have changed the table meanwhile.
+    bool readHold = false;
+    bool kept = false;
+    bool resumed = false;
+    int64_t keptSinceMs = 0;
 };
 
 // Before the open: the directory entry of the table's directory.
@@ -38,6 +46,9 @@ void PxShareLeave(PxTableHandle* t);
 
 int PxShareHold(PxTableHandle* t);
 int PxShareRelease(PxTableHandle* t);
+// Keeps (1) or stops keeping (0) the lock block held between the reads of a
+// shared table; stopping lets a kept hold go at once.
+int PxShareSetReadHold(PxTableHandle* t, bool on);
 // With the image held: drops what another user's changes outdated.
 int PxShareRefresh(PxTableHandle* t);
 

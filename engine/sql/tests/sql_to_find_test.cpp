@@ -196,15 +196,22 @@ protected:
         return 0;
     }
 
-    // The first field of every record the find finds in table `main`; the
-    // strategy it ran goes to `ran` when given.
-    std::vector<std::string> Found(EngineFind* f, uint16_t main, int* ran = nullptr) {
+    // The ids of the records the find finds in table `main`, in the order
+    // it hands them on; the strategy it ran goes to `ran` when given.
+    std::vector<uint32_t> FoundIds(EngineFind* f, uint16_t main, int* ran = nullptr) {
         std::vector<uint32_t> ids;
         int strategy = -1;
         EXPECT_EQ(box_->api.FndExecStart(&f, nullptr, Collect, &ids, 4, nullptr, nullptr, nullptr, nullptr, &strategy,
                                          main, document_->doc()),
                   0);
         if (ran) *ran = strategy;
+        return ids;
+    }
+
+    // The first field of every record the find finds in table `main`; the
+    // strategy it ran goes to `ran` when given.
+    std::vector<std::string> Found(EngineFind* f, uint16_t main, int* ran = nullptr) {
+        const std::vector<uint32_t> ids = FoundIds(f, main, ran);
         TableHandle* h = document_->handle(main);
         std::vector<std::string> names;
         std::vector<uint8_t> buffer(h->recordSize + 256);
@@ -345,6 +352,62 @@ TEST_F(SqlToFind, TextConditionsAndListsReadAnIndexRange) {
         EXPECT_EQ(ran, strategy) << statement;
         box_->api.FndFree(f);
     }
+}
+
+// Where the index range of a text equality or a list of texts is the whole
+// condition, its ids are the records found without reading them: the same
+// records, in the same order, as the condition tested on every record (a
+// scan: the condition with an alternative that holds for none), over
+// duplicates, letters in either case, deleted records, blanks and lists
+// that name a value twice.
+TEST_F(SqlToFind, AnIndexRangeThatIsTheWholeConditionFindsWhatTheScanFinds) {
+    constexpr uint16_t kPlaces = 4;
+    const std::string path = box_->File("places.dbf");
+    {
+        std::ofstream py(box_->File("write_places.py"));
+        py << "import dbf\n"
+           << "t = dbf.Table(r'" << path << "', 'TOWN C(10); SEQ N(6,0)', dbf_type='db3', codepage='cp1252')\n"
+           << "t.open(dbf.READ_WRITE)\n"
+           << "towns = ['Oslo', 'Rome', 'oslo', 'OSLO', None, 'Oslo', 'Osl', 'Oslow', 'Rome', 'Oslo']\n"
+           << "for i in range(600):\n"
+           << "    t.append((towns[i % len(towns)], i))\n"
+           << "for i in (0, 2, 11, 599):\n"
+           << "    dbf.delete(t[i])\n"
+           << "t.close()\n";
+    }
+    ASSERT_EQ(std::system((std::string(kPython) + " " + box_->File("write_places.py")).c_str()), 0);
+    document_->Add(path, box_->DbaseType(), "places");
+    const std::pair<const char*, int> wheres[] = {
+        {"town = 'Oslo'", kFindIndexRange},
+        {"'ROME' = town", kFindIndexRange},
+        {"town in ('Oslo', 'OSLO', 'Rome')", kFindIndexRange},
+        {"town = 'Nowhere'", kFindIndexRange},
+        {"town = 'Oslo' and town = 'Rome'", kFindIndexRange},
+        {"town = 'Osl'", kFindIndexRange},
+        // The equality beside the list is left to the test: too many
+        // records to read for the range.
+        {"town in ('Oslow', 'Osl') and town = 'osl'", kFindScan},
+    };
+    IndexByFind(kPlaces, 0, "O");
+    const auto run = [&](const std::string& where, int* ran) {
+        const std::string statement = "select * from places where " + where;
+        EngineFind* f = nullptr;
+        EXPECT_EQ(box_->api.SQLToFnd(document_->doc(), statement.c_str(), kPlaces, &f), 0) << statement;
+        std::vector<uint32_t> found = f ? FoundIds(f, kPlaces, ran) : std::vector<uint32_t>{};
+        if (f) box_->api.FndFree(f);
+        return found;
+    };
+    for (const auto& [where, strategy] : wheres) {
+        int ran = -1, scan = -1;
+        const std::vector<uint32_t> scanned = run("(" + std::string(where) + ") or seq < 0", &scan);
+        EXPECT_EQ(scan, kFindScan) << where;
+        EXPECT_EQ(run(where, &ran), scanned) << where;
+        EXPECT_EQ(ran, strategy) << where;
+    }
+    int ran = -1;
+    // 600 records, one in ten each of Oslo, oslo and OSLO and two in ten
+    // Oslo; four deleted: three of them Oslo in some case.
+    EXPECT_EQ(run(wheres[0].first, &ran).size(), 300u - 3u) << "every Oslo in any case but the deleted ones";
 }
 
 // Rows of an index range, and found rows read by id in batches, come in the

@@ -44,6 +44,7 @@ std::map<int, Answer> answers;
 HMODULE resources = nullptr;
 int panelSet = IDR_PBX_PANELS;
 int panelCode = 32;
+int initialPanel = 0;  // the panel the client asks to show first
 int needBytes = 0;  // answer the first text request with state 7 and this size
 
 void WriteChoices(QruiRequestObject& r, const Answer& a) {
@@ -79,6 +80,7 @@ int Client(int source, int request, void* buffer) {
         info->resources = info->resources2 = resources;
         info->panelSet = panelSet;
         info->panelCode = panelCode;
+        info->initialPanel = initialPanel;
     } else if (request == kQruiReqTitle) {
         std::snprintf(static_cast<char*>(buffer), kQruiTitleSize, "Properties");
     } else if (request == kQruiReqGet || request == kQruiReqSet) {
@@ -138,6 +140,7 @@ protected:
         answers.clear();
         panelSet = IDR_PBX_PANELS;
         panelCode = 32;
+        initialPanel = 0;
         needBytes = 0;
         for (int id : {19968, 19969, 19970, 19971, 191}) {
             answers[id].isText = true;
@@ -537,6 +540,192 @@ TEST_F(PropboxLibrary, PictureAndTablePanelsSendTheirChoices) {
         EXPECT_EQ(asked.front().value, c.clicked);
         command_(kQruiClose, nullptr);
     }
+}
+
+// The check-box and radio-button panels: the style, the label and the look
+// of the marks show what the client answers; a new style or look, a typed
+// text and the values button are sent back. Radio buttons have no off text.
+TEST_F(PropboxLibrary, CheckBoxAndRadioPanelsShowTheirButtonsAndSendChanges) {
+    struct Case {
+        int code;
+        int style;
+        int otherStyle;
+        bool offText;
+    };
+    const Case cases[] = {{23, 125, 124, true}, {24, 125, 120, true}, {25, 125, 122, true}, {26, 125, 124, true},
+                          {27, 124, 125, false}, {28, 124, 120, false}, {29, 124, 122, false}, {30, 124, 125, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        panelCode = c.code;
+        answers.clear();
+        answers[90].number = c.style;
+        answers[295].number = 1;
+        answers[18688].isText = true;
+        answers[18688].text = "Paid";
+        answers[25].isText = true;
+        answers[25].text = "Yes";
+        HWND panel = Open();
+        ASSERT_NE(panel, nullptr);
+        auto checked = [&](int id) { return SendMessageA(Control(panel, id), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+        ASSERT_NE(Control(panel, c.style), nullptr) << "the panel shown first lacks the style";
+        EXPECT_TRUE(checked(c.style));
+        EXPECT_FALSE(checked(c.otherStyle));
+        EXPECT_TRUE(checked(0xF001));
+        EXPECT_FALSE(checked(0xF000));
+        EXPECT_EQ(Control(panel, 26) != nullptr, c.offText);
+        char text[32] = {};
+        GetWindowTextA(Control(panel, 18688), text, sizeof text);
+        EXPECT_STREQ(text, "Paid");
+        GetWindowTextA(Control(panel, 25), text, sizeof text);
+        EXPECT_STREQ(text, "Yes");
+
+        struct Click {
+            int control;
+            int property;
+            intptr_t value;
+        };
+        for (const Click k : {Click{c.otherStyle, 90, c.otherStyle}, Click{0xF002, 295, 2}, Click{126, 126, 0}}) {
+            SCOPED_TRACE(k.control);
+            HWND button = Control(panel, k.control);
+            ASSERT_NE(button, nullptr);
+            asked.clear();
+            SendMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(k.control, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(button));
+            ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{k.property});
+            if (k.property != 126) EXPECT_EQ(asked.front().value, k.value);
+        }
+
+        HWND on = Control(panel, 25);
+        SetFocus(on);
+        SetWindowTextA(on, "Settled");
+        SendMessageA(on, EM_SETMODIFY, TRUE, 0);
+        asked.clear();
+        SendMessageA(on, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{25});
+        EXPECT_EQ(asked.front().text, "Settled");
+        command_(kQruiClose, nullptr);
+    }
+}
+
+// A picture's panel: the macro run on a click and its style are chosen from
+// the client's lists and sent back; the styles button is sent as a click.
+TEST_F(PropboxLibrary, ThePicturePanelChoosesItsMacroAndStyle) {
+    panelCode = 70;
+    answers[113].choices = {"", "Open orders", "Print"};
+    answers[113].number = 1;
+    answers[141].choices = {"Plain", "Framed"};
+    answers[141].number = 0;
+    HWND panel = Open();
+    ASSERT_NE(panel, nullptr);
+    HWND macro = Control(panel, 113), style = Control(panel, 141);
+    ASSERT_NE(macro, nullptr) << "the panel shown first lacks the macro list";
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(SendMessageA(macro, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessageA(macro, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(style, CB_GETCURSEL, 0, 0), 0);
+    for (HWND list : {macro, style}) {
+        const int id = GetDlgCtrlID(list);
+        SCOPED_TRACE(id);
+        SendMessageA(list, CB_SETCURSEL, id == 113 ? 2 : 1, 0);
+        asked.clear();
+        SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{id});
+        EXPECT_EQ(asked.front().value, id == 113 ? 2 : 1);
+    }
+    HWND styles = Control(panel, 303);
+    ASSERT_NE(styles, nullptr);
+    asked.clear();
+    SendMessageA(GetParent(styles), WM_COMMAND, MAKEWPARAM(303, BN_CLICKED), reinterpret_cast<LPARAM>(styles));
+    EXPECT_EQ(GetsOf(kQruiReqSet), std::vector<int>{303});
+}
+
+// The panels the program names to show first, or for its text command, are
+// in their codes' sets: each opens on a page that holds its own controls.
+TEST_F(PropboxLibrary, ThePanelNamedFirstIsTheOneShown) {
+    struct Case {
+        int code;
+        int panel;
+        int control;
+    };
+    const Case cases[] = {{25, 32304, 26},   {29, 32500, 124},  {70, 32359, 113},  {20, 32501, 1280},
+                          {11, 32501, 1284}, {61, 32501, 1292}, {23, 32501, 1280}, {22, 32302, 81}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        SCOPED_TRACE(c.code);
+        panelCode = c.code;
+        initialPanel = c.panel;
+        HWND panel = Open();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_NE(Control(panel, c.control), nullptr);
+        command_(kQruiClose, nullptr);
+    }
+    initialPanel = 0;
+}
+
+// The picture field's drawing option and a table object's summary show the
+// client's value and send a change under their property.
+TEST_F(PropboxLibrary, PictureDrawingAndTableSummaryAreShownAndSent) {
+    struct Case {
+        int code;
+        int property;
+        intptr_t answered;
+        int shown;
+        int clicked;
+        intptr_t sent;
+    };
+    const Case cases[] = {{22, 93, 1, 93, 93, 0},          {35, 93, 0, 0, 93, 1},
+                          {112, 190, 3, 0xF003, 0xF007, 7}, {60, 190, 0, 0xF000, 0xF005, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        panelCode = c.code;
+        answers.clear();
+        answers[c.property].number = c.answered;
+        HWND panel = Open();
+        ASSERT_NE(panel, nullptr);
+        HWND clicked = Control(panel, c.clicked);
+        ASSERT_NE(clicked, nullptr) << "the panel shown first lacks the control";
+        if (c.shown) EXPECT_EQ(SendMessageA(Control(panel, c.shown), BM_GETCHECK, 0, 0), BST_CHECKED);
+        else EXPECT_EQ(SendMessageA(clicked, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        if (c.property == 93) SendMessageA(clicked, BM_SETCHECK, c.sent ? BST_CHECKED : BST_UNCHECKED, 0);
+        asked.clear();
+        SendMessageA(GetParent(clicked), WM_COMMAND, MAKEWPARAM(c.clicked, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(clicked));
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{c.property});
+        EXPECT_EQ(asked.front().value, c.sent);
+        command_(kQruiClose, nullptr);
+    }
+}
+
+// The object panel's style: the list shows the common style, the new-style
+// button is sent as a click, and the redefine button is disabled while the
+// client answers it has nothing to redefine.
+TEST_F(PropboxLibrary, TheObjectPanelOffersItsStyleDialogsOnlyWhenTheyApply) {
+    for (const int code : {32, 20, 70}) {
+        for (const bool redefinable : {false, true}) {
+            SCOPED_TRACE(code);
+            SCOPED_TRACE(redefinable);
+            panelCode = code;
+            initialPanel = 32303;
+            answers.clear();
+            answers[141].choices = {"Plain", "Framed"};
+            answers[141].number = 1;
+            answers[315].state = redefinable ? kQruiValue : kQruiNoValue;
+            HWND panel = Open();
+            ASSERT_NE(panel, nullptr);
+            HWND style = Control(panel, 141), define = Control(panel, 314), redefine = Control(panel, 315);
+            ASSERT_NE(style, nullptr);
+            ASSERT_NE(define, nullptr);
+            ASSERT_NE(redefine, nullptr);
+            EXPECT_EQ(SendMessageA(style, CB_GETCURSEL, 0, 0), 1);
+            EXPECT_TRUE(IsWindowEnabled(define));
+            EXPECT_EQ(IsWindowEnabled(redefine) != FALSE, redefinable);
+            asked.clear();
+            SendMessageA(GetParent(define), WM_COMMAND, MAKEWPARAM(314, BN_CLICKED), reinterpret_cast<LPARAM>(define));
+            EXPECT_EQ(GetsOf(kQruiReqSet), std::vector<int>{314});
+            command_(kQruiClose, nullptr);
+        }
+    }
+    initialPanel = 0;
 }
 
 }  // namespace

@@ -30,8 +30,10 @@ constexpr int kNumberGreater = 4;
 class AnsweringView : public FindModeView {
 public:
     int answer = IDNO;
+    int keepEdit = IDYES;  // the answer to the first change of a generated statement
     int ShowMessage(int id, UINT style, const char* text) override {
         FindModeView::ShowMessage(id, style, text);
+        if (id == asst::kMsgEditGeneratedText) return keepEdit;
         return id == 33008 ? answer : IDOK;
     }
     void ViewPrepareBrowse() override {}
@@ -91,6 +93,25 @@ protected:
             panel->SetValues(conditions[i].values);
             panel->SetOr(conditions[i].orConnective);
         }
+    }
+    // The kind chosen in the first panel as the user chooses it.
+    static void ChooseKind(int type) {
+        HWND panel = Dialog().TypePanel()->m_hWnd;
+        HWND kinds = GetDlgItem(panel, asst::kFindTypeList);
+        const LRESULT count = SendMessageA(kinds, LB_GETCOUNT, 0, 0);
+        LRESULT row = 0;
+        while (row < count && SendMessageA(kinds, LB_GETITEMDATA, static_cast<WPARAM>(row), 0) != type) ++row;
+        ASSERT_LT(row, count) << "kind " << type << " is not offered";
+        SendMessageA(kinds, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+        SendMessageA(panel, WM_COMMAND, MAKEWPARAM(asst::kFindTypeList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(kinds));
+    }
+    // The statement typed into the SQL panel, shown first.
+    static void TypeStatement(const std::string& text) {
+        AFindAssistantDlg& d = Dialog();
+        d.SelectPanel(d.IndexOfPanel(d.SqlPanel()));
+        HWND edit = GetDlgItem(d.SqlPanel()->m_hWnd, asst::kFindSqlText);
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+        SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
     }
     static void Name(const std::string& name) {
         HWND panel = Dialog().NamePanel()->m_hWnd;
@@ -323,17 +344,103 @@ TEST_F(FindAssistant, AFurtherConditionIsNotOfferedTheFieldsOfItsAndGroup) {
 
 TEST_F(FindAssistant, AllRecordsRunsTheViewOverEveryRecordAndStoresNothing) {
     platform::AnswerDialog(asst::kTemplateFindAssistant,
-                           {DialogStep::Run([&](HWND) {
-                                HWND kinds = GetDlgItem(Dialog().TypePanel()->m_hWnd, asst::kFindTypeList);
-                                SendMessageA(kinds, LB_SETCURSEL, 1, 0);
-                                SendMessageA(Dialog().TypePanel()->m_hWnd, WM_COMMAND,
-                                             MAKEWPARAM(asst::kFindTypeList, LBN_SELCHANGE),
-                                             reinterpret_cast<LPARAM>(kinds));
-                            }),
+                           {DialogStep::Run([&](HWND) { ChooseKind(asst::kFindTypeAllRecords); }),
                             DialogStep::Press(IDOK)});
     ASSERT_EQ(Run(false), IDOK);
     EXPECT_EQ(host.runs, std::vector<uint16_t>{kNoFind});
     EXPECT_EQ(HeldFinds(), 0);
+}
+
+TEST_F(FindAssistant, AnSqlStatementFromTheConditionsOrTypedSelectsSqlitesRows) {
+    // Written from the conditions: the statement the panel shows finds what
+    // sqlite3 finds for it.
+    std::string generated;
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND) {
+                                ChooseKind(asst::kFindTypeSql);
+                                State({{"ITEM", kTextIs, "toy,book"}, {"AMOUNT", kNumberGreater, "450", true}});
+                                Dialog().SelectPanel(Dialog().IndexOfPanel(Dialog().SqlPanel()));
+                                generated = Dialog().SqlPanel()->Text();
+                            }),
+                            DialogStep::Press(IDOK)});
+    ASSERT_EQ(Run(true), IDOK);
+    const size_t where = generated.find("WHERE");
+    ASSERT_NE(where, std::string::npos) << generated;
+    std::string condition = generated.substr(where);
+    for (char& c : condition)
+        if (c == '\r' || c == '\n') c = ' ';
+    const Ids want = Sqlite("SELECT ORDNO FROM orders " + condition);
+    EXPECT_FALSE(want.empty()) << condition;
+    EXPECT_EQ(host.found, want) << generated;
+    EXPECT_EQ(want, Sqlite("SELECT ORDNO FROM orders WHERE ITEM IN ('toy', 'book') OR AMOUNT > 450"));
+
+    // Typed by hand and named: the statement comes back as typed.
+    const std::string typed = "SELECT *\r\nFROM orders\r\nWHERE AMOUNT > 300 AND ITEM <> 'toy'";
+    platform::AnswerDialog(asst::kTemplateFindAssistant, {DialogStep::Run([&](HWND) {
+                                                              ChooseKind(asst::kFindTypeSql);
+                                                              TypeStatement(typed);
+                                                              Name("Dear, no toys");
+                                                          }),
+                                                          DialogStep::Press(IDOK)});
+    ASSERT_EQ(Run(true), IDOK);
+    EXPECT_EQ(host.found, Sqlite("SELECT ORDNO FROM orders WHERE AMOUNT > 300 AND ITEM <> 'toy'"));
+    const uint16_t named = FindLookupByName(doc_, "Dear, no toys");
+    ASSERT_NE(named, kNoFind);
+    std::string shown;
+    bool byHand = false, okOn = false;
+    int kind = -1;
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND dialog) {
+                                ASSERT_NE(Dialog().SqlPanel(), nullptr);
+                                shown = Dialog().SqlPanel()->Text();
+                                byHand = Dialog().SqlPanel()->Edited();
+                                kind = Dialog().TypePanel()->ChosenType();
+                                okOn = IsWindowEnabled(GetDlgItem(dialog, IDOK));
+                            }),
+                            DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(Run(false, "Dear, no toys"), IDCANCEL);
+    EXPECT_EQ(shown, typed);
+    EXPECT_EQ(kind, asst::kFindTypeSql);
+    EXPECT_TRUE(byHand);
+    EXPECT_TRUE(okOn) << "a statement typed by hand stands for the conditions";
+}
+
+TEST_F(FindAssistant, AStatementThatIsNoFindIsRefusedAndAChangeDeclinedIsUndone) {
+    const uint16_t before = HeldFinds();
+    for (const char* statement : {"SELECT * FROM orders WHERE NOSUCH = 1", "SELECT FROM WHERE"}) {
+        SCOPED_TRACE(statement);
+        view.messages.clear();
+        bool stayed = false;
+        platform::AnswerDialog(asst::kTemplateFindAssistant,
+                               {DialogStep::Run([&](HWND) {
+                                    ChooseKind(asst::kFindTypeSql);
+                                    TypeStatement(statement);
+                                }),
+                                DialogStep::Press(IDOK), DialogStep::Run([&](HWND) { stayed = true; }),
+                                DialogStep::Press(IDCANCEL)});
+        EXPECT_EQ(Run(true), IDCANCEL);
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(Told(asst::kMsgNotAFind));
+        EXPECT_TRUE(host.runs.empty());
+        EXPECT_EQ(HeldFinds(), before);
+    }
+
+    // A change declined: the generated statement is back, and OK follows
+    // the conditions.
+    view.keepEdit = IDNO;
+    std::string after, generated;
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND) {
+                                ChooseKind(asst::kFindTypeSql);
+                                State({{"AMOUNT", kNumberGreater, "450"}});
+                                TypeStatement("SELECT * FROM orders");
+                                after = Dialog().SqlPanel()->Text();
+                                generated = Dialog().GeneratedSqlText();
+                            }),
+                            DialogStep::Press(IDOK)});
+    ASSERT_EQ(Run(true), IDOK);
+    EXPECT_EQ(after, generated);
+    EXPECT_EQ(host.found, Sqlite("SELECT ORDNO FROM orders WHERE AMOUNT > 450"));
 }
 
 TEST_F(FindAssistant, ALongNameIsKeptToSixtyThreeCharacters) {

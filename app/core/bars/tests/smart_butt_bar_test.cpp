@@ -17,6 +17,7 @@
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "app_state.h"
+#include "find_combo.h"
 #include "neighbours.h"
 #include "preferences.h"
 #include "smart_butt_bar.h"
@@ -164,6 +165,30 @@ TEST_F(SmartBarTest, ShowingOrHidingTheBarLaysTheFrameOutAndKeepsTheSavedChoice)
     char shown[4] = {};
     app::PrefGetString(VBAR_STR_PREF_SHOWN, "", shown, sizeof shown);
     EXPECT_STREQ(shown, "1");
+}
+
+// The hook a view's tool-bar option drives: the main bar is shown or hidden,
+// the user's saved choice stays, and the icon bars' states are queued for the
+// next idle turn every time.
+TEST_F(SmartBarTest, TheMainBarsShowHookQueuesTheIconBarsRefreshAndKeepsTheSavedChoice) {
+    Load(0x2);
+    app::PrefSetString(VBAR_STR_PREF_SHOWN, "1");
+    app::SetMainToolBar(&bar);
+    EXPECT_EQ(app::MainToolBarWindow(), bar.m_hWnd);
+    for (const bool shown : {false, false, true}) {
+        SCOPED_TRACE(shown);
+        app::App().idle.iconBarButtons = app::App().idle.iconBarContext = false;
+        app::ShowMainToolBar(shown);
+        EXPECT_EQ(bar.IsWindowVisible() != FALSE, shown);
+        EXPECT_TRUE(app::App().idle.iconBarButtons) << "the Button Bar's check follows at idle time";
+        EXPECT_TRUE(app::App().idle.iconBarContext);
+    }
+    char saved[4] = {};
+    app::PrefGetString(VBAR_STR_PREF_SHOWN, "", saved, sizeof saved);
+    EXPECT_STREQ(saved, "1");
+    app::App().idle.iconBarButtons = app::App().idle.iconBarContext = false;
+    app::SetMainToolBar(nullptr);
+    EXPECT_EQ(app::MainToolBarWindow(), nullptr);
 }
 
 TEST_F(SmartBarTest, CommandsArePostedTheFindRequestButtonAsFindAndTheAssistantThenEscapes) {

@@ -46,6 +46,8 @@ public:
     bool ActivePartHasEntry(const void*) override { return activePart; }
     bool HasCurrentFieldObject(const void*) override { return currentField; }
     uint32_t ObjQueryCommand(uint32_t, const void*) override { return objectAnswer; }
+    std::map<uint32_t, uint32_t> grid;  // what the worksheet's grid answers
+    uint32_t GridQueryCommand(uint32_t id) override { return grid.count(id) ? grid[id] : 0; }
     uint32_t ToolBarAlignment() override { return alignment; }
     bool ToolBarFloating() override { return floating; }
     bool ChartPropertyValue(int property, int32_t* value) override {
@@ -212,6 +214,21 @@ TEST_F(AvailabilityTest, RowsFollowTheViewsModeKindAndDocument) {
 // The format painter (5549) is offered in design while it is on (to end
 // it), with an active part, or with one selected object that takes it;
 // its check mark shows it on.
+TEST_F(AvailabilityTest, AWorksheetsRecordCommandsFollowItsGrid) {
+    ASSERT_TRUE(MakeViewChild(kBrowse));
+    privileges.design = true;
+    views.kind = 2048;
+    for (const uint32_t id : {4406u, 4416u}) {
+        queries.grid.clear();
+        EXPECT_EQ(app::IsCommandAvailable(id), 0) << id << " without a record";
+        queries.grid[id] = 1;
+        EXPECT_EQ(app::IsCommandAvailable(id), 1) << id << " with one";
+        views.SetMode(kFind);
+        EXPECT_EQ(app::IsCommandAvailable(id), 0) << id << " in find";
+        views.SetMode(kBrowse);
+    }
+}
+
 TEST_F(AvailabilityTest, TheFormatPainterNeedsOneObjectAPartOrItsOwnStyle) {
     ASSERT_TRUE(MakeViewChild(kDesign));
     struct Case {

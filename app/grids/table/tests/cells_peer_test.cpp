@@ -48,6 +48,7 @@
 #include "table_helpers.h"
 #include "table_open.h"
 #include "view_context.h"
+#include "view_objects.h"
 
 namespace {
 
@@ -72,6 +73,15 @@ for r in dbfread.DBF(sys.argv[1], encoding='cp1252'):
     d = r['DUE']
     print('%s|%s|%s|%s|%s' % (r['NAME'].rstrip(), r['QTY'], r['NOTES'], '%d/%d/%d' % (d.month, d.day, d.year) if d else '',
                               'Yes' if r['PAID'] else 'No'))
+)";
+
+// Each record's name and whether python3-dbf finds it marked deleted.
+constexpr char kMarks[] = R"(import dbf, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+for r in t:
+    print('%s %s' % (r.name.rstrip(), 'deleted' if dbf.is_deleted(r) else 'kept'))
+t.close()
 )";
 
 uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
@@ -147,6 +157,7 @@ protected:
         fs::create_directories(folder_);
         std::ofstream(folder_ + "/writer.py") << kWriter;
         std::ofstream(folder_ + "/reader.py") << kReader;
+        std::ofstream(folder_ + "/marks.py") << kMarks;
         python_.emplace();
         started_ = schema_test::StartProgramEngine(&host_, &dbaseType_);
         ASSERT_EQ(started_, 0);
@@ -218,7 +229,7 @@ protected:
     int started_ = -1;
     HWND parent_ = nullptr;
     DocumentRecord* doc_ = nullptr;
-    int view_ = 0;
+    views::ViewInstance view_;
     app::RecPosBuffer* row_ = nullptr;
 };
 
@@ -360,6 +371,23 @@ TEST_F(WorksheetCellsPeer, TheNewRowAddsWhatIsTypedAndNothingWhenLeftEmpty) {
             for (uint32_t r = 0; r <= count; ++r) walk->Next();
             EXPECT_TRUE(walk->AtEnd()) << "no row after the written record";
 
+            // Escape gives up what the record holds pending; on a new row
+            // the row goes with it and the current cell moves up.
+            const std::string firstName = count ? "Name 1" : "Typed";
+            EXPECT_TRUE(grid->StoreCellText(*name, *first, "Changed"));
+            SendMessageA(grid->HostWindow(), WM_CHAR, VK_ESCAPE, 0);
+            EXPECT_TRUE(grid->CellText(*name, *first, &text));
+            EXPECT_EQ(text, firstName);
+            SendMessageA(grid->HostWindow(), WM_COMMAND, gridview::kCommandNewRecord, 0);
+            ASSERT_TRUE(onNewRow());
+            EXPECT_TRUE(grid->StoreCellText(*name, *body->CurrentRow(), "Dropped"));
+            SendMessageA(grid->HostWindow(), WM_CHAR, VK_ESCAPE, 0);
+            EXPECT_FALSE(onNewRow());
+            EXPECT_EQ(body->CurrentRow()->Index(), count);
+            EXPECT_EQ(records->Count(), count + 1);
+            first = records->First()->Clone();
+            ASSERT_TRUE(grid->SetCurrentCell(grid->CurrentBody(), *qty, *first, 0, 0));
+
             // A copy of the first record is written though nothing was typed.
             SendMessageA(grid->HostWindow(), WM_COMMAND, gridview::kCommandDuplicateRecord, 0);
             ASSERT_TRUE(onNewRow());
@@ -376,6 +404,83 @@ TEST_F(WorksheetCellsPeer, TheNewRowAddsWhatIsTypedAndNothingWhenLeftEmpty) {
         EXPECT_EQ(read[count], "Typed|77|None||No");
         EXPECT_EQ(read[count + 1], count ? "Name 1|3|note 1|2/2/2024|No" : "Typed|77|None||No");
     }
+}
+
+// The user's answer to the question before records are deleted.
+class AnsweredCells : public gridtable::FoundSetCells {
+public:
+    using FoundSetCells::FoundSetCells;
+    bool ConfirmDeleteRecords() override {
+        ++asked;
+        return yes;
+    }
+    bool yes = false;
+    int asked = 0;
+};
+
+TEST_F(WorksheetCellsPeer, DeletingRemovesTheSelectedRowsRecordsOnlyAfterYes) {
+    const std::string path = folder_ + "/GONE.DBF";
+    Write(path, 6, 0);
+    Open(path);
+    {
+        grid::FoundSetRecordSource source(row_, 1);
+        AnsweredCells cells(doc_, &source, row_);
+        const std::vector<std::pair<uint32_t, std::string>> columns{{MakeFieldId(1, 1), "NAME"}};
+        grid::GridSpec definition(columns, grid::ColumnMeasure{}, &source);
+        gridview::GridView* grid = gridview::GridHostCreate(parent_, definition);
+        ASSERT_NE(grid, nullptr);
+        grid->SetCellTextSource(&cells);
+        grid::GridBody* body = grid->GridBodyPart();
+        grid::GridPart* records = grid->RowAxis();
+        auto rowAt = [&](uint32_t index) {
+            std::unique_ptr<grid::VPos> at = records->First()->Clone();
+            if (index) at->SkipForward(index);
+            return at;
+        };
+        auto currentName = [&] {
+            std::string text;
+            EXPECT_TRUE(grid->CellText(*body->CurrentColumn(), *body->CurrentRow(), &text));
+            return text;
+        };
+        const std::unique_ptr<grid::VPos> name = grid->ColumnAxis()->First()->Clone();
+        ASSERT_TRUE(grid->SetCurrentCell(grid->CurrentBody(), *name, *rowAt(1), 0, 0));
+
+        // Rows 2 to 4 selected: No keeps them, Yes deletes the three.
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(yes);
+            records->selection.Set(rowAt(1).get(), rowAt(3).get());
+            cells.yes = yes;
+            EXPECT_EQ(grid->DeleteRecords(false, false), yes);
+            EXPECT_EQ(records->Count(), yes ? 3u : 6u);
+        }
+        EXPECT_EQ(cells.asked, 2);
+        EXPECT_EQ(body->CurrentRow()->Index(), 1u);
+        EXPECT_EQ(currentName(), "Name 5") << "the record after the deleted ones";
+
+        // Without selected rows the command deletes the current cell's
+        // record; the last one gone, the cell moves up to the new last.
+        ASSERT_TRUE(grid->SetCurrentCell(grid->CurrentBody(), *name, *rowAt(2), 0, 0));
+        EXPECT_TRUE(grid->CanDeleteRecords());
+        SendMessageA(grid->HostWindow(), WM_COMMAND, gridview::kCommandDeleteRecord, 0);
+        EXPECT_EQ(cells.asked, 3);
+        EXPECT_EQ(records->Count(), 2u);
+        EXPECT_EQ(currentName(), "Name 5");
+
+        // A new row alone is given up, nothing asked.
+        SendMessageA(grid->HostWindow(), WM_COMMAND, gridview::kCommandNewRecord, 0);
+        EXPECT_EQ(records->Count(), 3u);
+        EXPECT_FALSE(grid->DeleteRecords(false, false));
+        EXPECT_EQ(cells.asked, 3);
+        EXPECT_EQ(records->Count(), 2u);
+        DestroyWindow(grid->HostWindow());
+    }
+    Close();
+    int status = -1;
+    const std::vector<std::string> marks =
+        debian_python::CheckerLines(*python_, {folder_ + "/marks.py", path}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(marks, (std::vector<std::string>{"Name 1 kept", "Name 2 deleted", "Name 3 deleted", "Name 4 deleted",
+                                               "Name 5 kept", "Name 6 deleted"}));
 }
 
 }  // namespace

@@ -399,7 +399,7 @@ std::string Shown(grid::GridListPart& list) {
     return shown;
 }
 
-TEST_F(HeaderColumnsTest, AColumnChangeIsTakenBackAndTakingBackAgainRedoesIt) {
+TEST_F(HeaderColumnsTest, AColumnChangeIsTakenBackOnceAndThenForgotten) {
     struct Case {
         const char* name;
         std::vector<std::pair<int, int>> drags;  // press and release x, pixels
@@ -433,11 +433,13 @@ TEST_F(HeaderColumnsTest, AColumnChangeIsTakenBackAndTakingBackAgainRedoesIt) {
         }
         ASSERT_EQ(Shown(Columns(view)), c.changed);
         ASSERT_TRUE(view->HasUndo());
-        // The undo command takes it back; again, it is done again.
+        // The undo command takes it back once; a second undo finds nothing kept.
         EXPECT_EQ(SendMessageA(view->HostWindow(), WM_COMMAND, kCommandUndo, 0), 1);
         EXPECT_EQ(Shown(Columns(view)), before);
-        EXPECT_TRUE(view->UndoChange());
-        EXPECT_EQ(Shown(Columns(view)), c.changed);
+        EXPECT_FALSE(view->HasUndo());
+        EXPECT_FALSE(view->CanUndo());
+        EXPECT_FALSE(view->UndoChange());
+        EXPECT_EQ(Shown(Columns(view)), before);
         DestroyWindow(view->HostWindow());
     }
 }

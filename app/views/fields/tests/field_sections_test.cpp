@@ -2,6 +2,8 @@
 // loaded and saved again, with the label's face carried through FONT.
 #include "sections_fixture.h"
 
+#include <cstring>
+
 #include "fields/field_objects.h"
 #include "fields/views_remap.h"
 
@@ -19,8 +21,9 @@ protected:
         ObjRegisterProc(kObjField, nullptr);
         ViewSections::TearDown();
     }
+    static constexpr char kOwnList[] = "\x02\x00\x05\x00Open\0Paid";
     // A form with two field objects: one with a label above in face 1, raised,
-    // one without a label.
+    // and a value list of its own; one without a label.
     void AddFields(DocumentRecord* doc) {
         HGLOBAL h = LayoutCreate(doc, kKindForm, nullptr);
         LayoutSetName(h, "Fields");
@@ -38,6 +41,11 @@ protected:
         ObjFontPart label{280, 1, static_cast<uint16_t>(kFontRaised | (7 << 7))};
         ObjSend(&t, OM_FONT, kOmSet | 0x400, reinterpret_cast<LPARAM>(&label));
         ObjSend(&t, 46, kOmSet, 0x2004);
+        // A value list of its own, which the object keeps in a block.
+        HGLOBAL list = GlobalAlloc(GMEM_MOVEABLE, sizeof kOwnList);
+        std::memcpy(GlobalLock(list), kOwnList, sizeof kOwnList);
+        GlobalUnlock(list);
+        FldData(&t)->valueList = list;
         ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, l->root});
         p.base.rect = LRect{3200, 16000, 3200, 16000};
         p.noLabel = true;
@@ -78,6 +86,10 @@ TEST_F(FieldSections, SavedFieldObjectsLoadAsTheyWereAndSaveTheSame) {
     EXPECT_EQ(d->labelFont.face, 1) << "the label's face through the FONT record";
     EXPECT_EQ(d->labelFont.style & kFontRaised, kFontRaised);
     EXPECT_EQ(d->scrollBar, nullptr);
+    ASSERT_NE(d->valueList, nullptr) << "its own value list comes back";
+    ASSERT_EQ(GlobalSize(d->valueList), sizeof kOwnList);
+    EXPECT_EQ(std::memcmp(GlobalLock(d->valueList), kOwnList, sizeof kOwnList), 0);
+    GlobalUnlock(d->valueList);
     EXPECT_EQ(first_.flags & 0xFF, kFldLabelShown | kFldLabelAbove | 0xF);
     const FldObjData* e = FldData(&page.objects[b]);
     ASSERT_NE(e, nullptr);

@@ -26,10 +26,15 @@
 #include "linked_engine.h"
 #include "neighbours.h"
 #include "objects/obj_slots.h"
+#include "document_io.h"
 #include "open_document.h"
 #include "pane/fonts.h"
 #include "pane/tests/pane_host.h"
 #include "pane/view_pane.h"
+#include "pane/view_section.h"
+#include "platform/testing/debian_python.h"
+#include "platform/testing/python_session.h"
+#include "platform/testing/test_paths.h"
 #include "platform/win_memory.h"
 #include "program_engine.h"
 #include "qengine.h"
@@ -85,7 +90,8 @@ protected:
         ASSERT_EQ(XDBLogin(type_, 0, 0, reinterpret_cast<SlotWord>(name), reinterpret_cast<SlotWord>(display),
                            reinterpret_cast<SlotWord>(&connection_)),
                   0);
-        doc_ = schema::DocCreate("contact", 0);
+        path_ = folder_ + "/CONTACT.VLM";
+        doc_ = schema::DocCreate(path_.c_str(), 0);
         ASSERT_NE(doc_, nullptr);
         OpenParameterBlock block{};
         TableHandle* h = nullptr;
@@ -181,6 +187,7 @@ protected:
     static inline int unusedDbase_ = -1;
     static inline int type_ = -1;
     SlotWord connection_ = 0;
+    std::string path_;
     DocumentRecord* doc_ = nullptr;
     app::RecPosBuffer* row_ = nullptr;
     HWND owner_ = nullptr;
@@ -252,4 +259,39 @@ TEST_F(GroupwareFormTest, TheDemoContactFormIsBuiltShownAndReadsTheDocumentsValu
               y1 = box.bottom / kPixel - 2;
     ASSERT_TRUE(image.Inside(x0, y0) && image.Inside(x1 - 1, y1 - 1));
     EXPECT_GT(image.CountNot(x0, y0, x1, y1, image.At(x0, y0)), 20) << "the name is drawn";
+}
+
+// Saved, the form's page holds one field object per form field, in the form's
+// order, each bound to its field, as a checker written from the file format
+// reads the VIEW section.
+TEST_F(GroupwareFormTest, TheSavedContactFormReadsOneBoundFieldObjectPerFormField) {
+    if (!debian_python::PythonModuleAvailable("olefile")) GTEST_SKIP() << "python3-olefile missing";
+    HGLOBAL form = FormFromFormInfo(doc_, "Contact");
+    ASSERT_NE(form, nullptr);
+    std::string expected;
+    for (ObjSlot* s : Objects(form)) {
+        const FieldRecord* f = FldObjField(s);
+        ASSERT_NE(f, nullptr);
+        expected += (expected.empty() ? "" : ";") +
+                    std::to_string(static_cast<uint32_t>(ObjSend(s, OM_GETFIELD, kOmQuery, 0))) + "=" + f->name;
+    }
+    // Only the save writes the VIEW section; the fixture frees the layouts.
+    InstallViewSectionOwners();
+    const int saved = docio::SaveDocument(doc_, nullptr, nullptr);
+    UninstallViewSectionOwners();
+    ASSERT_EQ(saved, 0);
+    debian_python::PythonSession python;
+    int status = -1;
+    const std::vector<std::string> lines =
+        debian_python::CheckerLines(python, {test_paths::Path("VIEW_CHECKER"), "read", path_}, &status);
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(lines);
+    std::vector<std::string> views;
+    for (const std::string& line : lines)
+        if (line.rfind("view Contact ", 0) == 0) views.push_back(line);
+    ASSERT_EQ(views.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_NE(views[0].find(" objects 4 "), std::string::npos) << views[0];
+    const std::string fields = " fields ";
+    const size_t at = views[0].find(fields);
+    ASSERT_NE(at, std::string::npos) << views[0];
+    EXPECT_EQ(views[0].substr(at + fields.size()), expected);
 }

@@ -3,6 +3,8 @@ and checks every record against the layout the file format gives them:
 
   type 3 (a layout), then one type 4 (a page) per page, then type 5 (the
   part tree) up to the end of the stream; FONT: one type 11 record.
+  A field object's block is walked, so a page may hold any number of them;
+  each adds "FIELDID=LABEL" to its layout's line, in page and list order.
 
 Prints one line per layout and one for the fonts, or "error ..." and exits 1.
 
@@ -94,6 +96,42 @@ def layout_record(data):
     return r.end, name, kind, pages, settings, paper
 
 
+FIELD = 13
+FIELD_BLOCK_FIXED = 87      # the field block's size without its label text
+
+
+def common_record(r):
+    # Rectangle, style block, flags word and dword, three event macros,
+    # style reference, name.
+    r.take(16 + 22 + 2 + 4 + 6 + 4)
+    r.string()
+
+
+def field_object(r):
+    """A field object: its block as a counted part (u16 n, the n bytes),
+    the common record, the own value-list block (u32 n, the bytes) when the
+    block's list word is not 0, and the value font (height u32, face and
+    style u16) this program keeps after them. Gives the bound field id and
+    the label."""
+    n = r.u16()
+    block = r.take(n)
+    if n < FIELD_BLOCK_FIXED:
+        raise Bad("field block of %d bytes, at least %d" % (n, FIELD_BLOCK_FIXED))
+    field, = struct.unpack_from('<I', block, 16)
+    value_list, = struct.unpack_from('<I', block, 52)
+    end = block.find(b'\0', 85)
+    if end < 0:
+        raise Bad("field block's label has no end")
+    label = block[85:end].decode('latin-1')
+    if n != FIELD_BLOCK_FIXED + len(label):
+        raise Bad("field block of %d bytes for a label of %d" % (n, len(label)))
+    common_record(r)
+    if value_list:
+        r.take(r.u32())
+    r.take(8)
+    return field, label
+
+
 def page_record(data, at):
     r, payload = head(data, at, 4)
     if r.u16() != 4:
@@ -102,31 +140,32 @@ def page_record(data, at):
     if r.u16() != 66:
         raise Bad("object head size")
     page_name = r.string()
-    types = []
+    types, fields = [], []
     for k in range(count):
         kind, tab, part, area = struct.unpack('<4H', r.take(8))
-        # The common object record: rectangle, style block, flags word and
-        # dword, three event macros, style reference, name.
-        r.take(16 + 22 + 2 + 4 + 6 + 4)
-        r.string()
-        # Kinds with data of their own after it can only be checked as the
-        # last object of a page: they take the rest of the record.
-        if kind not in (0, 7):
+        if kind == FIELD:
+            fields.append("%d=%s" % field_object(r))
+        else:
+            common_record(r)
+        # Other kinds with data of their own after it can only be checked as
+        # the last object of a page: they take the rest of the record.
+        if kind not in (0, 7, FIELD):
             if k != count - 1:
                 raise Bad("object of kind %d with its own data before the last object" % kind)
             r.take(r.end - r.o)
         types.append("%d/%d/%d" % (kind, tab, area))
     if r.o != r.end:
         raise Bad("page record has %d bytes left" % (r.end - r.o))
-    return r.end, page_name, types
+    return r.end, page_name, types, fields
 
 
 def view_stream(data):
     at, name, kind, pages, settings, paper = layout_record(data)
-    objects = []
+    objects, fields = [], []
     for _ in range(pages):
-        at, page_name, types = page_record(data, at)
+        at, page_name, types, page_fields = page_record(data, at)
         objects.append(len(types))
+        fields += page_fields
     parts = 0
     while at < len(data):
         r, _ = head(data, at, 5)
@@ -134,8 +173,11 @@ def view_stream(data):
         parts += 1
     if parts == 0:
         raise Bad("no part tree")
-    return "view %s kind %d pages %d objects %s parts %d printer %d paper %d" % (
+    line = "view %s kind %d pages %d objects %s parts %d printer %d paper %d" % (
         name, kind, pages, ",".join(str(n) for n in objects), parts, settings, paper)
+    if fields:
+        line += " fields " + ";".join(fields)
+    return line
 
 
 def font_stream(data):

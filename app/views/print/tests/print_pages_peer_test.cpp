@@ -45,6 +45,7 @@
 #include "people_dbf_fixture.h"
 #include "pending_services.h"
 #include "page_printing.h"
+#include "pane/view_paint.h"
 #include "render_pages.h"
 #include "formatted_text_rtf.h"
 #include "platform/win_metafile.h"
@@ -854,6 +855,52 @@ TEST_F(PrintPagesPeer, AFormPrintedFromDesignModeShowsItsFieldsByName) {
         EXPECT_EQ(RecordsOn(pages[0], People()), std::vector<int>{}) << what << "\n" << pages[0];
     }
     EXPECT_TRUE(view_->mode & views::kViewModeDesign) << "the view stays in design mode";
+}
+
+// Design without records shows a report's body once, with the blank
+// record, where its parts stand at each paint: a body grown in design is
+// walked at its new height.
+std::vector<views::PaintFrame>& BodyVisits() {
+    static std::vector<views::PaintFrame> visits;
+    return visits;
+}
+int NoteBodyObject(uint16_t object, const views::PaintFrame& frame) {
+    if (object && frame.partCode == views::kPartPanel) BodyVisits().push_back(frame);
+    return 1;
+}
+
+TEST_F(PrintPagesPeer, AReportInDesignWalksItsBodyOnceWithTheBlankRecord) {
+    OpenView(views::kKindReport);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    int bodyObjects = 0;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+        bodyObjects += l->current.objects[i].part == views::PartRef{views::kPartPanel, l->root};
+    ASSERT_GT(bodyObjects, 0);
+    ASSERT_EQ(app::ViewSwitchMode(app::kModeDesign, false), 1);
+    ASSERT_EQ(view_->options & views::kViewOptBlankLayout, 0);
+    ASSERT_EQ(view_->recordState, nullptr) << "design leaves the records";
+    const auto walk = [] {
+        BodyVisits().clear();
+        views::ViewPaint(views::LRect{-100000, -100000, 100000, 100000}, &NoteBodyObject, views::kPaintNoStop, false);
+        return BodyVisits();
+    };
+    const views::LRect body = views::PartBandRect(l, l->root, views::kPartPanel, 0);
+    for (const int32_t grown : {0, kInch / 2}) {
+        l->root->rect.bottom += grown;
+        const std::vector<views::PaintFrame> visits = walk();
+        ASSERT_EQ(visits.size(), static_cast<size_t>(bodyObjects)) << "grown by " << grown;
+        for (const views::PaintFrame& f : visits) {
+            EXPECT_EQ(f.record, nullptr) << "the blank record";
+            EXPECT_EQ(f.row.y, body.top) << "the body where it is designed";
+        }
+        const views::PageTable* table = views::PageTableOf(view_);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->lastPage, 1) << "one page";
+        const views::PageRowList& page = *table->rows.at(1);
+        ASSERT_EQ(page.entries.size(), 1u) << "the body once";
+        const views::PageEntry& e = page.entries[0];
+        EXPECT_EQ(e.bottom - e.top, body.bottom - body.top + grown) << "laid out again for the paint";
+    }
 }
 
 // A special job of another window (a dialog printing itself) while a view

@@ -13,6 +13,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -433,6 +434,163 @@ TEST_F(PxShare, AReadByKeyRestartsThePositionEntryAtTheRecordsNumber) {
     }
     EXPECT_GE(blocks.size(), 4u) << "the records read lie in several data blocks";
     u.Leave();
+}
+
+// A read of several ids in one call: the records in the order of the ids
+// (a repeated id repeats its record), under one hold of the lock file with
+// the position entry left on the last record read; an id without a record
+// ends the run with the count read before it, a buffer too small for the
+// next record ends it with what fitted, and a locking read takes one.
+TEST_F(PxShare, ARunOfReadsByKeyDeliversEachIdsRecordInTurn) {
+    struct Case {
+        const char* what;
+        std::vector<int> ids;
+        int32_t wanted;
+        uint32_t space;
+        SlotWord lock;
+        int status;
+        std::vector<std::string> names;  // delivered, in order
+        int entryOn;                     // the record number the entry stands on after (0 unchanged, -1 not asked)
+    } cases[] = {
+        {"in the ids' order", {50, 10, 200, 30}, 4, 1024, 0, 0, {"r5", "r1", "r20", "r3"}, 3},
+        {"a repeated id", {70, 70, 20}, 3, 1024, 0, 0, {"r7", "r7", "r2"}, 2},
+        {"no record for the second id", {40, 55, 60}, 3, 1024, 0, kErrRecordGone, {"r4"}, 0},
+        {"no record for the first id", {5, 60}, 2, 1024, 0, kErrRecordGone, {}, 0},
+        {"nothing asked", {10}, 0, 1024, 0, 0, {}, 0},
+        {"room for two records", {90, 100, 110}, 3, 80, 0, 0, {"r9", "r10"}, 10},
+        {"a locking read takes the first", {120, 130}, 2, 1024, 1, 0, {"r12"}, -1},
+    };
+    User u;
+    ASSERT_EQ(u.Enter(0, net_.path(), stem_), 0);
+    const std::string table = stem_ + ".DB";
+    std::vector<uint8_t> first(1024);
+    int32_t one = 1;
+    ASSERT_EQ(ReadFirst(u.h, 0, &one, 1024, reinterpret_cast<RecordBuffer*>(first.data())), 0);  // the entry
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t before = OwnSavedPosition(table).record;
+        std::vector<uint8_t> ids;
+        for (int id : c.ids) {
+            const std::vector<uint8_t> k = ShareKey(id);
+            ids.insert(ids.end(), k.begin(), k.end());
+        }
+        std::vector<uint8_t> buffer(c.space, 0);
+        int32_t count = c.wanted;
+        EXPECT_EQ(ReadRecord(u.h, &count, ids.data(), c.space, reinterpret_cast<RecordBuffer*>(buffer.data()), c.lock),
+                  c.status);
+        ASSERT_EQ(count, static_cast<int32_t>(c.names.size()));
+        const uint8_t* p = buffer.data();
+        for (const std::string& name : c.names) {
+            EXPECT_EQ(reinterpret_cast<const char*>(p + bytes::Get32(p + 12)), name);
+            p += bytes::Get32(p);
+        }
+        if (c.entryOn >= 0)
+            EXPECT_EQ(OwnSavedPosition(table).record, c.entryOn ? static_cast<uint32_t>(c.entryOn) : before);
+        if (c.lock) UnlockRecord(u.h);
+    }
+}
+
+// Each run of reads by key refreshes once at its start: another user's
+// committed change shows in the next run, and a locking read of a record
+// another user holds locked is refused (-3) with nothing delivered.
+TEST_F(PxShare, TheNextRunOfReadsByKeySeesAnotherUsersChange) {
+    Channel aToB, bToA;
+    const pid_t a = Spawn([&] {
+        User u;
+        STEP(1, u.Enter(0, net_.path(), stem_) == 0);
+        STEP(2, bToA.Hear());  // B read 30 and 40
+        STATUS_STEP(3, u.Modify(30, "a30"));
+        STATUS_STEP(4, u.Read(40, true));
+        aToB.Say();
+        STEP(5, bToA.Hear());
+        return 0;
+    });
+    const pid_t b = Spawn([&] {
+        User u;
+        STEP(21, u.Enter(1, net_.path(), stem_) == 0);
+        const auto run = [&](std::vector<int> keys, SlotWord lock, int32_t* count, std::vector<std::string>* names) {
+            std::vector<uint8_t> ids;
+            for (int id : keys) {
+                const std::vector<uint8_t> k = ShareKey(id);
+                ids.insert(ids.end(), k.begin(), k.end());
+            }
+            std::vector<uint8_t> buffer(1024, 0);
+            *count = static_cast<int32_t>(keys.size());
+            const int r = ReadRecord(u.h, count, ids.data(), 1024, reinterpret_cast<RecordBuffer*>(buffer.data()), lock);
+            names->clear();
+            const uint8_t* p = buffer.data();
+            for (int32_t i = 0; i < *count; ++i, p += bytes::Get32(p))
+                names->push_back(reinterpret_cast<const char*>(p + bytes::Get32(p + 12)));
+            return r;
+        };
+        int32_t count = 0;
+        std::vector<std::string> names;
+        STEP(22, run({30, 40}, 0, &count, &names) == 0 && names == (std::vector<std::string>{"r3", "r4"}));
+        bToA.Say();
+        STEP(23, aToB.Hear());  // A changed 30 and holds 40 locked
+        STEP(24, run({20, 30, 40}, 0, &count, &names) == 0 &&
+                     names == (std::vector<std::string>{"r2", "a30", "r4"}));
+        STEP(25, run({40, 30}, 1, &count, &names) == -3 && count == 0);
+        bToA.Say();
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(a), 0);
+    EXPECT_EQ(ExitCode(b), 0);
+}
+
+// Reads the engine holds the table for keep the lock file between them: a
+// change another user makes meanwhile waits until the hold ends (it is let
+// go when the engine ends it, when another handle needs the lock file, and
+// at the close), and the next read after the hold sees it.
+TEST_F(PxShare, AHeldRunOfSingleReadsKeepsOtherUsersChangesOutUntilItEnds) {
+    Channel aToB, bToA;
+    const pid_t a = Spawn([&] {
+        User u;
+        STEP(1, u.Enter(0, net_.path(), stem_) == 0);
+        STEP(2, bToA.Hear());  // B holds the table and read 30
+        STATUS_STEP(3, u.Modify(30, "a30"));
+        aToB.Say();
+        STEP(4, bToA.Hear());  // B holds the table again and read 40
+        STATUS_STEP(5, u.Modify(40, "a40"));
+        aToB.Say();
+        return 0;
+    });
+    const pid_t b = Spawn([&] {
+        User u;
+        STEP(21, u.Enter(1, net_.path(), stem_) == 0);
+        std::string name;
+        STATUS_STEP(22, SetTableProperty(u.h, kTablePropertyIndexReadHold, 1));
+        const auto start = std::chrono::steady_clock::now();
+        STEP(23, u.Read(30, false, &name) == 0 && name == "r3");
+        bToA.Say();
+        usleep(20000);  // A is waiting for the lock file now
+        STEP(24, u.Read(30, false, &name) == 0);
+        // Only a hold that has not lasted its while yet is sure to keep A out.
+        if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(90)) STEP(25, name == "r3");
+        // Another handle needs the lock file: the kept hold yields to it.
+        TableHandle* other = nullptr;
+        SlotWord block[2] = {0, 0};
+        STATUS_STEP(26, OpenTable(0, (stem_ + ".DB").c_str(), &other, block, nullptr));
+        std::vector<uint8_t> buffer(256, 0);
+        int32_t count = 1;
+        const std::vector<uint8_t> k20 = ShareKey(20);
+        STATUS_STEP(27, ReadRecord(other, &count, k20.data(), 256, reinterpret_cast<RecordBuffer*>(buffer.data()), 0));
+        CloseTable(other);
+        STATUS_STEP(28, SetTableProperty(u.h, kTablePropertyIndexReadHold, 0));
+        STEP(29, aToB.Hear());
+        STEP(30, u.Read(30, false, &name) == 0 && name == "a30");
+        // The close lets a kept hold go too.
+        STATUS_STEP(31, SetTableProperty(u.h, kTablePropertyIndexReadHold, 1));
+        STEP(32, u.Read(40, false, &name) == 0 && name == "r4");
+        bToA.Say();
+        usleep(20000);
+        CloseTable(u.h);
+        u.h = nullptr;
+        STEP(33, aToB.Hear());
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(a), 0);
+    EXPECT_EQ(ExitCode(b), 0);
 }
 
 // A reader is told once (-3, the locked status its host may retry) when

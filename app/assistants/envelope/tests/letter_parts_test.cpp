@@ -1,0 +1,164 @@
+// A form letter written by its parts into one letter object kept in edit:
+// the paragraphs, their indents and the field references, read back from
+// the letter's own stream and from the stored text once the edit ends.
+#include "letter_parts.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "envelope_assistant.h"
+#include "field_edit.h"
+#include "fields_fixture.h"
+#include "letter_body.h"
+#include "measurements.h"
+#include "objects/obj_default.h"
+#include "objects_install.h"
+#include "platform/win_user.h"
+#include "rich_text_binding.h"
+#include "shapes/install.h"
+#include "text_document.h"
+#include "text_object_ops.h"
+#include "text_stream_codec.h"
+
+namespace {
+
+using namespace views;
+
+class RecordingViewHost : public asst::LetterViewHost {
+public:
+    void ShowLayoutInDesign(HGLOBAL layout) override { asked.push_back(layout); }
+    std::vector<HGLOBAL> asked;
+};
+
+class LetterPartsTest : public fieldtest::FieldsTest {
+protected:
+    static constexpr uint32_t kPhoto = 0x00010006;
+
+    void SetUp() override {
+        FieldsTest::SetUp();
+        InstallShapeObjects();
+        objects::InstallObjects();
+        const char* build = getenv("VLMR_BUILD_DIR");
+        objects::RichTextUseLibraryPath(std::string(build ? build : "..") + "/lib/vellomar/vlmrchtx.so");
+        SetFields(schema::DocGetTable(doc_, 1),
+                  {{"NAME", schema::kTypeText, 20}, {"AGE", schema::kTypeNumber, 3}, {"BORN", schema::kTypeDate, 8},
+                   {"ACTIVE", schema::kTypeBoolean, 1}, {"NOTES", schema::kTypeMemo, 10},
+                   {"PHOTO", fields::kTypePicture, 4}});
+        std::strcpy(schema::DocGetTable(doc_, 1)->displayName, "people");
+        View()->mode = kViewModeDesign;
+        asst::AsstSetLetterViewHost(&host_);
+    }
+    void TearDown() override {
+        if (View()->editWindow) ObjEndEdit();
+        asst::AsstSetLetterViewHost(nullptr);
+        FieldsTest::TearDown();   // the layout goes with the letter's controls
+        objects::RichTextFreeLibrary();
+        objects::RichTextUseLibraryPath("");
+    }
+    // The letter object, taking the whole width of the page.
+    uint16_t StartLetter(asst::AAssistant& owner) {
+        asst::ALetterBodyPartAssistant body(21, &owner, RECT{0, 0, 200000, 200000}, -1);
+        return static_cast<uint16_t>(body.PlaceObjects(1, 1));
+    }
+    static std::vector<std::string> Paragraphs(const rtext::TextDocument& doc) {
+        std::vector<std::string> out;
+        for (size_t p = 0, at = 0; p < doc.paragraphs.size(); ++p) {
+            const size_t length = doc.paragraphs[p].Length();
+            out.push_back(doc.Text(at, at + length));
+            at += length + 1;
+        }
+        return out;
+    }
+
+    RecordingViewHost host_;
+};
+
+// The letter body, then a return address, a salutation and an inside
+// address: each a paragraph at its own indents in the one object.
+TEST_F(LetterPartsTest, TheLettersPartsWriteParagraphsIntoTheObjectKeptInEdit) {
+    asst::AAssistant letter(doc_);
+    const uint16_t slot = StartLetter(letter);
+    ASSERT_GT(slot, 0);
+    EXPECT_EQ(host_.asked.size(), 1u) << "the view was asked to show the layout in design";
+    EXPECT_EQ(letter.LetterIndex(), slot);
+    EXPECT_EQ(ObjSend(Slot(slot), OM_GETTYPE), kObjRichText);
+    EXPECT_EQ(View()->fieldInEdit, slot);
+    ASSERT_NE(View()->editWindow, nullptr);
+    EXPECT_FALSE(IsWindowVisible(View()->editWindow)) << "the editor stays hidden while the parts write";
+    EXPECT_EQ(asst::AsstLetterEditor(&letter), View()->editWindow);
+
+    LRect text{};
+    ObjSend(Slot(slot), OM_GETRECT, 2, reinterpret_cast<LPARAM>(&text));
+    ASSERT_GT(text.right - text.left, 40000);
+    // 900 twips in from the left, 450 from the right.
+    const RECT returnAt{text.left + 14400, text.top, text.right - 7200, text.top + 2000};
+    asst::AEnvelopeTextPartAssistant returnAddress(12, &letter, returnAt, "Quarn Ltd\r\nMill Lane\r\n", -1);
+    EXPECT_EQ(returnAddress.PlaceObjects(1, 1), 0) << "no object of its own";
+    // Reaching past both sides of the letter: no indents.
+    const RECT salutationAt{text.left - 5000, text.top, text.right + 50000, text.top + 2000};
+    asst::ASalutationPartAssistant salutation(13, &letter, salutationAt, kName, kAge, "", ",");
+    EXPECT_EQ(salutation.PlaceObjects(1, 1), 0);
+    const RECT addressAt{text.left + 1600, text.top, text.right - 3200, text.top + 2000};
+    asst::AInsideAddressPartAssistant address(
+        15, &letter, addressAt,
+        {{kName, 1, "", ""}, {kAge, 1, "(", ")"}, {kPhoto, 2, "", ""}, {kNotes, 2, "", ""}, {kBorn, 3, "born ", ""}},
+        -1);
+    EXPECT_EQ(address.PlaceObjects(1, 1), 0);
+    ASSERT_EQ(Layout()->current.firstObject, slot);
+    EXPECT_EQ(Slot(slot)->next, 0) << "nothing but the letter was made";
+
+    const std::vector<uint8_t> stream = objects::LetterBodyChainStream();
+    rtext::TextDocument doc;
+    ASSERT_TRUE(rtext::ReadStream(stream.data(), stream.size(), &doc));
+    const std::vector<std::string> expected = {
+        "Quarn Ltd", "Mill Lane", "", "<<people.NAME>> <<people.AGE>>,", "", "<<people.NAME>> (<<people.AGE>>)",
+        "<<people.NOTES>>", "born <<people.BORN>>", ""};
+    EXPECT_EQ(Paragraphs(doc), expected);
+    ASSERT_EQ(doc.paragraphs.size(), expected.size());
+    struct Indents {
+        size_t paragraph;
+        int32_t left, right;
+    } indents[] = {{0, 900, 450}, {2, 0, 0}, {4, 100, 200}};
+    for (const Indents& i : indents) {
+        EXPECT_EQ(doc.paragraphs[i.paragraph].leftIndent, i.left) << "paragraph " << i.paragraph;
+        EXPECT_EQ(doc.paragraphs[i.paragraph].rightIndent, i.right) << "paragraph " << i.paragraph;
+    }
+
+    // Ending the edit stores the references in their stored form.
+    ASSERT_EQ(ObjEndEdit(), slot);
+    const std::string stored = objects::TextBlockText(Slot(slot)->typeData);
+    EXPECT_EQ(stored,
+              "Quarn Ltd\nMill Lane\n\n<<10001\t1\t0>> <<10002\t1\t0>>,\n\n<<10001\t1\t0>> (<<10002\t1\t0>>)\n"
+              "<<10005\t1\t0>>\nborn <<10003\t1\t0>>\n");
+    EXPECT_EQ(asst::AsstLetterEditor(&letter), nullptr) << "no letter to write into once the edit ended";
+}
+
+// Without a letter in edit, each part is an object of its own; a letter
+// index naming an object that is no letter does not count as one.
+TEST_F(LetterPartsTest, OutsideALetterEachPartMakesATextObject) {
+    asst::AAssistant owner(doc_);
+    asst::AEnvelopeTextPartAssistant returnAddress(12, &owner, RECT{0, 0, 20000, 2000}, "Quarn Ltd", -1);
+    const int own = returnAddress.PlaceObjects(1, 1);
+    ASSERT_GT(own, 0);
+    EXPECT_EQ(objects::TextBlockText(Slot(static_cast<uint16_t>(own))->typeData), "Quarn Ltd");
+    owner.SetLetterIndex(own);
+    EXPECT_EQ(asst::AsstLetterEditor(&owner), nullptr);
+    asst::ASalutationPartAssistant salutation(13, &owner, RECT{0, 4000, 20000, 6000}, kName, asst::kNoFieldId, "Dear", ",");
+    const int second = salutation.PlaceObjects(1, 1);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(second, own);
+    EXPECT_EQ(objects::TextBlockText(Slot(static_cast<uint16_t>(second))->typeData), "Dear <<10001\t1\t0>>,");
+    // A letter whose edit has ended is written into no more.
+    asst::AAssistant letter(doc_);
+    const uint16_t slot = StartLetter(letter);
+    ASSERT_GT(slot, 0);
+    ASSERT_EQ(ObjEndEdit(), slot);
+    asst::AInsideAddressPartAssistant address(15, &letter, RECT{0, 8000, 20000, 9000}, {{kName, 1, "", ""}}, -1);
+    EXPECT_GT(address.PlaceObjects(1, 1), 0);
+}
+
+}  // namespace

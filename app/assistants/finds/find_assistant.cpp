@@ -12,16 +12,21 @@
 #include "app_state.h"
 #include "condition_modes.h"
 #include "condition_operators.h"
+#include "find_compile.h"
 #include "find_dialog_shared.h"
 #include "find_names.h"
 #include "find_programmatic.h"
 #include "find_run.h"
 #include "find_services.h"
+#include "formulas.h"
 #include "list_fill.h"
+#include "message_box.h"
 #include "locale_settings.h"
 #include "names.h"
 #include "neighbour_objects.h"
 #include "neighbours.h"
+#include "option_pages.h"
+#include "byte_order.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
@@ -61,6 +66,10 @@ constexpr UINT kDistinctTitle = 40025, kDistinctCaption = 40026;
 constexpr int kDistinctWords = 40152, kDuplicatesWords = 40153, kDuplicatesButFirstWords = 40154;
 // The fields whose values can be compared.
 constexpr uint32_t kValueFields = 0x750;
+constexpr UINT kFormulaTitle = 40027, kFormulaCaption = 40028;
+// The formula editor's template and where it sits in the panel (dialog units).
+constexpr UINT kFormulaEditorTemplate = 32695;
+constexpr int kFormulaEditorTop = 14;
 constexpr UINT kSqlTitle = 40012;
 constexpr UINT kSqlCaption = 40161;
 
@@ -73,6 +82,7 @@ constexpr FindKindRow kKindRows[] = {
     {40035, 40036, kFindTypeDuplicates},
     {40037, 40038, kFindTypeDistinct},
     {40039, 40040, kFindTypeRange},
+    {40047, 40048, kFindTypeFormula},
     {40041, 40042, kFindTypeSql},
     {40045, 40046, kFindTypeAllRecords},
 };
@@ -873,6 +883,121 @@ BOOL AsstFindRangePanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
     return ASqlAssPanel::OnNotify(wParam, lParam, result);
 }
 
+// ---- the formula
+
+// The formula editor inside the formula panel: its own OK and Cancel are
+// the assistant's, and each change of the formula tells the panel.
+class FindFormulaPage : public FormulaPage {
+public:
+    FindFormulaPage(AsstFindFormulaPanel* panel, FormulaBlock* block)
+        : FormulaPage(kFormulaEditorTemplate, panel, block), panel_(panel) {}
+
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        const int id = LOWORD(wParam), code = HIWORD(wParam);
+        if (id == IDOK || id == IDCANCEL) {
+            if (CWnd* frame = panel_->m_pFrame) ::SendMessageA(frame->m_hWnd, WM_COMMAND, id, 0);
+            return TRUE;
+        }
+        const BOOL handled = FormulaPage::OnCommand(wParam, lParam);
+        if ((id == kFormulaText && code == EN_CHANGE) || code == LBN_DBLCLK) panel_->Changed();
+        return handled;
+    }
+
+private:
+    AsstFindFormulaPanel* panel_;
+};
+
+AsstFindFormulaPanel::AsstFindFormulaPanel(AFindAssistantDlg* dialog)
+    : ASqlAssPanel(kTemplateFindFormulaPanel, dialog, kFormulaTitle, kFormulaCaption), dialog_(dialog),
+      doc_(dialog->Document()) {
+    Create(kTemplateFindFormulaPanel, dialog);
+}
+
+AsstFindFormulaPanel::~AsstFindFormulaPanel() {
+    if (page_) {
+        if (page_->m_hWnd) page_->DestroyWindow();
+        delete page_;
+    }
+    if (m_hWnd) DestroyWindow();
+    if (formula_) schema::FormulaFree(formula_);
+}
+
+BOOL AsstFindFormulaPanel::OnInitDialog() {
+    ASqlAssPanel::OnInitDialog();
+    block_ = std::make_unique<FormulaBlock>();
+    block_->document = &doc_;
+    block_->formula = &formula_;
+    block_->standAlone = 1;
+    page_ = new FindFormulaPage(this, block_.get());
+    if (!page_->CreatePage(this)) return TRUE;
+    RECT at{0, kFormulaEditorTop, 0, 0};
+    ::MapDialogRect(m_hWnd, &at);
+    ::SetWindowPos(page_->m_hWnd, nullptr, 0, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    for (int id : {IDOK, IDCANCEL}) ::ShowWindow(::GetDlgItem(page_->m_hWnd, id), SW_HIDE);
+    // The editor's field list starts on the main table.
+    HWND tables = ::GetDlgItem(page_->m_hWnd, 270);
+    if (ListChooseTable(tables, dialog_->MainTable()))
+        ::SendMessageA(page_->m_hWnd, WM_COMMAND, MAKEWPARAM(270, CBN_SELCHANGE), reinterpret_cast<LPARAM>(tables));
+    ::ShowWindow(page_->m_hWnd, SW_SHOW);
+    return TRUE;
+}
+
+std::string AsstFindFormulaPanel::Text() const {
+    return page_ && page_->m_hWnd ? WindowText(::GetDlgItem(page_->m_hWnd, kFormulaText)) : std::string();
+}
+
+void AsstFindFormulaPanel::SetText(const std::string& text) {
+    if (!page_ || !page_->m_hWnd) return;
+    HWND edit = ::GetDlgItem(page_->m_hWnd, kFormulaText);
+    ::SetWindowTextA(edit, text.c_str());
+    ::SendMessageA(page_->m_hWnd, WM_COMMAND, MAKEWPARAM(kFormulaText, EN_CHANGE), reinterpret_cast<LPARAM>(edit));
+}
+
+void AsstFindFormulaPanel::Changed() {
+    if (dialog_) dialog_->UpdateState();
+}
+
+BOOL AsstFindFormulaPanel::IsReady() {
+    const std::string text = Text();
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return FALSE;
+    uint8_t* compiled = nullptr;
+    const int status = schema::FormulaCompile(text.c_str(), doc_, dialog_->MainTable(), 0, &compiled);
+    if (compiled) schema::FormulaFree(compiled);
+    return status == 0 && compiled ? TRUE : FALSE;
+}
+
+void* AsstFindFormulaPanel::GetPanelData(int mode) {
+    if (mode != 2) return nullptr;
+    uint8_t* compiled = nullptr;
+    if (schema::FormulaCompile(Text().c_str(), doc_, dialog_->MainTable(), 0, &compiled) != 0 || !compiled) {
+        if (compiled) schema::FormulaFree(compiled);
+        return nullptr;
+    }
+    // The item's block: the code's length, its result type and size, the code.
+    const uint16_t length = bytes::Get16(compiled + kFormulaCodeLengthAt);
+    auto item = std::make_unique<AsstFormulaItem>(kItemFormula);
+    item->block.resize(6u + length);
+    bytes::Put16(item->block.data(), length);
+    bytes::Put16(item->block.data() + 2, static_cast<uint16_t>(bytes::Get32(compiled + kFormulaResultTypeAt)));
+    bytes::Put16(item->block.data() + 4, static_cast<uint16_t>(bytes::Get32(compiled + kFormulaResultSizeAt)));
+    std::memcpy(item->block.data() + 6, FormulaCode(compiled), length);
+    schema::FormulaFree(compiled);
+    return item.release();
+}
+
+void AsstFindFormulaPanel::LoadItem(AsstQueryItem* item) {
+    if (!item || item->GetKind() != kItemFormula) return;
+    const auto& block = static_cast<const AsstFormulaItem*>(item)->block;
+    if (block.size() < 6 || bytes::Get16(block.data()) + 6u > block.size()) return;
+    std::vector<char> text(4096, '\0');
+    uint32_t room = static_cast<uint32_t>(text.size() - 1);
+    if (schema::FldFormulaText(block.data() + 6, doc_, dialog_->MainTable(), 0, &room, text.data()) != 0) {
+        app::FatalMessageBox(3);
+        return;
+    }
+    SetText(text.data());
+}
+
 // ---- the SQL statement
 
 AsstFindSqlPanel::AsstFindSqlPanel(AFindAssistantDlg* dialog)
@@ -992,6 +1117,7 @@ AFindAssistantDlg::~AFindAssistantDlg() {
     delete rangePanel_;
     delete duplicatesPanel_;
     delete distinctPanel_;
+    delete formulaPanel_;
     delete typePanel_;
     if (g_running == this) g_running = nullptr;
 }
@@ -1050,6 +1176,11 @@ void AFindAssistantDlg::SetFindType(int type) {
         AddPanel(type == kFindTypeRange ? static_cast<ASqlAssPanel*>(rangePanel_) : FieldPanel());
         if (!namePanel_) namePanel_ = new AsstFindNamePanel(this);
         AddPanel(namePanel_);
+    } else if (type == kFindTypeFormula) {
+        if (!formulaPanel_) formulaPanel_ = new AsstFindFormulaPanel(this);
+        AddPanel(formulaPanel_);
+        if (!namePanel_) namePanel_ = new AsstFindNamePanel(this);
+        AddPanel(namePanel_);
     }
     UpdateState();
 }
@@ -1071,6 +1202,8 @@ void AFindAssistantDlg::UpdateState() {
         ok = rangePanel_ && rangePanel_->IsReady();
     else if (type_ == kFindTypeDuplicates || type_ == kFindTypeDistinct)
         ok = FieldPanel() && FieldPanel()->IsReady();
+    else if (type_ == kFindTypeFormula)
+        ok = formulaPanel_ && formulaPanel_->IsReady();
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), ok ? TRUE : FALSE);
     ASqlAssPanel* current = GetPanel(GetCurrentIndex());
     bool onCondition = false;
@@ -1098,6 +1231,7 @@ std::string AFindAssistantDlg::GeneratedSqlText() const {
 std::string AFindAssistantDlg::Description() const {
     if (type_ == kFindTypeRange) return rangePanel_ ? rangePanel_->Readable() : std::string();
     if (FieldPanel()) return FieldPanel()->Readable();
+    if (type_ == kFindTypeFormula) return formulaPanel_ ? formulaPanel_->Text() : std::string();
     std::string text;
     for (AsstFindConditionPanel* panel : conditions_) {
         const std::string line = panel->Readable();
@@ -1198,7 +1332,14 @@ void AFindAssistantDlg::DeleteKindPanels() {
     DeleteSqlPanel();
     DeleteRangePanel();
     DeleteFieldPanels();
+    DeleteFormulaPanel();
     DeleteNamePanel();
+}
+
+void AFindAssistantDlg::DeleteFormulaPanel() {
+    TakeOut(formulaPanel_);
+    delete formulaPanel_;
+    formulaPanel_ = nullptr;
 }
 
 void AFindAssistantDlg::DeleteRangePanel() {
@@ -1239,6 +1380,7 @@ bool AFindAssistantDlg::LoadFind(const std::string& name) {
                           : item->GetKind() == kItemRanking         ? kFindTypeRange
                           : item->GetKind() == kItemFieldSetOption ? kFindTypeDuplicates
                           : item->GetKind() == kItemFieldSet       ? kFindTypeDistinct
+                          : item->GetKind() == kItemFormula        ? kFindTypeFormula
                                                                     : -1;
     if (valueKind >= 0) {
         DeleteKindPanels();
@@ -1246,6 +1388,7 @@ bool AFindAssistantDlg::LoadFind(const std::string& name) {
         typePanel_->ShowType(valueKind);
         SetFindType(valueKind);
         if (valueKind == kFindTypeRange) rangePanel_->LoadItem(const_cast<AsstQueryItem*>(item));
+        else if (valueKind == kFindTypeFormula) formulaPanel_->LoadItem(const_cast<AsstQueryItem*>(item));
         else FieldPanel()->LoadItem(const_cast<AsstQueryItem*>(item));
         namePanel_->SetName(name);
         UpdateState();
@@ -1365,6 +1508,21 @@ bool AFindAssistantDlg::BuildFieldValues(finds::FindRecord* slot, const std::str
     return true;
 }
 
+bool AFindAssistantDlg::BuildFormula(finds::FindRecord* slot, const std::string& name) {
+    if (!formulaPanel_) return false;
+    EngineFind* find = nullptr;
+    if (finds::FindCompileFormula(doc_, formulaPanel_->Text().c_str(), mainTable_, &find) != 0 || !find) {
+        finds::Services().ShowMessage(kMsgNotAFind, kIconStop, nullptr);
+        return false;
+    }
+    slot->kind = kKindAssistant;
+    slot->sortTable = mainTable_;
+    slot->engineFind = find;
+    finds::FindCopyName(slot->name, name.c_str());
+    slot->assistantItem = static_cast<AsstQueryItem*>(formulaPanel_->GetPanelData(2));
+    return true;
+}
+
 void AFindAssistantDlg::BuildAndRun() {
     finds::FindServices& services = finds::Services();
     const std::string name = namePanel_ ? namePanel_->Name() : std::string();
@@ -1407,6 +1565,8 @@ void AFindAssistantDlg::BuildAndRun() {
         built = BuildRange(finds::FindAt(doc_, slot), name);
     } else if (type_ == kFindTypeDuplicates || type_ == kFindTypeDistinct) {
         built = BuildFieldValues(finds::FindAt(doc_, slot), name);
+    } else if (type_ == kFindTypeFormula) {
+        built = BuildFormula(finds::FindAt(doc_, slot), name);
     } else if (type_ == kFindTypeAllRecords) {
         host_.RunFind(finds::kNoFind);
         run = false;

@@ -17,6 +17,7 @@
 #include "find_names.h"
 #include "find_programmatic.h"
 #include "find_run.h"
+#include "field_list_dialog.h"
 #include "find_services.h"
 #include "formulas.h"
 #include "list_fill.h"
@@ -37,6 +38,7 @@
 #include "sql_text.h"
 #include "table_helpers.h"
 #include "view_context.h"
+#include "vlmrexpr.h"
 
 namespace asst {
 namespace {
@@ -70,6 +72,13 @@ constexpr UINT kFormulaTitle = 40027, kFormulaCaption = 40028;
 // The formula editor's template and where it sits in the panel (dialog units).
 constexpr UINT kFormulaEditorTemplate = 32695;
 constexpr int kFormulaEditorTop = 14;
+constexpr UINT kSortTitle = 40019, kSortCaption = 40020;
+constexpr int kSortAscendingWord = 40155, kSortDescendingWord = 40156;
+constexpr int kSortFirstKeyWords = 40157, kSortLaterKeyWords = 40158;
+// The field list's pane inside the sort panel.
+// (The direction combo 106 answers its own selection through reflection.)
+constexpr int kSortTable = 101, kSortOffered = 102, kSortChosen = 105, kSortClear = 110, kSortAdd = 111,
+              kSortRemove = 112, kSortSummaries = 135, kSortPlacement = 141;
 constexpr UINT kSqlTitle = 40012;
 constexpr UINT kSqlCaption = 40161;
 
@@ -883,6 +892,87 @@ BOOL AsstFindRangePanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
     return ASqlAssPanel::OnNotify(wParam, lParam, result);
 }
 
+// ---- the order of the records found
+
+AsstFindSortPanel::AsstFindSortPanel(AFindAssistantDlg* dialog)
+    : ASqlAssPanel(kTemplateFindSortPanel, dialog, kSortTitle, kSortCaption), dialog_(dialog),
+      request_(std::make_unique<FieldListRequest>()) {
+    request_->table = dialog->MainTable() ? dialog->MainTable() : 1;
+    request_->sets = &sort_;
+    Create(kTemplateFindSortPanel, dialog);
+}
+
+AsstFindSortPanel::~AsstFindSortPanel() {
+    if (m_hWnd) DestroyWindow();
+    if (sort_) exprDelS(sort_);
+}
+
+BOOL AsstFindSortPanel::OnInitDialog() {
+    ASqlAssPanel::OnInitDialog();
+    bound_ = FldListInitDialog(m_hWnd, request_.get()) != FALSE;
+    return TRUE;
+}
+
+// The messages of the field list's own controls.
+bool AsstFindSortPanel::ForPane(UINT message, WPARAM wParam, LPARAM lParam) const {
+    if (message == WM_NOTIFY) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        return header && header->idFrom == static_cast<UINT_PTR>(kSortChosen);
+    }
+    if (message != WM_COMMAND || lParam == 0) return false;
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    switch (id) {
+    case kSortTable:
+    case kSortPlacement: return code == CBN_SELCHANGE;
+    case kSortOffered:
+    case kSortSummaries: return code == LBN_SELCHANGE || code == LBN_DBLCLK;
+    case kSortClear:
+    case kSortAdd:
+    case kSortRemove: return code == BN_CLICKED;
+    default: return false;
+    }
+}
+
+LRESULT AsstFindSortPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (bound_ && ForPane(message, wParam, lParam)) {
+        const LRESULT result = FldListDlgHandler(m_hWnd, message, wParam, lParam);
+        if (dialog_) dialog_->UpdateState();
+        return result;
+    }
+    if (bound_ && message == WM_DESTROY) {
+        FldListOnDestroy(m_hWnd);
+        bound_ = false;
+    }
+    return ASqlAssPanel::WindowProc(message, wParam, lParam);
+}
+
+const ExpressionList* AsstFindSortPanel::Sort() {
+    // The pane stores the order it shows into the request's slot.
+    if (bound_) FldListHandleMessage(m_hWnd, IDOK, nullptr, 0);
+    return sort_ && sorts::SortListKeyCount(sort_) > 0 ? sort_ : nullptr;
+}
+
+BOOL AsstFindSortPanel::IsReady() { return Sort() ? TRUE : FALSE; }
+
+std::string AsstFindSortPanel::Readable() {
+    const ExpressionList* sort = Sort();
+    std::string text;
+    for (uint32_t key = 0; sort && key < sorts::SortListKeyCount(sort); ++key) {
+        char name[256] = {};
+        schema::FldGetDisplayName(dialog_->Document(), sorts::SortListKeyField(sort, key), name, sizeof name, 0);
+        const int direction = sorts::SortListKeyDirection(sort, key) ? kSortAscendingWord : kSortDescendingWord;
+        text += AsstFormatText(LoadText(key == 0 ? kSortFirstKeyWords : kSortLaterKeyWords),
+                               {LoadText(direction), name});
+    }
+    return text;
+}
+
+void AsstFindSortPanel::ApplySort(const ExpressionList* sort) {
+    if (sort_) exprDelS(sort_);
+    sort_ = sort ? sorts::SortListCopy(sort) : nullptr;
+    if (bound_) FldListShowChosen(m_hWnd, kSortChosen, kSortSummaries, request_.get());
+}
+
 // ---- the formula
 
 // The formula editor inside the formula panel: its own OK and Cancel are
@@ -1118,6 +1208,7 @@ AFindAssistantDlg::~AFindAssistantDlg() {
     delete duplicatesPanel_;
     delete distinctPanel_;
     delete formulaPanel_;
+    delete sortPanel_;
     delete typePanel_;
     if (g_running == this) g_running = nullptr;
 }
@@ -1163,6 +1254,7 @@ void AFindAssistantDlg::SetFindType(int type) {
     if (type == kFindTypeConditions || type == kFindTypeSql) {
         if (conditions_.empty()) conditions_.push_back(NewCondition(1));
         for (AsstFindConditionPanel* panel : conditions_) AddPanel(panel);
+        AddSortPanel();
         if (type == kFindTypeSql) {
             if (!sqlPanel_) sqlPanel_ = new AsstFindSqlPanel(this);
             AddPanel(sqlPanel_);
@@ -1174,11 +1266,13 @@ void AFindAssistantDlg::SetFindType(int type) {
         if (type == kFindTypeDuplicates && !duplicatesPanel_) duplicatesPanel_ = new AsstFindFieldPanel(this, true);
         if (type == kFindTypeDistinct && !distinctPanel_) distinctPanel_ = new AsstFindFieldPanel(this, false);
         AddPanel(type == kFindTypeRange ? static_cast<ASqlAssPanel*>(rangePanel_) : FieldPanel());
+        AddSortPanel();
         if (!namePanel_) namePanel_ = new AsstFindNamePanel(this);
         AddPanel(namePanel_);
     } else if (type == kFindTypeFormula) {
         if (!formulaPanel_) formulaPanel_ = new AsstFindFormulaPanel(this);
         AddPanel(formulaPanel_);
+        AddSortPanel();
         if (!namePanel_) namePanel_ = new AsstFindNamePanel(this);
         AddPanel(namePanel_);
     }
@@ -1229,16 +1323,24 @@ std::string AFindAssistantDlg::GeneratedSqlText() const {
 }
 
 std::string AFindAssistantDlg::Description() const {
-    if (type_ == kFindTypeRange) return rangePanel_ ? rangePanel_->Readable() : std::string();
-    if (FieldPanel()) return FieldPanel()->Readable();
-    if (type_ == kFindTypeFormula) return formulaPanel_ ? formulaPanel_->Text() : std::string();
     std::string text;
-    for (AsstFindConditionPanel* panel : conditions_) {
-        const std::string line = panel->Readable();
-        if (line.empty()) continue;
-        if (!text.empty()) text += "\r\n";
-        text += line;
+    if (type_ == kFindTypeRange) {
+        if (rangePanel_) text = rangePanel_->Readable();
+    } else if (FieldPanel()) {
+        text = FieldPanel()->Readable();
+    } else if (type_ == kFindTypeFormula) {
+        if (formulaPanel_) text = formulaPanel_->Text();
+    } else {
+        for (AsstFindConditionPanel* panel : conditions_) {
+            const std::string line = panel->Readable();
+            if (line.empty()) continue;
+            if (!text.empty()) text += "\r\n";
+            text += line;
+        }
     }
+    // The order follows the conditions on a line of its own.
+    const std::string order = sortPanel_ && IndexOfPanel(sortPanel_) >= 0 ? sortPanel_->Readable() : std::string();
+    if (!order.empty()) text += (text.empty() ? "" : "\r\n") + order;
     return text;
 }
 
@@ -1333,7 +1435,19 @@ void AFindAssistantDlg::DeleteKindPanels() {
     DeleteRangePanel();
     DeleteFieldPanels();
     DeleteFormulaPanel();
+    DeleteSortPanel();
     DeleteNamePanel();
+}
+
+void AFindAssistantDlg::DeleteSortPanel() {
+    TakeOut(sortPanel_);
+    delete sortPanel_;
+    sortPanel_ = nullptr;
+}
+
+void AFindAssistantDlg::AddSortPanel() {
+    if (!sortPanel_) sortPanel_ = new AsstFindSortPanel(this);
+    AddPanel(sortPanel_);
 }
 
 void AFindAssistantDlg::DeleteFormulaPanel() {
@@ -1391,6 +1505,7 @@ bool AFindAssistantDlg::LoadFind(const std::string& name) {
         else if (valueKind == kFindTypeFormula) formulaPanel_->LoadItem(const_cast<AsstQueryItem*>(item));
         else FieldPanel()->LoadItem(const_cast<AsstQueryItem*>(item));
         namePanel_->SetName(name);
+        if (sortPanel_) sortPanel_->ApplySort(f->sort);
         UpdateState();
         return true;
     }
@@ -1412,6 +1527,7 @@ bool AFindAssistantDlg::LoadFind(const std::string& name) {
     if (sql && !static_cast<const AsstSqlFindItem*>(item)->text.empty())
         sqlPanel_->SetText(static_cast<const AsstSqlFindItem*>(item)->text, true);
     namePanel_->SetName(name);
+    if (sortPanel_) sortPanel_->ApplySort(f->sort);
     UpdateState();
     return true;
 }
@@ -1571,6 +1687,16 @@ void AFindAssistantDlg::BuildAndRun() {
         host_.RunFind(finds::kNoFind);
         run = false;
     }
+    // The order chosen goes into the find; without one a find keeps what
+    // its build gave it.
+    if (built && type_ != kFindTypeAllRecords && sortPanel_)
+        if (const ExpressionList* order = sortPanel_->Sort())
+            if (finds::FindRecord* r = finds::FindAt(doc_, slot)) {
+                ExpressionList* copy = sorts::SortListCopy(order);
+                if (r->sort) exprDelS(r->sort);
+                r->sort = copy;
+                built = copy != nullptr;
+            }
     // A find over field values that replaces another works on what that
     // find found: it keeps its conditions.
     const bool overValues = type_ == kFindTypeRange || type_ == kFindTypeDuplicates || type_ == kFindTypeDistinct;

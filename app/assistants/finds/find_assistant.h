@@ -17,6 +17,8 @@
 #include "platform/win_types.h"
 
 class AsstQueryItem;
+struct ExpressionList;
+struct FieldListRequest;
 struct FormulaBlock;
 struct AsstPanelCondition;
 
@@ -26,6 +28,7 @@ inline constexpr int kTemplateFindAssistant = 31008;
 inline constexpr int kTemplateFindType = 31009;
 inline constexpr int kTemplateFirstCondition = 31010;
 inline constexpr int kTemplateFurtherCondition = 31011;
+inline constexpr int kTemplateFindSortPanel = 31012;
 inline constexpr int kTemplateFindNamePanel = 31013;
 inline constexpr int kTemplateFindDuplicatesPanel = 31014;
 inline constexpr int kTemplateFindDistinctPanel = 31015;
@@ -318,6 +321,35 @@ private:
     AFindAssistantDlg* dialog_;
 };
 
+// The order of the records found: the field list's pane over the
+// document's tables, its chosen fields becoming the find's sort.
+class AsstFindSortPanel : public ASqlAssPanel {
+public:
+    explicit AsstFindSortPanel(AFindAssistantDlg* dialog);
+    ~AsstFindSortPanel() override;
+
+    // At least one field in the order.
+    BOOL IsReady() override;
+    // The order as chosen now (owned by the panel), null without fields.
+    const ExpressionList* Sort();
+    // The order in words; empty without fields.
+    std::string Readable();
+    // Shows a stored find's sort in the order.
+    void ApplySort(const ExpressionList* sort);
+
+protected:
+    BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool ForPane(UINT message, WPARAM wParam, LPARAM lParam) const;
+
+    AFindAssistantDlg* dialog_;
+    ExpressionList* sort_ = nullptr;
+    std::unique_ptr<FieldListRequest> request_;
+    bool bound_ = false;
+};
+
 class FindFormulaPage;
 
 // The records for which a formula over the main table's fields is true,
@@ -412,6 +444,7 @@ public:
     AsstFindSqlPanel* SqlPanel() const { return sqlPanel_; }
     AsstFindRangePanel* RangePanel() const { return rangePanel_; }
     AsstFindFormulaPanel* FormulaPanel() const { return formulaPanel_; }
+    AsstFindSortPanel* SortPanel() const { return sortPanel_; }
     AsstFindFieldPanel* FieldPanel() const;
 
 protected:
@@ -428,6 +461,9 @@ private:
     void DeleteRangePanel();
     void DeleteFieldPanels();
     void DeleteFormulaPanel();
+    void DeleteSortPanel();
+    // The sort panel (made on first use) into the frame.
+    void AddSortPanel();
     // Empties the frame but the kind panel and deletes every other panel.
     void DeleteKindPanels();
     // The SQL kind with a statement typed by hand.
@@ -459,6 +495,7 @@ private:
     AsstFindFieldPanel* duplicatesPanel_ = nullptr;
     AsstFindFieldPanel* distinctPanel_ = nullptr;
     AsstFindFormulaPanel* formulaPanel_ = nullptr;
+    AsstFindSortPanel* sortPanel_ = nullptr;
     bool busy_ = false;
 };
 

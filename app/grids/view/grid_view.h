@@ -161,6 +161,7 @@ using TextTable = std::vector<std::vector<std::string>>;
 TextTable ParseTextTable(std::string_view text);
 
 // The paste command and the messages and texts of a refused paste.
+inline constexpr int kCommandCut = 4202, kCommandCopy = 4203, kCommandClear = 4211;
 inline constexpr int kCommandPaste = 4204;
 inline constexpr int kMessagePasteLocked = 33595;     // a field cannot be changed
 inline constexpr int kMessagePasteTooWide = 33596;    // more columns than the worksheet has left
@@ -675,6 +676,17 @@ public:
     // picture or locked column, is refused whole with its message. False
     // without a current cell or when the open edit refused to end.
     bool PasteTable(const TextTable& table);
+    // The selected cells' texts (grid_clipboard.cpp): a tab between the
+    // cells of a row, "\r\n" after each row; empty without a selection.
+    std::string SelectionText();
+    // Puts the selected cells' texts on the clipboard as CF_TEXT; false
+    // without a selection or when the clipboard refused.
+    bool CopySelection();
+    // Clears the selected cells: selected records are deleted after the
+    // user's yes (nothing more when none was); otherwise every selected
+    // cell that takes a value is written empty, each record as it is left.
+    // False when nothing was cleared.
+    bool ClearSelectedCells();
     // Scrolls the header's first visible entry one step (an open editor
     // follows the cells); false when it stood at its axis' end.
     bool ScrollHeaderLine(GridHeaderPane* header, bool forward);

@@ -39,6 +39,7 @@
 #include "platform/win_metafile.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
+#include "platform/win_clipboard.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
@@ -568,6 +569,58 @@ TEST_F(WorksheetCellsPeer, GoToRecordMovesThereAndTheFoundSetGoesOnlyAfterYes) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(marks, (std::vector<std::string>{"Name 1 deleted", "Name 2 deleted", "Name 3 deleted", "Name 4 deleted",
                                                "Name 5 deleted"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Copy, cut and clear of selected cells without an open editor: the texts
+// go to the clipboard a tab between cells and "\r\n" after each row, and
+// cleared cells are written empty, as python3-dbfread then reads them.
+TEST_F(WorksheetCellsPeer, CopyCutAndClearWorkOnTheSelectedCells) {
+    const std::string path = folder_ + "/CLIP.DBF";
+    Write(path, 4, 0);
+    Open(path);
+    {
+        grid::FoundSetRecordSource source(row_, 1);
+        gridtable::FoundSetCells cells(doc_, &source, row_);
+        const std::vector<std::pair<uint32_t, std::string>> columns{
+            {MakeFieldId(1, 1), "NAME"}, {MakeFieldId(1, 2), "QTY"}, {MakeFieldId(1, 4), "DUE"}};
+        grid::GridSpec definition(columns, grid::ColumnMeasure{}, &source);
+        gridview::GridView* grid = gridview::GridHostCreate(parent_, definition);
+        ASSERT_NE(grid, nullptr);
+        grid->SetCellTextSource(&cells);
+        auto at = [](grid::GridPart* part, uint32_t index) {
+            std::unique_ptr<grid::VPos> p = part->First()->Clone();
+            if (index) p->SkipForward(index);
+            return p;
+        };
+        platform::ResetClipboard();
+        struct Case {
+            int command;
+            uint32_t column0, row0, column1, row1;  // given the wrong way round in one case
+            const char* clipboard;                  // what the clipboard holds afterwards
+        };
+        const Case kCases[] = {
+            {gridview::kCommandCopy, 0, 1, 1, 2, "Name 2\t6\r\nName 3\t9\r\n"},
+            {gridview::kCommandCut, 2, 0, 1, 0, "3\t2/2/2024\r\n"},
+            {gridview::kCommandClear, 0, 3, 0, 3, "3\t2/2/2024\r\n"},
+        };
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.command);
+            grid->GridBodyPart()->SetSelection(at(grid->ColumnAxis(), c.column0).get(), at(grid->RowAxis(), c.row0).get(),
+                                               at(grid->ColumnAxis(), c.column1).get(),
+                                               at(grid->RowAxis(), c.row1).get());
+            EXPECT_EQ(SendMessageA(grid->HostWindow(), WM_COMMAND, static_cast<WPARAM>(c.command), 0), 1);
+            EXPECT_EQ(platform::ClipboardText(grid->HostWindow()), c.clipboard);
+        }
+        platform::ResetClipboard();
+        DestroyWindow(grid->HostWindow());
+    }
+    Close();
+    EXPECT_EQ(Read(path), (std::vector<std::string>{"Name 1|None|note 1||No", "Name 2|6|note 2|3/3/2024|No",
+                                                    "Name 3|9|note 3|4/4/2024|Yes", "|12|note 4|5/5/2024|No"}));
 }
 
 }  // namespace

@@ -175,6 +175,9 @@ bool FoundSetCells::DeleteFoundSet() {
     const int deleted = browse::RecDeleteAllFound();
     source_->Forget();
     app::ViewRefreshRecordCounts(false);
+    // The number the status bar showed went with its record; the grid gives
+    // one again when a row left becomes current.
+    if (deleted == 1) browse::ViewSetPendingRecord(-1);
     return deleted == 1;
 }
 

@@ -66,7 +66,12 @@ int32_t BrowseStatusSource::TotalCount() {
 
 int32_t BrowseStatusSource::RecordNumber() {
     const BrowseState* b = CurrentBrowse();
-    if (b && !CurrentRow() && GridKeepsRows()) return b->pendingRecord;
+    if (b && !CurrentRow() && GridKeepsRows()) {
+        // Until the grid makes a row current, its record position is the
+        // first record of the found set.
+        if (b->pendingRecord != -1) return b->pendingRecord;
+        return FoundCount() > 0 ? 1 : -1;
+    }
     if (!b || !CurrentRow()) return -1;
     if (b->pendingRecord != -1) return b->pendingRecord;
     const FailedCount& failed = LastFailed();

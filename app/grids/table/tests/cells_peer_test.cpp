@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "current_record.h"
 #include "dialog_runners.h"
 #include "editing.h"
 #include "found_set_cells.h"
@@ -216,6 +217,8 @@ protected:
         rows::RowsAttachView(&view_, setup);
         row_ = app::RecPosAllocFor(doc_, 0);
         ASSERT_NE(row_, nullptr);
+        // As a worksheet's view is prepared: no record number of its own.
+        browse::ViewSetPendingRecord(-1);
     }
     void Close() {
         if (!doc_) return;
@@ -536,6 +539,7 @@ TEST_F(WorksheetCellsPeer, GoToRecordMovesThereAndTheFoundSetGoesOnlyAfterYes) {
             SendMessageA(grid->HostWindow(), WM_COMMAND, gridview::kCommandGoToRecord, 0);
         };
 
+        EXPECT_EQ(status.RecordNumber(), 1) << "a fresh worksheet stands on its first record";
         goTo({DialogStep::SetText(kNumberField, "4"), DialogStep::Press(IDOK)});
         EXPECT_EQ(currentName(), "Name 4");
         EXPECT_EQ(grid->CurrentBody()->RowHeader()->FirstVisible()->Index(), 3u) << "the record is the first row shown";
@@ -559,6 +563,7 @@ TEST_F(WorksheetCellsPeer, GoToRecordMovesThereAndTheFoundSetGoesOnlyAfterYes) {
         EXPECT_EQ(cells.askedAll, 2);
         EXPECT_TRUE(records->First()->AtEnd()) << "no row is left";
         EXPECT_EQ(body->CurrentRow(), nullptr);
+        EXPECT_EQ(status.RecordNumber(), -1) << "no record is left";
         DestroyWindow(grid->HostWindow());
     }
     app::InstallNeighbours(kept);

@@ -34,6 +34,7 @@
 #include "layout/layout_objects.h"
 #include "layout/layouts.h"
 #include "macro_define.h"
+#include "macro_define_dialog.h"
 #include "macro_dialog.h"
 #include "macro_files.h"
 #include "macro_model.h"
@@ -45,6 +46,7 @@
 #include "menu_items.h"
 #include "menu_maps.h"
 #include "menu_services.h"
+#include "platform/win_controls.h"
 #include "platform/win_mdi.h"
 #include "preferences.h"
 #include "progress_dialog.h"
@@ -52,6 +54,7 @@
 #include "tab_moves.h"
 #include "table_transfer.h"
 #include "transfer_params.h"
+#include "tv_grid.h"
 #include "import_export.h"
 #include "variable_fields.h"
 #include "vlmrexpr.h"
@@ -1023,6 +1026,166 @@ TEST_F(MacroRunTest, SwitchingMacrosInTheDefinitionAsksToKeepChangesAndDragsFoll
     EXPECT_EQ(b->steps[1].option, 560u);
     EXPECT_EQ(b->steps[2].option, 550u);
     array_ = MacArray(doc_);
+}
+
+// The definition dialog's window: the step grid, its type list and the name
+// and key controls, driven as the user's clicks and typing reach them.
+class DefineDialogTest : public MacrosDialogTest {
+protected:
+    void SetUp() override {
+        MacrosDialogTest::SetUp();
+        MacDefinitionPages() = pages_.Factory();
+    }
+    void TearDown() override {
+        MacDefinitionPages() = nullptr;
+        MacrosDialogTest::TearDown();
+    }
+    static HWND Grid(HWND d) { return GetDlgItem(d, kDefineGrid); }
+    static int Rows(HWND d) { return static_cast<int>(SendMessageA(Grid(d), kTvgCount, 0, 0)); }
+    static int GridRow(HWND d) { return static_cast<int>(SendMessageA(Grid(d), kTvgRow, static_cast<WPARAM>(-1), 0)); }
+    static std::string Cell(HWND d, int row, int column) {
+        std::string text;
+        SendMessageA(Grid(d), kTvgGetCellText, static_cast<WPARAM>(row << 16 | column), reinterpret_cast<LPARAM>(&text));
+        return text;
+    }
+    // As the user clicking a cell of the step grid: the grid moves there
+    // and tells the dialog, whose zero answer puts the cell back.
+    static bool ClickRow(HWND d, int row) {
+        HWND grid = Grid(d);
+        const int before = GridRow(d);
+        SendMessageA(grid, kTvgRow, static_cast<WPARAM>(row), 1);
+        SendMessageA(grid, kTvgColumn, 0, 1);
+        const LRESULT answer =
+            SendMessageA(d, kTvgNoteCellChanged, reinterpret_cast<WPARAM>(grid), MAKELONG(0, row));
+        if (answer == 0 && GridRow(d) == row) SendMessageA(grid, kTvgRow, static_cast<WPARAM>(before), 1);
+        return answer != 0;
+    }
+    // As the user picking a type in the grid's type list.
+    static bool ChooseType(HWND d, int16_t type) {
+        HWND types = GetDlgItem(Grid(d), kDefineTypes);
+        for (LRESULT i = 0, n = SendMessageA(types, CB_GETCOUNT, 0, 0); i < n; ++i) {
+            if (SendMessageA(types, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) != kStepTypeNameBase + type) continue;
+            SendMessageA(types, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            SendMessageA(d, WM_COMMAND, MAKEWPARAM(kDefineTypes, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+            return true;
+        }
+        return false;
+    }
+    static platform::DialogStep TypeName(const std::string& name) {
+        return platform::DialogStep::Run([name](HWND d) {
+            HWND names = GetDlgItem(d, kDefineName);
+            SetWindowTextA(names, name.c_str());
+            SendMessageA(d, WM_COMMAND, MAKEWPARAM(kDefineName, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(names));
+        });
+    }
+    static bool OkEnabled(HWND d) { return IsWindowEnabled(GetDlgItem(d, IDOK)) != 0; }
+    definition::Pages pages_;
+};
+
+TEST_F(DefineDialogTest, ANewMacroIsBuiltInTheGridAndStoredWithOk) {
+    Add("Other", {Records(550)});
+    array_->At(0)->functionKey = 3;
+    bool chosen = false, movedDown = false, okForOther = true, okForOwn = false;
+    int rowsAtFirst = -1, rowsAfterType = -1, rowsAfterMove = -1, keys = -1;
+    std::string typeShown;
+    platform::AnswerDialog(
+        kMacroDefineDialog,
+        {platform::DialogStep::Run([&](HWND d) {
+             rowsAtFirst = Rows(d);
+             keys = static_cast<int>(SendDlgItemMessageA(d, kDefineKey, CB_GETCOUNT, 0, 0));
+             chosen = ChooseType(d, kStepRecords);
+             rowsAfterType = Rows(d);
+             typeShown = Cell(d, 0, 0);
+             ASSERT_NE(pages_.records, nullptr);
+             pages_.records->option = kRecordsNext;
+             movedDown = ClickRow(d, 1);
+             rowsAfterMove = Rows(d);
+         }),
+         TypeName("Other"), platform::DialogStep::Run([&](HWND d) { okForOther = OkEnabled(d); }),
+         TypeName(" Walk "), platform::DialogStep::Run([&](HWND d) { okForOwn = OkEnabled(d); }),
+         platform::DialogStep::Press(IDOK)});
+    const int stored = MacEditMacro(doc_, -1, nullptr);
+    array_ = MacArray(doc_);
+    EXPECT_EQ(rowsAtFirst, 1) << "a new macro shows its one empty step";
+    EXPECT_EQ(keys, 12) << "no key and the eleven Other has not taken";
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(rowsAfterType, 2) << "a type chosen in the last row adds an empty one";
+    EXPECT_EQ(typeShown, MacStepTypeName(kStepRecords));
+    EXPECT_TRUE(movedDown);
+    EXPECT_EQ(rowsAfterMove, 3) << "moving below a filled step adds another empty one";
+    EXPECT_FALSE(okForOther) << "another macro's name";
+    EXPECT_TRUE(okForOwn);
+    ASSERT_EQ(stored, 1);
+    ASSERT_EQ(array_->Count(), 2);
+    EXPECT_EQ(array_->At(1)->name, "Walk");
+    ASSERT_EQ(array_->At(1)->steps.size(), 1u) << "empty steps are dropped";
+    EXPECT_EQ(array_->At(1)->steps[0].option, kRecordsNext);
+    const int from = Current();
+    EXPECT_EQ(RunByName("Walk"), 0);
+    EXPECT_EQ(Current(), from + 1);
+}
+
+TEST_F(DefineDialogTest, ARefusedStepKeepsItsRowAndCancelPutsTheMacrosBack) {
+    Add("Walk", {Records(550), Records(kRecordsNext)});
+    AMacroArray* const before = array_;
+    bool stayed = false, okMoves = false;
+    int rowAfterRefusal = -1, rowAfterOk = -1, rowsAfterClear = -1;
+    bool openAfterNo = false;
+    Answer(IDD_MSGBOX_OKCANCEL, IDCANCEL);
+    platform::AnswerDialog(
+        kMacroDefineDialog,
+        {platform::DialogStep::Run([&](HWND d) {
+             ASSERT_NE(pages_.records, nullptr);
+             pages_.records->incomplete = true;
+             stayed = !ClickRow(d, 1);
+             rowAfterRefusal = GridRow(d);
+             Answer(IDD_MSGBOX_OKCANCEL, IDOK);
+             okMoves = ClickRow(d, 1);
+             rowAfterOk = GridRow(d);
+             pages_.records->incomplete = false;
+         }),
+         platform::DialogStep::Press(kDefineClear),
+         platform::DialogStep::Run([&](HWND d) {
+             rowsAfterClear = Rows(d);
+             Answer(IDD_MSGBOX_YESNO, IDNO);
+         }),
+         platform::DialogStep::Press(IDCANCEL),
+         platform::DialogStep::Run([&](HWND d) {
+             openAfterNo = IsWindow(d) != 0;
+             Answer(IDD_MSGBOX_YESNO, IDYES);
+         }),
+         platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), -1);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(rowAfterRefusal, 0) << "Cancel on the question stays on the step";
+    EXPECT_TRUE(okMoves);
+    EXPECT_EQ(rowAfterOk, 1);
+    EXPECT_EQ(rowsAfterClear, 1);
+    EXPECT_TRUE(openAfterNo);
+    EXPECT_EQ(Shown(kMsgStepIncomplete), 2);
+    EXPECT_EQ(Shown(kMsgDiscardMacroChanges), 2);
+    EXPECT_EQ(MacArray(doc_), before) << "Cancel puts the document's own list back";
+    ASSERT_EQ(before->At(0)->steps.size(), 2u);
+    EXPECT_EQ(before->At(0)->steps[0].option, 550u);
+}
+
+TEST_F(DefineDialogTest, NewInTheMacrosDialogOpensTheDefinitionWithAViewStep) {
+    int rows = -1;
+    std::string name;
+    platform::AnswerDialog(kMacroDefineDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                    rows = Rows(d);
+                                                    char text[64] = {};
+                                                    GetDlgItemTextA(d, kDefineName, text, sizeof text);
+                                                    name = text;
+                                                }),
+                                                platform::DialogStep::Press(IDOK)});
+    Open({platform::DialogStep::Press(520)});
+    EXPECT_EQ(rows, 2) << "the view step and the trailing empty one";
+    array_ = MacArray(doc_);
+    ASSERT_EQ(array_->Count(), 1);
+    EXPECT_EQ(array_->At(0)->name, name);
+    ASSERT_EQ(array_->At(0)->steps.size(), 1u);
+    EXPECT_EQ(array_->At(0)->steps[0].type, kStepView);
 }
 
 TEST_F(MacroRunTest, MergedViewsTakeFreeNamesAndMacrosPastTheTarget) {

@@ -14,6 +14,7 @@
 
 #include "document_records.h"
 #include "macro_model.h"
+#include "platform/win_types.h"
 
 namespace macros {
 
@@ -35,6 +36,8 @@ public:
     // The number (kMacroBeingDefined for a new macro) and current name of
     // the macro being edited.
     virtual void SetMacroContext(int number, const std::string& name) = 0;
+    // The page's window inside the definition dialog, if it has one.
+    virtual HWND Window() const { return nullptr; }
 };
 // Makes the page of a step type; null for a type without one.
 using MacroPageFactory = std::function<std::unique_ptr<MacroStepPage>(int16_t type)>;

@@ -12,6 +12,7 @@
 #include "dialog_kit.h"
 #include "macro_dialog.h"
 #include "macro_run.h"
+#include "macro_step_pages.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "platform/win_controls.h"
@@ -133,9 +134,32 @@ void ShowRows(HWND dialog, const MacroDefinition& def, int row, int column) {
     InvalidateRect(grid, nullptr, TRUE);
 }
 
+// The shown step's page at the page frame's origin plus (3, 3) dialog
+// units; every other page hidden.
+void ShowPage(HWND dialog, const MacroDefinition& def) {
+    RECT place{};
+    GetWindowRect(GetDlgItem(dialog, kDefinePagePlace), &place);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+    RECT offset{3, 3, 0, 0};
+    MapDialogRect(dialog, &offset);
+    for (int16_t type = 0; type <= kLastStepType; ++type) {
+        const MacroStepPage* page = def.Page(type);
+        HWND window = page ? page->Window() : nullptr;
+        if (!window) continue;
+        if (type != def.ShownType()) {
+            ShowWindow(window, SW_HIDE);
+            continue;
+        }
+        SetWindowPos(window, nullptr, place.left + offset.left, place.top + offset.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(window, SW_SHOWNA);
+    }
+}
+
 void ShowCurrentRow(HWND dialog, const MacroDefinition& def) {
     ShowRows(dialog, def, static_cast<int>(def.CurrentRow()), 0);
     Send(Grid(dialog), kTvgShowCell);
+    ShowPage(dialog, def);
 }
 
 void UpdateOk(HWND dialog, const MacroDefinition& def) { EnableWindow(GetDlgItem(dialog, IDOK), def.OkEnabled()); }
@@ -178,6 +202,10 @@ HWND MakeGrid(HWND dialog) {
 }
 
 void OnInit(HWND dialog, DefineDialog& d) {
+    // The pages are made inside this window as their steps are shown.
+    MacroPageFactory pages = MacDefinitionPages();
+    if (!pages) pages = [dialog](int16_t type) { return MacMakeStepPage(type, dialog); };
+    d.def = std::make_unique<MacroDefinition>(d.doc, d.n, std::move(pages), d.start);
     ShowWindow(GetDlgItem(dialog, kDefinePagePlace), SW_HIDE);
     Send(GetDlgItem(dialog, kDefineName), CB_LIMITTEXT, kNameRead);
     HWND grid = MakeGrid(dialog);
@@ -195,6 +223,7 @@ LRESULT OnCellChanged(HWND dialog, DefineDialog& d, LPARAM cell) {
     const size_t before = d.def->CurrentRow();
     const bool moved = d.def->MoveToRow(static_cast<size_t>(row));
     ShowRows(dialog, *d.def, moved ? row : static_cast<int>(before), moved ? column : 0);
+    ShowPage(dialog, *d.def);
     if (!moved) {
         // The grid puts its cell back only when it still is where it went.
         Send(Grid(dialog), kTvgRow, static_cast<WPARAM>(row), 1);
@@ -303,9 +332,12 @@ DefineDialog*& Current() {
 
 LRESULT Handler(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     DefineDialog* d = Current();
+    if (d && message == WM_INITDIALOG) {
+        OnInit(dialog, *d);
+        return TRUE;
+    }
     if (!d || !d->def) return app::DlgDefDialogProc(dialog, message, wParam, lParam);
     switch (message) {
-    case WM_INITDIALOG: OnInit(dialog, *d); return TRUE;
     case kTvgNoteCellChanged: return OnCellChanged(dialog, *d, lParam);
     case kTvgNoteEscape: PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); return 0;
     case kTvgNoteSelection: OnDragStart(*d, lParam); return 0;
@@ -319,6 +351,10 @@ LRESULT Handler(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         if (OnCommand(dialog, *d, LOWORD(wParam), HIWORD(wParam))) return TRUE;
         return app::DlgDefDialogProc(dialog, message, wParam, lParam);
     case WM_CLOSE: OnCommand(dialog, *d, IDCANCEL, 0); return TRUE;
+    case WM_DESTROY:
+        // The pages' windows go with this one; so do the pages.
+        d->def.reset();
+        return app::DlgDefDialogProc(dialog, message, wParam, lParam);
     default: return app::DlgDefDialogProc(dialog, message, wParam, lParam);
     }
 }
@@ -343,7 +379,8 @@ int MacEditMacro(DocumentRecord* doc, int n, const Macro30* macro) {
     const bool queueing = MacSetQueueEnabled(doc, false);
     DefineDialog d;
     d.doc = doc;
-    d.def = std::make_unique<MacroDefinition>(doc, n, MacDefinitionPages(), macro);
+    d.n = n;
+    d.start = macro;
     DefineDialog* outer = std::exchange(define_window::Current(), &d);
     HWND owner = app::AppGetOwnerWindow();
     const bool hideOwner = owner && owner != app::App().mainWindow;
@@ -353,7 +390,8 @@ int MacEditMacro(DocumentRecord* doc, int n, const Macro30* macro) {
                                                                         define_window::DialogProc, 0);
     if (hideOwner) ShowWindow(owner, SW_SHOW);
     define_window::Current() = outer;
-    // A dialog that could not open leaves the list as it was.
+    // A dialog that could not open never took the list; one that ended
+    // gives its pages up before their parent window is gone.
     d.def.reset();
     MacSetQueueEnabled(doc, queueing);
     return result >= 0 ? static_cast<int>(result) : -1;

@@ -1188,6 +1188,100 @@ TEST_F(DefineDialogTest, NewInTheMacrosDialogOpensTheDefinitionWithAViewStep) {
     EXPECT_EQ(array_->At(0)->steps[0].type, kStepView);
 }
 
+// The definition dialog with the program's own step pages.
+class StepPageTest : public DefineDialogTest {
+protected:
+    void SetUp() override {
+        DefineDialogTest::SetUp();
+        MacDefinitionPages() = nullptr;
+    }
+    // A control of the page that is shown.
+    static HWND PageItem(HWND d, int id) {
+        for (HWND child = GetWindow(d, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            if (IsWindowVisible(child) && GetDlgItem(child, id)) return GetDlgItem(child, id);
+        return nullptr;
+    }
+    static bool RadioChecked(HWND d, int id) { return SendMessageA(PageItem(d, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+};
+
+TEST_F(StepPageTest, ATabStepTakesOneTo4000FieldsAndTheQuestionRefusesTheRest) {
+    struct Case {
+        const char* typed;
+        bool stored;
+    };
+    const Case cases[] = {{"4000", true}, {"1", true}, {"0", false}, {"4001", false}, {"", false}, {"-3", false},
+                          {"12x", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        bool moved = false, hadEdit = false;
+        std::string shownAtFirst;
+        Answer(IDD_MSGBOX_OKCANCEL, IDCANCEL);
+        platform::AnswerDialog(kMacroDefineDialog,
+                               {TypeName("Tabs"), platform::DialogStep::Run([&](HWND d) {
+                                    ASSERT_TRUE(ChooseType(d, kStepTab));
+                                    HWND edit = PageItem(d, 520);
+                                    hadEdit = edit != nullptr;
+                                    if (!edit) return;
+                                    char text[16] = {};
+                                    GetWindowTextA(edit, text, sizeof text);
+                                    shownAtFirst = text;
+                                    SetWindowTextA(edit, c.typed);
+                                    moved = ClickRow(d, 1);
+                                    if (!moved) SetWindowTextA(edit, "7");
+                                }),
+                                platform::DialogStep::Press(IDOK)});
+        shown.clear();
+        const int stored = MacEditMacro(doc_, -1, nullptr);
+        array_ = MacArray(doc_);
+        ASSERT_TRUE(hadEdit);
+        EXPECT_EQ(shownAtFirst, "1") << "a new Tab step moves one field";
+        EXPECT_EQ(moved, c.stored);
+        EXPECT_EQ(Shown(kMsgStepIncomplete), c.stored ? 0 : 1);
+        const Macro30* m = array_->At(stored);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->steps.size(), 1u);
+        EXPECT_EQ(m->steps[0].type, kStepTab);
+        EXPECT_EQ(m->steps[0].value, c.stored ? static_cast<uint32_t>(std::atoi(c.typed)) : 7u)
+            << "a refused number stays on the page until it is mended";
+        MacDeleteMacros(doc_, {stored});
+    }
+}
+
+TEST_F(StepPageTest, ChoicePagesShowTheStoredOptionAndStoreTheChosenOne) {
+    MacStep zoom(kStepZoom), edit(kStepEdit), close(kStepClose), save(kStepSave);
+    zoom.option = 5;
+    edit.option = 3;
+    close.option = 1;
+    save.option = 2;  // any option but 0 saves under a new name
+    Add("Views", {zoom, edit, close, save, MacStep(kStepPreview)});
+    std::vector<bool> loaded;
+    platform::AnswerDialog(kMacroDefineDialog,
+                           {platform::DialogStep::Run([&](HWND d) {
+                                loaded.push_back(RadioChecked(d, 550));
+                                SendMessageA(PageItem(d, 550), BM_SETCHECK, BST_UNCHECKED, 0);
+                                SendMessageA(PageItem(d, 570), BM_SETCHECK, BST_CHECKED, 0);
+                                ClickRow(d, 1);
+                                loaded.push_back(RadioChecked(d, 530));
+                                ClickRow(d, 2);
+                                loaded.push_back(RadioChecked(d, 510));
+                                SendMessageA(PageItem(d, 510), BM_SETCHECK, BST_UNCHECKED, 0);
+                                ClickRow(d, 3);
+                                loaded.push_back(RadioChecked(d, 510));
+                                ClickRow(d, 4);
+                                loaded.push_back(PageItem(d, 510) == nullptr);
+                            }),
+                            platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), 0);
+    EXPECT_EQ(loaded, (std::vector<bool>{true, true, true, true, true}));
+    const Macro30* m = MacArray(doc_)->At(0);
+    ASSERT_EQ(m->steps.size(), 5u);
+    EXPECT_EQ(m->steps[0].option, 7u) << "25 %";
+    EXPECT_EQ(m->steps[1].option, 3u);
+    EXPECT_EQ(m->steps[2].option, 0u) << "the box cleared";
+    EXPECT_EQ(m->steps[3].option, 1u) << "shown as Save as, stored as such";
+    EXPECT_EQ(m->steps[4].type, kStepPreview);
+}
+
 TEST_F(MacroRunTest, MergedViewsTakeFreeNamesAndMacrosPastTheTarget) {
     views::InstallFieldObjects();
     HGLOBAL layout = views::LayoutCreate(doc_, views::kKindForm, nullptr);

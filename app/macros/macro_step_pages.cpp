@@ -1,0 +1,147 @@
+#include "macro_step_pages.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "app_services.h"
+#include "app_state.h"
+#include "platform/win_controls.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_user.h"
+
+namespace macros {
+namespace {
+
+// Pages live inside the definition dialog's frame; the dialog does the rest.
+INT_PTR CALLBACK PageProc(HWND, UINT message, WPARAM, LPARAM) {
+    return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+bool Checked(HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// Types whose page has no settings: the step is the type alone.
+class PlainPage final : public MacroPageWindow {};
+
+// Close: check box 510 is option bit 0.
+class ClosePage final : public MacroPageWindow {
+public:
+    int SaveToStep(MacStep& step) override {
+        if (Checked(Item(kBox)) == ((step.option & 1) != 0)) return 0;
+        step.option ^= 1;
+        return 1;
+    }
+    void LoadFromStep(const MacStep* step) override {
+        SendMessageA(Item(kBox), BM_SETCHECK, step && (step->option & 1) ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+
+private:
+    static constexpr int kBox = 510;
+};
+
+// A row of radio buttons 500, 510, ... whose position is the option;
+// `nonzeroIsLast`: any option but 0 shows the last button.
+class ChoicePage final : public MacroPageWindow {
+public:
+    ChoicePage(uint32_t count, bool nonzeroIsLast) : count_(count), nonzeroIsLast_(nonzeroIsLast) {}
+    int SaveToStep(MacStep& step) override {
+        uint32_t option = 0;
+        for (uint32_t i = 0; i < count_; ++i) {
+            if (!Checked(Item(Radio(i)))) continue;
+            option = i;
+            break;
+        }
+        if (option == step.option) return 0;
+        step.option = option;
+        return 1;
+    }
+    void LoadFromStep(const MacStep* step) override {
+        const uint32_t option = step ? step->option : 0;
+        uint32_t shown = option < count_ ? option : 0;
+        if (nonzeroIsLast_) shown = option != 0 ? count_ - 1 : 0;
+        for (uint32_t i = 0; i < count_; ++i)
+            SendMessageA(Item(Radio(i)), BM_SETCHECK, i == shown ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+
+private:
+    static int Radio(uint32_t i) { return 500 + 10 * static_cast<int>(i); }
+    uint32_t count_;
+    bool nonzeroIsLast_;
+};
+
+// Tab: edit 520 holds how many fields the step moves, 1 to 4000.
+class TabPage final : public MacroPageWindow {
+public:
+    int SaveToStep(MacStep& step) override {
+        char text[20] = {};
+        GetWindowTextA(Item(kMoves), text, sizeof text);
+        const long moves = Parse(text);
+        if (moves < 1 || moves > kMostMoves) return -1;
+        if (step.value == static_cast<uint32_t>(moves)) return 0;
+        step.value = static_cast<uint32_t>(moves);
+        return 1;
+    }
+    void LoadFromStep(const MacStep* step) override {
+        SendMessageA(Item(kMoves), EM_LIMITTEXT, kTypedMax, 0);
+        SetWindowTextA(Item(kMoves), std::to_string(step ? step->value : 1).c_str());
+    }
+
+private:
+    // The typed number; 0 for an empty or unreadable text.
+    static long Parse(const char* text) {
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(text, &end, 10);
+        if (end == text || errno == ERANGE) return 0;
+        while (*end == ' ') ++end;
+        return *end == '\0' ? n : 0;
+    }
+    static constexpr int kMoves = 520;
+    static constexpr int kTypedMax = 6;
+    static constexpr long kMostMoves = 4000;
+};
+
+// The page templates: 32450 minus the type for the pages without settings.
+constexpr int kPlainPageBase = 32450;
+constexpr int kClosePage = 32449, kEditPage = 32445, kSavePage = 32428, kZoomPage = 32427, kTabPage = 32423;
+
+std::unique_ptr<MacroPageWindow> MakePage(int16_t type, int* templateId) {
+    switch (type) {
+    case kStepBrowse:
+    case kStepEnter:
+    case kStepExit:
+    case kStepSpellCheck:
+    case kStepPreview:
+    case kStepOldFind: *templateId = kPlainPageBase - type; return std::make_unique<PlainPage>();
+    case kStepClose: *templateId = kClosePage; return std::make_unique<ClosePage>();
+    case kStepEdit: *templateId = kEditPage; return std::make_unique<ChoicePage>(5, false);
+    case kStepSave: *templateId = kSavePage; return std::make_unique<ChoicePage>(2, true);
+    case kStepZoom: *templateId = kZoomPage; return std::make_unique<ChoicePage>(8, false);
+    case kStepTab: *templateId = kTabPage; return std::make_unique<TabPage>();
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+MacroPageWindow::~MacroPageWindow() {
+    if (window_ && IsWindow(window_)) DestroyWindow(window_);
+}
+
+bool MacroPageWindow::Create(int templateId, HWND dialog) {
+    window_ = CreateDialogParamA(app::App().resources, MAKEINTRESOURCE(templateId), dialog, PageProc, 0);
+    if (window_) ShowWindow(window_, SW_HIDE);
+    return window_ != nullptr;
+}
+
+HWND MacroPageWindow::Item(int id) const { return GetDlgItem(window_, id); }
+
+std::unique_ptr<MacroStepPage> MacMakeStepPage(int16_t type, HWND dialog) {
+    int templateId = 0;
+    std::unique_ptr<MacroPageWindow> page = MakePage(type, &templateId);
+    if (!page || !page->Create(templateId, dialog)) return nullptr;
+    return page;
+}
+
+}  // namespace macros

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -14,9 +15,22 @@
 namespace macros {
 namespace {
 
-// Pages live inside the definition dialog's frame; the dialog does the rest.
-INT_PTR CALLBACK PageProc(HWND, UINT message, WPARAM, LPARAM) {
-    return message == WM_INITDIALOG ? TRUE : FALSE;
+constexpr char kPageProp[] = "VlmrStepPage";
+
+// Pages live inside the definition dialog's frame; their controls' changes
+// go to the page object.
+INT_PTR CALLBACK PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetPropA(window, kPageProp, reinterpret_cast<HANDLE>(lParam));
+        return TRUE;
+    }
+    auto* page = static_cast<MacroPageWindow*>(GetPropA(window, kPageProp));
+    if (message == WM_COMMAND && page) {
+        page->OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    }
+    if (message == WM_DESTROY) RemovePropA(window, kPageProp);
+    return FALSE;
 }
 
 bool Checked(HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -102,8 +116,83 @@ private:
     static constexpr long kMostMoves = 4000;
 };
 
+// Records: radios 510 to 590 are the move; with 540 edit 600 holds the
+// record number, a whole number from 1 up.
+class RecordsPage final : public MacroPageWindow {
+public:
+    int SaveToStep(MacStep& step) override {
+        uint32_t option = 0;
+        for (int id = kFirst; id <= kLast && option == 0; id += 10)
+            if (Checked(Item(id))) option = static_cast<uint32_t>(id);
+        if (option == 0) return -1;
+        uint32_t value = step.value;
+        if (option == kGoTo) {
+            char text[20] = {};
+            GetWindowTextA(Item(kNumber), text, sizeof text);
+            char* end = nullptr;
+            errno = 0;
+            const long long n = std::strtoll(text, &end, 10);
+            // A number that is not one, or no record's, leaves the step as it was.
+            if (end == text || *end != '\0' || errno == ERANGE || n < 1 || n > INT32_MAX) return -1;
+            value = static_cast<uint32_t>(n);
+        }
+        const bool changed = option != step.option || value != step.value;
+        step.option = option;
+        step.value = value;
+        return changed ? 1 : 0;
+    }
+    void LoadFromStep(const MacStep* step) override {
+        SendMessageA(Item(kNumber), EM_LIMITTEXT, kTypedMax, 0);
+        const uint32_t stored = step ? step->option : 0;
+        const bool known = stored >= kFirst && stored <= kLast && (stored - kFirst) % 10 == 0;
+        const uint32_t option = known ? stored : kFirst;
+        loading_ = true;
+        SetWindowTextA(Item(kNumber), option == kGoTo ? std::to_string(static_cast<long>(step->value)).c_str() : "");
+        loading_ = false;
+        for (int id = kFirst; id <= kLast; id += 10)
+            SendMessageA(Item(id), BM_SETCHECK, static_cast<uint32_t>(id) == option ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+    // Typing a number chooses the move to it.
+    void OnCommand(int id, int code) override {
+        if (id != kNumber || code != EN_CHANGE || loading_ || Checked(Item(kGoTo))) return;
+        for (int radio = kFirst; radio <= kLast; radio += 10)
+            SendMessageA(Item(radio), BM_SETCHECK, radio == kGoTo ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+
+private:
+    static constexpr int kFirst = 510, kLast = 590, kGoTo = 540, kNumber = 600, kTypedMax = 11;
+    bool loading_ = false;
+};
+
+// Send keys: edit 530 holds the keystrokes; none is refused.
+class SendKeysPage final : public MacroPageWindow {
+public:
+    int SaveToStep(MacStep& step) override {
+        const int length = GetWindowTextLengthA(Item(kKeys));
+        std::string keys(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+        GetWindowTextA(Item(kKeys), keys.data(), length + 1);
+        keys.resize(std::char_traits<char>::length(keys.c_str()));
+        if (keys.empty()) {
+            step.valueText.reset();
+            step.value = 0;
+            return -1;
+        }
+        if (step.valueText && *step.valueText == keys) return 0;
+        step.valueText = keys;
+        return 1;
+    }
+    void LoadFromStep(const MacStep* step) override {
+        SendMessageA(Item(kKeys), EM_LIMITTEXT, kKeysMax, 0);
+        SetWindowTextA(Item(kKeys), step && step->valueText ? step->valueText->c_str() : "");
+    }
+
+private:
+    static constexpr int kKeys = 530, kKeysMax = 30000;
+};
+
 // The page templates: 32450 minus the type for the pages without settings.
 constexpr int kPlainPageBase = 32450;
+constexpr int kRecordsPage = 32440, kSendKeysPage = 32422;
 constexpr int kClosePage = 32449, kEditPage = 32445, kSavePage = 32428, kZoomPage = 32427, kTabPage = 32423;
 
 std::unique_ptr<MacroPageWindow> MakePage(int16_t type, int* templateId) {
@@ -119,6 +208,8 @@ std::unique_ptr<MacroPageWindow> MakePage(int16_t type, int* templateId) {
     case kStepSave: *templateId = kSavePage; return std::make_unique<ChoicePage>(2, true);
     case kStepZoom: *templateId = kZoomPage; return std::make_unique<ChoicePage>(8, false);
     case kStepTab: *templateId = kTabPage; return std::make_unique<TabPage>();
+    case kStepRecords: *templateId = kRecordsPage; return std::make_unique<RecordsPage>();
+    case kStepSendKeys: *templateId = kSendKeysPage; return std::make_unique<SendKeysPage>();
     default: return nullptr;
     }
 }
@@ -130,7 +221,8 @@ MacroPageWindow::~MacroPageWindow() {
 }
 
 bool MacroPageWindow::Create(int templateId, HWND dialog) {
-    window_ = CreateDialogParamA(app::App().resources, MAKEINTRESOURCE(templateId), dialog, PageProc, 0);
+    window_ = CreateDialogParamA(app::App().resources, MAKEINTRESOURCE(templateId), dialog, PageProc,
+                                  reinterpret_cast<LPARAM>(this));
     if (window_) ShowWindow(window_, SW_HIDE);
     return window_ != nullptr;
 }

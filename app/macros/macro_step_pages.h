@@ -21,6 +21,9 @@ public:
     void LoadFromStep(const MacStep*) override {}
     void SetMacroContext(int, const std::string&) override {}
 
+    // A control of the page told of a change (WM_COMMAND).
+    virtual void OnCommand(int, int) {}
+
 protected:
     HWND Item(int id) const;
 

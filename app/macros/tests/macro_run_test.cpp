@@ -1247,6 +1247,59 @@ TEST_F(StepPageTest, ATabStepTakesOneTo4000FieldsAndTheQuestionRefusesTheRest) {
     }
 }
 
+// A new macro's first step gets `type`, its page is given `typed` in
+// control `edit`, and the user moves on; whether the page let the move go.
+struct TypedCase {
+    int16_t type;
+    int edit;
+    const char* typed;
+    bool stored;
+};
+
+TEST_F(StepPageTest, TypedRecordNumbersAndKeysAreStoredOrRefused) {
+    const TypedCase cases[] = {
+        {kStepRecords, 600, "12", true},   {kStepRecords, 600, "0", false},
+        {kStepRecords, 600, "abc", false}, {kStepRecords, 600, "", false},
+        {kStepRecords, 600, "99999999999", false},
+        {kStepSendKeys, 530, "{TAB}x", true}, {kStepSendKeys, 530, "", false},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(std::string(MacStepTypeName(c.type)) + " '" + c.typed + "'");
+        bool moved = false, goToChosen = false;
+        Answer(IDD_MSGBOX_OKCANCEL, IDOK);  // the refused step is emptied
+        platform::AnswerDialog(kMacroDefineDialog,
+                               {TypeName("Typed"), platform::DialogStep::Run([&](HWND d) {
+                                    ASSERT_TRUE(ChooseType(d, c.type));
+                                    HWND edit = PageItem(d, c.edit);
+                                    ASSERT_NE(edit, nullptr);
+                                    SetWindowTextA(edit, c.typed);
+                                    goToChosen = c.type == kStepRecords && RadioChecked(d, 540);
+                                    moved = ClickRow(d, 1);
+                                }),
+                                platform::DialogStep::Press(IDOK)});
+        shown.clear();
+        const int stored = MacEditMacro(doc_, -1, nullptr);
+        array_ = MacArray(doc_);
+        const Macro30* m = array_->At(stored);
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(moved) << "the question's OK moves on";
+        EXPECT_EQ(Shown(kMsgStepIncomplete), c.stored ? 0 : 1);
+        if (c.type == kStepRecords && *c.typed) EXPECT_TRUE(goToChosen) << "typing a number chooses the move to it";
+        ASSERT_EQ(m->steps.size(), 1u);
+        if (!c.stored) {
+            EXPECT_EQ(m->steps[0].type, kStepEmpty) << "the refused step was emptied";
+        } else {
+            if (c.type == kStepRecords) {
+                EXPECT_EQ(m->steps[0].option, 540u);
+                EXPECT_EQ(m->steps[0].value, 12u);
+            } else {
+                EXPECT_EQ(m->steps[0].valueText.value_or(""), c.typed);
+            }
+        }
+        MacDeleteMacros(doc_, {stored});
+    }
+}
+
 TEST_F(StepPageTest, ChoicePagesShowTheStoredOptionAndStoreTheChosenOne) {
     MacStep zoom(kStepZoom), edit(kStepEdit), close(kStepClose), save(kStepSave);
     zoom.option = 5;

@@ -204,7 +204,7 @@ HWND MakeGrid(HWND dialog) {
 void OnInit(HWND dialog, DefineDialog& d) {
     // The pages are made inside this window as their steps are shown.
     MacroPageFactory pages = MacDefinitionPages();
-    if (!pages) pages = [dialog](int16_t type) { return MacMakeStepPage(type, dialog); };
+    if (!pages) pages = [dialog, doc = d.doc](int16_t type) { return MacMakeStepPage(type, doc, dialog); };
     d.def = std::make_unique<MacroDefinition>(d.doc, d.n, std::move(pages), d.start);
     ShowWindow(GetDlgItem(dialog, kDefinePagePlace), SW_HIDE);
     Send(GetDlgItem(dialog, kDefineName), CB_LIMITTEXT, kNameRead);

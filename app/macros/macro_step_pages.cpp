@@ -8,9 +8,12 @@
 
 #include "app_services.h"
 #include "app_state.h"
+#include "layout/layouts.h"
+#include "model/view_records.h"
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
+#include "view_context.h"
 
 namespace macros {
 namespace {
@@ -190,12 +193,60 @@ private:
     static constexpr int kKeys = 530, kKeysMax = 30000;
 };
 
+// View: list 610 holds the document's views; radios 650, 660 and 670 say
+// what the step does with the chosen one.
+class ViewPage final : public MacroPageWindow {
+public:
+    explicit ViewPage(DocumentRecord* doc) : doc_(doc) {}
+    int SaveToStep(MacStep& step) override {
+        const LRESULT at = SendMessageA(Item(kViews), LB_GETCURSEL, 0, 0);
+        if (at < 0) return -1;
+        std::string name(static_cast<size_t>(SendMessageA(Item(kViews), LB_GETTEXTLEN, static_cast<WPARAM>(at), 0)) + 1,
+                         '\0');
+        SendMessageA(Item(kViews), LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(name.data()));
+        name.resize(std::char_traits<char>::length(name.c_str()));
+        uint32_t option = kSwitch;
+        for (int id = kSwitch; id <= kLastChoice; id += 10)
+            if (Checked(Item(id))) {
+                option = static_cast<uint32_t>(id);
+                break;
+            }
+        const bool changed = !step.valueText || *step.valueText != name || step.option != option;
+        step.valueText = name;
+        step.option = option;
+        return changed ? 1 : 0;
+    }
+    void LoadFromStep(const MacStep* step) override {
+        HWND views = Item(kViews);
+        SendMessageA(views, LB_RESETCONTENT, 0, 0);
+        for (uint32_t n = 0, count = views::DocLayoutCount(doc_); n < count; ++n) {
+            char name[views::kLayoutNameSize + 1] = {};
+            if (views::DocGetLayoutName(doc_, n, name, sizeof name))
+                SendMessageA(views, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        }
+        SendMessageA(views, LB_SETCURSEL, 0, 0);
+        std::string wanted = step && step->valueText ? *step->valueText : std::string();
+        if (wanted.empty())
+            if (const auto* layout = static_cast<const views::LayoutRecord*>(app::CurrentView().layout))
+                wanted = layout->name;
+        if (!wanted.empty())
+            SendMessageA(views, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wanted.c_str()));
+        const uint32_t option = step && step->option >= 660 && step->option <= kLastChoice ? step->option : kSwitch;
+        for (int id = kSwitch; id <= kLastChoice; id += 10)
+            SendMessageA(Item(id), BM_SETCHECK, static_cast<uint32_t>(id) == option ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+
+private:
+    static constexpr int kViews = 610, kSwitch = 650, kLastChoice = 670;
+    DocumentRecord* doc_;
+};
+
 // The page templates: 32450 minus the type for the pages without settings.
 constexpr int kPlainPageBase = 32450;
-constexpr int kRecordsPage = 32440, kSendKeysPage = 32422;
+constexpr int kViewPage = 32439, kRecordsPage = 32440, kSendKeysPage = 32422;
 constexpr int kClosePage = 32449, kEditPage = 32445, kSavePage = 32428, kZoomPage = 32427, kTabPage = 32423;
 
-std::unique_ptr<MacroPageWindow> MakePage(int16_t type, int* templateId) {
+std::unique_ptr<MacroPageWindow> MakePage(int16_t type, DocumentRecord* doc, int* templateId) {
     switch (type) {
     case kStepBrowse:
     case kStepEnter:
@@ -208,6 +259,7 @@ std::unique_ptr<MacroPageWindow> MakePage(int16_t type, int* templateId) {
     case kStepSave: *templateId = kSavePage; return std::make_unique<ChoicePage>(2, true);
     case kStepZoom: *templateId = kZoomPage; return std::make_unique<ChoicePage>(8, false);
     case kStepTab: *templateId = kTabPage; return std::make_unique<TabPage>();
+    case kStepView: *templateId = kViewPage; return std::make_unique<ViewPage>(doc);
     case kStepRecords: *templateId = kRecordsPage; return std::make_unique<RecordsPage>();
     case kStepSendKeys: *templateId = kSendKeysPage; return std::make_unique<SendKeysPage>();
     default: return nullptr;
@@ -229,9 +281,9 @@ bool MacroPageWindow::Create(int templateId, HWND dialog) {
 
 HWND MacroPageWindow::Item(int id) const { return GetDlgItem(window_, id); }
 
-std::unique_ptr<MacroStepPage> MacMakeStepPage(int16_t type, HWND dialog) {
+std::unique_ptr<MacroStepPage> MacMakeStepPage(int16_t type, DocumentRecord* doc, HWND dialog) {
     int templateId = 0;
-    std::unique_ptr<MacroPageWindow> page = MakePage(type, &templateId);
+    std::unique_ptr<MacroPageWindow> page = MakePage(type, doc, &templateId);
     if (!page || !page->Create(templateId, dialog)) return nullptr;
     return page;
 }

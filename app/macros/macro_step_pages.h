@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "document_records.h"
 #include "macro_define.h"
 #include "platform/win_types.h"
 
@@ -31,8 +32,9 @@ private:
     HWND window_ = nullptr;
 };
 
-// The page of a step type, its window made inside `dialog`; null for a
-// type without a page or one whose page is not offered yet.
-std::unique_ptr<MacroStepPage> MacMakeStepPage(int16_t type, HWND dialog);
+// The page of a step type for a macro of `doc`, its window made inside
+// `dialog`; null for a type without a page or one whose page is not
+// offered yet.
+std::unique_ptr<MacroStepPage> MacMakeStepPage(int16_t type, DocumentRecord* doc, HWND dialog);
 
 }  // namespace macros

@@ -1300,6 +1300,45 @@ TEST_F(StepPageTest, TypedRecordNumbersAndKeysAreStoredOrRefused) {
     }
 }
 
+TEST_F(StepPageTest, AViewStepOffersTheDocumentsViewsWithItsOwnChosen) {
+    views::InstallFieldObjects();
+    for (const char* name : {"Alpha", "Beta"}) {
+        HGLOBAL layout = views::LayoutCreate(doc_, views::kKindForm, nullptr);
+        ASSERT_NE(layout, nullptr);
+        views::LayoutSetName(layout, name);
+    }
+    MacStep view(kStepView);
+    view.valueText = "Beta";
+    view.option = 660;
+    Add("Show Beta", {view});
+    int entries = -1;
+    std::string chosen;
+    bool showChecked = false;
+    platform::AnswerDialog(kMacroDefineDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                    HWND list = PageItem(d, 610);
+                                                    ASSERT_NE(list, nullptr);
+                                                    entries = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+                                                    char text[96] = {};
+                                                    SendMessageA(list, LB_GETTEXT,
+                                                                 static_cast<WPARAM>(SendMessageA(list, LB_GETCURSEL, 0, 0)),
+                                                                 reinterpret_cast<LPARAM>(text));
+                                                    chosen = text;
+                                                    showChecked = RadioChecked(d, 660);
+                                                    SendMessageA(list, LB_SETCURSEL, 0, 0);
+                                                    SendMessageA(PageItem(d, 660), BM_SETCHECK, BST_UNCHECKED, 0);
+                                                    SendMessageA(PageItem(d, 670), BM_SETCHECK, BST_CHECKED, 0);
+                                                }),
+                                                platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), 0);
+    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(chosen, "Beta");
+    EXPECT_TRUE(showChecked);
+    const Macro30* m = MacArray(doc_)->At(0);
+    ASSERT_EQ(m->steps.size(), 1u);
+    EXPECT_EQ(m->steps[0].valueText.value_or(""), "Alpha");
+    EXPECT_EQ(m->steps[0].option, 670u);
+}
+
 TEST_F(StepPageTest, ChoicePagesShowTheStoredOptionAndStoreTheChosenOne) {
     MacStep zoom(kStepZoom), edit(kStepEdit), close(kStepClose), save(kStepSave);
     zoom.option = 5;

@@ -241,9 +241,61 @@ private:
     DocumentRecord* doc_;
 };
 
+// Page: radios 500 to 530 (first, last, previous, next page) or 540, the
+// page chosen in combo 550 from the current view's pages.
+class PagePage final : public MacroPageWindow {
+public:
+    int SaveToStep(MacStep& step) override {
+        uint32_t option = kNumbered;
+        for (int id = kFirst; id < kNumbered; id += 10)
+            if (Checked(Item(id))) {
+                option = static_cast<uint32_t>(id);
+                break;
+            }
+        uint32_t value = step.value;
+        const LRESULT at = SendMessageA(Item(kPages), CB_GETCURSEL, 0, 0);
+        if (at >= 0) value = static_cast<uint32_t>(SendMessageA(Item(kPages), CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+        const bool changed = option != step.option || value != step.value;
+        step.option = option;
+        step.value = value;
+        return changed ? 1 : 0;
+    }
+    void LoadFromStep(const MacStep* step) override {
+        const uint32_t stored = step ? step->option : 0;
+        const bool known = stored >= kFirst && stored <= kNumbered && (stored - kFirst) % 10 == 0;
+        Check(known ? static_cast<int>(stored) : kFirst);
+        HWND pages = Item(kPages);
+        SendMessageA(pages, CB_RESETCONTENT, 0, 0);
+        const uint32_t count = PagesOfCurrentView();
+        for (uint32_t n = 1; n <= count; ++n) {
+            const LRESULT at = SendMessageA(pages, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(n).c_str()));
+            if (at >= 0) SendMessageA(pages, CB_SETITEMDATA, static_cast<WPARAM>(at), n);
+        }
+        // A page the view no longer has shows as its first.
+        const uint32_t value = step && step->value >= 1 && step->value <= count ? step->value : 1;
+        SendMessageA(pages, CB_SETCURSEL, value - 1, 0);
+    }
+    // Choosing a page number chooses the move to it; a move radio clears it.
+    void OnCommand(int id, int code) override {
+        if (id == kPages && code == CBN_SELCHANGE) Check(kNumbered);
+        if (id >= kFirst && id <= kNumbered && code == BN_CLICKED) Check(id);
+    }
+
+private:
+    void Check(int chosen) {
+        for (int id = kFirst; id <= kNumbered; id += 10)
+            SendMessageA(Item(id), BM_SETCHECK, id == chosen ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+    static uint32_t PagesOfCurrentView() {
+        const auto* layout = static_cast<const views::LayoutRecord*>(app::CurrentView().layout);
+        return layout && layout->pageCount ? layout->pageCount : 1;
+    }
+    static constexpr int kFirst = 500, kNumbered = 540, kPages = 550;
+};
+
 // The page templates: 32450 minus the type for the pages without settings.
 constexpr int kPlainPageBase = 32450;
-constexpr int kViewPage = 32439, kRecordsPage = 32440, kSendKeysPage = 32422;
+constexpr int kPagePage = 32456, kViewPage = 32439, kRecordsPage = 32440, kSendKeysPage = 32422;
 constexpr int kClosePage = 32449, kEditPage = 32445, kSavePage = 32428, kZoomPage = 32427, kTabPage = 32423;
 
 std::unique_ptr<MacroPageWindow> MakePage(int16_t type, DocumentRecord* doc, int* templateId) {
@@ -259,6 +311,7 @@ std::unique_ptr<MacroPageWindow> MakePage(int16_t type, DocumentRecord* doc, int
     case kStepSave: *templateId = kSavePage; return std::make_unique<ChoicePage>(2, true);
     case kStepZoom: *templateId = kZoomPage; return std::make_unique<ChoicePage>(8, false);
     case kStepTab: *templateId = kTabPage; return std::make_unique<TabPage>();
+    case kStepPage: *templateId = kPagePage; return std::make_unique<PagePage>();
     case kStepView: *templateId = kViewPage; return std::make_unique<ViewPage>(doc);
     case kStepRecords: *templateId = kRecordsPage; return std::make_unique<RecordsPage>();
     case kStepSendKeys: *templateId = kSendKeysPage; return std::make_unique<SendKeysPage>();

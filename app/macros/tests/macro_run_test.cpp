@@ -1339,6 +1339,52 @@ TEST_F(StepPageTest, AViewStepOffersTheDocumentsViewsWithItsOwnChosen) {
     EXPECT_EQ(m->steps[0].option, 670u);
 }
 
+TEST_F(StepPageTest, APageStepShowsAPageTheViewLacksAsItsFirstAndAChosenNumberMovesToIt) {
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    ASSERT_NE(layout, nullptr);
+    const uint16_t pages = layout->pageCount;
+    layout->pageCount = 3;
+    MacStep beyond(kStepPage), odd(kStepPage);
+    beyond.option = 540;
+    beyond.value = 7;
+    odd.option = 777;
+    Add("Pages", {beyond, odd});
+    std::string shownPage;
+    int entries = -1;
+    bool numberedAtFirst = false, oddShowsFirst = false;
+    const auto click = [](HWND control, int code) {
+        SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+                     reinterpret_cast<LPARAM>(control));
+    };
+    platform::AnswerDialog(kMacroDefineDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                    HWND combo = PageItem(d, 550);
+                                                    ASSERT_NE(combo, nullptr);
+                                                    entries = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+                                                    char text[16] = {};
+                                                    GetWindowTextA(combo, text, sizeof text);
+                                                    shownPage = text;
+                                                    numberedAtFirst = RadioChecked(d, 540);
+                                                    SendMessageA(PageItem(d, 500), BM_SETCHECK, BST_CHECKED, 0);
+                                                    click(PageItem(d, 500), BN_CLICKED);
+                                                    SendMessageA(combo, CB_SETCURSEL, 2, 0);
+                                                    click(combo, CBN_SELCHANGE);
+                                                    ClickRow(d, 1);
+                                                    oddShowsFirst = RadioChecked(d, 500) && !RadioChecked(d, 540);
+                                                }),
+                                                platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), 0);
+    layout->pageCount = pages;
+    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(shownPage, "1") << "page 7 of three";
+    EXPECT_TRUE(numberedAtFirst);
+    EXPECT_TRUE(oddShowsFirst) << "an unknown move shows as the first page";
+    const Macro30* m = MacArray(doc_)->At(0);
+    ASSERT_EQ(m->steps.size(), 2u);
+    EXPECT_EQ(m->steps[0].option, 540u) << "choosing a number chose the move to it";
+    EXPECT_EQ(m->steps[0].value, 3u);
+    EXPECT_EQ(m->steps[1].option, 500u);
+}
+
 TEST_F(StepPageTest, ChoicePagesShowTheStoredOptionAndStoreTheChosenOne) {
     MacStep zoom(kStepZoom), edit(kStepEdit), close(kStepClose), save(kStepSave);
     zoom.option = 5;

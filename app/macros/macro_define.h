@@ -52,6 +52,10 @@ inline constexpr size_t kStepTypeNameMax = 38;
 // A step's type as the step grid names it; empty for the empty step, the
 // recorder's own types and a type without a name.
 std::string MacStepTypeName(int16_t type);
+inline constexpr size_t kStepSummaryMax = 169;
+// The one-line summary the step grid shows beside a step's type: what the
+// step does with its settings; empty for a type without a summary.
+std::string MacStepSummary(const MacStep& step);
 // The types a step may be given, sorted by name: (name, 870 + type).
 std::vector<std::pair<std::string, int>> MacStepTypeChoices();
 

@@ -112,7 +112,8 @@ void SetCell(HWND grid, int row, int column, const std::string& text) {
     Send(grid, kTvgSetText, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-// One row per step of the work macro, each naming its step's type; the
+// One row per step of the work macro, each naming its step's type and
+// summing up its settings; the
 // grid's current cell is left where `row` and `column` say.
 void ShowRows(HWND dialog, const MacroDefinition& def, int row, int column) {
     HWND grid = Grid(dialog);
@@ -127,7 +128,8 @@ void ShowRows(HWND dialog, const MacroDefinition& def, int row, int column) {
     }
     for (int r = 0; r < wanted; ++r) {
         SetCell(grid, r, 0, MacStepTypeName(steps[static_cast<size_t>(r)].type));
-        SetCell(grid, r, 1, std::string());
+        const MacStep& step = steps[static_cast<size_t>(r)];
+        SetCell(grid, r, 1, MacStepHasPage(step.type) ? MacStepSummary(step) : std::string());
     }
     Send(grid, kTvgRow, static_cast<WPARAM>(row < wanted ? row : wanted - 1), 1);
     Send(grid, kTvgColumn, static_cast<WPARAM>(column), 1);

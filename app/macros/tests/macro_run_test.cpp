@@ -1087,7 +1087,7 @@ TEST_F(DefineDialogTest, ANewMacroIsBuiltInTheGridAndStoredWithOk) {
     array_->At(0)->functionKey = 3;
     bool chosen = false, movedDown = false, okForOther = true, okForOwn = false;
     int rowsAtFirst = -1, rowsAfterType = -1, rowsAfterMove = -1, keys = -1;
-    std::string typeShown;
+    std::string typeShown, summary;
     platform::AnswerDialog(
         kMacroDefineDialog,
         {platform::DialogStep::Run([&](HWND d) {
@@ -1100,6 +1100,7 @@ TEST_F(DefineDialogTest, ANewMacroIsBuiltInTheGridAndStoredWithOk) {
              pages_.records->option = kRecordsNext;
              movedDown = ClickRow(d, 1);
              rowsAfterMove = Rows(d);
+             summary = Cell(d, 0, 1);
          }),
          TypeName("Other"), platform::DialogStep::Run([&](HWND d) { okForOther = OkEnabled(d); }),
          TypeName(" Walk "), platform::DialogStep::Run([&](HWND d) { okForOwn = OkEnabled(d); }),
@@ -1113,6 +1114,7 @@ TEST_F(DefineDialogTest, ANewMacroIsBuiltInTheGridAndStoredWithOk) {
     EXPECT_EQ(typeShown, MacStepTypeName(kStepRecords));
     EXPECT_TRUE(movedDown);
     EXPECT_EQ(rowsAfterMove, 3) << "moving below a filled step adds another empty one";
+    EXPECT_EQ(summary, "Next record") << "the stored step's summary beside its type";
     EXPECT_FALSE(okForOther) << "another macro's name";
     EXPECT_TRUE(okForOwn);
     ASSERT_EQ(stored, 1);
@@ -1349,7 +1351,7 @@ TEST_F(StepPageTest, APageStepShowsAPageTheViewLacksAsItsFirstAndAChosenNumberMo
     beyond.value = 7;
     odd.option = 777;
     Add("Pages", {beyond, odd});
-    std::string shownPage;
+    std::string shownPage, summary;
     int entries = -1;
     bool numberedAtFirst = false, oddShowsFirst = false;
     const auto click = [](HWND control, int code) {
@@ -1369,6 +1371,7 @@ TEST_F(StepPageTest, APageStepShowsAPageTheViewLacksAsItsFirstAndAChosenNumberMo
                                                     SendMessageA(combo, CB_SETCURSEL, 2, 0);
                                                     click(combo, CBN_SELCHANGE);
                                                     ClickRow(d, 1);
+                                                    summary = Cell(d, 0, 1);
                                                     oddShowsFirst = RadioChecked(d, 500) && !RadioChecked(d, 540);
                                                 }),
                                                 platform::DialogStep::Press(IDOK)});
@@ -1376,6 +1379,7 @@ TEST_F(StepPageTest, APageStepShowsAPageTheViewLacksAsItsFirstAndAChosenNumberMo
     layout->pageCount = pages;
     EXPECT_EQ(entries, 3);
     EXPECT_EQ(shownPage, "1") << "page 7 of three";
+    EXPECT_EQ(summary, "Page 3");
     EXPECT_TRUE(numberedAtFirst);
     EXPECT_TRUE(oddShowsFirst) << "an unknown move shows as the first page";
     const Macro30* m = MacArray(doc_)->At(0);

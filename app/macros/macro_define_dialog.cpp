@@ -234,6 +234,30 @@ LRESULT OnCellChanged(HWND dialog, DefineDialog& d, LPARAM cell) {
     return moved ? 1 : 0;
 }
 
+// Tab and Shift+Tab inside the grid: out of its first and last row to the
+// name and OK, from row to row in the type column; other columns are the
+// grid's own. Zero keeps the grid from moving itself.
+LRESULT OnGridTab(HWND dialog, DefineDialog& d, bool shift, LPARAM cell) {
+    const int column = LOWORD(cell), row = HIWORD(cell);
+    const int last = static_cast<int>(d.def->Work().steps.size()) - 1;
+    if (shift && row == 0) {
+        if (column != 0) return 1;
+        SetFocus(GetDlgItem(dialog, kDefineName));
+        return 0;
+    }
+    if (!shift && row >= last) {
+        SetFocus(GetDlgItem(dialog, IDOK));
+        return 0;
+    }
+    if (column != 0) return 1;
+    const int target = shift ? row - 1 : row + 1;
+    HWND grid = Grid(dialog);
+    Send(grid, kTvgRow, static_cast<WPARAM>(target), 1);
+    if (!OnCellChanged(dialog, d, MAKELONG(0, target))) ShowRows(dialog, *d.def, row, 0);
+    Send(grid, kTvgShowCell);
+    return 0;
+}
+
 void OnTypeChosen(HWND dialog, DefineDialog& d) {
     const LPARAM data = SelectedData(Types(dialog));
     if (data < kStepTypeNameBase || data > kStepTypeNameBase + kLastStepType) return;
@@ -341,6 +365,7 @@ LRESULT Handler(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!d || !d->def) return app::DlgDefDialogProc(dialog, message, wParam, lParam);
     switch (message) {
     case kTvgNoteCellChanged: return OnCellChanged(dialog, *d, lParam);
+    case kTvgNoteTab: return OnGridTab(dialog, *d, (wParam & 0x10) != 0, lParam);
     case kTvgNoteEscape: PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); return 0;
     case kTvgNoteSelection: OnDragStart(*d, lParam); return 0;
     case kTvgNoteRemoval: d->dragTarget = HIWORD(lParam); return 1;

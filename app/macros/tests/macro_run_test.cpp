@@ -1171,6 +1171,36 @@ TEST_F(DefineDialogTest, ARefusedStepKeepsItsRowAndCancelPutsTheMacrosBack) {
     EXPECT_EQ(before->At(0)->steps[0].option, 550u);
 }
 
+TEST_F(DefineDialogTest, TabInTheTypeColumnWalksTheRowsAndLeavesAtEitherEnd) {
+    Add("Walk", {Records(550), Records(kRecordsNext)});
+    std::vector<int> rows;
+    bool leftToOk = false, leftToName = false;
+    platform::AnswerDialog(kMacroDefineDialog,
+                           {platform::DialogStep::Run([&](HWND d) {
+                                const auto tab = [&](bool shift) {
+                                    const LRESULT cell = MAKELONG(0, GridRow(d));
+                                    SendMessageA(d, kTvgNoteTab, shift ? 0x10 : 0, cell);
+                                    rows.push_back(GridRow(d));
+                                };
+                                tab(false);
+                                tab(false);  // into the trailing row: one more
+                                tab(false);
+                                tab(false);  // the last row: out to OK
+                                leftToOk = GetFocus() == GetDlgItem(d, IDOK);
+                                tab(true);
+                                tab(true);
+                                tab(true);
+                                tab(true);  // row 0: out to the name
+                                HWND name = GetDlgItem(d, kDefineName);
+                                leftToName = GetFocus() == name || IsChild(name, GetFocus());
+                            }),
+                            platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), -1);
+    EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 3, 2, 1, 0, 0}));
+    EXPECT_TRUE(leftToOk);
+    EXPECT_TRUE(leftToName);
+}
+
 TEST_F(DefineDialogTest, NewInTheMacrosDialogOpensTheDefinitionWithAViewStep) {
     int rows = -1;
     std::string name;

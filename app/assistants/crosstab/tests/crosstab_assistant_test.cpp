@@ -1,0 +1,250 @@
+#include "crosstab_assistant.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calc_fields.h"
+#include "chart_parts.h"
+#include "document_fields.h"
+#include "field_grouping.h"
+#include "fields/view_form.h"
+#include "fields_fixture.h"
+#include "formulas.h"
+#include "grid_layouts.h"
+#include "layout/layouts.h"
+#include "platform/win_memory.h"
+#include "schema.h"
+#include "message_box.h"
+#include "platform/win_dialogs.h"
+#include "table_object.h"
+#include "vlmrexpr.h"
+#include "VLMRES_ids.h"
+
+namespace {
+
+using namespace views;
+
+class CrosstabAssistantTest : public fieldtest::FieldsTest {
+protected:
+    // Formulas are compiled by the expression library with the engine's words.
+    static void SetUpTestSuite() {
+        ExpressionSettingsRecord* settings = nullptr;
+        ExpressionCallbackTable* callbacks = nullptr;
+        ASSERT_EQ(ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings, &callbacks, 1, "EN"), 0);
+    }
+    static void TearDownTestSuite() { ExprExit(); }
+    void SetUp() override {
+        FieldsTest::SetUp();
+        if (HasFatalFailure()) return;
+        saved_ = app::Neighbour();
+        grid::GridRegisterArchiveClasses();
+        grid::InstallDocumentFieldServices(doc_, nullptr);
+        gridtable::InstallTableObject();
+        InstallFieldObjectsInProgram();
+        std::strcpy(schema::DocGetTable(doc_, 1)->displayName, "people");
+        app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown_.push_back(id); });
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    }
+    void TearDown() override {
+        EXPECT_TRUE(shown_.empty()) << "first message shown: " << (shown_.empty() ? 0 : shown_[0]);
+        app::SetMessageObserver(nullptr);
+        ObjRegisterProc(kObjTable, nullptr);
+        grid::InstallDocumentFieldServices(nullptr, nullptr);
+        app::InstallNeighbours(saved_);
+        FieldsTest::TearDown();
+    }
+    uint16_t CalcCount() const { return doc_->calcTable ? doc_->calcTable->fieldCount : 0; }
+    const FieldRecord* Field(uint32_t id) const { return schema::FldGetById(doc_, id); }
+    // Whether the field's formula computes the same as `text`.
+    bool ComputesAs(uint32_t id, const char* text) const {
+        uint8_t* expected = nullptr;
+        if (schema::FormulaCompile(text, doc_, 1, 0, &expected) != 0) return false;
+        const FieldRecord* f = Field(id);
+        const bool same = f && schemaops::CalcFormulasSame(f->formula, expected);
+        schema::FormulaFree(expected);
+        return same;
+    }
+    app::Neighbours saved_;
+    std::vector<int> shown_;
+};
+
+// Each field type and option gives the field its grouping formula and name;
+// a grouping chosen twice makes a second field named apart.
+TEST_F(CrosstabAssistantTest, GroupingMakesACalculatedFieldPerChoice) {
+    struct Case {
+        uint32_t field;
+        int option;
+        const char* formula;
+        const char* name;
+        uint32_t type;
+    } cases[] = {
+        {kAge, 3, "Truncate(AGE / 50, 0) * 50", "AGE by 50", schema::kTypeNumber},
+        {kAge, 3, "Truncate(AGE / 50, 0) * 50", "AGE by 50_2", schema::kTypeNumber},
+        {kAge, 5, "Truncate(AGE / 500, 0) * 500", "AGE by 500", schema::kTypeNumber},
+        {kName, 2, "Left(NAME, 2)", "NAME first 2", schema::kTypeText},
+        {kBorn, 1, "Year(BORN)", "Year of BORN", schema::kTypeNumber},
+        {kBorn, 2, "Date(Month(BORN), 1, Year(BORN))", "Month of BORN", schema::kTypeDate},
+        {kBorn, 3, "Date(Truncate((Month(BORN) - 1) / 3, 0) * 3 + 1, 1, Year(BORN))", "Quarter of BORN",
+         schema::kTypeDate},
+        {kBorn, 5, "BORN - Weekday(BORN) + 1", "Week of BORN", schema::kTypeDate},
+        {kActive, 1, nullptr, "ACTIVE", schema::kTypeText},
+    };
+    for (const Case& c : cases) {
+        asst::GroupingText text;
+        ASSERT_TRUE(asst::AsstGroupingText(doc_, c.field, c.option, &text)) << c.name;
+        uint8_t* compiled = nullptr;
+        ASSERT_EQ(schema::FormulaCompile(text.formula.c_str(), doc_, 1, 0, &compiled), 0) << text.formula;
+        schema::FormulaFree(compiled);
+        const uint16_t before = CalcCount();
+        uint32_t field = c.field;
+        EXPECT_EQ(asst::AsstGroupField(doc_, &field, c.option), 0) << c.name;
+        ASSERT_EQ(CalcCount(), before + 1) << c.name;
+        ASSERT_NE(field, c.field) << c.name;
+        const FieldRecord* made = Field(field);
+        ASSERT_NE(made, nullptr);
+        EXPECT_STREQ(made->name, c.name);
+        EXPECT_EQ(made->dataType, c.type) << c.name;
+        if (c.formula) EXPECT_TRUE(ComputesAs(field, c.formula)) << c.name;
+    }
+    // The boolean's whole value as text: more leading characters than the
+    // formula and the name together, plus three. The first grouping took
+    // the name ACTIVE, so the table now tells the two apart.
+    uint32_t active = kActive;
+    asst::AsstGroupField(doc_, &active, 4);
+    EXPECT_STREQ(Field(active)->name, "ACTIVE_2");
+    asst::GroupingText text;
+    ASSERT_TRUE(asst::AsstGroupingText(doc_, kActive, 4, &text));
+    const int all = static_cast<int>(std::strlen("Left(%s, %d)") + std::strlen("\"people\".\"ACTIVE\"") + 3);
+    EXPECT_EQ(text.formula, "Left(\"people\".\"ACTIVE\", " + std::to_string(all) + ")");
+    EXPECT_TRUE(ComputesAs(active, text.formula.c_str()));
+}
+
+// Options that make no grouping leave the field as it was and make nothing.
+TEST_F(CrosstabAssistantTest, OptionsWithoutAGroupingLeaveTheField) {
+    struct Case {
+        uint32_t field;
+        int option;
+    } cases[] = {{kAge, 0}, {kName, 0}, {kAge, 6}, {kBorn, 6}, {kNotes, 1}, {0x00010099u, 1}};
+    const uint16_t before = CalcCount();
+    for (const Case& c : cases) {
+        uint32_t field = c.field;
+        EXPECT_EQ(asst::AsstGroupField(doc_, &field, c.option), 0);
+        EXPECT_EQ(field, c.field) << c.option;
+    }
+    EXPECT_EQ(CalcCount(), before);
+}
+
+// A name past 30 characters takes its counter from character 30 on and never
+// passes 31 characters.
+TEST_F(CrosstabAssistantTest, ALongFieldNameKeepsItsCounterWithin31Characters) {
+    const std::string longName = "QUITE_A_LONG_NUMBER_FIELD_NAME";  // 30 characters
+    std::strcpy(schema::FldGetById(doc_, kAge)->name, longName.c_str());
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        uint32_t field = kAge;
+        asst::AsstGroupField(doc_, &field, 1);
+        ASSERT_NE(field, kAge);
+        names.push_back(Field(field)->name);
+    }
+    const std::string base = (longName + " by 10").substr(0, 32);
+    EXPECT_EQ(names[0], base) << "cut to 32 characters";
+    EXPECT_EQ(names[1], base.substr(0, 29) + "_2");
+    EXPECT_EQ(names[2], base.substr(0, 29) + "_3");
+    for (const std::string& n : names) EXPECT_LE(n.size(), 32u);
+    EXPECT_EQ(names[1].size(), 31u);
+}
+
+struct AxisFields {
+    std::vector<uint32_t> groups, values;
+    std::vector<int> kinds;
+};
+AxisFields FieldsOf(const grid::GridPart* part) {
+    AxisFields out;
+    const auto* axis = dynamic_cast<const grid::CrosstabAxis*>(part);
+    if (!axis) return out;
+    for (const auto& level : axis->levels)
+        for (grid::GridItem* item : level->items) {
+            auto* heading = dynamic_cast<grid::CrosstabHeading*>(item);
+            if (!heading) continue;
+            if (heading->IsGroupHeading()) {
+                out.groups.push_back(heading->GetFieldId());
+            } else if (heading->Role() == grid::kItemSummaryValue) {
+                out.values.push_back(heading->baseField);
+                out.kinds.push_back(heading->summaryKind);
+            }
+        }
+    // The levels run from the inside out: the first field chosen is outermost.
+    std::reverse(out.groups.begin(), out.groups.end());
+    return out;
+}
+
+std::unique_ptr<asst::AMultiSeriesPartAssistant> Part(int type, asst::AAssistant& owner,
+                                                      std::vector<asst::BreakFieldData> fields) {
+    return std::make_unique<asst::AMultiSeriesPartAssistant>(type, &owner, RECT{0, 0, 100, 100}, std::move(fields));
+}
+
+// The rows, columns and values chosen become the crosstab grid of a new
+// crosstab layout: grouped fields stand in for the fields they group, and the
+// layout's table object holds a copy of the grid.
+TEST_F(CrosstabAssistantTest, BuildViewMakesTheCrosstabOfTheChoices) {
+    gridtable::InstallGridLayoutBuilder();
+    struct Case {
+        int rowOption, columnOption;
+        int newFields;
+    } cases[] = {{0, 0, 0}, {1, 1, 2}};
+    for (const Case& c : cases) {
+        asst::ACrosstabAssistant crosstab(doc_);
+        crosstab.Parts().Add(Part(6, crosstab, {{kName, c.rowOption}}));
+        crosstab.Parts().Add(Part(7, crosstab, {{kBorn, c.columnOption}, {kActive, 0}}));
+        crosstab.Parts().Add(Part(20, crosstab, {{kAge, 3}}));
+        const uint16_t calcBefore = CalcCount();
+        const uint16_t counter = doc_->viewKindCounters[6];
+        HGLOBAL handle = crosstab.BuildView();
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(CalcCount(), calcBefore + c.newFields) << "option 0 makes no field";
+        EXPECT_EQ(doc_->viewKindCounters[6], counter + 1);
+        const grid::GridSpec* made = crosstab.GridDefinition();
+        ASSERT_NE(made, nullptr);
+        ASSERT_TRUE(made->IsCrosstab());
+        const uint32_t row = c.rowOption ? MakeFieldId(kTableCalculated, static_cast<uint16_t>(calcBefore + 1)) : kName;
+        const uint32_t column = c.columnOption ? MakeFieldId(kTableCalculated, static_cast<uint16_t>(calcBefore + 2)) : kBorn;
+        if (c.rowOption) {
+            EXPECT_STREQ(Field(row)->name, "NAME first 1");
+            EXPECT_STREQ(Field(column)->name, "Year of BORN");
+        }
+        const AxisFields columns = FieldsOf(made->first), rows = FieldsOf(made->second);
+        EXPECT_EQ(columns.groups, (std::vector<uint32_t>{column, kActive}));
+        EXPECT_EQ(columns.values, std::vector<uint32_t>{kAge});
+        EXPECT_EQ(columns.kinds, std::vector<int>{3}) << "the value's summary choice";
+        EXPECT_EQ(rows.groups, std::vector<uint32_t>{row});
+        EXPECT_TRUE(rows.values.empty()) << "no values on the rows";
+
+        auto* l = static_cast<LayoutRecord*>(GlobalLock(handle));
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->kind, kKindCrosstab);
+        EXPECT_EQ(std::string(l->name), crosstab.m_name);
+        EXPECT_EQ(l->root->code, 1);
+        EXPECT_EQ(l->root->styleRef.index, asst::kCrosstabBodyStyle);
+        EXPECT_EQ(l->root->styleRef.kind, 0);
+        std::vector<ObjSlot*> objects;
+        for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+            objects.push_back(&l->current.objects[i]);
+        ASSERT_EQ(objects.size(), 1u) << "one table object";
+        const grid::GridSpec* stored = gridtable::TableStoredSpec(objects[0]);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_NE(stored, made) << "a copy";
+        EXPECT_EQ(FieldsOf(stored->first).groups, columns.groups);
+        EXPECT_EQ(FieldsOf(stored->first).values, columns.values);
+        EXPECT_EQ(FieldsOf(stored->second).groups, rows.groups);
+        GlobalUnlock(handle);
+        LayoutDelete(doc_, handle);
+    }
+}
+
+}  // namespace

@@ -42,8 +42,9 @@ CDWordArray IdArray(const std::vector<uint32_t>& fields) {
 }  // namespace
 
 CrosstabChoices AsstCrosstabChoices(const APartAssistantList& parts) {
-    const auto at = [&parts](int i) { return i < parts.GetCount() ? parts.GetAt(i) : nullptr; };
-    return CrosstabChoices{ChoiceOf(at(0)), ChoiceOf(at(1)), ChoiceOf(at(2))};
+    return CrosstabChoices{ChoiceOf(AsstFindPartById(parts, kCrosstabRowsPart, 0)),
+                           ChoiceOf(AsstFindPartById(parts, kCrosstabColumnsPart, 0)),
+                           ChoiceOf(AsstFindPartById(parts, kCrosstabValuesPart, 0))};
 }
 
 std::unique_ptr<grid::GridSpec> AsstMakeCrosstabGrid(DocumentRecord* doc, CrosstabChoices& choices) {

@@ -19,7 +19,10 @@ inline constexpr int kCrosstabMaxFields = 30;
 // The body's style reference: the crosstab style of kind 0.
 inline constexpr uint16_t kCrosstabBodyStyle = 120;
 
-// What the row (first part), column (second) and value (third) steps chose:
+// The steps' part types: row fields, column fields, value fields.
+inline constexpr int kCrosstabRowsPart = 7, kCrosstabColumnsPart = 8, kCrosstabValuesPart = 20;
+
+// What the row, column and value steps chose:
 // field ids with, for each, the grouping option (rows and columns) or the
 // summary choice (values).
 struct CrosstabChoice {
@@ -39,6 +42,7 @@ public:
     ACrosstabAssistant(const ACrosstabAssistant& other);
     void Assign(const AAssistant& other) override;
     AAssistant* Clone() const override { return new ACrosstabAssistant(*this); }
+    AAssistant* GetCrosstab() override { return this; }
     // The layout step's type flag and option flag; the build does not read
     // them.
     int GetFieldArrangement() const override { return m_layoutType; }

@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "calc_fields.h"
+#include "assistant_run.h"
 #include "chart_parts.h"
+#include "crosstab_dialog.h"
+#include "dialog_kit.h"
+#include "form_dialog.h"
 #include "document_fields.h"
 #include "field_grouping.h"
 #include "fields/view_form.h"
@@ -17,7 +21,11 @@
 #include "formulas.h"
 #include "grid_layouts.h"
 #include "layout/layouts.h"
+#include "platform/afx/afxwin.h"
+#include "platform/win_controls.h"
 #include "platform/win_memory.h"
+#include "shapes/install.h"
+#include "summary_pages.h"
 #include "schema.h"
 #include "message_box.h"
 #include "platform/win_dialogs.h"
@@ -47,6 +55,9 @@ protected:
         gridtable::InstallTableObject();
         InstallFieldObjectsInProgram();
         std::strcpy(schema::DocGetTable(doc_, 1)->displayName, "people");
+        AfxSetResourceHandle(app::App().resources);
+        ASSERT_TRUE(DlgRegisterClasses(nullptr));
+        InstallShapeObjects();
         app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown_.push_back(id); });
         for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
             platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
@@ -54,6 +65,8 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(shown_.empty()) << "first message shown: " << (shown_.empty() ? 0 : shown_[0]);
         app::SetMessageObserver(nullptr);
+        CWnd::DeleteTempMap();
+        AfxSetResourceHandle(nullptr);
         ObjRegisterProc(kObjTable, nullptr);
         grid::InstallDocumentFieldServices(nullptr, nullptr);
         app::InstallNeighbours(saved_);
@@ -200,9 +213,9 @@ TEST_F(CrosstabAssistantTest, BuildViewMakesTheCrosstabOfTheChoices) {
     } cases[] = {{0, 0, 0}, {1, 1, 2}};
     for (const Case& c : cases) {
         asst::ACrosstabAssistant crosstab(doc_);
-        crosstab.Parts().Add(Part(6, crosstab, {{kName, c.rowOption}}));
-        crosstab.Parts().Add(Part(7, crosstab, {{kBorn, c.columnOption}, {kActive, 0}}));
-        crosstab.Parts().Add(Part(20, crosstab, {{kAge, 3}}));
+        crosstab.Parts().Add(Part(asst::kCrosstabRowsPart, crosstab, {{kName, c.rowOption}}));
+        crosstab.Parts().Add(Part(asst::kCrosstabColumnsPart, crosstab, {{kBorn, c.columnOption}, {kActive, 0}}));
+        crosstab.Parts().Add(Part(asst::kCrosstabValuesPart, crosstab, {{kAge, 3}}));
         const uint16_t calcBefore = CalcCount();
         const uint16_t counter = doc_->viewKindCounters[6];
         HGLOBAL handle = crosstab.BuildView();
@@ -245,6 +258,87 @@ TEST_F(CrosstabAssistantTest, BuildViewMakesTheCrosstabOfTheChoices) {
         GlobalUnlock(handle);
         LayoutDelete(doc_, handle);
     }
+}
+
+class NotingHost : public asst::AssistantRunHost {
+public:
+    HWND OwnerWindow() override { return nullptr; }
+    void BeginWait() override {}
+    void EndWait() override {}
+    int ModeWord() override { return 2; }
+    void SetModeWord(int) override {}
+    bool OptionBit() override { return false; }
+    void SetOptionBit(bool) override {}
+    void LeaveFindMode() override {}
+    void LeaveRecord() override {}
+    void ZoomToActualSize() override {}
+    void ActivateLayout(HGLOBAL layout) override { activated = layout; }
+    void SwitchMode(int) override {}
+    void RebuildPanes() override {}
+    void MarkLayoutAndDocumentChanged() override {}
+    void MarkCancelled() override {}
+    bool DesignAfterReportFromData() override { return true; }
+    HGLOBAL activated = nullptr;
+};
+
+HWND StepPage(HWND dialog, int type) {
+    auto* d = dynamic_cast<asst::AAssistantDlg*>(CWnd::FromHandlePermanent(dialog));
+    if (!d) return nullptr;
+    const int at = asst::AsstPageIndexByType(d->Steps().Pages(), type, 0);
+    return at < 0 ? nullptr : d->Steps().Pages()[static_cast<size_t>(at)]->PageWindow();
+}
+
+// Chooses `field` in the step's field list.
+platform::DialogStep Choose(int step, uint32_t field) {
+    return platform::DialogStep::Run([step, field](HWND d) {
+        HWND list = ::GetDlgItem(StepPage(d, step), asst::kIdFieldList);
+        const int count = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
+        // Single or multiple selection lists alike.
+        ::SendMessageA(list, LB_SETSEL, FALSE, -1);
+        for (int i = 0; i < count; ++i)
+            if (static_cast<uint32_t>(::SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == field) {
+                ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+                ::SendMessageA(list, LB_SETSEL, TRUE, i);
+            }
+        ::SendMessageA(::GetDlgItem(StepPage(d, step), asst::kIdAddField), BM_CLICK, 0, 0);
+    });
+}
+
+// The dialog offers the crosstab layouts; its steps choose the rows, the
+// columns and the values of the crosstab the run builds.
+TEST_F(CrosstabAssistantTest, TheRunBuildsTheCrosstabOfItsSteps) {
+    gridtable::InstallGridLayoutBuilder();
+    asst::AsstRegisterCrosstabAssistant();
+    std::vector<std::string> layouts;
+    using platform::DialogStep;
+    platform::AnswerDialog(asst::kCrosstabDialogTemplate,
+                           {DialogStep::Run([&](HWND d) {
+                                auto* dialog = dynamic_cast<asst::AAssistantDlg*>(CWnd::FromHandlePermanent(d));
+                                if (dialog)
+                                    for (const asst::LayoutTemplate& t : dialog->Templates()) layouts.push_back(t.name);
+                            }),
+                            DialogStep::Press(asst::kIdNext), Choose(asst::kCrosstabRowsPart, kName),
+                            DialogStep::Press(asst::kIdNext), Choose(asst::kCrosstabColumnsPart, kBorn),
+                            DialogStep::Press(asst::kIdNext), Choose(asst::kCrosstabValuesPart, kAge),
+                            DialogStep::Press(IDOK)});
+    NotingHost host;
+    ASSERT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindCrosstab, host), 1);
+    asst::RegisterViewAssistant(asst::kKindCrosstab, nullptr, nullptr);
+    EXPECT_EQ(layouts, std::vector<std::string>{"Rows by columns"});
+    ASSERT_NE(host.activated, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(host.activated));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->kind, kKindCrosstab);
+    const uint16_t first = l->current.firstObject;
+    ASSERT_NE(first, 0);
+    const grid::GridSpec* stored = gridtable::TableStoredSpec(&l->current.objects[first]);
+    ASSERT_NE(stored, nullptr);
+    // Fields added keep their type's first icon: no grouping, no new field.
+    EXPECT_EQ(CalcCount(), 0);
+    EXPECT_EQ(FieldsOf(stored->first).groups, std::vector<uint32_t>{kBorn});
+    EXPECT_EQ(FieldsOf(stored->first).values, std::vector<uint32_t>{kAge});
+    EXPECT_EQ(FieldsOf(stored->second).groups, std::vector<uint32_t>{kName});
+    GlobalUnlock(host.activated);
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ protected:
 // Each field type and option gives the field its grouping formula and name;
 // a grouping chosen twice makes a second field named apart.
 TEST_F(CrosstabAssistantTest, GroupingMakesACalculatedFieldPerChoice) {
+    constexpr uint32_t kAt = 0x00010006;
     struct Case {
         uint32_t field;
         int option;
@@ -107,7 +108,12 @@ TEST_F(CrosstabAssistantTest, GroupingMakesACalculatedFieldPerChoice) {
          schema::kTypeDate},
         {kBorn, 5, "BORN - Weekday(BORN) + 1", "Week of BORN", schema::kTypeDate},
         {kActive, 1, nullptr, "ACTIVE", schema::kTypeText},
+        {kAt, 1, "Hour(AT)", "Hour of AT", schema::kTypeNumber},
+        {kAt, 2, "Time(Hour(AT), Minute(AT), 0, 0)", "Minute of AT", schema::kTypeTime},
     };
+    SetFields(schema::DocGetTable(doc_, 1), {{"NAME", schema::kTypeText, 20}, {"AGE", schema::kTypeNumber, 3},
+                                            {"BORN", schema::kTypeDate, 8}, {"ACTIVE", schema::kTypeBoolean, 1},
+                                            {"NOTES", schema::kTypeMemo, 10}, {"AT", schema::kTypeTime, 8}});
     for (const Case& c : cases) {
         asst::GroupingText text;
         ASSERT_TRUE(asst::AsstGroupingText(doc_, c.field, c.option, &text)) << c.name;

@@ -2,9 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "calc_fields.h"
+#include "display_format.h"
 #include "field_values.h"
+#include "format_list.h"
+#include "format_templates.h"
 #include "formulas.h"
 #include "locale_settings.h"
 #include "message_box.h"
@@ -47,6 +51,32 @@ std::string Format(const std::string& pattern, Args... args) {
     std::snprintf(out, sizeof out, pattern.c_str(), args...);
 #pragma GCC diagnostic pop
     return out;
+}
+
+// The date patterns of the month, quarter and week groups (the groups are
+// dates: the first day of their period).
+int DatePatternString(int option) {
+    switch (option) {
+    case 2: return kStringMonthGroupPattern;
+    case 3: return kStringQuarterGroupPattern;
+    case 5: return kStringWeekGroupPattern;
+    default: return 0;
+    }
+}
+
+// The document's display format of a date group; 0 for none.
+uint16_t DateGroupFormat(DocumentRecord* doc, int option) {
+    const int patternId = DatePatternString(option);
+    if (!patternId) return 0;
+    const std::string pattern = app::UtilLoadText(patternId);
+    char templateText[kTextSize] = {};
+    if (pattern.empty() ||
+        app::LoadStringLocalized(records::kStringDateFormatTemplate, templateText, sizeof templateText) <= 0)
+        return 0;
+    std::vector<uint8_t> blob(records::kFormatBlobMax);
+    if (records::FmtCompileArgFormula(templateText, blob.data(), pattern.c_str()) <= records::kFormatHeaderSize)
+        return 0;
+    return records::FmtFindOrAdd(doc, blob.data());
 }
 
 }  // namespace
@@ -111,7 +141,8 @@ uint16_t AsstGroupField(DocumentRecord* doc, uint32_t* fieldId, int option) {
         return 0;
     }
     *fieldId = made;
-    return 0;
+    const FieldRecord* grouped = schema::FldGetById(doc, made);
+    return grouped && grouped->dataType == schema::kTypeDate ? DateGroupFormat(doc, option) : 0;
 }
 
 }  // namespace asst

@@ -17,6 +17,8 @@ inline constexpr int kMsgGroupingNotCompiled = 32769;
 // numbers, 10151 texts, 10152-10156 dates, 10157-10158 times).
 inline constexpr int kStringGroupFormula = 38180;
 inline constexpr int kStringGroupName = 10150;
+// Date patterns of the month (MMM-YY), quarter and week groups.
+inline constexpr int kStringMonthGroupPattern = 8861, kStringQuarterGroupPattern = 119, kStringWeekGroupPattern = 120;
 
 // The formula text and the new field's name of grouping `option` over the
 // field; false when the field's type and the option make no grouping.

@@ -122,7 +122,9 @@ TEST_F(CrosstabAssistantTest, GroupingMakesACalculatedFieldPerChoice) {
         schema::FormulaFree(compiled);
         const uint16_t before = CalcCount();
         uint32_t field = c.field;
-        EXPECT_EQ(asst::AsstGroupField(doc_, &field, c.option), 0) << c.name;
+        const uint16_t format = asst::AsstGroupField(doc_, &field, c.option);
+        const bool dated = c.field == kBorn && (c.option == 2 || c.option == 3 || c.option == 5);
+        EXPECT_EQ(format != 0, dated) << c.name << ": only month, quarter and week groups have a format";
         ASSERT_EQ(CalcCount(), before + 1) << c.name;
         ASSERT_NE(field, c.field) << c.name;
         const FieldRecord* made = Field(field);
@@ -142,6 +144,20 @@ TEST_F(CrosstabAssistantTest, GroupingMakesACalculatedFieldPerChoice) {
     const int all = static_cast<int>(std::strlen("Left(%s, %d)") + std::strlen("\"people\".\"ACTIVE\"") + 3);
     EXPECT_EQ(text.formula, "Left(\"people\".\"ACTIVE\", " + std::to_string(all) + ")");
     EXPECT_TRUE(ComputesAs(active, text.formula.c_str()));
+}
+
+// The month, quarter and week groups show as dates of their own pattern,
+// entered once in the document's format list.
+TEST_F(CrosstabAssistantTest, DateGroupsShowInAFormatOfTheirOwn) {
+    uint32_t month = kBorn, again = kBorn, quarter = kBorn, year = kBorn;
+    const uint16_t monthFormat = asst::AsstGroupField(doc_, &month, 2);
+    EXPECT_NE(monthFormat, 0);
+    EXPECT_EQ(asst::AsstGroupField(doc_, &again, 2), monthFormat) << "one format for both";
+    EXPECT_NE(again, month) << "but two fields";
+    const uint16_t quarterFormat = asst::AsstGroupField(doc_, &quarter, 3);
+    EXPECT_NE(quarterFormat, 0);
+    EXPECT_NE(quarterFormat, monthFormat);
+    EXPECT_EQ(asst::AsstGroupField(doc_, &year, 1), 0) << "a year is a number";
 }
 
 // Options that make no grouping leave the field as it was and make nothing.

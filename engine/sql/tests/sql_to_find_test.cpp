@@ -10,6 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "../../find/find_block.h"
 #include "platform/testing/debian_python.h"
@@ -425,6 +430,35 @@ TEST_F(SqlToFind, AnIndexRangeThatIsTheWholeConditionFindsWhatTheScanFinds) {
     EXPECT_EQ(run(wheres[0].first, &ran).size(), 300u - 3u) << "every Oslo in any case but the deleted ones";
     const size_t beginningOsl = run("town like 'osl%'", &ran).size();
 
+    // Another process of ours appends an oSLo through the shared table and
+    // its index: it does not wait on the finds before (their reads let the
+    // table go when they end), and the next finds through the range see it.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        if (box_->api.XOpenTable(box_->DbaseType(), 0, path.c_str(), &h, &block) != 0 || !h) _exit(2);
+        std::vector<uint8_t> buffer(h->recordSize + 256);
+        auto* b = reinterpret_cast<RecordBuffer*>(buffer.data());
+        box_->api.DataBuffInit(h->fieldCount, h->recordIdSize, b);
+        const double seq = 700;
+        box_->api.DataBuffSetValue(&h->fields[0], b, static_cast<uint32_t>(buffer.size()), "oSLo");
+        box_->api.DataBuffSetValue(&h->fields[1], b, static_cast<uint32_t>(buffer.size()), &seq);
+        const int inserted = box_->api.XInsertRecord(h, reinterpret_cast<SlotWord>(b), 0);
+        box_->api.XCloseTable(h);
+        _exit(inserted == 0 ? 0 : 3);
+    }
+    int childStatus = -1;
+    ASSERT_EQ(waitpid(child, &childStatus, 0), child);
+    ASSERT_TRUE(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0) << childStatus;
+    for (const char* where : {"town like 'osl%'", "town = 'Oslo'", "town in ('oslo', 'Rome')"}) {
+        int scan = -1;
+        EXPECT_EQ(run(where, &ran), run("(" + std::string(where) + ") or seq < 0", &scan)) << where;
+        EXPECT_EQ(ran, kFindIndexRange) << where;
+    }
+    EXPECT_EQ(run("town like 'osl%'", &ran).size(), beginningOsl + 1) << "the other process's oSLo";
+
     // Another program renames a Rome, deletes an Oslo and appends an osLOw:
     // the next finds see all three.
     {
@@ -443,7 +477,7 @@ TEST_F(SqlToFind, AnIndexRangeThatIsTheWholeConditionFindsWhatTheScanFinds) {
         int scan = -1;
         EXPECT_EQ(run(where, &ran), run("(" + std::string(where) + ") or seq < 0", &scan)) << where;
     }
-    EXPECT_EQ(run("town like 'osl%'", &ran).size(), beginningOsl + 1) << "one renamed and one appended, one deleted";
+    EXPECT_EQ(run("town like 'osl%'", &ran).size(), beginningOsl + 2) << "one renamed and one appended, one deleted";
 }
 
 // Rows of an index range, and found rows read by id in batches, come in the

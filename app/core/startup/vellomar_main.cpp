@@ -4,6 +4,7 @@
 
 #include "assistant_services.h"
 #include "envelope_dialog.h"
+#include "crosstab_dialog.h"
 #include "report_dialog.h"
 #include "program_run.h"
 #include "named_find_dialog.h"
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
     // View > New View's kinds run their assistants (form, report and envelope).
     asst::AsstInstallViewAssistants();
     asst::AsstRegisterReportAssistant();
+    asst::AsstRegisterCrosstabAssistant();
     asst::AsstRegisterEnvelopeAssistant();
     // Import and Export steps and commands move records between tables.
     transfer::InstallTransfer();

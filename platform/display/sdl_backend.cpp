@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "cursor_pictures.h"
@@ -454,28 +455,44 @@ private:
         return keysDown_.insert(code).second || key.repeat;
     }
 
-    // A window closed while it had the keyboard (Alt+F4 on a dialog): SDL
-    // lets go of the keys held then, in that window's name, and presses them
-    // again for the window that gets the keyboard next. Those presses are the
-    // same held keys, not new ones: an Alt let go after F4 must not read as
-    // Alt pressed and released alone (the menu bar selected).
+    // A window closed or lost the keyboard while keys were held (Alt+F4 on
+    // a dialog, or a dialog that hides itself on Alt+letter): SDL lets go of
+    // the keys held then, in that window's name, and presses them again for
+    // the window that gets the keyboard next. Those presses are the same
+    // held keys, not new ones: an Alt let go afterwards must not read as Alt
+    // pressed and released alone (the menu bar selected).
     void NoteKeyForReplay(const SDL_KeyboardEvent& key, Event& out) {
         const SDL_Scancode code = key.keysym.scancode;
         if (key.type == SDL_KEYUP) {
             if (key.windowID && !windows_.count(key.windowID)) {
-                releasedByClose_.insert(code);
+                releasedByLeaving_.insert(code);
             } else {
-                releasedByClose_.clear();
+                releasedByLeaving_.clear();
                 replaying_ = false;
+                releasesBeforeLoss_.push_back({key.windowID, code});
             }
             return;
         }
-        if (replaying_ && !key.repeat && releasedByClose_.erase(code)) {
+        // SDL presses the held keys again as it hands the keyboard over; a
+        // press that comes later is the user's own.
+        const bool handingOver = key.timestamp - keyboardGainedAt_ <= kReplayMilliseconds;
+        if (replaying_ && !key.repeat && handingOver && releasedByLeaving_.erase(code)) {
             out.held = true;
             return;
         }
-        releasedByClose_.clear();
+        releasedByLeaving_.clear();
         replaying_ = false;
+    }
+
+    // The key-ups just before a window loses the keyboard are SDL letting go
+    // of the keys held in it: they count as let go by leaving, like those of
+    // a closed window. Any other event in between makes them the user's.
+    void NoteKeyboardLoss(const SDL_Event& e) {
+        if (e.type == SDL_KEYUP) return;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            for (const auto& [window, code] : releasesBeforeLoss_)
+                if (window == e.window.windowID) releasedByLeaving_.insert(code);
+        releasesBeforeLoss_.clear();
     }
 
     static void Draw(Window& w) {
@@ -485,6 +502,7 @@ private:
 
     bool Translate(const SDL_Event& e, Event& out) {
         out = Event{};
+        NoteKeyboardLoss(e);
         switch (e.type) {
         case SDL_MOUSEMOTION:
             out.kind = Event::MouseMove;
@@ -551,7 +569,8 @@ private:
                     return false;
                 }
                 if (Overtaken(out.window, true)) return false;
-                replaying_ = !releasedByClose_.empty();
+                replaying_ = !releasedByLeaving_.empty();
+                keyboardGainedAt_ = e.window.timestamp;
                 out.kind = Event::FocusGained;
                 desktopFocus_ = out.window;
                 return true;
@@ -575,8 +594,11 @@ private:
 
     std::map<uint32_t, Window> windows_;
     std::set<SDL_Scancode> keysDown_;
-    std::set<SDL_Scancode> releasedByClose_;  // let go by SDL as their window closed
-    bool replaying_ = false;  // a window just got the keyboard after such a close
+    std::set<SDL_Scancode> releasedByLeaving_;  // let go by SDL as their window closed or lost the keyboard
+    std::vector<std::pair<uint32_t, SDL_Scancode>> releasesBeforeLoss_;  // key-ups since the last other event
+    bool replaying_ = false;  // a window just got the keyboard after such a release
+    uint32_t keyboardGainedAt_ = 0;  // SDL's time of the last keyboard gain
+    static constexpr uint32_t kReplayMilliseconds = 250;
     std::set<uint32_t> passive_;  // shown by ShowInactive: never given the keyboard
     std::vector<uint32_t> topmost_;  // kept in front of the others, bottom first
     std::map<int, SDL_Cursor*> cursors_;  // system shapes by IDC_* id, and pictures

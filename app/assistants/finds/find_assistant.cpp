@@ -210,10 +210,13 @@ void PutContentBack(finds::FindRecord* slot, finds::FindRecord& saved) {
 
 // ---- a condition panel
 
+AsstFindPanel::AsstFindPanel(UINT templateId, AFindAssistantDlg* dialog, UINT titleId, UINT stepCaptionId)
+    : ASqlAssPanel(templateId, dialog, titleId, stepCaptionId), dialog_(dialog) {}
+
 AsstFindConditionPanel::AsstFindConditionPanel(AFindAssistantDlg* dialog, int number)
-    : ASqlAssPanel(number == 1 ? kTemplateFirstCondition : kTemplateFurtherCondition, dialog, kConditionTitle,
+    : AsstFindPanel(number == 1 ? kTemplateFirstCondition : kTemplateFurtherCondition, dialog, kConditionTitle,
                    number == 1 ? kFirstConditionCaption : kFurtherConditionCaption),
-      dialog_(dialog), number_(number) {
+      number_(number) {
     Create(number == 1 ? kTemplateFirstCondition : kTemplateFurtherCondition, dialog);
 }
 
@@ -458,7 +461,7 @@ BOOL AsstFindConditionPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ---- the kind of find
 
 AsstFindTypePanel::AsstFindTypePanel(AFindAssistantDlg* dialog, bool newOnly)
-    : ASqlAssPanel(kTemplateFindType, dialog, kTypeTitle, kTypeCaption), dialog_(dialog), newOnly_(newOnly) {
+    : AsstFindPanel(kTemplateFindType, dialog, kTypeTitle, kTypeCaption), newOnly_(newOnly) {
     Create(kTemplateFindType, dialog);
 }
 
@@ -575,7 +578,7 @@ BOOL AsstFindTypePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ---- the name
 
 AsstFindNamePanel::AsstFindNamePanel(AFindAssistantDlg* dialog)
-    : ASqlAssPanel(kTemplateFindNamePanel, dialog, kNameTitle, kNameCaption) {
+    : AsstFindPanel(kTemplateFindNamePanel, dialog, kNameTitle, kNameCaption) {
     Create(kTemplateFindNamePanel, dialog);
 }
 
@@ -619,9 +622,9 @@ BOOL AsstFindNamePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ---- the fields compared between records
 
 AsstFindFieldPanel::AsstFindFieldPanel(AFindAssistantDlg* dialog, bool duplicates)
-    : ASqlAssPanel(duplicates ? kTemplateFindDuplicatesPanel : kTemplateFindDistinctPanel, dialog,
+    : AsstFindPanel(duplicates ? kTemplateFindDuplicatesPanel : kTemplateFindDistinctPanel, dialog,
                    duplicates ? kDuplicatesTitle : kDistinctTitle, duplicates ? kDuplicatesCaption : kDistinctCaption),
-      dialog_(dialog), duplicates_(duplicates) {
+      duplicates_(duplicates) {
     Create(duplicates ? kTemplateFindDuplicatesPanel : kTemplateFindDistinctPanel, dialog);
 }
 
@@ -734,7 +737,7 @@ BOOL AsstFindFieldPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ---- the highest or lowest records
 
 AsstFindRangePanel::AsstFindRangePanel(AFindAssistantDlg* dialog)
-    : ASqlAssPanel(kTemplateFindRangePanel, dialog, kRangeTitle, kRangeCaption), dialog_(dialog) {
+    : AsstFindPanel(kTemplateFindRangePanel, dialog, kRangeTitle, kRangeCaption) {
     Create(kTemplateFindRangePanel, dialog);
 }
 
@@ -895,7 +898,7 @@ BOOL AsstFindRangePanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 // ---- the order of the records found
 
 AsstFindSortPanel::AsstFindSortPanel(AFindAssistantDlg* dialog)
-    : ASqlAssPanel(kTemplateFindSortPanel, dialog, kSortTitle, kSortCaption), dialog_(dialog),
+    : AsstFindPanel(kTemplateFindSortPanel, dialog, kSortTitle, kSortCaption),
       request_(std::make_unique<FieldListRequest>()) {
     request_->table = dialog->MainTable() ? dialog->MainTable() : 1;
     request_->sets = &sort_;
@@ -998,7 +1001,7 @@ private:
 };
 
 AsstFindFormulaPanel::AsstFindFormulaPanel(AFindAssistantDlg* dialog)
-    : ASqlAssPanel(kTemplateFindFormulaPanel, dialog, kFormulaTitle, kFormulaCaption), dialog_(dialog),
+    : AsstFindPanel(kTemplateFindFormulaPanel, dialog, kFormulaTitle, kFormulaCaption),
       doc_(dialog->Document()) {
     Create(kTemplateFindFormulaPanel, dialog);
 }
@@ -1091,7 +1094,7 @@ void AsstFindFormulaPanel::LoadItem(AsstQueryItem* item) {
 // ---- the SQL statement
 
 AsstFindSqlPanel::AsstFindSqlPanel(AFindAssistantDlg* dialog)
-    : ASqlAssPanel(kTemplateFindSqlPanel, dialog, kSqlTitle, kSqlCaption), dialog_(dialog) {
+    : AsstFindPanel(kTemplateFindSqlPanel, dialog, kSqlTitle, kSqlCaption) {
     Create(kTemplateFindSqlPanel, dialog);
 }
 
@@ -1200,15 +1203,7 @@ AFindAssistantDlg::AFindAssistantDlg(CWnd* parent, const FindAssistantStart& sta
 
 AFindAssistantDlg::~AFindAssistantDlg() {
     while (GetPanelCount() > 0) RemovePanelAt(GetPanelCount() - 1);
-    for (AsstFindConditionPanel* panel : conditions_) delete panel;
-    conditions_.clear();
-    delete namePanel_;
-    delete sqlPanel_;
-    delete rangePanel_;
-    delete duplicatesPanel_;
-    delete distinctPanel_;
-    delete formulaPanel_;
-    delete sortPanel_;
+    DeleteKindPanels();
     delete typePanel_;
     if (g_running == this) g_running = nullptr;
 }
@@ -1420,58 +1415,28 @@ AsstFindFieldPanel* AFindAssistantDlg::FieldPanel() const {
     return type_ == kFindTypeDuplicates ? duplicatesPanel_ : type_ == kFindTypeDistinct ? distinctPanel_ : nullptr;
 }
 
-void AFindAssistantDlg::DeleteFieldPanels() {
-    for (AsstFindFieldPanel** panel : {&duplicatesPanel_, &distinctPanel_}) {
-        TakeOut(*panel);
-        delete *panel;
-        *panel = nullptr;
-    }
+template <typename Panel>
+void AFindAssistantDlg::DeletePanel(Panel*& panel) {
+    TakeOut(panel);
+    delete panel;
+    panel = nullptr;
 }
 
 void AFindAssistantDlg::DeleteKindPanels() {
     while (GetPanelCount() > 1) RemovePanelAt(GetPanelCount() - 1);
     DeleteConditions();
-    DeleteSqlPanel();
-    DeleteRangePanel();
-    DeleteFieldPanels();
-    DeleteFormulaPanel();
-    DeleteSortPanel();
-    DeleteNamePanel();
-}
-
-void AFindAssistantDlg::DeleteSortPanel() {
-    TakeOut(sortPanel_);
-    delete sortPanel_;
-    sortPanel_ = nullptr;
+    DeletePanel(sqlPanel_);
+    DeletePanel(rangePanel_);
+    DeletePanel(duplicatesPanel_);
+    DeletePanel(distinctPanel_);
+    DeletePanel(formulaPanel_);
+    DeletePanel(sortPanel_);
+    DeletePanel(namePanel_);
 }
 
 void AFindAssistantDlg::AddSortPanel() {
     if (!sortPanel_) sortPanel_ = new AsstFindSortPanel(this);
     AddPanel(sortPanel_);
-}
-
-void AFindAssistantDlg::DeleteFormulaPanel() {
-    TakeOut(formulaPanel_);
-    delete formulaPanel_;
-    formulaPanel_ = nullptr;
-}
-
-void AFindAssistantDlg::DeleteRangePanel() {
-    TakeOut(rangePanel_);
-    delete rangePanel_;
-    rangePanel_ = nullptr;
-}
-
-void AFindAssistantDlg::DeleteSqlPanel() {
-    TakeOut(sqlPanel_);
-    delete sqlPanel_;
-    sqlPanel_ = nullptr;
-}
-
-void AFindAssistantDlg::DeleteNamePanel() {
-    TakeOut(namePanel_);
-    delete namePanel_;
-    namePanel_ = nullptr;
 }
 
 void AFindAssistantDlg::StartNew() {

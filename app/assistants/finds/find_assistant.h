@@ -106,11 +106,23 @@ inline constexpr int kMsgNotAFind = -9851;
 
 class AFindAssistantDlg;
 
+// What every panel of the assistant shares: the assistant it belongs to
+// and its controls by id.
+class AsstFindPanel : public ASqlAssPanel {
+public:
+    AsstFindPanel(UINT templateId, AFindAssistantDlg* dialog, UINT titleId, UINT stepCaptionId);
+
+protected:
+    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+
+    AFindAssistantDlg* dialog_;
+};
+
 // One numbered condition: a field of the current document, an operator
 // that suits its type, and the values typed into 566 (a list joined by the
 // list separator, a range as "low..high"). Panels after the first join
 // their condition with AND (515) or OR (516).
-class AsstFindConditionPanel : public ASqlAssPanel {
+class AsstFindConditionPanel : public AsstFindPanel {
 public:
     AsstFindConditionPanel(AFindAssistantDlg* dialog, int number);
     ~AsstFindConditionPanel() override;
@@ -153,14 +165,12 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     void TableChosen();
     void FieldChosen();
     void Changed();
     void UpdateAddButton();
     bool Condition(AsstPanelCondition* out) const;
 
-    AFindAssistantDlg* dialog_;
     int number_;
     bool added_ = false;
     bool entered_ = false;
@@ -168,7 +178,7 @@ private:
 };
 
 // The kind of find, and the named find (of the assistant's kind) to change.
-class AsstFindTypePanel : public ASqlAssPanel {
+class AsstFindTypePanel : public AsstFindPanel {
 public:
     AsstFindTypePanel(AFindAssistantDlg* dialog, bool newOnly);
     ~AsstFindTypePanel() override;
@@ -188,16 +198,14 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     void ShowDescription();
 
-    AFindAssistantDlg* dialog_;
     bool newOnly_;
     bool handling_ = false;
 };
 
 // The name to store the find under (535 on), and the find in words.
-class AsstFindNamePanel : public ASqlAssPanel {
+class AsstFindNamePanel : public AsstFindPanel {
 public:
     explicit AsstFindNamePanel(AFindAssistantDlg* dialog);
     ~AsstFindNamePanel() override;
@@ -214,7 +222,6 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     bool setting_ = false;
 };
 
@@ -222,7 +229,7 @@ private:
 // edits it, it is the statement the condition panels make, written again
 // each time the panel is shown; choosing a field in 1000 puts TABLE.FIELD
 // at the caret.
-class AsstFindSqlPanel : public ASqlAssPanel {
+class AsstFindSqlPanel : public AsstFindPanel {
 public:
     explicit AsstFindSqlPanel(AFindAssistantDlg* dialog);
     ~AsstFindSqlPanel() override;
@@ -241,11 +248,9 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     void TableChosen();
     void InsertField();
 
-    AFindAssistantDlg* dialog_;
     bool edited_ = false;
     bool setting_ = false;
 };
@@ -253,7 +258,7 @@ private:
 // The fields whose values the find compares between records: records
 // that share their values with another (31014, 544 leaving the first of
 // each out), or one record of each set of values (31015).
-class AsstFindFieldPanel : public ASqlAssPanel {
+class AsstFindFieldPanel : public AsstFindPanel {
 public:
     AsstFindFieldPanel(AFindAssistantDlg* dialog, bool duplicates);
     ~AsstFindFieldPanel() override;
@@ -274,18 +279,16 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     void Move(int from, int to, LRESULT row);
     void Changed();
 
-    AFindAssistantDlg* dialog_;
     bool duplicates_;
 };
 
 // The records with the highest or lowest values of a field: a count of
 // them (rows 0 and 2 of 547) or a percentage of the found records (rows 1
 // and 3).
-class AsstFindRangePanel : public ASqlAssPanel {
+class AsstFindRangePanel : public AsstFindPanel {
 public:
     explicit AsstFindRangePanel(AFindAssistantDlg* dialog);
     ~AsstFindRangePanel() override;
@@ -312,18 +315,15 @@ protected:
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
-    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     bool Percent() const { return Choice() % 2 == 1; }
     void ShowAmountControls();
     uint32_t Count() const;
     void Changed();
-
-    AFindAssistantDlg* dialog_;
 };
 
 // The order of the records found: the field list's pane over the
 // document's tables, its chosen fields becoming the find's sort.
-class AsstFindSortPanel : public ASqlAssPanel {
+class AsstFindSortPanel : public AsstFindPanel {
 public:
     explicit AsstFindSortPanel(AFindAssistantDlg* dialog);
     ~AsstFindSortPanel() override;
@@ -344,7 +344,6 @@ protected:
 private:
     bool ForPane(UINT message, WPARAM wParam, LPARAM lParam) const;
 
-    AFindAssistantDlg* dialog_;
     ExpressionList* sort_ = nullptr;
     std::unique_ptr<FieldListRequest> request_;
     bool bound_ = false;
@@ -355,7 +354,7 @@ class FindFormulaPage;
 // The records for which a formula over the main table's fields is true,
 // typed in the formula editor (its lists insert names, operators and
 // functions at the caret).
-class AsstFindFormulaPanel : public ASqlAssPanel {
+class AsstFindFormulaPanel : public AsstFindPanel {
 public:
     explicit AsstFindFormulaPanel(AFindAssistantDlg* dialog);
     ~AsstFindFormulaPanel() override;
@@ -376,7 +375,6 @@ protected:
     BOOL OnInitDialog() override;
 
 private:
-    AFindAssistantDlg* dialog_;
     DocumentRecord* doc_ = nullptr;
     uint8_t* formula_ = nullptr;  // the editor's slot; stays empty here
     std::unique_ptr<FormulaBlock> block_;
@@ -456,12 +454,9 @@ private:
     void ShowButton(int id, bool on);
     void TakeOut(ASqlAssPanel* panel);
     void DeleteConditions();
-    void DeleteNamePanel();
-    void DeleteSqlPanel();
-    void DeleteRangePanel();
-    void DeleteFieldPanels();
-    void DeleteFormulaPanel();
-    void DeleteSortPanel();
+    // Takes the panel out of the frame, deletes it and forgets it.
+    template <typename Panel>
+    void DeletePanel(Panel*& panel);
     // The sort panel (made on first use) into the frame.
     void AddSortPanel();
     // Empties the frame but the kind panel and deletes every other panel.

@@ -261,6 +261,63 @@ TEST_F(FindValues, TheOrderChosenSortsTheRecordsFoundAsSqliteOrdersThem) {
     EXPECT_EQ(directions, (std::vector<uint32_t>{sorts::kDescending, sorts::kAscending}));
 }
 
+// A statement, written from the conditions or typed by hand, with an order:
+// the order goes into the find, never into the statement (the statement
+// of a find takes no ORDER BY), and the records come as sqlite3 orders them.
+TEST_F(FindValues, AStatementsOrderSortsTheRecordsAndStaysOutOfTheStatement) {
+    constexpr int kNumberGreater = 4;
+    // The view keeps a statement typed by hand when asked.
+    class KeepsEdits : public AnswerNo {
+    public:
+        int ShowMessage(int id, UINT style, const char* text) override {
+            return id == asst::kMsgEditGeneratedText ? IDYES : AnswerNo::ShowMessage(id, style, text);
+        }
+    } keeps;
+    static_cast<FindModeView&>(keeps) = view_;
+    InstallServices(&keeps);
+    struct Restore {
+        FindModeView* view;
+        ~Restore() { InstallServices(view); }
+    } restore{&view_};
+    struct Case {
+        const char* typed;  // null: the statement the conditions make
+        const char* where;
+    };
+    for (const Case& c : {Case{nullptr, "AMOUNT > 200"}, Case{"SELECT * FROM orders WHERE AMOUNT < 300", "AMOUNT < 300"}}) {
+        SCOPED_TRACE(c.where);
+        AllRecords();
+        std::string statement;
+        bool byHand = false;
+        platform::AnswerDialog(
+            asst::kTemplateFindAssistant,
+            {DialogStep::Run([&](HWND) {
+                 ChooseKind(asst::kFindTypeSql);
+                 asst::AsstFindConditionPanel* first = Dialog().Conditions()[0];
+                 ASSERT_TRUE(first->ChooseField(Id(kOrdersTable, "AMOUNT")));
+                 ASSERT_TRUE(first->ChooseOperator(kNumberGreater));
+                 first->SetValues("200");
+                 SortBy(Dialog().SortPanel()->m_hWnd, Id(kOrdersTable, "ITEM"), true);
+                 SortBy(Dialog().SortPanel()->m_hWnd, Id(kOrdersTable, "ORDNO"), false);
+                 Dialog().SelectPanel(Dialog().IndexOfPanel(Dialog().SqlPanel()));
+                 if (c.typed) {
+                     HWND edit = GetDlgItem(Dialog().SqlPanel()->m_hWnd, asst::kFindSqlText);
+                     SendMessageA(edit, EM_SETSEL, 0, -1);
+                     SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.typed));
+                 }
+                 statement = Dialog().SqlPanel()->Text();
+                 byHand = Dialog().SqlPanel()->Edited();
+             }),
+             DialogStep::Press(IDOK)});
+        ASSERT_EQ(Run(true), IDOK);
+        EXPECT_EQ(byHand, c.typed != nullptr);
+        EXPECT_EQ(statement.find("ORDER BY"), std::string::npos) << statement;
+        const std::vector<int> want =
+            SqliteOrdered(std::string("SELECT ORDNO FROM orders WHERE ") + c.where + " ORDER BY lower(ITEM) DESC, ORDNO");
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(Walk(), want) << statement;
+    }
+}
+
 TEST_F(FindValues, ANamedRangeComesBackIntoThePanelAndTheSpinButtonKeepsACount) {
     platform::AnswerDialog(asst::kTemplateFindAssistant,
                            {DialogStep::Run([&](HWND) {

@@ -18,7 +18,9 @@
 #include "find_programmatic.h"
 #include "find_run.h"
 #include "field_list_dialog.h"
+#include "field_list_state.h"
 #include "find_services.h"
+#include "formula_block.h"
 #include "formulas.h"
 #include "list_fill.h"
 #include "message_box.h"
@@ -34,6 +36,7 @@
 #include "qengine_sql.h"
 #include "query_items.h"
 #include "schema.h"
+#include "sort_keys.h"
 #include "sort_list.h"
 #include "sql_text.h"
 #include "table_helpers.h"
@@ -762,8 +765,76 @@ BOOL AsstFindRangePanel::OnInitDialog() {
     ListChooseTable(Item(kRangeTable), dialog_->MainTable());
     ::EnableWindow(Item(kRangeTable), FALSE);
     ListFillFields(dialog_->Document(), dialog_->MainTable(), m_hWnd, kRangeField, kRangeFields);
+    AddSummaryFields();
+    FieldChosen();
     ShowAmountControls();
     return TRUE;
+}
+
+void AsstFindRangePanel::AddSummaryFields() {
+    DocumentRecord* doc = dialog_->Document();
+    const TableRecord* calculated = doc ? schema::DocGetTable(doc, kTableCalculated) : nullptr;
+    if (!calculated || !calculated->fields) return;
+    for (uint16_t i = 0; i < calculated->fieldCount; ++i) {
+        const FieldRecord& f = calculated->fields[i];
+        if (!f.name[0] || !f.formula || !schema::FormulaSummarisesRecords(f.formula)) continue;
+        if ((f.dataType & 0xFFFF) == fieldlist::kMemoType) continue;
+        uint16_t flags = 0;
+        std::memcpy(&flags, f.formula + kFormulaFlagsWordAt, 2);
+        // A summary of records that may be a key; the others are never
+        // ranked.
+        if (!(flags & sorts::kFormulaSummary) || (flags & sorts::kFormulaNotKey)) continue;
+        const uint32_t id = MakeFieldId(kTableCalculated, static_cast<uint16_t>(i + 1));
+        ListAddFieldItem(Item(kRangeField), 0, doc, id, "", static_cast<LPARAM>(id), 0, LB_ADDSTRING, LB_SETITEMDATA);
+    }
+}
+
+bool AsstFindRangePanel::NeedsSummary() const {
+    const uint32_t field = FieldId();
+    if (FieldIdTable(field) != kTableCalculated) return false;
+    DocumentRecord* doc = dialog_->Document();
+    const FieldRecord* f = schema::FldGetById(doc, field);
+    return f && schema::FormulaSummarisesRecords(f->formula) && sorts::FldIsSortable(doc, field) != 1;
+}
+
+void AsstFindRangePanel::FieldChosen() {
+    summaries_.clear();
+    HWND combo = Item(kRangeSummary);
+    ::SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    if (NeedsSummary()) {
+        // The field list's filler gives the summaries; the sort pane that
+        // shares its state keeps its own choices.
+        fieldlist::FieldListState& shared = fieldlist::State();
+        const std::vector<fieldlist::SummaryPlacement> kept = shared.placements;
+        const bool hadPlacements = shared.hasPlacements;
+        FldListFillFields(m_hWnd, FieldId(), nullptr, kRangeSummary, 0);
+        for (const fieldlist::SummaryPlacement& p : shared.placements) summaries_.push_back({p.layout, p.bandPosition});
+        shared.placements = kept;
+        shared.hasPlacements = hadPlacements;
+    }
+    const int show = summaries_.empty() ? SW_HIDE : SW_SHOW;
+    ::ShowWindow(combo, show);
+    ::ShowWindow(Item(kRangeSummaryLabel), show);
+}
+
+bool AsstFindRangePanel::ChooseSummary(int row) {
+    HWND combo = Item(kRangeSummary);
+    if (row < 0 || row >= ::SendMessageA(combo, CB_GETCOUNT, 0, 0)) return false;
+    ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    Changed();
+    return true;
+}
+
+uint32_t AsstFindRangePanel::KeyField() const {
+    const uint32_t field = FieldId();
+    if (!field || !NeedsSummary()) return field;
+    HWND combo = Item(kRangeSummary);
+    const LRESULT row = ::SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    const LRESULT index = row < 0 ? -1 : ::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(row), 0);
+    if (index < 0 || static_cast<size_t>(index) >= summaries_.size()) return 0;
+    const SummaryChoice& choice = summaries_[static_cast<size_t>(index)];
+    const uint32_t instance = schema::CalcInstanceFindOrAdd(dialog_->Document(), field, choice.view, choice.part, 0);
+    return instance == kNoFieldId ? 0 : instance;
 }
 
 void AsstFindRangePanel::ShowAmountControls() {
@@ -822,6 +893,7 @@ bool AsstFindRangePanel::ChooseField(uint32_t fieldId) {
     const LRESULT row = ListRowOfData(Item(kRangeField), static_cast<LPARAM>(fieldId));
     if (row < 0) return false;
     ::SendMessageA(Item(kRangeField), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    FieldChosen();
     Changed();
     return true;
 }
@@ -830,7 +902,7 @@ void AsstFindRangePanel::Changed() {
     if (dialog_) dialog_->UpdateState();
 }
 
-BOOL AsstFindRangePanel::IsReady() { return FieldId() != 0 && (Percent() || Count() >= 1) ? TRUE : FALSE; }
+BOOL AsstFindRangePanel::IsReady() { return KeyField() != 0 && (Percent() || Count() >= 1) ? TRUE : FALSE; }
 
 std::string AsstFindRangePanel::Readable() const {
     const uint32_t field = FieldId();
@@ -845,11 +917,11 @@ std::string AsstFindRangePanel::Readable() const {
 }
 
 void* AsstFindRangePanel::GetPanelData(int mode) {
-    if (mode != 2 || !FieldId()) return nullptr;
+    if (mode != 2 || !KeyField()) return nullptr;
     auto item = std::make_unique<AsstRankingItem>();
     item->choice = static_cast<uint16_t>(Choice());
     item->amount = Amount();
-    item->fieldId = FieldId();
+    item->fieldId = KeyField();
     return item.release();
 }
 
@@ -858,7 +930,28 @@ void AsstFindRangePanel::LoadItem(AsstQueryItem* item) {
     const auto* ranking = static_cast<const AsstRankingItem*>(item);
     ChooseRow(ranking->choice > 3 ? 0 : ranking->choice);
     SetAmount(ranking->amount);
-    ChooseField(ranking->fieldId);
+    const DocumentRecord* doc = dialog_->Document();
+    const uint32_t id = ranking->fieldId;
+    const uint16_t index = static_cast<uint16_t>(id & 0xFFFF);
+    if (FieldIdTable(id) != kTablePlacedCalc || !doc || !doc->calcInstances || index == 0 ||
+        index > doc->calcInstances->count) {
+        ChooseField(id);
+        return;
+    }
+    // A placed instance: its summary field, and the summary placed where
+    // the instance is (the last one when none is).
+    const CalcInstance placed = doc->calcInstances->entries[index - 1];
+    if (!ChooseField(placed.calculatedField)) return;
+    HWND combo = Item(kRangeSummary);
+    const LRESULT rows = ::SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    LRESULT match = rows - 1;
+    for (LRESULT row = 0; row < rows; ++row) {
+        const LRESULT at = ::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(row), 0);
+        if (at >= 0 && static_cast<size_t>(at) < summaries_.size() && summaries_[static_cast<size_t>(at)].view == placed.view &&
+            summaries_[static_cast<size_t>(at)].part == placed.partCode)
+            match = row;
+    }
+    if (match >= 0) ChooseSummary(static_cast<int>(match));
 }
 
 BOOL AsstFindRangePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -874,8 +967,13 @@ BOOL AsstFindRangePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
         SetAmount(Count());
         return TRUE;
     }
+    if (id == kRangeField && code == LBN_SELCHANGE) {
+        FieldChosen();
+        Changed();
+        return TRUE;
+    }
     if ((id == kRangeCount && code == EN_CHANGE) || (id == kRangePercent && code == CBN_SELCHANGE) ||
-        (id == kRangeField && code == LBN_SELCHANGE)) {
+        (id == kRangeSummary && code == CBN_SELCHANGE)) {
         Changed();
         return TRUE;
     }
@@ -1556,7 +1654,7 @@ bool AFindAssistantDlg::BuildFromSql(finds::FindRecord* slot, const std::string&
 bool AFindAssistantDlg::BuildRange(finds::FindRecord* slot, const std::string& name) {
     if (!rangePanel_ || !rangePanel_->IsReady()) return false;
     const int choice = rangePanel_->Choice() + 1;
-    const uint32_t field = rangePanel_->FieldId();
+    const uint32_t field = rangePanel_->KeyField();
     const uint32_t ascending = choice == finds::kLowestCount || choice == finds::kLowestPercent ? 1 : 0;
     ExpressionList* key = sorts::SortListFromFields(doc_, &field, 1, &ascending, 1);
     if (!key) return false;

@@ -76,6 +76,10 @@ inline constexpr int kRangeSpin = 549;
 inline constexpr int kRangePercent = 551;
 inline constexpr int kRangeTable = 506;
 inline constexpr int kRangeField = 1000;
+// The summary a summary field is ranked by (where its value is taken), and
+// its label.
+inline constexpr int kRangeSummary = 143;
+inline constexpr int kRangeSummaryLabel = 142;
 // The formula panel: the formula editor's edit.
 inline constexpr int kFormulaText = 274;
 // The frame's own buttons.
@@ -287,7 +291,8 @@ private:
 
 // The records with the highest or lowest values of a field: a count of
 // them (rows 0 and 2 of 547) or a percentage of the found records (rows 1
-// and 3).
+// and 3). A summary field that cannot be a key itself is ranked by one of
+// its placed instances, chosen in 143.
 class AsstFindRangePanel : public AsstFindPanel {
 public:
     explicit AsstFindRangePanel(AFindAssistantDlg* dialog);
@@ -304,10 +309,16 @@ public:
     // The count (at least 1) or the percentage (0 to 100) as the choice uses.
     uint32_t Amount() const;
     uint32_t FieldId() const;
+    // The field the records are ranked by: the chosen field, or for a
+    // summary that is no key the instance of the summary chosen in 143
+    // (made on first use); 0 when there is none.
+    uint32_t KeyField() const;
     // What the user chooses, as the controls take it.
     void ChooseRow(int row);
     void SetAmount(uint32_t amount);
     bool ChooseField(uint32_t fieldId);
+    // The row of 143; false when there is no such row.
+    bool ChooseSummary(int row);
 
 protected:
     BOOL OnInitDialog() override;
@@ -319,6 +330,19 @@ private:
     void ShowAmountControls();
     uint32_t Count() const;
     void Changed();
+    // The document's summary fields that may be ranked, after the others.
+    void AddSummaryFields();
+    // 143 filled with the chosen field's summaries, shown when it has any.
+    void FieldChosen();
+    bool NeedsSummary() const;
+
+    // Where each row of 143 takes the summary: a view (0: the whole table)
+    // and the part the summary is placed in.
+    struct SummaryChoice {
+        uint32_t view;
+        uint16_t part;
+    };
+    std::vector<SummaryChoice> summaries_;
 };
 
 // The order of the records found: the field list's pane over the

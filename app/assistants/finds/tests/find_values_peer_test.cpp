@@ -3,16 +3,23 @@
 // real found sets over python3-dbf tables: the records sqlite3 selects the
 // same way; stored under a name, the choices come back into the panel.
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "byte_order.h"
+#include "calc_order.h"
 #include "dialog_kit.h"
+#include "field_list_state.h"
 #include "find_assistant.h"
 #include "found_sets_fixture.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_listview.h"
 #include "query_items.h"
+#include "schema.h"
 #include "sort_list.h"
+#include "vlmrexpr.h"
 
 namespace {
 
@@ -316,6 +323,133 @@ TEST_F(FindValues, AStatementsOrderSortsTheRecordsAndStaysOutOfTheStatement) {
         ASSERT_FALSE(want.empty());
         EXPECT_EQ(Walk(), want) << statement;
     }
+}
+
+// Summary fields in the range panel: one placed as a summary of its table
+// is ranked by that summary's instance, chosen in 143; one placed nowhere
+// has no summary to rank by; a calculation of each record is its own key.
+// Named and reopened, the summary field and its summary come back.
+TEST_F(FindValues, ASummaryFieldIsRankedByTheSummaryChosenForIt) {
+    struct Calculated {
+        const char* name;
+        const char* formula;
+        bool placedForTable;
+    };
+    const Calculated calculated[] = {
+        {"TOTAL", "Sum(AMOUNT)", true}, {"LOOSE", "Sum(AMOUNT)", false}, {"TWICE", "AMOUNT * 2", false}};
+    constexpr uint16_t kCount = 3;
+    uint8_t definition[64] = {};  // a summary of the table, as read from a file
+    TableRecord* t = doc_->calcTable;
+    ASSERT_NE(t, nullptr);
+    dfreeGFixed(t->fields);
+    t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * kCount)));
+    ASSERT_NE(t->fields, nullptr);
+    std::memset(t->fields, 0, sizeof(FieldRecord) * kCount);
+    t->fieldCount = kCount;
+    struct Release {
+        TableRecord* table;
+        ~Release() {
+            for (uint16_t i = 0; i < table->fieldCount; ++i) {
+                schema::FormulaFree(table->fields[i].formula);
+                table->fields[i].formula = nullptr;
+                table->fields[i].summaryDefinition = nullptr;
+            }
+        }
+    } release{t};
+    for (uint16_t i = 0; i < kCount; ++i) {
+        std::snprintf(t->fields[i].name, sizeof t->fields[i].name, "%s", calculated[i].name);
+        uint8_t* block = nullptr;
+        ASSERT_EQ(schema::FormulaCompile(calculated[i].formula, doc_, kOrdersTable, 0, &block), 0);
+        t->fields[i].formula = block;
+        t->fields[i].dataType = bytes::Get32(block + kFormulaResultTypeAt);
+        t->fields[i].storageSize = 8;
+        if (calculated[i].placedForTable) t->fields[i].summaryDefinition = definition;
+    }
+    ASSERT_EQ(fields::DocRebuildFieldInfo(doc_), 1) << "the formulas' summary flags";
+    const uint32_t total = MakeFieldId(kTableCalculated, 1), loose = MakeFieldId(kTableCalculated, 2),
+                   twice = MakeFieldId(kTableCalculated, 3);
+
+    struct Seen {
+        bool offered = false, summaryShown = false, ready = false;
+        uint32_t key = 0;
+    };
+    std::vector<Seen> seen;
+    std::vector<std::string> summaries;
+    size_t sharedBefore = 0, sharedAfter = 0;
+    platform::AnswerDialog(
+        asst::kTemplateFindAssistant,
+        {DialogStep::Run([&](HWND) {
+             ChooseKind(asst::kFindTypeRange);
+             AsstFindRangePanel* panel = Dialog().RangePanel();
+             HWND combo = GetDlgItem(panel->m_hWnd, asst::kRangeSummary);
+             sharedBefore = fieldlist::State().placements.size();
+             for (uint32_t field : {twice, loose, total}) {
+                 Seen s;
+                 s.offered = panel->ChooseField(field);
+                 s.summaryShown = (GetWindowLongA(combo, GWL_STYLE) & WS_VISIBLE) != 0;
+                 s.ready = panel->IsReady() != FALSE;
+                 s.key = panel->KeyField();
+                 seen.push_back(s);
+             }
+             sharedAfter = fieldlist::State().placements.size();
+             for (LRESULT row = 0; row < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++row) {
+                 char text[200] = {};
+                 SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+                 summaries.push_back(text);
+             }
+             panel->ChooseRow(0);
+             panel->SetAmount(3);
+             SetDlgItemTextA(Dialog().NamePanel()->m_hWnd, asst::kFindNameText, "Top totals");
+         }),
+         DialogStep::Press(IDOK)});
+    ASSERT_EQ(Run(false), IDOK);
+    ASSERT_EQ(seen.size(), 3u);
+    // Each record's calculation: offered, no summary asked, its own key.
+    EXPECT_TRUE(seen[0].offered);
+    EXPECT_FALSE(seen[0].summaryShown);
+    EXPECT_TRUE(seen[0].ready);
+    EXPECT_EQ(seen[0].key, twice);
+    // A summary placed nowhere: nothing to rank by.
+    EXPECT_TRUE(seen[1].offered);
+    EXPECT_FALSE(seen[1].summaryShown);
+    EXPECT_FALSE(seen[1].ready);
+    EXPECT_EQ(seen[1].key, 0u);
+    // The summary of the table: its instance is the key.
+    EXPECT_TRUE(seen[2].offered);
+    EXPECT_TRUE(seen[2].summaryShown);
+    EXPECT_TRUE(seen[2].ready);
+    ASSERT_EQ(FieldIdTable(seen[2].key), kTablePlacedCalc);
+    ASSERT_NE(doc_->calcInstances, nullptr);
+    const CalcInstance instance = doc_->calcInstances->entries[(seen[2].key & 0xFFFF) - 1];
+    EXPECT_EQ(instance.calculatedField, total);
+    EXPECT_EQ(instance.view, 0u) << "the summary of the whole table";
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_NE(summaries[0], "");
+    EXPECT_EQ(sharedAfter, sharedBefore) << "the sort pane's summaries are its own";
+
+    const uint16_t named = FindLookupByName(doc_, "Top totals");
+    ASSERT_NE(named, kNoFind);
+    const auto* item = static_cast<const AsstRankingItem*>(FindAt(doc_, named)->assistantItem);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->fieldId, seen[2].key);
+    EXPECT_NE(FindAt(doc_, named)->topKey, nullptr);
+
+    // Reopened: the summary field with its summary, the same instance.
+    uint32_t field = 0, key = 0;
+    LRESULT summaryRow = -1;
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND) {
+                                AsstFindRangePanel* panel = Dialog().RangePanel();
+                                ASSERT_NE(panel, nullptr);
+                                field = panel->FieldId();
+                                key = panel->KeyField();
+                                summaryRow = SendDlgItemMessageA(panel->m_hWnd, asst::kRangeSummary, CB_GETCURSEL, 0, 0);
+                            }),
+                            DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(Run(false, "Top totals"), IDCANCEL);
+    EXPECT_EQ(field, total);
+    EXPECT_EQ(summaryRow, 0);
+    EXPECT_EQ(key, seen[2].key);
 }
 
 TEST_F(FindValues, ANamedRangeComesBackIntoThePanelAndTheSpinButtonKeepsACount) {

@@ -14,6 +14,7 @@
 #include "find_list.h"
 #include "find_record.h"
 #include "find_services.h"
+#include "formula_block.h"
 #include "neighbours.h"
 #include "open_results.h"
 #include "platform/win_dialogs.h"
@@ -86,9 +87,41 @@ ExpressionList* CopyList(const ExpressionList* list) {
     return copy;
 }
 
+namespace {
+
+// A calculation of the record's own fields (no summary of records): its
+// formula run over the record.
+const FieldRecord* PerRecordCalculation(DocumentRecord* doc, uint32_t fieldId) {
+    if (FieldIdTable(fieldId) != kTableCalculated) return nullptr;
+    const FieldRecord* f = schema::FldGetById(doc, fieldId);
+    return f && f->formula && !schema::FormulaSummarisesRecords(f->formula) ? f : nullptr;
+}
+
+int CalculatedKeyValue(const FieldRecord* f, void* destination, uint32_t* blank, void* user) {
+    ExprResult result{};
+    if (const int s = exprEval(FormulaCode(f->formula), &result, &KeyFieldValue, nullptr, user)) return s;
+    *blank = result.blank || !result.value ? 1 : 0;
+    if (*blank) return 0;
+    void* target = *static_cast<void**>(destination);
+    if ((f->dataType & 0xFFFF) != schema::kTypeText) {
+        std::memcpy(target, result.value, result.length);
+        return 0;
+    }
+    // Cut to the field's size, as the key holds it.
+    const uint32_t n = std::min<uint32_t>(result.length, f->storageSize);
+    std::memcpy(target, result.value, n);
+    static_cast<char*>(target)[n] = '\0';
+    exprFieldTextLength(target, n);
+    return 0;
+}
+
+}  // namespace
+
 // Key values for the expression library: texts cut to the field's size.
 int KeyFieldValue(uint32_t fieldId, void* destination, uint32_t* blank, void* user) {
     const auto* v = static_cast<const RecordValues*>(user);
+    if (const FieldRecord* calculated = PerRecordCalculation(v->doc, fieldId))
+        return CalculatedKeyValue(calculated, destination, blank, user);
     const FieldRecord* f = nullptr;
     const void* value = ValueOf(v, fieldId, &f);
     *blank = value ? 0 : 1;
@@ -629,20 +662,28 @@ void Report(const Run& run, int status, uint16_t table) {
     app::ReportError(&record);
 }
 
-// The table of every key field of a list; 0 when they span tables.
-uint16_t KeysTable(ExpressionList* keys, uint16_t main) {
+// The table of every key field of a list; 0xFFFF when they span tables. A
+// calculation of the record's own fields counts with the table its formula
+// reads; a summary of records belongs to no record and stays outside.
+uint16_t KeysTable(DocumentRecord* doc, ExpressionList* keys, uint16_t main) {
     if (!keys) return main;
     struct Walk {
+        DocumentRecord* doc;
+        uint16_t main;
         uint16_t table = 0;
         bool mixed = false;
-    } walk;
+    } walk{doc, main};
     exprFindFldS(
         keys,
         [](uint8_t* operands, void* user) -> int {
             auto* w = static_cast<Walk*>(user);
             uint32_t fieldId = 0;
             std::memcpy(&fieldId, operands + 1, 4);
-            const uint16_t t = FieldIdTable(fieldId);
+            uint16_t t = FieldIdTable(fieldId);
+            if (const FieldRecord* f = PerRecordCalculation(w->doc, fieldId)) {
+                const uint16_t based = FormulaBaseTable(f->formula);
+                t = based ? based : w->main;
+            }
             if (w->table && w->table != t) w->mixed = true;
             w->table = t;
             return 0;
@@ -837,7 +878,7 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
         run.fromCurrent = !(stale && current->mainTable == run.main);
     }
     for (ExpressionList* keys : {record ? record->specialKeys : nullptr, record ? record->topKey : nullptr}) {
-        const uint16_t t = KeysTable(keys, run.main);
+        const uint16_t t = KeysTable(run.doc, keys, run.main);
         if (t != run.main) {
             if (!(flags & kRunQuiet)) Report(run, kKeysOutsideMain, t);
             return kKeysOutsideMain;

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "byte_order.h"
+#include "calc_order.h"
 #include "byte_order.h"
 #include "calc_order.h"
 #include "dialog_kit.h"
@@ -18,7 +22,9 @@
 #include "platform/win_listview.h"
 #include "query_items.h"
 #include "schema.h"
+#include "schema.h"
 #include "sort_list.h"
+#include "vlmrexpr.h"
 #include "vlmrexpr.h"
 
 namespace {
@@ -83,20 +89,43 @@ protected:
 };
 
 TEST_F(FindValues, HighestAndLowestRecordsAreTheOnesSqliteRanks) {
+    // A calculation of each record's fields ranks as its formula does.
+    TableRecord* calculated = doc_->calcTable;
+    ASSERT_NE(calculated, nullptr);
+    dfreeGFixed(calculated->fields);
+    calculated->fields = static_cast<FieldRecord*>(dallocGFixed(sizeof(FieldRecord)));
+    ASSERT_NE(calculated->fields, nullptr);
+    std::memset(calculated->fields, 0, sizeof(FieldRecord));
+    calculated->fieldCount = 1;
+    struct Release {
+        FieldRecord* field;
+        ~Release() {
+            schema::FormulaFree(field->formula);
+            field->formula = nullptr;
+        }
+    } release{calculated->fields};
+    std::snprintf(calculated->fields[0].name, sizeof calculated->fields[0].name, "LESS");
+    ASSERT_EQ(schema::FormulaCompile("1000 - AMOUNT * 2", doc_, kOrdersTable, 0, &calculated->fields[0].formula), 0);
+    calculated->fields[0].dataType = bytes::Get32(calculated->fields[0].formula + kFormulaResultTypeAt);
+    calculated->fields[0].storageSize = 8;
+    ASSERT_EQ(fields::DocRebuildFieldInfo(doc_), 1);
     struct Case {
         int row;
         uint32_t amount;
-        const char* field;
+        uint32_t field;
         std::string query;
     };
     const std::vector<Case> cases = {
-        {0, 3, "AMOUNT",
+        {0, 3, Id(kOrdersTable, "AMOUNT"),
          "SELECT ORDNO FROM orders WHERE AMOUNT >= (SELECT AMOUNT FROM orders ORDER BY AMOUNT DESC LIMIT 1 OFFSET 2) "
          "ORDER BY ORDNO"},
-        {3, 10, "AMOUNT",
+        {3, 10, Id(kOrdersTable, "AMOUNT"),
          "SELECT ORDNO FROM (SELECT ORDNO FROM orders ORDER BY AMOUNT LIMIT (SELECT MAX(1, COUNT(*) * 10 / 100) FROM "
          "orders)) ORDER BY ORDNO"},
-        {2, 2, "ORDNO", "SELECT ORDNO FROM orders ORDER BY ORDNO LIMIT 2"},
+        {2, 2, Id(kOrdersTable, "ORDNO"), "SELECT ORDNO FROM orders ORDER BY ORDNO LIMIT 2"},
+        {0, 4, MakeFieldId(kTableCalculated, 1),
+         "SELECT ORDNO FROM orders WHERE 1000 - AMOUNT * 2 >= (SELECT 1000 - AMOUNT * 2 FROM orders ORDER BY AMOUNT "
+         "LIMIT 1 OFFSET 3) ORDER BY ORDNO"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -110,7 +139,7 @@ TEST_F(FindValues, HighestAndLowestRecordsAreTheOnesSqliteRanks) {
                                     okBefore = IsWindowEnabled(GetDlgItem(dialog, IDOK));
                                     panel->ChooseRow(c.row);
                                     panel->SetAmount(c.amount);
-                                    ASSERT_TRUE(panel->ChooseField(Id(kOrdersTable, c.field)));
+                                    ASSERT_TRUE(panel->ChooseField(c.field));
                                     okAfter = IsWindowEnabled(GetDlgItem(dialog, IDOK));
                                 }),
                                 DialogStep::Press(IDOK)});

@@ -31,6 +31,7 @@
 #include "option_pages.h"
 #include "byte_order.h"
 #include "platform/win_commctrl.h"
+#include "platform/win_listview.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "qengine_sql.h"
@@ -1048,8 +1049,21 @@ LRESULT AsstFindSortPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 }
 
 const ExpressionList* AsstFindSortPanel::Sort() {
-    // The pane stores the order it shows into the request's slot.
-    if (bound_) FldListHandleMessage(m_hWnd, IDOK, nullptr, 0);
+    // The pane stores the order it shows into the request's slot, made
+    // again only when the fields or directions shown changed.
+    std::vector<std::pair<LPARAM, int>> shown;
+    HWND chosen = ::GetDlgItem(m_hWnd, kSortChosen);
+    const LRESULT count = chosen ? ::SendMessageA(chosen, LVM_GETITEMCOUNT, 0, 0) : 0;
+    for (LRESULT i = 0; i < count; ++i) {
+        LVITEMA item{};
+        item.mask = LVIF_PARAM | LVIF_IMAGE;
+        item.iItem = static_cast<int>(i);
+        if (::SendMessageA(chosen, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
+            shown.emplace_back(item.lParam, item.iImage);
+    }
+    if (bound_ && (!madeFromShown_ || shown != madeFrom_)) FldListHandleMessage(m_hWnd, IDOK, nullptr, 0);
+    madeFrom_ = std::move(shown);
+    madeFromShown_ = true;
     return sort_ && sorts::SortListKeyCount(sort_) > 0 ? sort_ : nullptr;
 }
 
@@ -1072,6 +1086,8 @@ void AsstFindSortPanel::ApplySort(const ExpressionList* sort) {
     if (sort_) exprDelS(sort_);
     sort_ = sort ? sorts::SortListCopy(sort) : nullptr;
     if (bound_) FldListShowChosen(m_hWnd, kSortChosen, kSortSummaries, request_.get());
+    // What the list shows now is checked key by key when it is next asked.
+    madeFromShown_ = false;
 }
 
 // ---- the formula

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document_records.h"
@@ -355,6 +356,8 @@ public:
     // At least one field in the order.
     BOOL IsReady() override;
     // The order as chosen now (owned by the panel), null without fields.
+    // It is made again only after the order shown changed, so that a field
+    // that cannot be a key is named to the user once.
     const ExpressionList* Sort();
     // The order in words; empty without fields.
     std::string Readable();
@@ -371,6 +374,9 @@ private:
     ExpressionList* sort_ = nullptr;
     std::unique_ptr<FieldListRequest> request_;
     bool bound_ = false;
+    // The fields and directions shown when sort_ was last made from them.
+    std::vector<std::pair<LPARAM, int>> madeFrom_;
+    bool madeFromShown_ = false;
 };
 
 class FindFormulaPage;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "VLMRES_ids.h"
 #include "byte_order.h"
 #include "calc_order.h"
 #include "byte_order.h"
@@ -18,6 +19,7 @@
 #include "field_list_state.h"
 #include "find_assistant.h"
 #include "found_sets_fixture.h"
+#include "message_box.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_listview.h"
 #include "query_items.h"
@@ -52,8 +54,33 @@ protected:
         AfxSetResourceHandle(app::App().resources);
     }
     void TearDown() override {
+        if (doc_ && doc_->calcTable)
+            for (uint16_t i = 0; i < doc_->calcTable->fieldCount; ++i) {
+                schema::FormulaFree(doc_->calcTable->fields[i].formula);
+                doc_->calcTable->fields[i].formula = nullptr;
+            }
         AfxSetResourceHandle(nullptr);
         FoundSets::TearDown();
+    }
+    // The document's one calculated field, over the orders, defined anew.
+    uint32_t DefineCalculated(const char* name, const char* formula) {
+        TableRecord* t = doc_->calcTable;
+        if (!t) return 0;
+        if (t->fieldCount != 1) {
+            dfreeGFixed(t->fields);
+            t->fields = static_cast<FieldRecord*>(dallocGFixed(sizeof(FieldRecord)));
+            if (!t->fields) return 0;
+            std::memset(t->fields, 0, sizeof(FieldRecord));
+            t->fieldCount = 1;
+        }
+        FieldRecord& f = t->fields[0];
+        schema::FormulaFree(f.formula);
+        f.formula = nullptr;
+        std::snprintf(f.name, sizeof f.name, "%s", name);
+        if (schema::FormulaCompile(formula, doc_, kOrdersTable, 0, &f.formula) != 0 || !f.formula) return 0;
+        f.dataType = bytes::Get32(f.formula + kFormulaResultTypeAt);
+        f.storageSize = 8;
+        return fields::DocRebuildFieldInfo(doc_) == 1 ? MakeFieldId(kTableCalculated, 1) : 0;
     }
     static AFindAssistantDlg& Dialog() { return *AFindAssistantDlg::Running(); }
     static void ChooseKind(int type) {
@@ -90,25 +117,8 @@ protected:
 
 TEST_F(FindValues, HighestAndLowestRecordsAreTheOnesSqliteRanks) {
     // A calculation of each record's fields ranks as its formula does.
-    TableRecord* calculated = doc_->calcTable;
-    ASSERT_NE(calculated, nullptr);
-    dfreeGFixed(calculated->fields);
-    calculated->fields = static_cast<FieldRecord*>(dallocGFixed(sizeof(FieldRecord)));
-    ASSERT_NE(calculated->fields, nullptr);
-    std::memset(calculated->fields, 0, sizeof(FieldRecord));
-    calculated->fieldCount = 1;
-    struct Release {
-        FieldRecord* field;
-        ~Release() {
-            schema::FormulaFree(field->formula);
-            field->formula = nullptr;
-        }
-    } release{calculated->fields};
-    std::snprintf(calculated->fields[0].name, sizeof calculated->fields[0].name, "LESS");
-    ASSERT_EQ(schema::FormulaCompile("1000 - AMOUNT * 2", doc_, kOrdersTable, 0, &calculated->fields[0].formula), 0);
-    calculated->fields[0].dataType = bytes::Get32(calculated->fields[0].formula + kFormulaResultTypeAt);
-    calculated->fields[0].storageSize = 8;
-    ASSERT_EQ(fields::DocRebuildFieldInfo(doc_), 1);
+    const uint32_t less = DefineCalculated("LESS", "1000 - AMOUNT * 2");
+    ASSERT_NE(less, 0u);
     struct Case {
         int row;
         uint32_t amount;
@@ -123,7 +133,7 @@ TEST_F(FindValues, HighestAndLowestRecordsAreTheOnesSqliteRanks) {
          "SELECT ORDNO FROM (SELECT ORDNO FROM orders ORDER BY AMOUNT LIMIT (SELECT MAX(1, COUNT(*) * 10 / 100) FROM "
          "orders)) ORDER BY ORDNO"},
         {2, 2, Id(kOrdersTable, "ORDNO"), "SELECT ORDNO FROM orders ORDER BY ORDNO LIMIT 2"},
-        {0, 4, MakeFieldId(kTableCalculated, 1),
+        {0, 4, less,
          "SELECT ORDNO FROM orders WHERE 1000 - AMOUNT * 2 >= (SELECT 1000 - AMOUNT * 2 FROM orders ORDER BY AMOUNT "
          "LIMIT 1 OFFSET 3) ORDER BY ORDNO"},
     };
@@ -479,6 +489,62 @@ TEST_F(FindValues, ASummaryFieldIsRankedByTheSummaryChosenForIt) {
     EXPECT_EQ(field, total);
     EXPECT_EQ(summaryRow, 0);
     EXPECT_EQ(key, seen[2].key);
+}
+
+// A stored order naming a field that is no longer a key (its formula now
+// summarises records): the user is told once, not at each visit of the name
+// panel nor again at OK.
+TEST_F(FindValues, AnOrderFieldThatIsNoLongerAKeyIsNamedOnce) {
+    const uint32_t less = DefineCalculated("LESS", "1000 - AMOUNT * 2");
+    ASSERT_NE(less, 0u);
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND) {
+                                ChooseKind(asst::kFindTypeFormula);
+                                Dialog().FormulaPanel()->SetText("AMOUNT > 200");
+                                SortBy(Dialog().SortPanel()->m_hWnd, less, false);
+                                SetDlgItemTextA(Dialog().NamePanel()->m_hWnd, asst::kFindNameText, "By less");
+                            }),
+                            DialogStep::Press(IDOK)});
+    ASSERT_EQ(Run(false), IDOK);
+    const uint16_t named = FindLookupByName(doc_, "By less");
+    ASSERT_NE(named, kNoFind);
+    ASSERT_NE(FindAt(doc_, named)->sort, nullptr);
+    ASSERT_EQ(DefineCalculated("LESS", "Sum(AMOUNT)"), less);
+
+    // Message boxes taken as read, counted by the message they show.
+    class Boxes : public Progress {
+    public:
+        INT_PTR DlgBoxParam(HINSTANCE, int, HWND, DLGPROC, LPARAM) override { return IDOK; }
+    } boxes;
+    app::Neighbours n = app::Neighbour();
+    struct Restore {
+        app::DialogKitServices* dialogs;
+        ~Restore() {
+            app::Neighbours back = app::Neighbour();
+            back.dialogs = dialogs;
+            app::InstallNeighbours(back);
+            app::SetMessageObserver(nullptr);
+        }
+    } restore{n.dialogs};
+    n.dialogs = &boxes;
+    app::InstallNeighbours(n);
+    int told = 0;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs&) { told += id == IDS_MSG_SORT_FIELD_UNSORTABLE; });
+    int visits = 0;
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND dialog) {
+                                const int name = Dialog().IndexOfPanel(Dialog().NamePanel());
+                                for (int i = 0; i < 2; ++i) {
+                                    while (Dialog().GetCurrentIndex() < name)
+                                        SendMessageA(dialog, WM_COMMAND, IDC_PANEL_NEXT, 0);
+                                    visits += Dialog().GetCurrentIndex() == name;
+                                    SendMessageA(dialog, WM_COMMAND, IDC_PANEL_BACK, 0);
+                                }
+                            }),
+                            DialogStep::Press(IDOK)});
+    EXPECT_EQ(Run(false, "By less"), IDOK);
+    EXPECT_EQ(visits, 2);
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(FindValues, ANamedRangeComesBackIntoThePanelAndTheSpinButtonKeepsACount) {

@@ -903,7 +903,12 @@ void AsstFindRangePanel::Changed() {
     if (dialog_) dialog_->UpdateState();
 }
 
-BOOL AsstFindRangePanel::IsReady() { return KeyField() != 0 && (Percent() || Count() >= 1) ? TRUE : FALSE; }
+BOOL AsstFindRangePanel::IsReady() {
+    // A summary needs one of its summaries chosen; its instance is made
+    // only when the find is.
+    const bool keyed = FieldId() != 0 && (!NeedsSummary() || ::SendMessageA(Item(kRangeSummary), CB_GETCURSEL, 0, 0) >= 0);
+    return keyed && (Percent() || Count() >= 1) ? TRUE : FALSE;
+}
 
 std::string AsstFindRangePanel::Readable() const {
     const uint32_t field = FieldId();

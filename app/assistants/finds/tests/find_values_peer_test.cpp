@@ -415,6 +415,7 @@ TEST_F(FindValues, ASummaryFieldIsRankedByTheSummaryChosenForIt) {
     std::vector<Seen> seen;
     std::vector<std::string> summaries;
     size_t sharedBefore = 0, sharedAfter = 0;
+    uint16_t instancesWhileChoosing = 0;
     platform::AnswerDialog(
         asst::kTemplateFindAssistant,
         {DialogStep::Run([&](HWND) {
@@ -427,6 +428,7 @@ TEST_F(FindValues, ASummaryFieldIsRankedByTheSummaryChosenForIt) {
                  s.offered = panel->ChooseField(field);
                  s.summaryShown = (GetWindowLongA(combo, GWL_STYLE) & WS_VISIBLE) != 0;
                  s.ready = panel->IsReady() != FALSE;
+                 instancesWhileChoosing = doc_->calcInstances ? doc_->calcInstances->count : 0;
                  s.key = panel->KeyField();
                  seen.push_back(s);
              }
@@ -465,6 +467,7 @@ TEST_F(FindValues, ASummaryFieldIsRankedByTheSummaryChosenForIt) {
     ASSERT_EQ(summaries.size(), 1u);
     EXPECT_NE(summaries[0], "");
     EXPECT_EQ(sharedAfter, sharedBefore) << "the sort pane's summaries are its own";
+    EXPECT_EQ(instancesWhileChoosing, 0) << "choosing makes no instance; the find does";
 
     const uint16_t named = FindLookupByName(doc_, "Top totals");
     ASSERT_NE(named, kNoFind);

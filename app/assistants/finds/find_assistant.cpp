@@ -906,7 +906,8 @@ void AsstFindRangePanel::Changed() {
 BOOL AsstFindRangePanel::IsReady() {
     // A summary needs one of its summaries chosen; its instance is made
     // only when the find is.
-    const bool keyed = FieldId() != 0 && (!NeedsSummary() || ::SendMessageA(Item(kRangeSummary), CB_GETCURSEL, 0, 0) >= 0);
+    const bool summaryChosen = ::SendMessageA(Item(kRangeSummary), CB_GETCURSEL, 0, 0) >= 0;
+    const bool keyed = FieldId() != 0 && (!NeedsSummary() || summaryChosen);
     return keyed && (Percent() || Count() >= 1) ? TRUE : FALSE;
 }
 
@@ -952,9 +953,8 @@ void AsstFindRangePanel::LoadItem(AsstQueryItem* item) {
     const LRESULT rows = ::SendMessageA(combo, CB_GETCOUNT, 0, 0);
     LRESULT match = rows - 1;
     for (LRESULT row = 0; row < rows; ++row) {
-        const LRESULT at = ::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(row), 0);
-        if (at >= 0 && static_cast<size_t>(at) < summaries_.size() && summaries_[static_cast<size_t>(at)].view == placed.view &&
-            summaries_[static_cast<size_t>(at)].part == placed.partCode)
+        const auto at = static_cast<size_t>(::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+        if (at < summaries_.size() && summaries_[at].view == placed.view && summaries_[at].part == placed.partCode)
             match = row;
     }
     if (match >= 0) ChooseSummary(static_cast<int>(match));

@@ -329,7 +329,8 @@ TEST_F(FindValues, AStatementsOrderSortsTheRecordsAndStaysOutOfTheStatement) {
         const char* typed;  // null: the statement the conditions make
         const char* where;
     };
-    for (const Case& c : {Case{nullptr, "AMOUNT > 200"}, Case{"SELECT * FROM orders WHERE AMOUNT < 300", "AMOUNT < 300"}}) {
+    const Case cases[] = {{nullptr, "AMOUNT > 200"}, {"SELECT * FROM orders WHERE AMOUNT < 300", "AMOUNT < 300"}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         AllRecords();
         std::string statement;
@@ -357,8 +358,8 @@ TEST_F(FindValues, AStatementsOrderSortsTheRecordsAndStaysOutOfTheStatement) {
         ASSERT_EQ(Run(true), IDOK);
         EXPECT_EQ(byHand, c.typed != nullptr);
         EXPECT_EQ(statement.find("ORDER BY"), std::string::npos) << statement;
-        const std::vector<int> want =
-            SqliteOrdered(std::string("SELECT ORDNO FROM orders WHERE ") + c.where + " ORDER BY lower(ITEM) DESC, ORDNO");
+        const std::vector<int> want = SqliteOrdered(std::string("SELECT ORDNO FROM orders WHERE ") + c.where +
+                                                    " ORDER BY lower(ITEM) DESC, ORDNO");
         ASSERT_FALSE(want.empty());
         EXPECT_EQ(Walk(), want) << statement;
     }
@@ -485,7 +486,8 @@ TEST_F(FindValues, ASummaryFieldIsRankedByTheSummaryChosenForIt) {
                                 ASSERT_NE(panel, nullptr);
                                 field = panel->FieldId();
                                 key = panel->KeyField();
-                                summaryRow = SendDlgItemMessageA(panel->m_hWnd, asst::kRangeSummary, CB_GETCURSEL, 0, 0);
+                                summaryRow =
+                                    SendDlgItemMessageA(panel->m_hWnd, asst::kRangeSummary, CB_GETCURSEL, 0, 0);
                             }),
                             DialogStep::Press(IDCANCEL)});
     EXPECT_EQ(Run(false, "Top totals"), IDCANCEL);

@@ -494,6 +494,12 @@ TEST_F(FindValues, ASummaryFieldIsRankedByTheSummaryChosenForIt) {
     EXPECT_EQ(field, total);
     EXPECT_EQ(summaryRow, 0);
     EXPECT_EQ(key, seen[2].key);
+
+    // Run for the view: the table's summary is one figure for every record,
+    // so every record ties with the third and stays.
+    AllRecords();
+    ASSERT_EQ(foundsets::FindRunForView(named, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(Sorted(), SqliteOrdered("SELECT ORDNO FROM orders ORDER BY ORDNO"));
 }
 
 // A stored order naming a field that is no longer a key (its formula now

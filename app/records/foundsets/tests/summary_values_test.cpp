@@ -585,12 +585,12 @@ TEST_F(SummaryValues, AFindOnASummaryOfAViewWithoutGroupsTestsTheWholeFigure) {
     EXPECT_TRUE(reported_.empty());
 }
 
-// Highest and lowest records by a summary field: the records are found
-// first in the order of the sort, the field's figures computed over them
-// per item, and the records ranked by their item's figure (ties of the n-th
-// stay), as sqlite3 ranks its GROUP BY over the same rows. Stop while the
-// figures are computed keeps the found set.
-TEST_F(SummaryValues, HighestAndLowestByASummaryRankTheGroupsSqliteRanks) {
+// Highest, lowest and distinct records by a summary field: the records are
+// found first in the order of the sort, the field's figures computed over
+// them per item, and the records ranked by their item's figure (ties of the
+// n-th stay), as sqlite3 ranks its GROUP BY over the same rows. Stop while
+// the figures are computed keeps the found set.
+TEST_F(SummaryValues, SpecialFindsByASummaryKeepWhatSqlitesGroupBySelects) {
     const uint16_t items = ItemGroup();
     ASSERT_NE(foundsets::SumMapForFields(state_, items, ids_), nullptr);
     const auto ranked = [](const char* where, const char* aggregate, const char* direction,
@@ -606,10 +606,12 @@ TEST_F(SummaryValues, HighestAndLowestByASummaryRankTheGroupsSqliteRanks) {
         const char* name;
         Request request;
         const char* field;
-        uint8_t top;
+        uint8_t top;  // none: one record of each figure
         uint16_t count;
         std::string query;
     } cases[] = {
+        {"one record of each item's total", {{kOrdersTable, "ORDNO", ">0"}}, "S2", finds::kTopNone, 0,
+         "SELECT MIN(ORDNO) FROM orders GROUP BY ITEM ORDER BY SUM(AMOUNT), ITEM"},
         {"top 2 by the item's total of amounts over 500", {{kOrdersTable, "AMOUNT", ">500"}}, "S2",
          finds::kTopCount, 2, ranked("AMOUNT > 500", "SUM(AMOUNT)", "DESC", "1")},
         {"lowest 30 percent by the item's average", {{kOrdersTable, "ORDNO", ">0"}}, "S3", finds::kLowestPercent,
@@ -622,9 +624,14 @@ TEST_F(SummaryValues, HighestAndLowestByASummaryRankTheGroupsSqliteRanks) {
         const uint16_t n = TypeFind({c.request});
         ASSERT_NE(n, 0);
         finds::FindRecord* f = FindAt(doc_, n);
-        f->topKey = SortOn({{c.field, true}});
-        f->topType = c.top;
-        f->topCount = c.count;
+        if (c.top == finds::kTopNone) {
+            f->specialKind = finds::kSpecialDistinct;
+            f->specialKeys = SortOn({{c.field, true}});
+        } else {
+            f->topKey = SortOn({{c.field, true}});
+            f->topType = c.top;
+            f->topCount = c.count;
+        }
         ASSERT_EQ(Run(n, {{"ITEM", true}, {"ORDNO", true}}), 0);
         const std::vector<int> want = SqliteOrdered(c.query);
         ASSERT_FALSE(want.empty());

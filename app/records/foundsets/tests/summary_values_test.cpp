@@ -645,9 +645,10 @@ TEST_F(SummaryValues, SpecialFindsByASummaryKeepWhatSqlitesGroupBySelects) {
     f->topKey = SortOn({{"S2", true}});
     f->topType = finds::kTopCount;
     f->topCount = 3;
-    progress_.stopAt = 2;
+    progress_.waitPhase = foundsets::kPhaseSummaries;
+    progress_.stopAt = 1;
     EXPECT_EQ(Run(n, {{"ITEM", true}, {"ORDNO", true}}), foundsets::kStopped);
-    progress_.stopAt = 0;
+    progress_.stopAt = progress_.waitPhase = 0;
     EXPECT_EQ(FoundCount(), before);
     FindRelease(doc_, n);
     EXPECT_TRUE(reported_.empty());

@@ -140,11 +140,11 @@ int FigureKeyValue(const RecordValues* v, uint32_t fieldId, void* destination, u
     if (!t) return 0;
     const auto at = v->figures->find(FigureKey(RecordIdentity(t, reinterpret_cast<const uint8_t*>(v->record)), fieldId));
     if (at == v->figures->end() || (at->second[0] & kValueBlankFlag)) return 0;
+    const FieldRecord* f = SummarisedField(v->doc, fieldId);
+    if (!f) return 0;
     *blank = 0;
     const std::vector<uint8_t>& figure = at->second;
     void* target = *static_cast<void**>(destination);
-    const FieldRecord* f = SummarisedField(v->doc, fieldId);
-    if (!f) return 0;
     if ((f->dataType & 0xFFFF) == schema::kTypeText) {
         const size_t room = std::min<size_t>(f->storageSize, figure.size() - 1);
         const size_t n = strnlen(reinterpret_cast<const char*>(figure.data() + 1), room);
@@ -1052,6 +1052,13 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
     // figures computed over them.
     const bool topKey = record && record->topType != finds::kTopNone && record->topKey;
     if (special && !SummaryKeyFields(run.doc, topKey ? record->topKey : record->specialKeys).empty()) {
+        // The figures follow the records by their ids: a table whose
+        // records have none cannot be ranked by them.
+        if (rows::RecordIdSize(run.table) == 0) {
+            FindRunListFree(head);
+            if (!(flags & kRunQuiet)) Report(run, kKeysOutsideMain, kTableCalculated);
+            return kKeysOutsideMain;
+        }
         if (sort && viewbind::ListAppendAll(&tail->sortKeys, sort) != 0) {
             FindRunListFree(head);
             return kOutOfMemory;

@@ -18,7 +18,9 @@
 #include "find_programmatic.h"
 #include "find_run.h"
 #include "field_list_dialog.h"
+#include "field_list_state.h"
 #include "find_services.h"
+#include "formula_block.h"
 #include "formulas.h"
 #include "list_fill.h"
 #include "message_box.h"
@@ -29,11 +31,13 @@
 #include "option_pages.h"
 #include "byte_order.h"
 #include "platform/win_commctrl.h"
+#include "platform/win_listview.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "qengine_sql.h"
 #include "query_items.h"
 #include "schema.h"
+#include "sort_keys.h"
 #include "sort_list.h"
 #include "sql_text.h"
 #include "table_helpers.h"
@@ -210,10 +214,13 @@ void PutContentBack(finds::FindRecord* slot, finds::FindRecord& saved) {
 
 // ---- a condition panel
 
+AsstFindPanel::AsstFindPanel(UINT templateId, AFindAssistantDlg* dialog, UINT titleId, UINT stepCaptionId)
+    : ASqlAssPanel(templateId, dialog, titleId, stepCaptionId), dialog_(dialog) {}
+
 AsstFindConditionPanel::AsstFindConditionPanel(AFindAssistantDlg* dialog, int number)
-    : ASqlAssPanel(number == 1 ? kTemplateFirstCondition : kTemplateFurtherCondition, dialog, kConditionTitle,
+    : AsstFindPanel(number == 1 ? kTemplateFirstCondition : kTemplateFurtherCondition, dialog, kConditionTitle,
                    number == 1 ? kFirstConditionCaption : kFurtherConditionCaption),
-      dialog_(dialog), number_(number) {
+      number_(number) {
     Create(number == 1 ? kTemplateFirstCondition : kTemplateFurtherCondition, dialog);
 }
 
@@ -458,7 +465,7 @@ BOOL AsstFindConditionPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ---- the kind of find
 
 AsstFindTypePanel::AsstFindTypePanel(AFindAssistantDlg* dialog, bool newOnly)
-    : ASqlAssPanel(kTemplateFindType, dialog, kTypeTitle, kTypeCaption), dialog_(dialog), newOnly_(newOnly) {
+    : AsstFindPanel(kTemplateFindType, dialog, kTypeTitle, kTypeCaption), newOnly_(newOnly) {
     Create(kTemplateFindType, dialog);
 }
 
@@ -575,7 +582,7 @@ BOOL AsstFindTypePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ---- the name
 
 AsstFindNamePanel::AsstFindNamePanel(AFindAssistantDlg* dialog)
-    : ASqlAssPanel(kTemplateFindNamePanel, dialog, kNameTitle, kNameCaption) {
+    : AsstFindPanel(kTemplateFindNamePanel, dialog, kNameTitle, kNameCaption) {
     Create(kTemplateFindNamePanel, dialog);
 }
 
@@ -619,9 +626,9 @@ BOOL AsstFindNamePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ---- the fields compared between records
 
 AsstFindFieldPanel::AsstFindFieldPanel(AFindAssistantDlg* dialog, bool duplicates)
-    : ASqlAssPanel(duplicates ? kTemplateFindDuplicatesPanel : kTemplateFindDistinctPanel, dialog,
+    : AsstFindPanel(duplicates ? kTemplateFindDuplicatesPanel : kTemplateFindDistinctPanel, dialog,
                    duplicates ? kDuplicatesTitle : kDistinctTitle, duplicates ? kDuplicatesCaption : kDistinctCaption),
-      dialog_(dialog), duplicates_(duplicates) {
+      duplicates_(duplicates) {
     Create(duplicates ? kTemplateFindDuplicatesPanel : kTemplateFindDistinctPanel, dialog);
 }
 
@@ -734,7 +741,7 @@ BOOL AsstFindFieldPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ---- the highest or lowest records
 
 AsstFindRangePanel::AsstFindRangePanel(AFindAssistantDlg* dialog)
-    : ASqlAssPanel(kTemplateFindRangePanel, dialog, kRangeTitle, kRangeCaption), dialog_(dialog) {
+    : AsstFindPanel(kTemplateFindRangePanel, dialog, kRangeTitle, kRangeCaption) {
     Create(kTemplateFindRangePanel, dialog);
 }
 
@@ -759,8 +766,76 @@ BOOL AsstFindRangePanel::OnInitDialog() {
     ListChooseTable(Item(kRangeTable), dialog_->MainTable());
     ::EnableWindow(Item(kRangeTable), FALSE);
     ListFillFields(dialog_->Document(), dialog_->MainTable(), m_hWnd, kRangeField, kRangeFields);
+    AddSummaryFields();
+    FieldChosen();
     ShowAmountControls();
     return TRUE;
+}
+
+void AsstFindRangePanel::AddSummaryFields() {
+    DocumentRecord* doc = dialog_->Document();
+    const TableRecord* calculated = doc ? schema::DocGetTable(doc, kTableCalculated) : nullptr;
+    if (!calculated || !calculated->fields) return;
+    for (uint16_t i = 0; i < calculated->fieldCount; ++i) {
+        const FieldRecord& f = calculated->fields[i];
+        if (!f.name[0] || !f.formula || !schema::FormulaSummarisesRecords(f.formula)) continue;
+        if ((f.dataType & 0xFFFF) == fieldlist::kMemoType) continue;
+        uint16_t flags = 0;
+        std::memcpy(&flags, f.formula + kFormulaFlagsWordAt, 2);
+        // A summary of records that may be a key; the others are never
+        // ranked.
+        if (!(flags & sorts::kFormulaSummary) || (flags & sorts::kFormulaNotKey)) continue;
+        const uint32_t id = MakeFieldId(kTableCalculated, static_cast<uint16_t>(i + 1));
+        ListAddFieldItem(Item(kRangeField), 0, doc, id, "", static_cast<LPARAM>(id), 0, LB_ADDSTRING, LB_SETITEMDATA);
+    }
+}
+
+bool AsstFindRangePanel::NeedsSummary() const {
+    const uint32_t field = FieldId();
+    if (FieldIdTable(field) != kTableCalculated) return false;
+    DocumentRecord* doc = dialog_->Document();
+    const FieldRecord* f = schema::FldGetById(doc, field);
+    return f && schema::FormulaSummarisesRecords(f->formula) && sorts::FldIsSortable(doc, field) != 1;
+}
+
+void AsstFindRangePanel::FieldChosen() {
+    summaries_.clear();
+    HWND combo = Item(kRangeSummary);
+    ::SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    if (NeedsSummary()) {
+        // The field list's filler gives the summaries; the sort pane that
+        // shares its state keeps its own choices.
+        fieldlist::FieldListState& shared = fieldlist::State();
+        const std::vector<fieldlist::SummaryPlacement> kept = shared.placements;
+        const bool hadPlacements = shared.hasPlacements;
+        FldListFillFields(m_hWnd, FieldId(), nullptr, kRangeSummary, 0);
+        for (const fieldlist::SummaryPlacement& p : shared.placements) summaries_.push_back({p.layout, p.bandPosition});
+        shared.placements = kept;
+        shared.hasPlacements = hadPlacements;
+    }
+    const int show = summaries_.empty() ? SW_HIDE : SW_SHOW;
+    ::ShowWindow(combo, show);
+    ::ShowWindow(Item(kRangeSummaryLabel), show);
+}
+
+bool AsstFindRangePanel::ChooseSummary(int row) {
+    HWND combo = Item(kRangeSummary);
+    if (row < 0 || row >= ::SendMessageA(combo, CB_GETCOUNT, 0, 0)) return false;
+    ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    Changed();
+    return true;
+}
+
+uint32_t AsstFindRangePanel::KeyField() const {
+    const uint32_t field = FieldId();
+    if (!field || !NeedsSummary()) return field;
+    HWND combo = Item(kRangeSummary);
+    const LRESULT row = ::SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    const LRESULT index = row < 0 ? -1 : ::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(row), 0);
+    if (index < 0 || static_cast<size_t>(index) >= summaries_.size()) return 0;
+    const SummaryChoice& choice = summaries_[static_cast<size_t>(index)];
+    const uint32_t instance = schema::CalcInstanceFindOrAdd(dialog_->Document(), field, choice.view, choice.part, 0);
+    return instance == kNoFieldId ? 0 : instance;
 }
 
 void AsstFindRangePanel::ShowAmountControls() {
@@ -819,6 +894,7 @@ bool AsstFindRangePanel::ChooseField(uint32_t fieldId) {
     const LRESULT row = ListRowOfData(Item(kRangeField), static_cast<LPARAM>(fieldId));
     if (row < 0) return false;
     ::SendMessageA(Item(kRangeField), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    FieldChosen();
     Changed();
     return true;
 }
@@ -827,7 +903,13 @@ void AsstFindRangePanel::Changed() {
     if (dialog_) dialog_->UpdateState();
 }
 
-BOOL AsstFindRangePanel::IsReady() { return FieldId() != 0 && (Percent() || Count() >= 1) ? TRUE : FALSE; }
+BOOL AsstFindRangePanel::IsReady() {
+    // A summary needs one of its summaries chosen; its instance is made
+    // only when the find is.
+    const bool summaryChosen = ::SendMessageA(Item(kRangeSummary), CB_GETCURSEL, 0, 0) >= 0;
+    const bool keyed = FieldId() != 0 && (!NeedsSummary() || summaryChosen);
+    return keyed && (Percent() || Count() >= 1) ? TRUE : FALSE;
+}
 
 std::string AsstFindRangePanel::Readable() const {
     const uint32_t field = FieldId();
@@ -842,11 +924,11 @@ std::string AsstFindRangePanel::Readable() const {
 }
 
 void* AsstFindRangePanel::GetPanelData(int mode) {
-    if (mode != 2 || !FieldId()) return nullptr;
+    if (mode != 2 || !KeyField()) return nullptr;
     auto item = std::make_unique<AsstRankingItem>();
     item->choice = static_cast<uint16_t>(Choice());
     item->amount = Amount();
-    item->fieldId = FieldId();
+    item->fieldId = KeyField();
     return item.release();
 }
 
@@ -855,7 +937,27 @@ void AsstFindRangePanel::LoadItem(AsstQueryItem* item) {
     const auto* ranking = static_cast<const AsstRankingItem*>(item);
     ChooseRow(ranking->choice > 3 ? 0 : ranking->choice);
     SetAmount(ranking->amount);
-    ChooseField(ranking->fieldId);
+    const DocumentRecord* doc = dialog_->Document();
+    const uint32_t id = ranking->fieldId;
+    const uint16_t index = static_cast<uint16_t>(id & 0xFFFF);
+    if (FieldIdTable(id) != kTablePlacedCalc || !doc || !doc->calcInstances || index == 0 ||
+        index > doc->calcInstances->count) {
+        ChooseField(id);
+        return;
+    }
+    // A placed instance: its summary field, and the summary placed where
+    // the instance is (the last one when none is).
+    const CalcInstance placed = doc->calcInstances->entries[index - 1];
+    if (!ChooseField(placed.calculatedField)) return;
+    HWND combo = Item(kRangeSummary);
+    const LRESULT rows = ::SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    LRESULT match = rows - 1;
+    for (LRESULT row = 0; row < rows; ++row) {
+        const auto at = static_cast<size_t>(::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+        if (at < summaries_.size() && summaries_[at].view == placed.view && summaries_[at].part == placed.partCode)
+            match = row;
+    }
+    if (match >= 0) ChooseSummary(static_cast<int>(match));
 }
 
 BOOL AsstFindRangePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -871,8 +973,13 @@ BOOL AsstFindRangePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
         SetAmount(Count());
         return TRUE;
     }
+    if (id == kRangeField && code == LBN_SELCHANGE) {
+        FieldChosen();
+        Changed();
+        return TRUE;
+    }
     if ((id == kRangeCount && code == EN_CHANGE) || (id == kRangePercent && code == CBN_SELCHANGE) ||
-        (id == kRangeField && code == LBN_SELCHANGE)) {
+        (id == kRangeSummary && code == CBN_SELCHANGE)) {
         Changed();
         return TRUE;
     }
@@ -895,7 +1002,7 @@ BOOL AsstFindRangePanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 // ---- the order of the records found
 
 AsstFindSortPanel::AsstFindSortPanel(AFindAssistantDlg* dialog)
-    : ASqlAssPanel(kTemplateFindSortPanel, dialog, kSortTitle, kSortCaption), dialog_(dialog),
+    : AsstFindPanel(kTemplateFindSortPanel, dialog, kSortTitle, kSortCaption),
       request_(std::make_unique<FieldListRequest>()) {
     request_->table = dialog->MainTable() ? dialog->MainTable() : 1;
     request_->sets = &sort_;
@@ -947,8 +1054,21 @@ LRESULT AsstFindSortPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 }
 
 const ExpressionList* AsstFindSortPanel::Sort() {
-    // The pane stores the order it shows into the request's slot.
-    if (bound_) FldListHandleMessage(m_hWnd, IDOK, nullptr, 0);
+    // The pane stores the order it shows into the request's slot, made
+    // again only when the fields or directions shown changed.
+    std::vector<std::pair<LPARAM, int>> shown;
+    HWND chosen = ::GetDlgItem(m_hWnd, kSortChosen);
+    const LRESULT count = chosen ? ::SendMessageA(chosen, LVM_GETITEMCOUNT, 0, 0) : 0;
+    for (LRESULT i = 0; i < count; ++i) {
+        LVITEMA item{};
+        item.mask = LVIF_PARAM | LVIF_IMAGE;
+        item.iItem = static_cast<int>(i);
+        if (::SendMessageA(chosen, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
+            shown.emplace_back(item.lParam, item.iImage);
+    }
+    if (bound_ && (!madeFromShown_ || shown != madeFrom_)) FldListHandleMessage(m_hWnd, IDOK, nullptr, 0);
+    madeFrom_ = std::move(shown);
+    madeFromShown_ = true;
     return sort_ && sorts::SortListKeyCount(sort_) > 0 ? sort_ : nullptr;
 }
 
@@ -971,6 +1091,8 @@ void AsstFindSortPanel::ApplySort(const ExpressionList* sort) {
     if (sort_) exprDelS(sort_);
     sort_ = sort ? sorts::SortListCopy(sort) : nullptr;
     if (bound_) FldListShowChosen(m_hWnd, kSortChosen, kSortSummaries, request_.get());
+    // What the list shows now is checked key by key when it is next asked.
+    madeFromShown_ = false;
 }
 
 // ---- the formula
@@ -998,7 +1120,7 @@ private:
 };
 
 AsstFindFormulaPanel::AsstFindFormulaPanel(AFindAssistantDlg* dialog)
-    : ASqlAssPanel(kTemplateFindFormulaPanel, dialog, kFormulaTitle, kFormulaCaption), dialog_(dialog),
+    : AsstFindPanel(kTemplateFindFormulaPanel, dialog, kFormulaTitle, kFormulaCaption),
       doc_(dialog->Document()) {
     Create(kTemplateFindFormulaPanel, dialog);
 }
@@ -1091,7 +1213,7 @@ void AsstFindFormulaPanel::LoadItem(AsstQueryItem* item) {
 // ---- the SQL statement
 
 AsstFindSqlPanel::AsstFindSqlPanel(AFindAssistantDlg* dialog)
-    : ASqlAssPanel(kTemplateFindSqlPanel, dialog, kSqlTitle, kSqlCaption), dialog_(dialog) {
+    : AsstFindPanel(kTemplateFindSqlPanel, dialog, kSqlTitle, kSqlCaption) {
     Create(kTemplateFindSqlPanel, dialog);
 }
 
@@ -1200,15 +1322,7 @@ AFindAssistantDlg::AFindAssistantDlg(CWnd* parent, const FindAssistantStart& sta
 
 AFindAssistantDlg::~AFindAssistantDlg() {
     while (GetPanelCount() > 0) RemovePanelAt(GetPanelCount() - 1);
-    for (AsstFindConditionPanel* panel : conditions_) delete panel;
-    conditions_.clear();
-    delete namePanel_;
-    delete sqlPanel_;
-    delete rangePanel_;
-    delete duplicatesPanel_;
-    delete distinctPanel_;
-    delete formulaPanel_;
-    delete sortPanel_;
+    DeleteKindPanels();
     delete typePanel_;
     if (g_running == this) g_running = nullptr;
 }
@@ -1420,58 +1534,28 @@ AsstFindFieldPanel* AFindAssistantDlg::FieldPanel() const {
     return type_ == kFindTypeDuplicates ? duplicatesPanel_ : type_ == kFindTypeDistinct ? distinctPanel_ : nullptr;
 }
 
-void AFindAssistantDlg::DeleteFieldPanels() {
-    for (AsstFindFieldPanel** panel : {&duplicatesPanel_, &distinctPanel_}) {
-        TakeOut(*panel);
-        delete *panel;
-        *panel = nullptr;
-    }
+template <typename Panel>
+void AFindAssistantDlg::DeletePanel(Panel*& panel) {
+    TakeOut(panel);
+    delete panel;
+    panel = nullptr;
 }
 
 void AFindAssistantDlg::DeleteKindPanels() {
     while (GetPanelCount() > 1) RemovePanelAt(GetPanelCount() - 1);
     DeleteConditions();
-    DeleteSqlPanel();
-    DeleteRangePanel();
-    DeleteFieldPanels();
-    DeleteFormulaPanel();
-    DeleteSortPanel();
-    DeleteNamePanel();
-}
-
-void AFindAssistantDlg::DeleteSortPanel() {
-    TakeOut(sortPanel_);
-    delete sortPanel_;
-    sortPanel_ = nullptr;
+    DeletePanel(sqlPanel_);
+    DeletePanel(rangePanel_);
+    DeletePanel(duplicatesPanel_);
+    DeletePanel(distinctPanel_);
+    DeletePanel(formulaPanel_);
+    DeletePanel(sortPanel_);
+    DeletePanel(namePanel_);
 }
 
 void AFindAssistantDlg::AddSortPanel() {
     if (!sortPanel_) sortPanel_ = new AsstFindSortPanel(this);
     AddPanel(sortPanel_);
-}
-
-void AFindAssistantDlg::DeleteFormulaPanel() {
-    TakeOut(formulaPanel_);
-    delete formulaPanel_;
-    formulaPanel_ = nullptr;
-}
-
-void AFindAssistantDlg::DeleteRangePanel() {
-    TakeOut(rangePanel_);
-    delete rangePanel_;
-    rangePanel_ = nullptr;
-}
-
-void AFindAssistantDlg::DeleteSqlPanel() {
-    TakeOut(sqlPanel_);
-    delete sqlPanel_;
-    sqlPanel_ = nullptr;
-}
-
-void AFindAssistantDlg::DeleteNamePanel() {
-    TakeOut(namePanel_);
-    delete namePanel_;
-    namePanel_ = nullptr;
 }
 
 void AFindAssistantDlg::StartNew() {
@@ -1591,7 +1675,7 @@ bool AFindAssistantDlg::BuildFromSql(finds::FindRecord* slot, const std::string&
 bool AFindAssistantDlg::BuildRange(finds::FindRecord* slot, const std::string& name) {
     if (!rangePanel_ || !rangePanel_->IsReady()) return false;
     const int choice = rangePanel_->Choice() + 1;
-    const uint32_t field = rangePanel_->FieldId();
+    const uint32_t field = rangePanel_->KeyField();
     const uint32_t ascending = choice == finds::kLowestCount || choice == finds::kLowestPercent ? 1 : 0;
     ExpressionList* key = sorts::SortListFromFields(doc_, &field, 1, &ascending, 1);
     if (!key) return false;

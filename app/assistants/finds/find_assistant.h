@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document_records.h"
@@ -76,6 +77,10 @@ inline constexpr int kRangeSpin = 549;
 inline constexpr int kRangePercent = 551;
 inline constexpr int kRangeTable = 506;
 inline constexpr int kRangeField = 1000;
+// The summary a summary field is ranked by (where its value is taken), and
+// its label.
+inline constexpr int kRangeSummary = 143;
+inline constexpr int kRangeSummaryLabel = 142;
 // The formula panel: the formula editor's edit.
 inline constexpr int kFormulaText = 274;
 // The frame's own buttons.
@@ -106,11 +111,23 @@ inline constexpr int kMsgNotAFind = -9851;
 
 class AFindAssistantDlg;
 
+// What every panel of the assistant shares: the assistant it belongs to
+// and its controls by id.
+class AsstFindPanel : public ASqlAssPanel {
+public:
+    AsstFindPanel(UINT templateId, AFindAssistantDlg* dialog, UINT titleId, UINT stepCaptionId);
+
+protected:
+    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+
+    AFindAssistantDlg* dialog_;
+};
+
 // One numbered condition: a field of the current document, an operator
 // that suits its type, and the values typed into 566 (a list joined by the
 // list separator, a range as "low..high"). Panels after the first join
 // their condition with AND (515) or OR (516).
-class AsstFindConditionPanel : public ASqlAssPanel {
+class AsstFindConditionPanel : public AsstFindPanel {
 public:
     AsstFindConditionPanel(AFindAssistantDlg* dialog, int number);
     ~AsstFindConditionPanel() override;
@@ -153,14 +170,12 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     void TableChosen();
     void FieldChosen();
     void Changed();
     void UpdateAddButton();
     bool Condition(AsstPanelCondition* out) const;
 
-    AFindAssistantDlg* dialog_;
     int number_;
     bool added_ = false;
     bool entered_ = false;
@@ -168,7 +183,7 @@ private:
 };
 
 // The kind of find, and the named find (of the assistant's kind) to change.
-class AsstFindTypePanel : public ASqlAssPanel {
+class AsstFindTypePanel : public AsstFindPanel {
 public:
     AsstFindTypePanel(AFindAssistantDlg* dialog, bool newOnly);
     ~AsstFindTypePanel() override;
@@ -188,16 +203,14 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     void ShowDescription();
 
-    AFindAssistantDlg* dialog_;
     bool newOnly_;
     bool handling_ = false;
 };
 
 // The name to store the find under (535 on), and the find in words.
-class AsstFindNamePanel : public ASqlAssPanel {
+class AsstFindNamePanel : public AsstFindPanel {
 public:
     explicit AsstFindNamePanel(AFindAssistantDlg* dialog);
     ~AsstFindNamePanel() override;
@@ -214,7 +227,6 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     bool setting_ = false;
 };
 
@@ -222,7 +234,7 @@ private:
 // edits it, it is the statement the condition panels make, written again
 // each time the panel is shown; choosing a field in 1000 puts TABLE.FIELD
 // at the caret.
-class AsstFindSqlPanel : public ASqlAssPanel {
+class AsstFindSqlPanel : public AsstFindPanel {
 public:
     explicit AsstFindSqlPanel(AFindAssistantDlg* dialog);
     ~AsstFindSqlPanel() override;
@@ -241,11 +253,9 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     void TableChosen();
     void InsertField();
 
-    AFindAssistantDlg* dialog_;
     bool edited_ = false;
     bool setting_ = false;
 };
@@ -253,7 +263,7 @@ private:
 // The fields whose values the find compares between records: records
 // that share their values with another (31014, 544 leaving the first of
 // each out), or one record of each set of values (31015).
-class AsstFindFieldPanel : public ASqlAssPanel {
+class AsstFindFieldPanel : public AsstFindPanel {
 public:
     AsstFindFieldPanel(AFindAssistantDlg* dialog, bool duplicates);
     ~AsstFindFieldPanel() override;
@@ -274,18 +284,17 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     void Move(int from, int to, LRESULT row);
     void Changed();
 
-    AFindAssistantDlg* dialog_;
     bool duplicates_;
 };
 
 // The records with the highest or lowest values of a field: a count of
 // them (rows 0 and 2 of 547) or a percentage of the found records (rows 1
-// and 3).
-class AsstFindRangePanel : public ASqlAssPanel {
+// and 3). A summary field that cannot be a key itself is ranked by one of
+// its placed instances, chosen in 143.
+class AsstFindRangePanel : public AsstFindPanel {
 public:
     explicit AsstFindRangePanel(AFindAssistantDlg* dialog);
     ~AsstFindRangePanel() override;
@@ -301,10 +310,16 @@ public:
     // The count (at least 1) or the percentage (0 to 100) as the choice uses.
     uint32_t Amount() const;
     uint32_t FieldId() const;
+    // The field the records are ranked by: the chosen field, or for a
+    // summary that is no key the instance of the summary chosen in 143
+    // (made on first use); 0 when there is none.
+    uint32_t KeyField() const;
     // What the user chooses, as the controls take it.
     void ChooseRow(int row);
     void SetAmount(uint32_t amount);
     bool ChooseField(uint32_t fieldId);
+    // The row of 143; false when there is no such row.
+    bool ChooseSummary(int row);
 
 protected:
     BOOL OnInitDialog() override;
@@ -312,18 +327,28 @@ protected:
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
-    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     bool Percent() const { return Choice() % 2 == 1; }
     void ShowAmountControls();
     uint32_t Count() const;
     void Changed();
+    // The document's summary fields that may be ranked, after the others.
+    void AddSummaryFields();
+    // 143 filled with the chosen field's summaries, shown when it has any.
+    void FieldChosen();
+    bool NeedsSummary() const;
 
-    AFindAssistantDlg* dialog_;
+    // Where each row of 143 takes the summary: a view (0: the whole table)
+    // and the part the summary is placed in.
+    struct SummaryChoice {
+        uint32_t view;
+        uint16_t part;
+    };
+    std::vector<SummaryChoice> summaries_;
 };
 
 // The order of the records found: the field list's pane over the
 // document's tables, its chosen fields becoming the find's sort.
-class AsstFindSortPanel : public ASqlAssPanel {
+class AsstFindSortPanel : public AsstFindPanel {
 public:
     explicit AsstFindSortPanel(AFindAssistantDlg* dialog);
     ~AsstFindSortPanel() override;
@@ -331,6 +356,8 @@ public:
     // At least one field in the order.
     BOOL IsReady() override;
     // The order as chosen now (owned by the panel), null without fields.
+    // It is made again only after the order shown changed, so that a field
+    // that cannot be a key is named to the user once.
     const ExpressionList* Sort();
     // The order in words; empty without fields.
     std::string Readable();
@@ -344,10 +371,12 @@ protected:
 private:
     bool ForPane(UINT message, WPARAM wParam, LPARAM lParam) const;
 
-    AFindAssistantDlg* dialog_;
     ExpressionList* sort_ = nullptr;
     std::unique_ptr<FieldListRequest> request_;
     bool bound_ = false;
+    // The fields and directions shown when sort_ was last made from them.
+    std::vector<std::pair<LPARAM, int>> madeFrom_;
+    bool madeFromShown_ = false;
 };
 
 class FindFormulaPage;
@@ -355,7 +384,7 @@ class FindFormulaPage;
 // The records for which a formula over the main table's fields is true,
 // typed in the formula editor (its lists insert names, operators and
 // functions at the caret).
-class AsstFindFormulaPanel : public ASqlAssPanel {
+class AsstFindFormulaPanel : public AsstFindPanel {
 public:
     explicit AsstFindFormulaPanel(AFindAssistantDlg* dialog);
     ~AsstFindFormulaPanel() override;
@@ -376,7 +405,6 @@ protected:
     BOOL OnInitDialog() override;
 
 private:
-    AFindAssistantDlg* dialog_;
     DocumentRecord* doc_ = nullptr;
     uint8_t* formula_ = nullptr;  // the editor's slot; stays empty here
     std::unique_ptr<FormulaBlock> block_;
@@ -456,12 +484,9 @@ private:
     void ShowButton(int id, bool on);
     void TakeOut(ASqlAssPanel* panel);
     void DeleteConditions();
-    void DeleteNamePanel();
-    void DeleteSqlPanel();
-    void DeleteRangePanel();
-    void DeleteFieldPanels();
-    void DeleteFormulaPanel();
-    void DeleteSortPanel();
+    // Takes the panel out of the frame, deletes it and forgets it.
+    template <typename Panel>
+    void DeletePanel(Panel*& panel);
     // The sort panel (made on first use) into the frame.
     void AddSortPanel();
     // Empties the frame but the kind panel and deletes every other panel.

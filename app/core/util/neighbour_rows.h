@@ -125,8 +125,10 @@ public:
     // Starts a new record-state block (the old one freed) and refreshes the
     // row state.
     virtual void ViewNewRecordState(void* /*view*/) {}
-    // Builds the page and its records; the redisplay of a grid view.
+    // Builds the page and its records.
     virtual void ViewBuildPage(void* /*view*/) {}
+    // Shows the view's records afresh where it stands, over the page cache
+    // it keeps: the current record read again and the shown rows rebuilt.
     virtual void ViewRedisplay(void* /*view*/) {}
     // Shows a kept row as the current record (ViewShowRecord).
     virtual void ViewShowRecord(void* /*view*/, const RecPosBufferData* /*row*/) {}

@@ -75,7 +75,8 @@ public:
                 Append(u);
             }
             if (fresh == 0) continue;  // the record is gone: the unit is left out
-            RecordValues values{run_->doc, run_->main, reinterpret_cast<RecordBuffer*>(record_.data())};
+            RecordValues values{run_->doc, run_->main, reinterpret_cast<RecordBuffer*>(record_.data()),
+                                run_->keyFigures};
             uint8_t* k = nullptr;
             if (const int s = exprEvalS(keys_, &KeyFieldValue, &values, &k); s != 0 || !k) return s ? s : -1;
             u->key.assign(k, k + exprSizeS(keys_));

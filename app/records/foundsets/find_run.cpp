@@ -14,6 +14,8 @@
 #include "find_list.h"
 #include "find_record.h"
 #include "find_services.h"
+#include "formula_block.h"
+#include "formulas.h"
 #include "neighbours.h"
 #include "open_results.h"
 #include "platform/win_dialogs.h"
@@ -28,6 +30,7 @@
 #include "sort_services.h"
 #include "summary_caches.h"
 #include "summary_values.h"
+#include "value_sizes.h"
 #include "view_context.h"
 #include "view_data_state.h"
 #include "vlmrexpr.h"
@@ -86,9 +89,87 @@ ExpressionList* CopyList(const ExpressionList* list) {
     return copy;
 }
 
+namespace {
+
+// A calculation of the record's own fields (no summary of records): its
+// formula run over the record.
+const FieldRecord* PerRecordCalculation(DocumentRecord* doc, uint32_t fieldId) {
+    if (FieldIdTable(fieldId) != kTableCalculated) return nullptr;
+    const FieldRecord* f = schema::FldGetById(doc, fieldId);
+    return f && f->formula && !schema::FormulaSummarisesRecords(f->formula) ? f : nullptr;
+}
+
+int CalculatedKeyValue(const FieldRecord* f, void* destination, uint32_t* blank, void* user) {
+    ExprResult result{};
+    if (const int s = exprEval(FormulaCode(f->formula), &result, &KeyFieldValue, nullptr, user)) return s;
+    *blank = result.blank || !result.value ? 1 : 0;
+    if (*blank) return 0;
+    void* target = *static_cast<void**>(destination);
+    if ((f->dataType & 0xFFFF) != schema::kTypeText) {
+        std::memcpy(target, result.value, result.length);
+        return 0;
+    }
+    // Cut to the field's size, as the key holds it.
+    const uint32_t n = std::min<uint32_t>(result.length, f->storageSize);
+    std::memcpy(target, result.value, n);
+    static_cast<char*>(target)[n] = '\0';
+    exprFieldTextLength(target, n);
+    return 0;
+}
+
+// The calculated field a summary field (or a placed instance) computes.
+const FieldRecord* SummarisedField(DocumentRecord* doc, uint32_t fieldId) {
+    if (FieldIdTable(fieldId) == kTablePlacedCalc) {
+        const CalcInstance* placed = schema::DocGetAlias(doc, fieldId);
+        if (!placed) return nullptr;
+        fieldId = placed->calculatedField;
+    }
+    return schema::FldGetById(doc, fieldId);
+}
+
+std::string FigureKey(const std::string& identity, uint32_t fieldId) {
+    std::string key = identity;
+    key.append(reinterpret_cast<const char*>(&fieldId), 4);
+    return key;
+}
+
+// A summary field's figure for the record, as taken before the ranking.
+int FigureKeyValue(const RecordValues* v, uint32_t fieldId, void* destination, uint32_t* blank) {
+    *blank = 1;
+    const TableRecord* t = schema::DocGetTable(v->doc, v->table);
+    if (!t) return 0;
+    const auto at = v->figures->find(FigureKey(RecordIdentity(t, reinterpret_cast<const uint8_t*>(v->record)), fieldId));
+    if (at == v->figures->end() || (at->second[0] & kValueBlankFlag)) return 0;
+    const FieldRecord* f = SummarisedField(v->doc, fieldId);
+    if (!f) return 0;
+    *blank = 0;
+    const std::vector<uint8_t>& figure = at->second;
+    void* target = *static_cast<void**>(destination);
+    if ((f->dataType & 0xFFFF) == schema::kTypeText) {
+        const size_t room = std::min<size_t>(f->storageSize, figure.size() - 1);
+        const size_t n = strnlen(reinterpret_cast<const char*>(figure.data() + 1), room);
+        std::memcpy(target, figure.data() + 1, n);
+        static_cast<char*>(target)[n] = '\0';
+        exprFieldTextLength(target, static_cast<uint32_t>(n));
+    } else {
+        const size_t size = records::FixedValueSize(f->dataType & 0xFFFF);
+        if (!size || figure.size() < 1 + size) {
+            *blank = 1;
+            return 0;
+        }
+        std::memcpy(target, figure.data() + 1, size);
+    }
+    return 0;
+}
+
+}  // namespace
+
 // Key values for the expression library: texts cut to the field's size.
 int KeyFieldValue(uint32_t fieldId, void* destination, uint32_t* blank, void* user) {
     const auto* v = static_cast<const RecordValues*>(user);
+    if (v->figures && SumIsSummaryField(v->doc, fieldId)) return FigureKeyValue(v, fieldId, destination, blank);
+    if (const FieldRecord* calculated = PerRecordCalculation(v->doc, fieldId))
+        return CalculatedKeyValue(calculated, destination, blank, user);
     const FieldRecord* f = nullptr;
     const void* value = ValueOf(v, fieldId, &f);
     *blank = value ? 0 : 1;
@@ -142,9 +223,11 @@ uint32_t IdentitySize(const TableRecord* table) {
 
 // The image's record id (a key may be wider than a record number), as far
 // as it names the record.
-std::string ImageId(const Run* run, const uint8_t* image) {
-    std::string id = rows::RecordKey(run->table, image + 1, run->table->recordImageSize - 1u);
-    if (rows::RecordIdSize(run->table) == id.size()) id.resize(IdentitySize(run->table));
+std::string ImageId(const Run* run, const uint8_t* image) { return RecordIdentity(run->table, image + 1); }
+
+std::string RecordIdentity(const TableRecord* table, const uint8_t* record) {
+    std::string id = rows::RecordKey(table, record, table->recordImageSize - 1u);
+    if (rows::RecordIdSize(table) == id.size()) id.resize(IdentitySize(table));
     return id;
 }
 
@@ -287,7 +370,7 @@ int SourceFetch(void* context, const void** key, const void** data) {
             return r > 0 ? 1 : r;
         }
         if (Stopped(run)) return e->status = kStopped;
-        RecordValues values{run->doc, run->main, rows::ImageRecordOf(src->image.data())};
+        RecordValues values{run->doc, run->main, rows::ImageRecordOf(src->image.data()), run->keyFigures};
         if (src->keep && !src->keep->count(ImageId(run, src->image.data()))) continue;
         if (e->engineFind && !(e->flags & kRunNoTest)) {
             int matched = 0;
@@ -519,6 +602,72 @@ int RunSummaryConditions(Run* run, FindRunEntry* e, uint32_t* sortFile, uint32_t
     return status;
 }
 
+// The summary fields a key list names (each once).
+std::vector<uint32_t> SummaryKeyFields(DocumentRecord* doc, ExpressionList* keys) {
+    struct Walk {
+        DocumentRecord* doc;
+        std::vector<uint32_t> fields;
+    } walk{doc, {}};
+    if (!keys) return {};
+    exprFindFldS(
+        keys,
+        [](uint8_t* operands, void* user) -> int {
+            auto* w = static_cast<Walk*>(user);
+            uint32_t fieldId = 0;
+            std::memcpy(&fieldId, operands + 1, 4);
+            if (SumIsSummaryField(w->doc, fieldId) &&
+                std::find(w->fields.begin(), w->fields.end(), fieldId) == w->fields.end())
+                w->fields.push_back(fieldId);
+            return 0;
+        },
+        &walk);
+    return walk.fields;
+}
+
+// A stage whose keys name summary fields: their figures are computed over
+// the records found so far, in the order they were found in (a group of
+// breaks counts the runs of that order), and taken for each record before
+// the records are sorted by them. Those records are shown to the summaries
+// as the view's found set for the time of the computation.
+int TakeKeyFigures(Run* run, ExpressionList* keys, KeyFigures* figures) {
+    ViewDataState* state = run->state;
+    const FoundSetEntry* main = run->base ? FoundSetEntryOf(run->base, run->main) : nullptr;
+    if (!main) return kRunFailed;
+    const std::vector<uint32_t> fields = SummaryKeyFields(run->doc, keys);
+    for (uint32_t field : fields) {
+        uint16_t group = 0;
+        if (!SumEnsureField(state, SumConditionTarget(state, field, &group))) return kOutOfMemory;
+    }
+    FoundSet* shown = state->foundSet;
+    const uint16_t flags = state->flags;
+    ViewDataStateSetFoundSet(state, run->base);
+    // The walk reads the records as the view would.
+    state->flags = static_cast<uint16_t>(state->flags & ~kStateFilling);
+    int status = SumComputeAll(state);
+    std::vector<uint8_t> image(run->imageSize, 0);
+    for (uint32_t n = 1; status == 0 && n <= main->count; ++n) {
+        if (Stopped(run)) status = kStopped;
+        else status = ReadSort(main->sortFile, n, image.data());
+        if (status != 0) break;
+        const std::string id = ImageId(run, image.data());
+        for (uint32_t field : fields) {
+            uint16_t group = 0;
+            const uint32_t target = SumConditionTarget(state, field, &group);
+            std::vector<uint8_t> figure(1 + schema::kValueCapacity, 0);
+            if (SumValueAt(state, target, group, n, figure.data(), static_cast<int>(figure.size())) != 1)
+                figure[0] = kValueBlankFlag;
+            const FieldRecord* f = SummarisedField(run->doc, field);
+            const bool text = f && (f->dataType & 0xFFFF) == schema::kTypeText;
+            figure.resize(text ? 2 + strnlen(reinterpret_cast<const char*>(figure.data() + 1), figure.size() - 2)
+                               : 1 + 8);
+            (*figures)[FigureKey(id, field)] = std::move(figure);
+        }
+    }
+    state->flags = flags;
+    ViewDataStateSetFoundSet(state, shown);
+    return status;
+}
+
 // Runs one entry into the work copy of its table.
 int ExecEntry(Run* run, FindRunEntry* e, FoundSet* set) {
     FoundSetEntry* work = &e->work[run->main - 1];
@@ -589,7 +738,13 @@ int Fill(Run* run, FindRunEntry* list, FoundSet* set) {
     // Later entries build on the set; the run itself keeps its own base.
     FoundSet* base = run->base;
     const bool fromCurrent = run->fromCurrent;
+    KeyFigures figures;
     for (FindRunEntry* e = list; e && status == 0; e = e->next) {
+        if (e->summaryKeys) {
+            status = TakeKeyFigures(run, e->sortKeys, &figures);
+            if (status != 0) break;
+            run->keyFigures = &figures;
+        }
         status = ExecEntry(run, e, set);
         if (status != 0) break;
         // The special kinds filter the records found, sorted by their key.
@@ -612,7 +767,9 @@ int Fill(Run* run, FindRunEntry* list, FoundSet* set) {
         if (!FoundSetIsOpen(set, run->main)) FoundSetNoteCounted(set, run->main);
         run->base = set;
         run->fromCurrent = true;
+        run->keyFigures = nullptr;
     }
+    run->keyFigures = nullptr;
     run->base = base;
     run->fromCurrent = fromCurrent;
     run->dialogs->DlgProgressClose();
@@ -629,20 +786,31 @@ void Report(const Run& run, int status, uint16_t table) {
     app::ReportError(&record);
 }
 
-// The table of every key field of a list; 0 when they span tables.
-uint16_t KeysTable(ExpressionList* keys, uint16_t main) {
+// The table of every key field of a list; 0xFFFF when they span tables. A
+// calculation of the record's own fields counts with the table its formula
+// reads; a summary of records counts with the main table (a stage of its
+// own computes it over the records found).
+uint16_t KeysTable(DocumentRecord* doc, ExpressionList* keys, uint16_t main) {
     if (!keys) return main;
     struct Walk {
+        DocumentRecord* doc;
+        uint16_t main;
         uint16_t table = 0;
         bool mixed = false;
-    } walk;
+    } walk{doc, main};
     exprFindFldS(
         keys,
         [](uint8_t* operands, void* user) -> int {
             auto* w = static_cast<Walk*>(user);
             uint32_t fieldId = 0;
             std::memcpy(&fieldId, operands + 1, 4);
-            const uint16_t t = FieldIdTable(fieldId);
+            uint16_t t = FieldIdTable(fieldId);
+            if (const FieldRecord* f = PerRecordCalculation(w->doc, fieldId)) {
+                const uint16_t based = FormulaBaseTable(f->formula);
+                t = based ? based : w->main;
+            } else if (SumIsSummaryField(w->doc, fieldId)) {
+                t = w->main;  // its figures over the records found rank them
+            }
             if (w->table && w->table != t) w->mixed = true;
             w->table = t;
             return 0;
@@ -837,7 +1005,7 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
         run.fromCurrent = !(stale && current->mainTable == run.main);
     }
     for (ExpressionList* keys : {record ? record->specialKeys : nullptr, record ? record->topKey : nullptr}) {
-        const uint16_t t = KeysTable(keys, run.main);
+        const uint16_t t = KeysTable(run.doc, keys, run.main);
         if (t != run.main) {
             if (!(flags & kRunQuiet)) Report(run, kKeysOutsideMain, t);
             return kKeysOutsideMain;
@@ -879,6 +1047,26 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
         return 0;
     }
     if (!head) FindEntryNew(run.doc, run.main, run.main, nullptr, nullptr, &head, &tail);
+    // A special key naming summary fields: the records are found first, in
+    // the order of the sort, and a stage of their own ranks them by the
+    // figures computed over them.
+    const bool topKey = record && record->topType != finds::kTopNone && record->topKey;
+    if (special && !SummaryKeyFields(run.doc, topKey ? record->topKey : record->specialKeys).empty()) {
+        // The figures follow the records by their ids: a table whose
+        // records have none cannot be ranked by them.
+        if (rows::RecordIdSize(run.table) == 0) {
+            FindRunListFree(head);
+            if (!(flags & kRunQuiet)) Report(run, kKeysOutsideMain, kTableCalculated);
+            return kKeysOutsideMain;
+        }
+        if (sort && viewbind::ListAppendAll(&tail->sortKeys, sort) != 0) {
+            FindRunListFree(head);
+            return kOutOfMemory;
+        }
+        if (tail->sortKeys) tail->keySize = static_cast<uint16_t>(exprSizeS(tail->sortKeys));
+        FindEntryNew(run.doc, run.main, run.main, nullptr, nullptr, &head, &tail);
+        tail->summaryKeys = true;
+    }
     // A special find sorts on its key first, then on the sort.
     if (special && SetSpecialKeys(run.doc, record, tail) != 0) {
         FindRunListFree(head);

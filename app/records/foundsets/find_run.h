@@ -65,6 +65,10 @@ struct FindRunEntry {
     // computed over the records the entry reads, and each record is tested
     // with the figures of its groups.
     bool summaryConditions = false;
+    // Its special keys name summary fields: the records found so far are
+    // its base, and their figures, computed over them in their order, are
+    // the keys' values.
+    bool summaryKeys = false;
     std::vector<FoundSetEntry> work;      // table t at index t - 1
     std::vector<uint8_t> keyBuffer;
     std::vector<uint8_t> recordBuffer;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -19,6 +20,11 @@ namespace foundsets {
 
 struct FindRunEntry;
 
+// The figures of summary fields per record, taken before a run ranks the
+// records by them: keyed by the record's identity (RecordIdentity) then the
+// field id's four bytes; each a null-flag byte, then the value.
+using KeyFigures = std::unordered_map<std::string, std::vector<uint8_t>>;
+
 // What one run works on.
 struct Run {
     DocumentRecord* doc = nullptr;
@@ -29,6 +35,7 @@ struct Run {
     FoundSet* base = nullptr;          // the records already found
     bool fromCurrent = false;
     app::DialogKitServices* dialogs = nullptr;
+    const KeyFigures* keyFigures = nullptr;  // while a stage ranks by summaries
 };
 
 // The record a key or a condition is evaluated on.
@@ -36,6 +43,7 @@ struct RecordValues {
     DocumentRecord* doc;
     uint16_t table;
     RecordBuffer* record;
+    const KeyFigures* figures = nullptr;  // summary fields' values, when keyed by them
 };
 
 // Field values of a record for exprEvalS (user data: RecordValues).
@@ -49,6 +57,8 @@ bool Stopped(Run* run);
 // The record id of a main-table image, as far as it names the record (a
 // cache's place in its ids is left out).
 std::string ImageId(const Run* run, const uint8_t* image);
+// The same for a table record (the bytes after an image's state byte).
+std::string RecordIdentity(const TableRecord* table, const uint8_t* record);
 // The record ids an engine find selects in the run's table (a later stage
 // keeps the records found so far that are in this set), in ImageId's form:
 // whole (the sort file's entries are as wide as the table's ids) but for a

@@ -91,6 +91,10 @@ void SetRecordNumberHook(void* view, int32_t number) {
     if (view) BrowseOf(view).pendingRecord = number;
 }
 void ShowRecordHook(void*, const app::RecPosBufferData* row) { ViewShowRecord(row, 0); }
+// The core redisplays the current view only.
+void RedisplayHook(void* view) {
+    if (view && view == app::CurrentView().view) ViewRedisplayRecords();
+}
 void RedrawRowsHook(void*) {
     if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, FALSE);
 }
@@ -207,6 +211,7 @@ void InstallBrowse() {
     hooks.setRecordNumber = &SetRecordNumberHook;
     hooks.showRecord = &ShowRecordHook;
     hooks.redrawRows = &RedrawRowsHook;
+    hooks.redisplay = &RedisplayHook;
     hooks.foundSet = &FoundSetHook;
     hooks.moveAlongPath = &MoveAlongPathHook;
     hooks.panelOrderedMove = &PanelOrderedMove;

@@ -142,9 +142,7 @@ void ShowWritten(TableRecord* written, const uint8_t* image, RecordWrite what,
     if (what == RecordWrite::kDeleted && std::find(tables.begin(), tables.end(), main) != tables.end())
         LetDeletedGo(doc, row, main, written, image, id);
     // The rows are read again, the cached records with them.
-    app::Neighbour().records->RowReload(row);
-    if (pane) ViewSyncRowsToWindow(true, true);
-    SendToFieldObjects(views::OM_RELOADVALUE, kLoadFromRow, reinterpret_cast<LPARAM>(row));
+    ViewRedisplayRecords();
 }
 
 }  // namespace

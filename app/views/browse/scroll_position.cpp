@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "current_record.h"
+#include "edit_snapshot.h"
 #include "layout/units.h"
 #include "layout/view_instance.h"
 #include "neighbours.h"
@@ -268,6 +269,17 @@ void ViewSyncRowsToWindow(bool force, bool rebuild) {
     if (!LayoutIsForm()) SetScrollRange(pane, SB_VERT, 0, (rowHeight + 160) / 320, FALSE);
     // The ranges placed the thumbs by the origin; a list's rows place them.
     if (changed || force || !LayoutIsForm()) ViewSetScrollPosition(&p, true, true);
+}
+
+void ViewRedisplayRecords() {
+    Row* row = CurrentRow();
+    HWND pane = Pane();
+    if (!CurrentInstance() || !row) return;
+    if (pane) InvalidateRect(pane, nullptr, TRUE);
+    // What is typed stays: the edit's commit compares it with the file.
+    if (!editing::EditSnapshotOf()) app::Neighbour().records->RowReload(row);
+    if (pane) ViewSyncRowsToWindow(true, true);
+    SendToFieldObjects(views::OM_RELOADVALUE, kLoadFromRow, reinterpret_cast<LPARAM>(row));
 }
 
 bool ViewContentFitsWindow() {

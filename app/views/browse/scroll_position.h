@@ -44,6 +44,11 @@ int32_t VerticalThumb(const RowPos& position, int32_t rowHeight, uint16_t estima
 void ViewSetScrollPosition(const RowPos* position, bool force, bool redraw);
 // Holds the rows the window shows, recomputes the estimate and the bars.
 void ViewSyncRowsToWindow(bool force, bool rebuild);
+// Shows the view's records afresh where it stands: the current row read
+// again from the tables (unless an edit of it is pending), the rows the
+// window shows built again, the field objects reloaded and the pane
+// invalidated.
+void ViewRedisplayRecords();
 
 // How page rows are built into memory and released; null members use the
 // view's page table (a row exists up to its last page when known).

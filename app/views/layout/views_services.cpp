@@ -183,6 +183,9 @@ public:
     void ViewRepaintRows(void* view) override {
         if (Hooks().redrawRows) Hooks().redrawRows(view);
     }
+    void ViewRedisplay(void* view) override {
+        if (Hooks().redisplay) Hooks().redisplay(view);
+    }
     void ViewBuildPage(void* view) override {
         if (PageHooks().build) PageHooks().build(view);
     }

@@ -32,6 +32,9 @@ struct BrowseViewHooks {
     void (*setRecordNumber)(void* view, int32_t number) = nullptr;
     void (*showRecord)(void* view, const app::RecPosBufferData* row) = nullptr;
     void (*redrawRows)(void* view) = nullptr;
+    // Shows the view's records afresh where it stands (its page rows built
+    // again from the tables).
+    void (*redisplay)(void* view) = nullptr;
     app::FoundSetData* (*foundSet)(const void* view) = nullptr;
     // Moves a row's table `to` to its first (mode 0) or next (mode 1)
     // record under its parent `from`; 1 when a record was reached.

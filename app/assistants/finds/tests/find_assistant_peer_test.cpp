@@ -2,6 +2,7 @@
 // finds it builds from condition panels select the records sqlite3's WHERE
 // selects; stored under a name they come back into the panels; refusals and
 // nothing found leave the document's finds as they were.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -340,6 +341,67 @@ TEST_F(FindAssistant, AFurtherConditionIsNotOfferedTheFieldsOfItsAndGroup) {
     EXPECT_EQ(Run(true), IDCANCEL);
     EXPECT_EQ(offered, (std::vector<bool>{true, false})) << "ITEM lies before the OR, AMOUNT in the group";
     EXPECT_TRUE(host.runs.empty());
+}
+
+// Tab as the program's message loop hands it out (each window up from the
+// focus may take it first): from inside a panel, also from the formula
+// editor nested in one, it goes on to the frame's buttons and around into
+// the panel again, never round the panel alone.
+TEST_F(FindAssistant, TabLeavesAPanelForTheFramesButtonsAndComesBack) {
+    // Where Tab goes from `start` until it is back there: the frame's
+    // controls by id, and whether it came back.
+    struct Walked {
+        std::string what;
+        std::vector<int> frameIds;
+        std::string seen;
+        bool back = false;
+    };
+    const auto tabWalk = [](const char* what, HWND dialog, HWND start) {
+        Walked w;
+        w.what = what;
+        ::SetFocus(start);
+        for (int i = 0; i < 40 && start; ++i) {
+            MSG tab{::GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+            if (!CWnd::WalkPreTranslateTree(nullptr, &tab)) {
+                TranslateMessage(&tab);
+                DispatchMessageA(&tab);
+            }
+            HWND focus = ::GetFocus();
+            if (!focus || !IsChild(dialog, focus)) break;
+            const bool ofFrame = GetParent(focus) == dialog;
+            w.seen += std::to_string(GetDlgCtrlID(focus)) + (ofFrame ? "f " : " ");
+            if (ofFrame) w.frameIds.push_back(GetDlgCtrlID(focus));
+            if ((w.back = focus == start)) break;
+        }
+        return w;
+    };
+    std::vector<Walked> walks;
+    platform::AnswerDialog(
+        asst::kTemplateFindAssistant,
+        {DialogStep::Run([&](HWND dialog) {
+             walks.push_back(
+                 tabWalk("the kind panel", dialog, GetDlgItem(Dialog().TypePanel()->m_hWnd, asst::kFindTypeNew)));
+             ChooseKind(asst::kFindTypeFormula);
+             Dialog().SelectPanel(Dialog().IndexOfPanel(Dialog().FormulaPanel()));
+             HWND formula = nullptr;
+             EnumChildWindows(
+                 Dialog().FormulaPanel()->m_hWnd,
+                 [](HWND w, LPARAM found) {
+                     if (GetDlgCtrlID(w) == asst::kFormulaText) *reinterpret_cast<HWND*>(found) = w;
+                     return TRUE;
+                 },
+                 reinterpret_cast<LPARAM>(&formula));
+             walks.push_back(tabWalk("the formula editor", dialog, formula));
+         }),
+         DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(Run(true), IDCANCEL);
+    ASSERT_EQ(walks.size(), 2u);
+    for (const Walked& w : walks) {
+        SCOPED_TRACE(w.what);
+        EXPECT_TRUE(w.back) << "Tab did not come back: " << w.seen;
+        EXPECT_NE(std::find(w.frameIds.begin(), w.frameIds.end(), IDCANCEL), w.frameIds.end()) << w.seen;
+        EXPECT_NE(std::find(w.frameIds.begin(), w.frameIds.end(), IDC_PANEL_NEXT), w.frameIds.end()) << w.seen;
+    }
 }
 
 TEST_F(FindAssistant, AllRecordsRunsTheViewOverEveryRecordAndStoresNothing) {

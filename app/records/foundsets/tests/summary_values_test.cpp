@@ -585,6 +585,75 @@ TEST_F(SummaryValues, AFindOnASummaryOfAViewWithoutGroupsTestsTheWholeFigure) {
     EXPECT_TRUE(reported_.empty());
 }
 
+// Highest, lowest and distinct records by a summary field: the records are
+// found first in the order of the sort, the field's figures computed over
+// them per item, and the records ranked by their item's figure (ties of the
+// n-th stay), as sqlite3 ranks its GROUP BY over the same rows. Stop while
+// the figures are computed keeps the found set.
+TEST_F(SummaryValues, SpecialFindsByASummaryKeepWhatSqlitesGroupBySelects) {
+    const uint16_t items = ItemGroup();
+    ASSERT_NE(foundsets::SumMapForFields(state_, items, ids_), nullptr);
+    const auto ranked = [](const char* where, const char* aggregate, const char* direction,
+                           const std::string& nth) {
+        const std::string figures = std::string("(SELECT ORDNO, ITEM, (SELECT ") + aggregate +
+                                    " FROM orders i WHERE i.ITEM = o.ITEM AND " + where + ") AS T FROM orders o WHERE " +
+                                    where + ")";
+        return "SELECT ORDNO FROM " + figures + " WHERE T " + (direction[0] == 'D' ? ">=" : "<=") +
+               " (SELECT T FROM " + figures + " ORDER BY T " + direction + " LIMIT 1 OFFSET " + nth +
+               ") ORDER BY T " + direction + ", ITEM, ORDNO";
+    };
+    const struct {
+        const char* name;
+        Request request;
+        const char* field;
+        uint8_t top;  // none: one record of each figure
+        uint16_t count;
+        std::string query;
+    } cases[] = {
+        {"one record of each item's total", {{kOrdersTable, "ORDNO", ">0"}}, "S2", finds::kTopNone, 0,
+         "SELECT MIN(ORDNO) FROM orders GROUP BY ITEM ORDER BY SUM(AMOUNT), ITEM"},
+        {"top 2 by the item's total of amounts over 500", {{kOrdersTable, "AMOUNT", ">500"}}, "S2",
+         finds::kTopCount, 2, ranked("AMOUNT > 500", "SUM(AMOUNT)", "DESC", "1")},
+        {"lowest 30 percent by the item's average", {{kOrdersTable, "ORDNO", ">0"}}, "S3", finds::kLowestPercent,
+         30, ranked("ORDNO > 0", "AVG(AMOUNT)", "ASC", "(SELECT MAX(1, COUNT(*) * 30 / 100) - 1 FROM orders)")},
+        {"top 1 by the item's smallest amount", {{kOrdersTable, "AMOUNT", "<300"}}, "S4", finds::kTopCount, 1,
+         ranked("AMOUNT < 300", "MIN(AMOUNT)", "DESC", "0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t n = TypeFind({c.request});
+        ASSERT_NE(n, 0);
+        finds::FindRecord* f = FindAt(doc_, n);
+        if (c.top == finds::kTopNone) {
+            f->specialKind = finds::kSpecialDistinct;
+            f->specialKeys = SortOn({{c.field, true}});
+        } else {
+            f->topKey = SortOn({{c.field, true}});
+            f->topType = c.top;
+            f->topCount = c.count;
+        }
+        ASSERT_EQ(Run(n, {{"ITEM", true}, {"ORDNO", true}}), 0);
+        const std::vector<int> want = SqliteOrdered(c.query);
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(Walk(), want);
+        EXPECT_EQ(FoundCount(), static_cast<int32_t>(want.size()));
+        FindRelease(doc_, n);
+    }
+    const int32_t before = FoundCount();
+    const uint16_t n = TypeFind({{{kOrdersTable, "ORDNO", ">0"}}});
+    finds::FindRecord* f = FindAt(doc_, n);
+    f->topKey = SortOn({{"S2", true}});
+    f->topType = finds::kTopCount;
+    f->topCount = 3;
+    progress_.waitPhase = foundsets::kPhaseSummaries;
+    progress_.stopAt = 1;
+    EXPECT_EQ(Run(n, {{"ITEM", true}, {"ORDNO", true}}), foundsets::kStopped);
+    progress_.stopAt = progress_.waitPhase = 0;
+    EXPECT_EQ(FoundCount(), before);
+    FindRelease(doc_, n);
+    EXPECT_TRUE(reported_.empty());
+}
+
 // Summaries of summaries come in later passes: the largest and smallest
 // item total over the whole set, and the largest of the largest (a third
 // pass), as sqlite3 gives them over its GROUP BY; Stop in a later pass

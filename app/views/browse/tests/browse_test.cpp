@@ -813,6 +813,69 @@ TEST_F(BrowseScrollTest, HeldPageRowsFollowTheWindow) {
     EXPECT_EQ(browse::CurrentBrowse()->heldLast, 1);
 }
 
+// A view that keeps its pages is prepared for browsing again by a
+// redisplay where it stands: the current record read afresh (what another
+// program wrote shows, what is typed stays) and a list's shown rows built
+// again.
+TEST_F(BrowseScrollTest, PreparingAViewThatKeepsItsPagesRedisplaysItsRecords) {
+    ASSERT_EQ(browse::ViewGotoRecord(14), 1);
+    ASSERT_EQ(Current(), 14);
+    const auto name = [&] {
+        const uint8_t* v = editing::RowGetFieldValue(Id("NAME"), browse::CurrentRow());
+        return v ? std::string(reinterpret_cast<const char*>(v + 1)).substr(0, 7) : std::string();
+    };
+    const std::string before = name();
+    const auto rename = [&](const char* to) {
+        const std::string command = std::string(kPython) + " -c \"import dbf; t = dbf.Table('" + data_ +
+                                    "/PEOPLE.DBF'); t.open(dbf.READ_WRITE); r = t[13]; dbf.write(r, name='" + to +
+                                    "'); t.close()\"";
+        return std::system(command.c_str());
+    };
+    const auto prepareKeepingPages = [&] {
+        SetPropA(pane_, "NoBrowse", reinterpret_cast<HANDLE>(1));
+        UpdateWindow(pane_);
+        ValidateRect(pane_, nullptr);
+        app::ViewPrepareBrowse();
+    };
+    ASSERT_EQ(rename("Renamed"), 0);
+    ASSERT_EQ(name(), before) << "the row was read again before the redisplay";
+    prepareKeepingPages();
+    EXPECT_EQ(Current(), 14) << "the view stays where it stood";
+    EXPECT_EQ(name(), "Renamed");
+    EXPECT_TRUE(WholeWindowInvalid());
+
+    // A pending edit keeps what was typed over what the file holds.
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("NAME"), "Pending", &flags), 1);
+    ASSERT_EQ(rename("Again"), 0);
+    prepareKeepingPages();
+    EXPECT_EQ(name(), "Pending");
+
+    // A list builds the rows its window shows again.
+    ASSERT_EQ(browse::ViewDeleteRecord(browse::kCmdRevertRecord, 0), 1);
+    Layout()->kind = views::kKindReport;
+    Layout()->page = views::LRect{0, 0, Px(300), Px(100)};
+    browse::InstallHeldRowServices(browse::HeldRowServices{&HeldRowLog::Build, &HeldRowLog::Release});
+    HeldRowLog::lastBuildable = 1000;
+    browse::ViewSyncRowsToWindow(true, false);
+    const int first = browse::CurrentBrowse()->heldFirst, last = browse::CurrentBrowse()->heldLast;
+    ASSERT_GT(first, 0);
+    HeldRowLog::built.clear();
+    HeldRowLog::released.clear();
+    prepareKeepingPages();
+    const auto rows = [](int from, int to) {
+        std::vector<int> r;
+        for (int n = from; n <= to; ++n) r.push_back(n);
+        return r;
+    };
+    // The window's bars settle, so it may show a row more than before.
+    const int heldFirst = browse::CurrentBrowse()->heldFirst, heldLast = browse::CurrentBrowse()->heldLast;
+    EXPECT_EQ(heldFirst, first);
+    EXPECT_GE(heldLast, last);
+    EXPECT_EQ(HeldRowLog::released, rows(first, last)) << "the rows held were not built again";
+    EXPECT_EQ(HeldRowLog::built, rows(heldFirst, heldLast));
+}
+
 TEST_F(BrowseScrollTest, APanelScrollsThroughItsRecordsAndCountsToTheEnd) {
     panelRecords_ = kPeopleCount;
     views::PartRecord* panel = AddPanel(3);

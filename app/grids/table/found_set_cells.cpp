@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "calc_eval.h"
+#include "command_enabling.h"
 #include "current_record.h"
 #include "dispatcher.h"
 #include "editability.h"
@@ -15,6 +16,7 @@
 #include "layout_helpers.h"
 #include "macro_step_value.h"
 #include "message_box.h"
+#include "record_commands.h"
 #include "neighbour_objects.h"
 #include "neighbours.h"
 #include "record_moves.h"
@@ -228,6 +230,17 @@ void FoundSetCells::RecordChanged(int command, const grid::GridRow& record) {
     if (command == gridview::kCommandNewRecord || command == gridview::kCommandDuplicateRecord || !macros || !macros->MacRecorderIsRecording()) return;
     app::MacroStepValue step{NavigationCode(command), static_cast<int32_t>(record.record) + 1};
     macros->MacRecorderAddStep(app::kMacroStepNavigate, &step, nullptr);
+}
+
+bool FoundSetCells::CommandAvailable(int command) { return app::IsCommandAvailable(static_cast<uint32_t>(command)) != 0; }
+
+bool FoundSetCells::InsertedText(int command, uint32_t field, std::string* text, bool* replace) {
+    char buffer[512] = {};
+    if (!browse::InsertValueText(static_cast<UINT>(command), schema::FldGetType(doc_, field), nullptr, buffer,
+                                 sizeof buffer, replace))
+        return false;
+    text->assign(buffer);
+    return true;
 }
 
 }  // namespace gridtable

@@ -225,6 +225,11 @@ public:
             return it->second->view->CanDeleteRecords() ? 1 : 0;
         if (command == static_cast<UINT>(gridview::kCommandDuplicateRecord))
             return it->second->view->CanDuplicateRecord() ? 1 : 0;
+        if (command == static_cast<UINT>(gridview::kCommandCut) || command == static_cast<UINT>(gridview::kCommandClear))
+            return it->second->view->CanClearSelection() ? 1 : 0;
+        if (command == static_cast<UINT>(gridview::kCommandInsertDate) ||
+            command == static_cast<UINT>(gridview::kCommandInsertTime))
+            return it->second->view->CanInsertCurrentValue(static_cast<int>(command)) ? 1 : 0;
         if (command == static_cast<UINT>(gridview::kCommandSelectColumns))
             return it->second->view->CanSelectAllColumns() ? 1 : 0;
         // One heading is picked from a selection of columns alone.

@@ -1,6 +1,6 @@
 // Copying a worksheet's selected cells to the clipboard as text, and
-// clearing them: selected records go after the user's yes, other selected
-// cells are written empty.
+// clearing them: selected records go after the user's yes, selected columns
+// leave the worksheet, other selected cells are written empty.
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -100,6 +100,16 @@ bool GridView::ClearSelectedCells() {
     // Whole records selected: they go, after the usual question.
     if (rows->TypeCode() == grid::kCodeRecordPart && !rows->selection.Empty()) return DeleteRecords(false, false);
     if (IsCrosstab() || rows->TypeCode() != grid::kCodeRecordPart) return false;
+    // Selected columns leave the worksheet, which Undo brings back; the
+    // values their records hold stay as they are.
+    if (!columns->selection.Empty()) {
+        GridHeaderPane* header = GridFindPane(this, columns);
+        if (!header) return false;
+        BeginChange();
+        header->CutSelectedItems(false);
+        if (app::TraceEnabled()) app::Trace("grid columns removed, %u left", columns->Count());
+        return true;
+    }
 
     BodySelection cells = SelectedCells(body);
     if (cells.Empty()) return false;
@@ -131,6 +141,13 @@ bool GridView::ClearSelectedCells() {
     if (app::TraceEnabled()) app::Trace("grid cleared %zu rows of %zu columns", cleared, targets.size());
     InvalidateRect(HostWindow(), nullptr, FALSE);
     return cleared > 0;
+}
+
+bool GridView::CanClearSelection() {
+    if (cellEditor) return true;
+    const uint16_t state = SelectionState();
+    if (state & (kSelectionColumns | kSelectionRows)) return !IsCrosstab() || !(state & 0x20 || (state & 3) == 3);
+    return !IsCrosstab() && (state & kSelectionCells) && RowAxis() && RowAxis()->TypeCode() == grid::kCodeRecordPart;
 }
 
 }  // namespace gridview

@@ -51,6 +51,28 @@ size_t WidestRow(const TextTable& table) {
     return widest;
 }
 
+// What the cells of `columns` hold in `rows` rows from `firstRow` (never
+// past the last record). Kept as a table, not as text, so that values
+// holding tabs or line breaks come back whole.
+TextTable CellsUnder(GridView& view, const grid::VPos& firstRow, const std::vector<std::unique_ptr<grid::VPos>>& columns,
+                     size_t rows) {
+    TextTable table;
+    std::unique_ptr<grid::VPos> row = firstRow.Clone();
+    for (size_t r = 0; r < rows && !row->AtEnd(); ++r) {
+        const grid::RecordPos* record = row->AsRecordPosition();
+        if (!record || !record->row || view.IsNewRecordRow(*record->row)) break;
+        std::vector<std::string>& cells = table.emplace_back();
+        for (const auto& column : columns) {
+            std::string cell;
+            view.CellText(*column, *row, &cell);
+            cells.push_back(std::move(cell));
+        }
+        if (row->IsLast()) break;
+        row->Next();
+    }
+    return table;
+}
+
 void Refuse(int message, int argument = 0) {
     const std::string text = argument ? app::UtilLoadText(argument) : std::string();
     app::MsgArgs args;
@@ -75,14 +97,22 @@ bool GridView::Paste(bool test) {
 
 bool GridView::PasteTable(const TextTable& table) {
     grid::GridBody* body = GridBodyPart();
+    if (!body || !body->CurrentColumn() || !body->CurrentRow()) return false;
+    // The current cell goes when the edit ends: paste from copies.
+    const std::unique_ptr<grid::VPos> column = body->CurrentColumn()->Clone(), row = body->CurrentRow()->Clone();
+    return PasteTableAt(*column, *row, table, true);
+}
+
+bool GridView::PasteTableAt(const grid::VPos& firstColumn, const grid::VPos& firstRow, const TextTable& table,
+                            bool undoable) {
     grid::GridPart* columns = ColumnAxis();
-    if (!body || !columns || !cells_ || !body->CurrentColumn() || !body->CurrentRow() || table.empty()) return false;
+    if (!GridBodyPart() || !columns || !cells_ || table.empty() || firstColumn.AtEnd() || firstRow.AtEnd()) return false;
     if (!EndCellEdit(false)) return false;
 
-    // The columns the values go into, from the current one on.
+    // The columns the values go into, from the first one on.
     const size_t width = WidestRow(table);
     std::vector<std::unique_ptr<grid::VPos>> targets;
-    for (std::unique_ptr<grid::VPos> at = body->CurrentColumn()->Clone(); targets.size() < width && !at->AtEnd();
+    for (std::unique_ptr<grid::VPos> at = firstColumn.Clone(); targets.size() < width && !at->AtEnd();
          at->Next())
         targets.push_back(at->Clone());
     if (targets.size() < width) {
@@ -105,10 +135,13 @@ bool GridView::PasteTable(const TextTable& table) {
         fields.push_back(field);
     }
 
-    // Row by row from the current one, never past the last record. Every
+    if (undoable) BeginChange(std::make_unique<GridPasteUndoRecord>(*this, firstColumn, firstRow,
+                                                                    CellsUnder(*this, firstRow, targets, table.size())));
+
+    // Row by row from the first one, never past the last record. Every
     // field of a record is readied before any value goes in, so a record is
     // written whole or not at all; a locked first record refuses the paste.
-    std::unique_ptr<grid::VPos> row = body->CurrentRow()->Clone();
+    std::unique_ptr<grid::VPos> row = firstRow.Clone();
     size_t stored = 0;
     for (size_t r = 0; r < table.size(); ++r) {
         if (r > 0) {

@@ -409,6 +409,11 @@ int GridView::Input(PaneMessage& message) {
             if (command != kCommandCopy) ClearSelectedCells();
             return 1;
         }
+        if (const int command = LOWORD(message.wParam);
+            (command == kCommandInsertDate || command == kCommandInsertTime) && !IsCrosstab()) {
+            InsertCurrentValue(command);
+            return 1;
+        }
         if (LOWORD(message.wParam) == kCommandPaste && !IsCrosstab()) {
             // An open editor takes the clipboard's text itself.
             if (editor_ && cellEditor) SendMessageA(cellEditor, WM_PASTE, 0, 0);

@@ -59,6 +59,8 @@ inline constexpr int kCommandSelectColumns = 4441;
 inline constexpr int kCommandSelectOneHeading = 4443;
 inline constexpr int kCommandSelectAllColumns = 4444;
 inline constexpr int kCommandDeleteFoundSet = 4417;
+inline constexpr int kCommandInsertDate = 4609;
+inline constexpr int kCommandInsertTime = 4614;
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,
@@ -153,6 +155,16 @@ public:
     virtual bool ConfirmDeleteFoundSet() { return false; }
     // Deletes every record of the found set; false when none was deleted.
     virtual bool DeleteFoundSet() { return false; }
+    // Whether the program's command may run now (the Delete key clears
+    // cells only while the clear command may).
+    virtual bool CommandAvailable(int /*command*/) { return true; }
+    // The text a command puts into a cell of the field (4609 today's date,
+    // 4614 the time now); `replace` when it stands for the whole value (a
+    // date or time field) rather than text typed in. False when the field
+    // takes no such value.
+    virtual bool InsertedText(int /*command*/, uint32_t /*fieldId*/, std::string* /*text*/, bool* /*replace*/) {
+        return false;
+    }
 };
 
 // A clipboard text read as a table: rows of cells, split at line breaks
@@ -472,6 +484,21 @@ protected:
     int32_t splitX_ = 0, splitY_ = 0;
 };
 
+// A paste of values taken back: the cells' earlier texts, row by row,
+// pasted again from the range's first cell. It leaves the grid's structure
+// as it is.
+class GridPasteUndoRecord : public GridUndoRecord {
+public:
+    GridPasteUndoRecord(GridView& view, const grid::VPos& column, const grid::VPos& row, TextTable previous);
+    void Apply() override;
+    bool IsDataChange() const override { return true; }
+    const TextTable& Previous() const { return previous_; }
+
+private:
+    std::unique_ptr<grid::VPos> column_, row_;
+    TextTable previous_;
+};
+
 class GridView : public mmTopWin, public app::GridWorksheet {
 public:
     // With `adopt` the definition is kept to be applied later (command
@@ -675,7 +702,18 @@ public:
     // table wider than the columns left, or meeting a calculated, unbound,
     // picture or locked column, is refused whole with its message. False
     // without a current cell or when the open edit refused to end.
+    // The paste can be taken back (Undo writes the earlier values again).
     bool PasteTable(const TextTable& table);
+    // PasteTable from (column, row) on; `undoable` keeps the earlier values
+    // for Undo.
+    bool PasteTableAt(const grid::VPos& column, const grid::VPos& row, const TextTable& table, bool undoable);
+    // Today's date (4609) or the time now (4614) into the current cell:
+    // with an open editor it replaces the editor's selection (its whole
+    // text for a date or time field); otherwise it becomes the cell's
+    // value, the record being written when the row is left. False when the
+    // field takes no such value or the record may not change.
+    bool InsertCurrentValue(int command);
+    bool CanInsertCurrentValue(int command);
     // The selected cells' texts (grid_clipboard.cpp): a tab between the
     // cells of a row, "\r\n" after each row; empty without a selection.
     std::string SelectionText();
@@ -683,10 +721,14 @@ public:
     // without a selection or when the clipboard refused.
     bool CopySelection();
     // Clears the selected cells: selected records are deleted after the
-    // user's yes (nothing more when none was); otherwise every selected
-    // cell that takes a value is written empty, each record as it is left.
-    // False when nothing was cleared.
+    // user's yes (nothing more when none was); selected columns leave the
+    // worksheet (Undo brings them back; their records keep their values);
+    // otherwise every selected cell that takes a value is written empty,
+    // each record as it is left. False when nothing was cleared.
     bool ClearSelectedCells();
+    // Whether cut and clear have something to work on: an open cell
+    // editor, a selected column or record, or selected cells of a worksheet.
+    bool CanClearSelection();
     // Scrolls the header's first visible entry one step (an open editor
     // follows the cells); false when it stood at its axis' end.
     bool ScrollHeaderLine(GridHeaderPane* header, bool forward);

@@ -161,6 +161,8 @@ bool GridView::PasteTableAt(const grid::VPos& firstColumn, const grid::VPos& fir
         if (record && record->row && !cells_->LeaveRecord(*record->row)) break;
         ++stored;
     }
+    // Nothing stored: nothing to take back.
+    if (undoable && stored == 0) DropUndo();
     if (app::TraceEnabled()) app::Trace("grid pasted %zu rows of %zu columns", stored, width);
     InvalidateRect(HostWindow(), nullptr, FALSE);
     return true;

@@ -45,6 +45,15 @@ struct PastedCells : TableCells {
         return true;
     }
     bool IsPictureField(uint32_t field) override { return field == 4; }
+    // Record 3's first field holds a tab and a line break.
+    bool CellText(uint32_t field, const grid::GridRow& record, std::string* text) override {
+        if (field == 1 && record.record == 3) {
+            *text = "two\tlines\r\nhere";
+            return true;
+        }
+        return TableCells::CellText(field, record, text);
+    }
+    bool SortRecords(const std::vector<uint32_t>&, bool) override { return true; }
 };
 
 class GridPasteTest : public GridViewTest {
@@ -149,6 +158,36 @@ TEST_F(GridPasteTest, RefusedPastesStoreNothingAndSayWhy) {
         EXPECT_TRUE(cells.log.empty()) << c.what << ": " << (cells.log.empty() ? "" : cells.log.front());
         DestroyWindow(window);
     }
+}
+
+// Undo writes back what the pasted cells held (a value holding a tab and a
+// line break whole), once; a paste that stored nothing, or rows that start
+// again in a new order, leave nothing to take back.
+TEST_F(GridPasteTest, APasteIsTakenBackOnceWithTheValuesItReplaced) {
+    GridView* view = Sheet(3, 0, 2);
+    ASSERT_NE(view, nullptr);
+    PutOnClipboard("Lyon\t7\r\nParis\t8\r\n");
+    SendMessageA(window, WM_COMMAND, kCommandPaste, 0);
+    ASSERT_EQ(cells.log.size(), 6u);
+    ASSERT_TRUE(view->CanUndo());
+    cells.log.clear();
+    EXPECT_EQ(SendMessageA(window, WM_COMMAND, kCommandUndo, 0), 1);
+    EXPECT_EQ(cells.log, (std::vector<std::string>{"1@2=1:2", "2@2=2:2", "left 2", "1@3=two\tlines\r\nhere", "2@3=2:3",
+                                                   "left 3"}));
+    EXPECT_FALSE(view->CanUndo()) << "taken back once";
+    DestroyWindow(window);
+
+    view = Sheet(2, 0, 1);
+    ASSERT_NE(view, nullptr);
+    cells.locked = 1;
+    EXPECT_TRUE(view->PasteTable(TextTable{{"a", "b"}}));
+    EXPECT_FALSE(view->CanUndo()) << "a refused paste stored nothing";
+    cells.locked = 1000;
+    EXPECT_TRUE(view->PasteTable(TextTable{{"a", "b"}}));
+    ASSERT_TRUE(view->CanUndo());
+    EXPECT_TRUE(view->SortByColumns(kCommandSortAscending));
+    EXPECT_FALSE(view->CanUndo()) << "the sorted rows are no longer where the paste put its values";
+    DestroyWindow(window);
 }
 
 }  // namespace

@@ -237,6 +237,22 @@ public:
             return !it->second->view->IsCrosstab() && (it->second->view->SelectionState() & 0x03) == 0x01 ? 1 : 0;
         return 0;
     }
+    int GridDeleteFound(HWND pane, int noQuestion) override {
+        gridview::GridView* view = ViewGridOf(pane);
+        // A crosstab's found set is deleted by the view itself.
+        if (!view || view->IsCrosstab()) return next->GridDeleteFound(pane, noQuestion);
+        return view->DeleteAllRecords(noQuestion != 0) ? 1 : 0;
+    }
+    int GridGotoRow(HWND pane, int32_t number) override {
+        gridview::GridView* view = ViewGridOf(pane);
+        if (!view || view->IsCrosstab()) return next->GridGotoRow(pane, number);
+        return view->GoToRecord(number) ? 1 : 0;
+    }
+    int GridRefreshRecord(HWND pane, int key) override {
+        gridview::GridView* view = ViewGridOf(pane);
+        if (!view) return next->GridRefreshRecord(pane, key);
+        return view->EndCellEdit(false) ? 1 : 0;
+    }
     int GridEndCellEdit(HWND pane, int cancel) override {
         const auto it = PaneGrids().find(pane);
         if (it == PaneGrids().end() || !it->second->view) return next->GridEndCellEdit(pane, cancel);

@@ -1,11 +1,13 @@
 #include "found_set_cells.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "app_state.h"
 #include "calc_eval.h"
 #include "command_enabling.h"
 #include "current_record.h"
+#include "data_handle.h"
 #include "dispatcher.h"
 #include "editability.h"
 #include "editing.h"
@@ -241,6 +243,20 @@ bool FoundSetCells::InsertedText(int command, uint32_t field, std::string* text,
         return false;
     text->assign(buffer);
     return true;
+}
+
+bool FoundSetCells::DroppedText(void* data, std::string* text) {
+    if (!data) return false;
+    STGMEDIUM medium{};
+    auto* handle = static_cast<HGLOBAL>(
+        app::OleGetDataHandle(static_cast<IDataObject*>(data), CF_TEXT, nullptr, DVASPECT_CONTENT, &medium));
+    if (!handle) return false;
+    const auto* chars = static_cast<const char*>(GlobalLock(handle));
+    // The text ends at its first NUL or at the block's end.
+    if (chars) text->assign(chars, strnlen(chars, GlobalSize(handle)));
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+    return chars != nullptr;
 }
 
 }  // namespace gridtable

@@ -165,6 +165,8 @@ public:
     virtual bool InsertedText(int /*command*/, uint32_t /*fieldId*/, std::string* /*text*/, bool* /*replace*/) {
         return false;
     }
+    // The text (CF_TEXT) of data dragged over the grid; false without.
+    virtual bool DroppedText(void* /*data*/, std::string* /*text*/) { return false; }
 };
 
 // A clipboard text read as a table: rows of cells, split at line breaks
@@ -178,6 +180,7 @@ inline constexpr int kCommandPaste = 4204;
 inline constexpr int kMessagePasteLocked = 33595;     // a field cannot be changed
 inline constexpr int kMessagePasteTooWide = 33596;    // more columns than the worksheet has left
 inline constexpr int kMessagePasteFieldKind = 33597;  // %s: the kind of field that takes no values
+inline constexpr int kMessageDropRows = 33645;      // several dropped rows: pasted?
 inline constexpr int kStringCalculatedFields = 150;
 inline constexpr int kStringPictureFields = 151;
 
@@ -714,6 +717,13 @@ public:
     // field takes no such value or the record may not change.
     bool InsertCurrentValue(int command);
     bool CanInsertCurrentValue(int command);
+    // A step of text dragged over the grid (grid_drop.cpp; `operation`
+    // 0 enter, 1 over, 2 drop, 3 leave, `screen` the pointer): entering
+    // keeps the data's text read as a table; over a cell whose record has
+    // enough records after it for the table's rows the drop would copy
+    // (1, else 0); the drop makes the cell current and, after the user's
+    // yes for several rows, pastes the table there.
+    int DragText(uint32_t operation, POINT screen, void* data);
     // The selected cells' texts (grid_clipboard.cpp): a tab between the
     // cells of a row, "\r\n" after each row; empty without a selection.
     std::string SelectionText();
@@ -775,6 +785,11 @@ private:
     std::unique_ptr<GridCellEditor> editor_;
     GridEditorMaker editorMaker_ = nullptr;
     std::unique_ptr<GridUndoRecord> undo_;
+    TextTable dragged_;  // the text being dragged over the grid
+    // The body cell under a screen point, when its record and the ones
+    // after it take the dragged rows.
+    bool DropTarget(POINT screen, GridBodyPane** pane, std::unique_ptr<grid::VPos>* column,
+                    std::unique_ptr<grid::VPos>* row);
     // The grid's key handling while its cells are edited in place.
     int OnEditKey(WPARAM key);
     // NewRecord once the row was left: a new row past the last record,

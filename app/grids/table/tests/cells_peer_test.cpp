@@ -36,6 +36,9 @@
 #include "linked_engine.h"
 #include "neighbours.h"
 #include "open_document.h"
+#include "VLMRES_ids.h"
+#include "platform/win_dataobject.h"
+#include "ole_drag_request.h"
 #include "platform/display.h"
 #include "platform/testing/debian_python.h"
 #include "platform/testing/python_session.h"
@@ -722,6 +725,93 @@ TEST_F(WorksheetCellsPeer, UndoTakesAPasteBackAndTodayGoesIntoADateCell) {
     Close();
     EXPECT_EQ(Read(path), (std::vector<std::string>{"Name 1|3|note 1|" + today + "|No", "Name 2|6|note 2|3/3/2024|No",
                                                     "Name 3|9|note 3|" + today + "|Yes", "Name 4|12|note 4|5/5/2024|No"}));
+}
+
+// Text dragged from another program: a data object that gives its CF_TEXT
+// as a new block on each request.
+struct DraggedText : IDataObject {
+    std::string text;
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        if (format->cfFormat != CF_TEXT) return DV_E_FORMATETC;
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        *medium = STGMEDIUM{};
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = block;
+        return S_OK;
+    }
+    HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT QueryGetData(FORMATETC*) override { return S_OK; }
+    HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+};
+
+// Text dropped on a cell is pasted there (several rows after the user's
+// yes), only where its record and the ones after it take every row; No, or
+// a cell too near the end, stores nothing. python3-dbfread reads the rest.
+TEST_F(WorksheetCellsPeer, TextDroppedOnACellIsPastedWhereItsRowsFit) {
+    using platform::DialogStep;
+    const std::string path = folder_ + "/DROP.DBF";
+    Write(path, 4, 0);
+    Open(path);
+    {
+        grid::FoundSetRecordSource source(row_, 1);
+        gridtable::FoundSetCells cells(doc_, &source, row_);
+        const std::vector<std::pair<uint32_t, std::string>> columns{{MakeFieldId(1, 1), "NAME"},
+                                                                     {MakeFieldId(1, 2), "QTY"}};
+        grid::GridSpec definition(columns, grid::ColumnMeasure{}, &source);
+        gridview::GridView* grid = gridview::GridHostCreate(parent_, definition);
+        ASSERT_NE(grid, nullptr);
+        grid->SetCellTextSource(&cells);
+        // Room for every row.
+        MoveWindow(grid->HostWindow(), 0, 0, 600, 400, TRUE);
+        const RECT body = grid->Body(gridview::kBodyTopLeft)->Rect();
+        const int rowHeight = static_cast<int>(static_cast<grid::GridRecordPart*>(grid->RowAxis())->RowExtent()) /
+                              grid->PixelTwips();
+        ASSERT_GT(rowHeight, 0);
+        DraggedText dragged;
+        auto drag = [&](uint32_t operation, int row) {
+            POINT at{body.left + 5, body.top + row * rowHeight + rowHeight / 2};
+            ClientToScreen(grid->HostWindow(), &at);
+            views::OleDragRequest request;
+            request.operation = operation;
+            request.x = at.x;
+            request.y = at.y;
+            request.data = operation == views::kOleDragEnter || operation == views::kOleDragDrop ? &dragged : nullptr;
+            return SendMessageA(grid->HostWindow(), views::kMsgOleDrag, 0, reinterpret_cast<LPARAM>(&request));
+        };
+        struct Case {
+            const char* what;
+            const char* text;
+            int row;
+            bool yes;
+            int effect;  // of entering, moving and dropping
+        } cases[] = {
+            {"two rows over the last record", "Lyon\t70\r\nParis\t80\r\n", 3, true, 0},
+            {"two rows, No to the question", "Lyon\t70\r\nParis\t80\r\n", 2, false, 1},
+            {"two rows, Yes", "Lyon\t70\r\nParis\t80\r\n", 2, true, 1},
+            {"one row, no question", "Nice\t5", 0, false, 1},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            dragged.text = c.text;
+            platform::AnswerDialog(IDD_MSGBOX_YESNO, {DialogStep::Press(c.yes ? IDYES : IDNO)});
+            EXPECT_EQ(drag(views::kOleDragEnter, c.row), c.effect);
+            EXPECT_EQ(drag(views::kOleDragOver, c.row), c.effect);
+            EXPECT_EQ(drag(views::kOleDragDrop, c.row) != 0, c.effect != 0 && (c.yes || std::string(c.text).find('\n') == std::string::npos));
+            EXPECT_EQ(drag(views::kOleDragOver, c.row), 0) << "nothing is dragged after the drop";
+            platform::ClearDialogAnswers();
+        }
+        grid->SetCurrentCell(grid->CurrentBody(), *grid->ColumnAxis()->First(), *grid->RowAxis()->First(), 0, 0);
+        DestroyWindow(grid->HostWindow());
+    }
+    Close();
+    EXPECT_EQ(Read(path), (std::vector<std::string>{"Nice|5|note 1|2/2/2024|No", "Name 2|6|note 2|3/3/2024|No",
+                                                    "Lyon|70|note 3|4/4/2024|Yes", "Paris|80|note 4|5/5/2024|No"}));
 }
 
 }  // namespace

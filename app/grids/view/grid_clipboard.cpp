@@ -60,19 +60,37 @@ HGLOBAL TextBlock(const std::string& text) {
 
 }  // namespace
 
-std::string GridView::SelectionText() {
-    BodySelection cells = SelectedCells(GridBodyPart());
+namespace {
+
+// The selected cells' texts, `cellEnd` between the cells of a row and
+// `rowEnd` after each row; empty without a selection.
+std::string CellsText(GridView& view, const char* cellEnd, const char* rowEnd) {
+    BodySelection cells = SelectedCells(view.GridBodyPart());
     std::string text;
     if (cells.Empty()) return text;
     for (auto& row : cells.rows) {
         for (size_t c = 0; c < cells.columns.size(); ++c) {
-            if (c > 0) text += '\t';
+            if (c > 0) text += cellEnd;
             std::string cell;
-            if (CellText(*cells.columns[c], *row, &cell)) text += cell;
+            if (view.CellText(*cells.columns[c], *row, &cell)) text += cell;
         }
-        text += "\r\n";
+        text += rowEnd;
     }
     return text;
+}
+
+}  // namespace
+
+UINT PrivateTextFormat() {
+    static const UINT format = RegisterClipboardFormatA(kPrivateTextFormat);
+    return format;
+}
+
+std::string GridView::SelectionText() { return CellsText(*this, "\t", "\r\n"); }
+
+std::string GridView::SelectionPrivateText() {
+    const char cellEnd[2] = {kPrivateCellEnd, 0}, rowEnd[2] = {kPrivateRowEnd, 0};
+    return CellsText(*this, cellEnd, rowEnd);
 }
 
 bool GridView::CopySelection() {
@@ -80,14 +98,17 @@ bool GridView::CopySelection() {
     if (text.empty()) return false;
     HGLOBAL block = TextBlock(text);
     if (!block) return false;
+    HGLOBAL own = TextBlock(SelectionPrivateText());
     if (!OpenClipboard(HostWindow())) {
         GlobalFree(block);
+        if (own) GlobalFree(own);
         return false;
     }
     EmptyClipboard();
     const bool placed = SetClipboardData(CF_TEXT, block) != nullptr;
-    CloseClipboard();
     if (!placed) GlobalFree(block);
+    if (own && !SetClipboardData(PrivateTextFormat(), own)) GlobalFree(own);
+    CloseClipboard();
     return placed;
 }
 

@@ -3,6 +3,7 @@
 // it does not fit the columns or meets a column that cannot take values,
 // and otherwise stored row by row, each record written as it is left.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "message_box.h"
 #include "msg_args.h"
 #include "platform/win_clipboard.h"
+#include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "trace.h"
 
@@ -43,7 +45,44 @@ TextTable ParseTextTable(std::string_view text) {
     return table;
 }
 
+TextTable ParsePrivateTextTable(std::string_view text) {
+    TextTable table;
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+    const char rowEnds[] = {kPrivateRowEnd, kPrivateBlockEnd, 0};
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find_first_of(rowEnds, at);
+        if (end == std::string_view::npos) end = text.size();
+        std::vector<std::string> row;
+        const std::string_view line = text.substr(at, end - at);
+        for (size_t from = 0;;) {
+            const size_t cut = line.find(kPrivateCellEnd, from);
+            row.emplace_back(line.substr(from, cut == std::string_view::npos ? std::string_view::npos : cut - from));
+            if (cut == std::string_view::npos) break;
+            from = cut + 1;
+        }
+        table.push_back(std::move(row));
+        at = end + 1;
+    }
+    return table;
+}
+
 namespace {
+
+// The clipboard's text of `format` (opened for `owner`); empty without.
+std::string ClipboardFormatText(HWND owner, UINT format) {
+    std::string text;
+    if (!OpenClipboard(owner)) return text;
+    if (HANDLE data = GetClipboardData(format)) {
+        auto* block = static_cast<HGLOBAL>(data);
+        if (const auto* chars = static_cast<const char*>(GlobalLock(block))) {
+            text.assign(chars, strnlen(chars, GlobalSize(block)));
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
 
 size_t WidestRow(const TextTable& table) {
     size_t widest = 0;
@@ -89,9 +128,12 @@ bool GridView::Paste(bool test) {
     if (!body || !columns || !rows || rows->TypeCode() != grid::kCodeRecordPart || columns->Count() == 0 ||
         !body->CurrentColumn() || !body->CurrentRow() || body->CurrentColumn()->AtEnd() || body->CurrentRow()->AtEnd())
         return false;
-    if (!IsClipboardFormatAvailable(CF_TEXT)) return false;
+    // The program's own text keeps values with tabs and line breaks whole.
+    const bool own = IsClipboardFormatAvailable(PrivateTextFormat());
+    if (!own && !IsClipboardFormatAvailable(CF_TEXT)) return false;
     if (test) return true;
-    const TextTable table = ParseTextTable(platform::ClipboardText(HostWindow()));
+    const TextTable table = own ? ParsePrivateTextTable(ClipboardFormatText(HostWindow(), PrivateTextFormat()))
+                                : ParseTextTable(platform::ClipboardText(HostWindow()));
     return table.empty() ? false : PasteTable(table);
 }
 

@@ -173,6 +173,13 @@ public:
 // and tabs (a last line break adds no row; the text ends at a NUL).
 using TextTable = std::vector<std::vector<std::string>>;
 TextTable ParseTextTable(std::string_view text);
+// The program's own clipboard text of cells: byte 3 between the cells of a
+// row, byte 11 after each row (12 after a block), so that values holding
+// tabs or line breaks come back whole. Registered by name.
+inline constexpr char kPrivateTextFormat[] = "TV Text";
+inline constexpr char kPrivateCellEnd = 3, kPrivateRowEnd = 11, kPrivateBlockEnd = 12;
+UINT PrivateTextFormat();
+TextTable ParsePrivateTextTable(std::string_view text);
 
 // The paste command and the messages and texts of a refused paste.
 inline constexpr int kCommandCut = 4202, kCommandCopy = 4203, kCommandClear = 4211;
@@ -727,8 +734,11 @@ public:
     // The selected cells' texts (grid_clipboard.cpp): a tab between the
     // cells of a row, "\r\n" after each row; empty without a selection.
     std::string SelectionText();
-    // Puts the selected cells' texts on the clipboard as CF_TEXT; false
-    // without a selection or when the clipboard refused.
+    // The same cells in the program's own text format.
+    std::string SelectionPrivateText();
+    // Puts the selected cells' texts on the clipboard as CF_TEXT and in
+    // the program's own text format; false without a selection or when the
+    // clipboard refused.
     bool CopySelection();
     // Clears the selected cells: selected records are deleted after the
     // user's yes (nothing more when none was); selected columns leave the

@@ -14,7 +14,8 @@
 // Go To Record with a number typed makes that record's row current.
 // Delete clears the current cell's value; a clicked heading copied puts its
 // column's values on the desktop clipboard, Delete takes the column out of
-// the worksheet and Undo brings it back, its values untouched.
+// the worksheet and Undo brings it back, its values untouched; a pasted
+// row is taken back by Undo as well.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -338,6 +339,22 @@ TEST_F(WorksheetEditOnXvfb, DeleteClearsACellAndAClickedColumnLeavesUntilUndo) {
     EXPECT_TRUE(program.WaitLine("grid change taken back")) << said("Undo took nothing back");
     EXPECT_TRUE(titles("ID|CUSTOMER"));
     Run("DISPLAY=" + server.Display() + " timeout 10 import -window root worksheet-edit-xvfb-column-back.png");
+
+    // A row pasted from the desktop clipboard over the first record, then
+    // taken back by Undo: the record holds its values again.
+    std::ofstream(home / "row.txt") << "9\tNine\n";
+    Run("DISPLAY=" + server.Display() + " timeout 5 /usr/bin/xclip -i -selection clipboard " + (home / "row.txt").string() +
+        " >/dev/null 2>&1");
+    ASSERT_EQ(x.Click(static_cast<int>(firstEdge + 10), static_cast<int>(bodyTop + rowHeight / 2)), 0);
+    EXPECT_TRUE(program.WaitLine("grid current cell 0 0")) << "the click did not reach the first record's ID";
+    ASSERT_EQ(x.Key("ctrl+v"), 0);
+    EXPECT_TRUE(program.WaitLine("grid pasted 1 rows of 2 columns")) << said("Ctrl+V pasted nothing");
+    EXPECT_TRUE(Await([&] { return Records() == "9|Nine\n2|\n3|Customer 3\n"; }))
+        << "python3-dbfread reads:\n" << Records();
+    ASSERT_EQ(x.Key("ctrl+z"), 0);
+    EXPECT_TRUE(program.WaitLine("grid change taken back")) << said("Undo took the paste not back");
+    EXPECT_TRUE(Await([&] { return Records() == "1|Customer 1\n2|\n3|Customer 3\n"; }))
+        << "python3-dbfread reads:\n" << Records();
     ASSERT_EQ(x.Key("alt+F4"), 0);
     if (program.Exit(std::chrono::seconds(20)) != std::optional<int>(0)) {
         ASSERT_EQ(x.Key("n"), 0);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app_state.h"
+#include "browse_state.h"
 #include "calc_eval.h"
 #include "command_enabling.h"
 #include "current_record.h"
@@ -84,11 +85,15 @@ bool FoundSetCells::FormulaText(uint32_t field, std::string* text) {
 bool FoundSetCells::MayChangeDesign() { return app::ViewCheckDesignAccess(app::CurrentView().layout, 0) != 0; }
 
 bool FoundSetCells::PrepareChange(uint32_t field, const grid::GridRow& record, int) {
+    // In find mode the cells are no records to change: what is typed there
+    // must never reach the table.
+    if (browse::InFindMode()) return false;
     app::RecPosBuffer* row = RowOf(record);
     return row && fields::FldCheckEditable(field, row, true, false) && editing::RowPrepareFieldChange(row, field);
 }
 
 bool FoundSetCells::StoreText(uint32_t field, const grid::GridRow& record, const std::string& text) {
+    if (browse::InFindMode()) return false;
     app::RecPosBuffer* row = RowOf(record);
     if (!row || !editing::RowPrepareFieldChange(row, field)) return false;
     if (IsMemoField(field))

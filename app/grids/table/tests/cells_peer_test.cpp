@@ -720,6 +720,14 @@ TEST_F(WorksheetCellsPeer, UndoTakesAPasteBackAndTodayGoesIntoADateCell) {
         EXPECT_EQ(std::string(typed), today);
         EXPECT_TRUE(grid->EndCellEdit(false));
         goTo(0, 3);
+
+        // In find mode nothing typed, inserted, pasted or cleared reaches a record.
+        view_.mode |= views::kViewModeFind;
+        EXPECT_FALSE(grid->BeginCellEdit(3, 'X'));
+        EXPECT_FALSE(grid->InsertCurrentValue(gridview::kCommandInsertDate));
+        EXPECT_FALSE(grid->StoreCellText(*at(grid->ColumnAxis(), 0), *at(grid->RowAxis(), 3), "X"));
+        EXPECT_FALSE(grid->ClearSelectedCells());
+        view_.mode &= static_cast<uint16_t>(~views::kViewModeFind);
         DestroyWindow(grid->HostWindow());
     }
     Close();

@@ -166,9 +166,9 @@ bool GridView::ClearSelectedCells() {
 
 bool GridView::CanClearSelection() {
     if (cellEditor) return true;
-    const uint16_t state = SelectionState();
-    if (state & (kSelectionColumns | kSelectionRows)) return !IsCrosstab() || !(state & 0x20 || (state & 3) == 3);
-    return !IsCrosstab() && (state & kSelectionCells) && RowAxis() && RowAxis()->TypeCode() == grid::kCodeRecordPart;
+    // A crosstab's headings are not cleared here (yet): nothing to offer.
+    if (IsCrosstab() || !RowAxis() || RowAxis()->TypeCode() != grid::kCodeRecordPart) return false;
+    return (SelectionState() & (kSelectionColumns | kSelectionRows | kSelectionCells)) != 0;
 }
 
 }  // namespace gridview

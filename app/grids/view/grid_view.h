@@ -747,7 +747,7 @@ public:
     // each record as it is left. False when nothing was cleared.
     bool ClearSelectedCells();
     // Whether cut and clear have something to work on: an open cell
-    // editor, a selected column or record, or selected cells of a worksheet.
+    // editor, or in a worksheet a selected column or record or selected cells.
     bool CanClearSelection();
     // Scrolls the header's first visible entry one step (an open editor
     // follows the cells); false when it stood at its axis' end.

@@ -29,6 +29,8 @@ bool ViewWithRecords(const CommandContext& c) { return c.view && c.Records(); }
 int EditRule(uint32_t id, const CommandContext& c) {
     CommandQueries& q = CmdQueries();
     if (id != 4203 && GridKind(c) && c.Preview()) return 0;
+    // A worksheet cuts what its grid has selected, or the text in edit.
+    if (id == 4202 && GridKind(c) && c.Browse()) return !c.Find() && q.GridQueryCommand(id) != 0;
     if (c.Grid()) {
         if (c.Preview()) return 0;
         if (id != 4201 && c.Crosstab() && c.CrosstabGridOption()) return 0;
@@ -68,6 +70,8 @@ int PasteRule(uint32_t id, const CommandContext& c) {
         return c.layout && !c.Preview();
     }
     case 4207: return !GridKind(c) && ViewInDesign(c);
+    // A worksheet clears its selected cells, columns or records.
+    case 4211: return GridKind(c) && c.Browse() && !c.Find() && q.GridQueryCommand(id) != 0;
     default: return 0;
     }
 }
@@ -410,6 +414,8 @@ int NewViewsAndObjects(uint32_t id, const CommandContext& c, bool* listed) {
     case 4609: case 4614:
         if (!c.view || (c.Design() && c.Kind(0x0020) && q.ChartBeingEdited()) || c.Preview()) return 0;
         if (c.Design() && !c.Kind(0x0800)) return !c.TabDesign();
+        // A worksheet asks its grid whether the current cell takes the value.
+        if (GridKind(c) && c.Browse()) return !c.Find() && q.GridQueryCommand(id) != 0;
         return q.CurrentFieldQuery(id, c.instance) != 0 && !c.TabDesign();
     case 4610:
         return ViewInDesign(c) && !(c.Kind(0x0020) && q.ChartBeingEdited()) && !c.TabDesign() &&

@@ -117,6 +117,18 @@ public:
     // the clipboard offers text and the grid has a current cell); 0
     // without a grid.
     virtual int GridQueryCommand(HWND /*pane*/, UINT /*command*/) { return 0; }
+    // Deletes the found set of the worksheet a view pane shows through its
+    // grid, asking first unless `noQuestion`: 1 when deleted, 0 when not;
+    // -1 when the pane shows no worksheet grid (the view deletes it).
+    virtual int GridDeleteFound(HWND /*pane*/, int /*noQuestion*/) { return -1; }
+    // Record `number` (from 1) of the worksheet a view pane shows becomes
+    // its grid's first row shown and current row: 1, or 0 when there is no
+    // such record; -1 when the pane shows no worksheet grid.
+    virtual int GridGotoRow(HWND /*pane*/, int32_t /*number*/) { return -1; }
+    // Before the view's record is refreshed, the in-cell edit of the grid
+    // a view pane shows ends, storing its text: 0 when the value was
+    // refused (the edit stays), 1 otherwise, also without a grid or edit.
+    virtual int GridRefreshRecord(HWND /*pane*/, int /*key*/) { return 1; }
     // Takes the columns, widths, captions and formats of the grids shown in
     // a document's views into the layouts they show, which count as changed
     // where they differ; called before the document is written.

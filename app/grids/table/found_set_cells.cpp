@@ -1,10 +1,14 @@
 #include "found_set_cells.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "app_state.h"
+#include "browse_state.h"
 #include "calc_eval.h"
+#include "command_enabling.h"
 #include "current_record.h"
+#include "data_handle.h"
 #include "dispatcher.h"
 #include "editability.h"
 #include "editing.h"
@@ -15,6 +19,7 @@
 #include "layout_helpers.h"
 #include "macro_step_value.h"
 #include "message_box.h"
+#include "record_commands.h"
 #include "neighbour_objects.h"
 #include "neighbours.h"
 #include "record_moves.h"
@@ -80,11 +85,15 @@ bool FoundSetCells::FormulaText(uint32_t field, std::string* text) {
 bool FoundSetCells::MayChangeDesign() { return app::ViewCheckDesignAccess(app::CurrentView().layout, 0) != 0; }
 
 bool FoundSetCells::PrepareChange(uint32_t field, const grid::GridRow& record, int) {
+    // In find mode the cells are no records to change: what is typed there
+    // must never reach the table.
+    if (browse::InFindMode()) return false;
     app::RecPosBuffer* row = RowOf(record);
     return row && fields::FldCheckEditable(field, row, true, false) && editing::RowPrepareFieldChange(row, field);
 }
 
 bool FoundSetCells::StoreText(uint32_t field, const grid::GridRow& record, const std::string& text) {
+    if (browse::InFindMode()) return false;
     app::RecPosBuffer* row = RowOf(record);
     if (!row || !editing::RowPrepareFieldChange(row, field)) return false;
     if (IsMemoField(field))
@@ -228,6 +237,31 @@ void FoundSetCells::RecordChanged(int command, const grid::GridRow& record) {
     if (command == gridview::kCommandNewRecord || command == gridview::kCommandDuplicateRecord || !macros || !macros->MacRecorderIsRecording()) return;
     app::MacroStepValue step{NavigationCode(command), static_cast<int32_t>(record.record) + 1};
     macros->MacRecorderAddStep(app::kMacroStepNavigate, &step, nullptr);
+}
+
+bool FoundSetCells::CommandAvailable(int command) { return app::IsCommandAvailable(static_cast<uint32_t>(command)) != 0; }
+
+bool FoundSetCells::InsertedText(int command, uint32_t field, std::string* text, bool* replace) {
+    char buffer[512] = {};
+    if (!browse::InsertValueText(static_cast<UINT>(command), schema::FldGetType(doc_, field), nullptr, buffer,
+                                 sizeof buffer, replace))
+        return false;
+    text->assign(buffer);
+    return true;
+}
+
+bool FoundSetCells::DroppedText(void* data, std::string* text) {
+    if (!data) return false;
+    STGMEDIUM medium{};
+    auto* handle = static_cast<HGLOBAL>(
+        app::OleGetDataHandle(static_cast<IDataObject*>(data), CF_TEXT, nullptr, DVASPECT_CONTENT, &medium));
+    if (!handle) return false;
+    const auto* chars = static_cast<const char*>(GlobalLock(handle));
+    // The text ends at its first NUL or at the block's end.
+    if (chars) text->assign(chars, strnlen(chars, GlobalSize(handle)));
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+    return chars != nullptr;
 }
 
 }  // namespace gridtable

@@ -44,6 +44,10 @@ public:
     bool ConfirmDeleteRecords() override;
     bool DeleteRecord(const grid::GridRow& record, bool silent) override;
     bool SortRecords(const std::vector<uint32_t>& fields, bool descending) override;
+    bool CommandAvailable(int command) override;
+    bool InsertedText(int command, uint32_t field, std::string* text, bool* replace) override;
+    // `data` is the dragged IDataObject.
+    bool DroppedText(void* data, std::string* text) override;
 
 private:
     // The row that holds the record: the new row's own, else the shared

@@ -225,12 +225,33 @@ public:
             return it->second->view->CanDeleteRecords() ? 1 : 0;
         if (command == static_cast<UINT>(gridview::kCommandDuplicateRecord))
             return it->second->view->CanDuplicateRecord() ? 1 : 0;
+        if (command == static_cast<UINT>(gridview::kCommandCut) || command == static_cast<UINT>(gridview::kCommandClear))
+            return it->second->view->CanClearSelection() ? 1 : 0;
+        if (command == static_cast<UINT>(gridview::kCommandInsertDate) ||
+            command == static_cast<UINT>(gridview::kCommandInsertTime))
+            return it->second->view->CanInsertCurrentValue(static_cast<int>(command)) ? 1 : 0;
         if (command == static_cast<UINT>(gridview::kCommandSelectColumns))
             return it->second->view->CanSelectAllColumns() ? 1 : 0;
         // One heading is picked from a selection of columns alone.
         if (command == static_cast<UINT>(gridview::kCommandSelectOneHeading))
             return !it->second->view->IsCrosstab() && (it->second->view->SelectionState() & 0x03) == 0x01 ? 1 : 0;
         return 0;
+    }
+    int GridDeleteFound(HWND pane, int noQuestion) override {
+        gridview::GridView* view = ViewGridOf(pane);
+        // A crosstab's found set is deleted by the view itself.
+        if (!view || view->IsCrosstab()) return next->GridDeleteFound(pane, noQuestion);
+        return view->DeleteAllRecords(noQuestion != 0) ? 1 : 0;
+    }
+    int GridGotoRow(HWND pane, int32_t number) override {
+        gridview::GridView* view = ViewGridOf(pane);
+        if (!view || view->IsCrosstab()) return next->GridGotoRow(pane, number);
+        return view->GoToRecord(number) ? 1 : 0;
+    }
+    int GridRefreshRecord(HWND pane, int key) override {
+        gridview::GridView* view = ViewGridOf(pane);
+        if (!view) return next->GridRefreshRecord(pane, key);
+        return view->EndCellEdit(false) ? 1 : 0;
     }
     int GridEndCellEdit(HWND pane, int cancel) override {
         const auto it = PaneGrids().find(pane);

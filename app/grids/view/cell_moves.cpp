@@ -359,6 +359,11 @@ int GridView::OnKeyDown(WPARAM key) {
             if (!row->Equal(*body->CurrentRow())) SetCurrentCell(pane, *body->CurrentColumn(), *row, 0, 0);
             return 1;
         }
+        case VK_DELETE:
+            // Delete clears the selected cells whenever the clear command may run.
+            if (!cells_ || !cells_->CommandAvailable(kCommandClear)) return 0;
+            ClearSelectedCells();
+            return 1;
         default:
             return 0;
     }

@@ -1,6 +1,6 @@
 // Copying a worksheet's selected cells to the clipboard as text, and
-// clearing them: selected records go after the user's yes, other selected
-// cells are written empty.
+// clearing them: selected records go after the user's yes, selected columns
+// leave the worksheet, other selected cells are written empty.
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -60,19 +60,37 @@ HGLOBAL TextBlock(const std::string& text) {
 
 }  // namespace
 
-std::string GridView::SelectionText() {
-    BodySelection cells = SelectedCells(GridBodyPart());
+namespace {
+
+// The selected cells' texts, `cellEnd` between the cells of a row and
+// `rowEnd` after each row; empty without a selection.
+std::string CellsText(GridView& view, const char* cellEnd, const char* rowEnd) {
+    BodySelection cells = SelectedCells(view.GridBodyPart());
     std::string text;
     if (cells.Empty()) return text;
     for (auto& row : cells.rows) {
         for (size_t c = 0; c < cells.columns.size(); ++c) {
-            if (c > 0) text += '\t';
+            if (c > 0) text += cellEnd;
             std::string cell;
-            if (CellText(*cells.columns[c], *row, &cell)) text += cell;
+            if (view.CellText(*cells.columns[c], *row, &cell)) text += cell;
         }
-        text += "\r\n";
+        text += rowEnd;
     }
     return text;
+}
+
+}  // namespace
+
+UINT PrivateTextFormat() {
+    static const UINT format = RegisterClipboardFormatA(kPrivateTextFormat);
+    return format;
+}
+
+std::string GridView::SelectionText() { return CellsText(*this, "\t", "\r\n"); }
+
+std::string GridView::SelectionPrivateText() {
+    const char cellEnd[2] = {kPrivateCellEnd, 0}, rowEnd[2] = {kPrivateRowEnd, 0};
+    return CellsText(*this, cellEnd, rowEnd);
 }
 
 bool GridView::CopySelection() {
@@ -80,14 +98,17 @@ bool GridView::CopySelection() {
     if (text.empty()) return false;
     HGLOBAL block = TextBlock(text);
     if (!block) return false;
+    HGLOBAL own = TextBlock(SelectionPrivateText());
     if (!OpenClipboard(HostWindow())) {
         GlobalFree(block);
+        if (own) GlobalFree(own);
         return false;
     }
     EmptyClipboard();
     const bool placed = SetClipboardData(CF_TEXT, block) != nullptr;
-    CloseClipboard();
     if (!placed) GlobalFree(block);
+    if (own && !SetClipboardData(PrivateTextFormat(), own)) GlobalFree(own);
+    CloseClipboard();
     return placed;
 }
 
@@ -100,6 +121,16 @@ bool GridView::ClearSelectedCells() {
     // Whole records selected: they go, after the usual question.
     if (rows->TypeCode() == grid::kCodeRecordPart && !rows->selection.Empty()) return DeleteRecords(false, false);
     if (IsCrosstab() || rows->TypeCode() != grid::kCodeRecordPart) return false;
+    // Selected columns leave the worksheet, which Undo brings back; the
+    // values their records hold stay as they are.
+    if (!columns->selection.Empty()) {
+        GridHeaderPane* header = GridFindPane(this, columns);
+        if (!header) return false;
+        BeginChange();
+        header->CutSelectedItems(false);
+        if (app::TraceEnabled()) app::Trace("grid columns removed, %u left", columns->Count());
+        return true;
+    }
 
     BodySelection cells = SelectedCells(body);
     if (cells.Empty()) return false;
@@ -131,6 +162,13 @@ bool GridView::ClearSelectedCells() {
     if (app::TraceEnabled()) app::Trace("grid cleared %zu rows of %zu columns", cleared, targets.size());
     InvalidateRect(HostWindow(), nullptr, FALSE);
     return cleared > 0;
+}
+
+bool GridView::CanClearSelection() {
+    if (cellEditor) return true;
+    // A crosstab's headings are not cleared here (yet): nothing to offer.
+    if (IsCrosstab() || !RowAxis() || RowAxis()->TypeCode() != grid::kCodeRecordPart) return false;
+    return (SelectionState() & (kSelectionColumns | kSelectionRows | kSelectionCells)) != 0;
 }
 
 }  // namespace gridview

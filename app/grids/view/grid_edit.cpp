@@ -4,7 +4,10 @@
 #include <string>
 
 #include "cell_editor.h"
+#include "grid_parts.h"
+#include "grid_pos.h"
 #include "grid_view.h"
+#include "platform/win_controls.h"
 #include "platform/win_user.h"
 #include "trace.h"
 
@@ -67,6 +70,46 @@ bool GridView::EndCellEdit(bool cancel) {
     cellEditor = nullptr;
     options = static_cast<uint16_t>(options & ~kOptionEditByKey);
     if (hadFocus) SetFocus(HostWindow());
+    InvalidateRect(HostWindow(), nullptr, FALSE);
+    return true;
+}
+
+namespace {
+
+// The current cell's field, with what `command` puts into it; 0 without.
+uint32_t InsertTarget(GridView& view, int command, std::string* text, bool* replace) {
+    grid::GridBody* body = view.GridBodyPart();
+    grid::GridPart* columns = view.ColumnAxis();
+    if (view.IsCrosstab() || !view.Cells() || !body || !columns || !body->CurrentColumn() || !body->CurrentRow() ||
+        body->CurrentColumn()->AtEnd() || body->CurrentRow()->AtEnd())
+        return 0;
+    grid::GridItem* item = columns->ItemAt(*body->CurrentColumn());
+    const uint32_t field = item ? item->GetFieldId() : 0;
+    if (!field || field == grid::kNoField || !view.Cells()->InsertedText(command, field, text, replace)) return 0;
+    return field;
+}
+
+}  // namespace
+
+bool GridView::CanInsertCurrentValue(int command) {
+    std::string text;
+    bool replace = false;
+    return InsertTarget(*this, command, &text, &replace) != 0;
+}
+
+bool GridView::InsertCurrentValue(int command) {
+    std::string text;
+    bool replace = false;
+    if (!InsertTarget(*this, command, &text, &replace)) return false;
+    grid::GridBody* body = GridBodyPart();
+    if (editor_ && cellEditor) {
+        // A date or time field takes the value whole; text takes it typed in.
+        if (replace) SendMessageA(cellEditor, EM_SETSEL, 0, -1);
+        SendMessageA(cellEditor, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+        return true;
+    }
+    if (!PrepareCellChange(*body->CurrentColumn(), *body->CurrentRow(), 2)) return false;
+    if (!StoreCellText(*body->CurrentColumn(), *body->CurrentRow(), text)) return false;
     InvalidateRect(HostWindow(), nullptr, FALSE);
     return true;
 }

@@ -30,6 +30,8 @@ bool GridView::GetSelectionFormat(grid::CellFormat& common, grid::FontMask& font
 
 bool GridView::ApplySelectionFormat(const grid::CellFormat& source, const grid::FontMask& font, uint16_t mask) {
     if (!ColumnAxis() || !RowAxis() || !GridBodyPart()) return false;
+    // The formats as they were can be taken back.
+    BeginChange();
     const uint16_t change = static_cast<uint16_t>((mask & ~grid::kChangeHeading) | grid::kChangeBody);
     auto* body = dynamic_cast<grid::WorksheetBody*>(GridBodyPart());
     if (!HasSelection(ColumnAxis()) && !HasSelection(RowAxis())) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "util_misc.h"
 #include "grid_definition.h"
@@ -44,6 +45,19 @@ void GridUndoRecord::Apply() {
         at->SkipForward(firstVisible_[static_cast<size_t>(i)]);
         if (!at->AtEnd()) header->SetAxis(at.get());
     }
+    view_.UpdateScrollBars(false, true);
+    InvalidateRect(view_.HostWindow(), nullptr, TRUE);
+}
+
+GridPasteUndoRecord::GridPasteUndoRecord(GridView& view, const grid::VPos& column, const grid::VPos& row,
+                                         TextTable previous)
+    : GridUndoRecord(view), column_(column.Clone()), row_(row.Clone()), previous_(std::move(previous)) {}
+
+void GridPasteUndoRecord::Apply() {
+    if (!view_.EndCellEdit(false)) return;
+    // The earlier values go back where the paste put its own; taking that
+    // back is not itself kept to be taken back.
+    if (!previous_.empty()) view_.PasteTableAt(*column_, *row_, previous_, false);
     view_.UpdateScrollBars(false, true);
     InvalidateRect(view_.HostWindow(), nullptr, TRUE);
 }

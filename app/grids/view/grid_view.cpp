@@ -1,6 +1,7 @@
 // The grid view: construction, the definition it shows, the layout of its
 // panes and scroll bars, and its input.
 #include "grid_view.h"
+#include "ole_drag_request.h"
 
 #include <algorithm>
 #include <utility>
@@ -330,6 +331,11 @@ int GridView::Input(PaneMessage& message) {
         // A press on the grid gives it the keys (an open editor keeps them).
         if (HWND focus = GetFocus(); focus != HostWindow() && !IsChild(HostWindow(), focus)) SetFocus(HostWindow());
         break;
+    case views::kMsgOleDrag:
+        // Text dragged over the grid from outside; the answer is the effect.
+        if (const auto* drag = reinterpret_cast<const views::OleDragRequest*>(message.lParam))
+            return DragText(drag->operation, POINT{drag->x, drag->y}, drag->data);
+        return 0;
     case WM_CANCELMODE: {
         // A drag in progress ends as if its button were let go here.
         POINT at{};
@@ -407,6 +413,11 @@ int GridView::Input(PaneMessage& message) {
             }
             if (command != kCommandClear && !CopySelection()) return 1;
             if (command != kCommandCopy) ClearSelectedCells();
+            return 1;
+        }
+        if (const int command = LOWORD(message.wParam);
+            (command == kCommandInsertDate || command == kCommandInsertTime) && !IsCrosstab()) {
+            InsertCurrentValue(command);
             return 1;
         }
         if (LOWORD(message.wParam) == kCommandPaste && !IsCrosstab()) {

@@ -59,6 +59,8 @@ inline constexpr int kCommandSelectColumns = 4441;
 inline constexpr int kCommandSelectOneHeading = 4443;
 inline constexpr int kCommandSelectAllColumns = 4444;
 inline constexpr int kCommandDeleteFoundSet = 4417;
+inline constexpr int kCommandInsertDate = 4609;
+inline constexpr int kCommandInsertTime = 4614;
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,
@@ -153,12 +155,31 @@ public:
     virtual bool ConfirmDeleteFoundSet() { return false; }
     // Deletes every record of the found set; false when none was deleted.
     virtual bool DeleteFoundSet() { return false; }
+    // Whether the program's command may run now (the Delete key clears
+    // cells only while the clear command may).
+    virtual bool CommandAvailable(int /*command*/) { return true; }
+    // The text a command puts into a cell of the field (4609 today's date,
+    // 4614 the time now); `replace` when it stands for the whole value (a
+    // date or time field) rather than text typed in. False when the field
+    // takes no such value.
+    virtual bool InsertedText(int /*command*/, uint32_t /*fieldId*/, std::string* /*text*/, bool* /*replace*/) {
+        return false;
+    }
+    // The text (CF_TEXT) of data dragged over the grid; false without.
+    virtual bool DroppedText(void* /*data*/, std::string* /*text*/) { return false; }
 };
 
 // A clipboard text read as a table: rows of cells, split at line breaks
 // and tabs (a last line break adds no row; the text ends at a NUL).
 using TextTable = std::vector<std::vector<std::string>>;
 TextTable ParseTextTable(std::string_view text);
+// The program's own clipboard text of cells: byte 3 between the cells of a
+// row, byte 11 after each row (12 after a block), so that values holding
+// tabs or line breaks come back whole. Registered by name.
+inline constexpr char kPrivateTextFormat[] = "TV Text";
+inline constexpr char kPrivateCellEnd = 3, kPrivateRowEnd = 11, kPrivateBlockEnd = 12;
+UINT PrivateTextFormat();
+TextTable ParsePrivateTextTable(std::string_view text);
 
 // The paste command and the messages and texts of a refused paste.
 inline constexpr int kCommandCut = 4202, kCommandCopy = 4203, kCommandClear = 4211;
@@ -166,6 +187,7 @@ inline constexpr int kCommandPaste = 4204;
 inline constexpr int kMessagePasteLocked = 33595;     // a field cannot be changed
 inline constexpr int kMessagePasteTooWide = 33596;    // more columns than the worksheet has left
 inline constexpr int kMessagePasteFieldKind = 33597;  // %s: the kind of field that takes no values
+inline constexpr int kMessageDropRows = 33645;      // several dropped rows: pasted?
 inline constexpr int kStringCalculatedFields = 150;
 inline constexpr int kStringPictureFields = 151;
 
@@ -472,6 +494,21 @@ protected:
     int32_t splitX_ = 0, splitY_ = 0;
 };
 
+// A paste of values taken back: the cells' earlier texts, row by row,
+// pasted again from the range's first cell. It leaves the grid's structure
+// as it is.
+class GridPasteUndoRecord : public GridUndoRecord {
+public:
+    GridPasteUndoRecord(GridView& view, const grid::VPos& column, const grid::VPos& row, TextTable previous);
+    void Apply() override;
+    bool IsDataChange() const override { return true; }
+    const TextTable& Previous() const { return previous_; }
+
+private:
+    std::unique_ptr<grid::VPos> column_, row_;
+    TextTable previous_;
+};
+
 class GridView : public mmTopWin, public app::GridWorksheet {
 public:
     // With `adopt` the definition is kept to be applied later (command
@@ -675,18 +712,43 @@ public:
     // table wider than the columns left, or meeting a calculated, unbound,
     // picture or locked column, is refused whole with its message. False
     // without a current cell or when the open edit refused to end.
+    // The paste can be taken back (Undo writes the earlier values again).
     bool PasteTable(const TextTable& table);
+    // PasteTable from (column, row) on; `undoable` keeps the earlier values
+    // for Undo.
+    bool PasteTableAt(const grid::VPos& column, const grid::VPos& row, const TextTable& table, bool undoable);
+    // Today's date (4609) or the time now (4614) into the current cell:
+    // with an open editor it replaces the editor's selection (its whole
+    // text for a date or time field); otherwise it becomes the cell's
+    // value, the record being written when the row is left. False when the
+    // field takes no such value or the record may not change.
+    bool InsertCurrentValue(int command);
+    bool CanInsertCurrentValue(int command);
+    // A step of text dragged over the grid (grid_drop.cpp; `operation`
+    // 0 enter, 1 over, 2 drop, 3 leave, `screen` the pointer): entering
+    // keeps the data's text read as a table; over a cell whose record has
+    // enough records after it for the table's rows the drop would copy
+    // (1, else 0); the drop makes the cell current and, after the user's
+    // yes for several rows, pastes the table there.
+    int DragText(uint32_t operation, POINT screen, void* data);
     // The selected cells' texts (grid_clipboard.cpp): a tab between the
     // cells of a row, "\r\n" after each row; empty without a selection.
     std::string SelectionText();
-    // Puts the selected cells' texts on the clipboard as CF_TEXT; false
-    // without a selection or when the clipboard refused.
+    // The same cells in the program's own text format.
+    std::string SelectionPrivateText();
+    // Puts the selected cells' texts on the clipboard as CF_TEXT and in
+    // the program's own text format; false without a selection or when the
+    // clipboard refused.
     bool CopySelection();
     // Clears the selected cells: selected records are deleted after the
-    // user's yes (nothing more when none was); otherwise every selected
-    // cell that takes a value is written empty, each record as it is left.
-    // False when nothing was cleared.
+    // user's yes (nothing more when none was); selected columns leave the
+    // worksheet (Undo brings them back; their records keep their values);
+    // otherwise every selected cell that takes a value is written empty,
+    // each record as it is left. False when nothing was cleared.
     bool ClearSelectedCells();
+    // Whether cut and clear have something to work on: an open cell
+    // editor, or in a worksheet a selected column or record or selected cells.
+    bool CanClearSelection();
     // Scrolls the header's first visible entry one step (an open editor
     // follows the cells); false when it stood at its axis' end.
     bool ScrollHeaderLine(GridHeaderPane* header, bool forward);
@@ -733,6 +795,11 @@ private:
     std::unique_ptr<GridCellEditor> editor_;
     GridEditorMaker editorMaker_ = nullptr;
     std::unique_ptr<GridUndoRecord> undo_;
+    TextTable dragged_;  // the text being dragged over the grid
+    // The body cell under a screen point, when its record and the ones
+    // after it take the dragged rows.
+    bool DropTarget(POINT screen, GridBodyPane** pane, std::unique_ptr<grid::VPos>* column,
+                    std::unique_ptr<grid::VPos>* row);
     // The grid's key handling while its cells are edited in place.
     int OnEditKey(WPARAM key);
     // NewRecord once the row was left: a new row past the last record,

@@ -253,6 +253,8 @@ void GridView::RestartRows() {
     grid::GridRecordPart* records = RecordsOf(*this);
     grid::GridBody* body = GridBodyPart();
     if (!records || !body) return;
+    // A paste kept for Undo names its rows by place, which no longer holds.
+    if (undo_ && undo_->IsDataChange()) DropUndo();
     records->ResetForFoundSet();
     body->SetSelection(nullptr, nullptr, nullptr, nullptr);
     delete static_cast<grid::VPos*>(body->current[0]);

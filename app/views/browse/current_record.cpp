@@ -136,7 +136,8 @@ int ViewRefreshRecord(int, int flags) {
     views::ViewInstance* v = CurrentInstance();
     if (!v) return 1;
     const views::LayoutRecord* l = CurrentLayout();
-    if (l && (l->kind & views::kKindGrid)) return 1;
+    // A worksheet's cell in edit is stored first; its grid keeps its rows.
+    if (l && (l->kind & views::kKindGrid)) return app::Neighbour().grids->GridRefreshRecord(app::CurrentView().window, flags);
     uint16_t exited = 0, changed = 0;
     if (const uint16_t field = v->fieldInEdit) {
         views::ObjSlot* s = SlotOf(field);

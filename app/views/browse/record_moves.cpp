@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "browse_commit.h"
+#include "browse_state.h"
 #include "current_record.h"
 #include "editing.h"
 #include "find_mode.h"
@@ -162,7 +163,21 @@ int ViewLastRecord() {
     return moved ? 1 : 0;
 }
 
+namespace {
+
+// Whether the current view shows a worksheet or crosstab grid.
+bool ShowsGrid() {
+    const views::LayoutRecord* l = CurrentLayout();
+    return l && (l->kind & views::kKindGrid);
+}
+
+}  // namespace
+
 int ViewGotoRecord(int32_t n) {
+    // A worksheet's grid moves its own current row (and records the step).
+    if (ShowsGrid())
+        if (const int moved = app::Neighbour().grids->GridGotoRow(app::CurrentView().window, n); moved >= 0)
+            return moved;
     RecordStep(kStepNavigate, kCodeGoto, n);
     const int32_t count = BrowseFoundCount();
     if (n < 1 || (count >= 0 && n > count)) return 0;
@@ -377,6 +392,11 @@ int RecDeleteAllFound() {
 
 int ViewDeleteFoundRecords(bool ask) {
     if (InPageView()) return 0;
+    // A worksheet's grid asks, deletes and starts its rows again itself.
+    if (ShowsGrid())
+        if (const int deleted = app::Neighbour().grids->GridDeleteFound(app::CurrentView().window, ask ? 0 : 1);
+            deleted >= 0)
+            return deleted;
     if (ask && app::ShowMessageId(kMsgDeleteFoundRecords, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2, {}) != IDYES)
         return 0;
     Row* current = CurrentRow();

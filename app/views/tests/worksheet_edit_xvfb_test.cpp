@@ -12,8 +12,13 @@
 // nothing. A click on the CUSTOMER heading and Sort Descending put the
 // rows in that column's order; Sort Ascending on its cell puts them back.
 // Go To Record with a number typed makes that record's row current.
+// Delete clears the current cell's value; a clicked heading copied puts its
+// column's values on the desktop clipboard, Delete takes the column out of
+// the worksheet and Undo brings it back, its values untouched; a pasted
+// row is taken back by Undo as well.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -273,6 +278,89 @@ TEST_F(WorksheetEditOnXvfb, GoToRecordMakesTheTypedRecordsRowCurrent) {
         ASSERT_EQ(x.Key("n"), 0);
         EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
     }
+}
+
+TEST_F(WorksheetEditOnXvfb, DeleteClearsACellAndAClickedColumnLeavesUntilUndo) {
+    DrivenProgram program;
+    std::optional<std::string> painted;
+    OpenWorksheet(program, &painted);
+    ASSERT_TRUE(painted);
+    std::istringstream placed(painted->substr(painted->find(" pane ") + 6));
+    long paneLeft = 0, paneTop = 0, paneRight = 0, paneBottom = 0, bodyLeft = 0, bodyTop = 0;
+    std::string word;
+    placed >> paneLeft >> paneTop >> paneRight >> paneBottom >> word >> bodyLeft >> bodyTop;
+    std::istringstream rest(painted->substr(painted->find(" row ") + 5));
+    long rowHeight = 0, firstEdge = 0, secondEdge = 0;
+    rest >> rowHeight >> word >> firstEdge >> secondEdge;
+    ASSERT_GT(rowHeight, 0) << *painted;
+    auto titles = [&](const std::string& wanted) {
+        return Await([&] {
+            program.Drain();
+            const auto& seen = program.seen();
+            for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+                if (it->rfind("worksheet titles ", 0) == 0) return *it == "worksheet titles " + wanted;
+            return false;
+        });
+    };
+    auto said = [&](const char* what) {
+        std::string lines;
+        for (const std::string& l : program.seen())
+            if (l.find("painted") == std::string::npos) lines += l + "\n";
+        return std::string(what) + "; the program said:\n" + lines.substr(lines.size() > 2000 ? lines.size() - 2000 : 0);
+    };
+    EXPECT_TRUE(titles("ID|CUSTOMER"));
+
+    // Delete on the second record's name empties it.
+    ASSERT_EQ(x.Click(static_cast<int>(secondEdge + 10), static_cast<int>(bodyTop + rowHeight + rowHeight / 2)), 0);
+    EXPECT_TRUE(program.WaitLine("grid current cell 1 1")) << "the click did not reach the second record's name";
+    ASSERT_EQ(x.Key("Delete"), 0);
+    EXPECT_TRUE(program.WaitLine("grid cleared 1 rows of 1 columns")) << said("Delete cleared nothing");
+    EXPECT_TRUE(Await([&] { return Records() == "1|Customer 1\n2|\n3|Customer 3\n"; }))
+        << "python3-dbfread reads:\n" << Records();
+
+    // The CUSTOMER heading clicked and copied: its values, one a line, as
+    // xclip reads them from the desktop clipboard (line ends aside).
+    const int headerY = static_cast<int>(paneTop + (bodyTop - paneTop) * 3 / 4);
+    ASSERT_EQ(x.Click(static_cast<int>(secondEdge + 10), headerY), 0);
+    ASSERT_EQ(x.Key("ctrl+c"), 0);
+    auto desktop = [&] {
+        std::string text =
+            Run("DISPLAY=" + server.Display() + " timeout 5 /usr/bin/xclip -o -selection clipboard 2>/dev/null");
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        return text;
+    };
+    EXPECT_TRUE(Await([&] { return desktop() == "Customer 1\n\nCustomer 3\n"; }))
+        << "the desktop clipboard holds: " << desktop();
+    ASSERT_EQ(x.Key("Delete"), 0);
+    EXPECT_TRUE(program.WaitLine("grid columns removed, 1 left")) << said("Delete kept the column");
+    EXPECT_TRUE(titles("ID"));
+    Run("DISPLAY=" + server.Display() + " timeout 10 import -window root worksheet-edit-xvfb-column-gone.png");
+    ASSERT_EQ(x.Key("ctrl+z"), 0);
+    EXPECT_TRUE(program.WaitLine("grid change taken back")) << said("Undo took nothing back");
+    EXPECT_TRUE(titles("ID|CUSTOMER"));
+    Run("DISPLAY=" + server.Display() + " timeout 10 import -window root worksheet-edit-xvfb-column-back.png");
+
+    // A row pasted from the desktop clipboard over the first record, then
+    // taken back by Undo: the record holds its values again.
+    std::ofstream(home / "row.txt") << "9\tNine\n";
+    Run("DISPLAY=" + server.Display() + " timeout 5 /usr/bin/xclip -i -selection clipboard " + (home / "row.txt").string() +
+        " >/dev/null 2>&1");
+    ASSERT_EQ(x.Click(static_cast<int>(firstEdge + 10), static_cast<int>(bodyTop + rowHeight / 2)), 0);
+    EXPECT_TRUE(program.WaitLine("grid current cell 0 0")) << "the click did not reach the first record's ID";
+    ASSERT_EQ(x.Key("ctrl+v"), 0);
+    EXPECT_TRUE(program.WaitLine("grid pasted 1 rows of 2 columns")) << said("Ctrl+V pasted nothing");
+    EXPECT_TRUE(Await([&] { return Records() == "9|Nine\n2|\n3|Customer 3\n"; }))
+        << "python3-dbfread reads:\n" << Records();
+    ASSERT_EQ(x.Key("ctrl+z"), 0);
+    EXPECT_TRUE(program.WaitLine("grid change taken back")) << said("Undo took the paste not back");
+    EXPECT_TRUE(Await([&] { return Records() == "1|Customer 1\n2|\n3|Customer 3\n"; }))
+        << "python3-dbfread reads:\n" << Records();
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    if (program.Exit(std::chrono::seconds(20)) != std::optional<int>(0)) {
+        ASSERT_EQ(x.Key("n"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    }
+    EXPECT_EQ(Records(), "1|Customer 1\n2|\n3|Customer 3\n") << "the column's values stay in the records";
 }
 
 }  // namespace

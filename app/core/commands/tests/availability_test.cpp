@@ -218,7 +218,7 @@ TEST_F(AvailabilityTest, AWorksheetsRecordCommandsFollowItsGrid) {
     ASSERT_TRUE(MakeViewChild(kBrowse));
     privileges.design = true;
     views.kind = 2048;
-    for (const uint32_t id : {4406u, 4416u, 4441u, 4443u}) {
+    for (const uint32_t id : {4406u, 4416u, 4441u, 4443u, 4202u, 4211u, 4609u, 4614u}) {
         queries.grid.clear();
         EXPECT_EQ(app::IsCommandAvailable(id), 0) << id << " without a record or column";
         queries.grid[id] = 1;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,10 +36,14 @@
 #include "linked_engine.h"
 #include "neighbours.h"
 #include "open_document.h"
+#include "VLMRES_ids.h"
+#include "platform/win_dataobject.h"
+#include "ole_drag_request.h"
 #include "platform/display.h"
 #include "platform/testing/debian_python.h"
 #include "platform/testing/python_session.h"
 #include "platform/win_metafile.h"
+#include "platform/win_memory.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "platform/win_clipboard.h"
@@ -626,6 +632,194 @@ TEST_F(WorksheetCellsPeer, CopyCutAndClearWorkOnTheSelectedCells) {
     Close();
     EXPECT_EQ(Read(path), (std::vector<std::string>{"Name 1|None|note 1||No", "Name 2|6|note 2|3/3/2024|No",
                                                     "Name 3|9|note 3|4/4/2024|Yes", "|12|note 4|5/5/2024|No"}));
+}
+
+// The clipboard holds `text` as CF_TEXT.
+void PutText(HWND owner, const std::string& text) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+}
+
+// Today as month/day/year without leading zeros.
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::to_string(local.tm_mon + 1) + "/" + std::to_string(local.tm_mday) + "/" +
+           std::to_string(local.tm_year + 1900);
+}
+
+// A pasted table taken back by Undo leaves its records as they were, and
+// today's date goes into a date cell (whole, replacing what an open editor
+// held) but not into a number, nor the time into a date: python3-dbfread
+// reads exactly that.
+TEST_F(WorksheetCellsPeer, UndoTakesAPasteBackAndTodayGoesIntoADateCell) {
+    const std::string path = folder_ + "/UNDO.DBF";
+    Write(path, 4, 0);
+    Open(path);
+    const std::string today = Today();
+    {
+        grid::FoundSetRecordSource source(row_, 1);
+        gridtable::FoundSetCells cells(doc_, &source, row_);
+        const std::vector<std::pair<uint32_t, std::string>> columns{
+            {MakeFieldId(1, 1), "NAME"}, {MakeFieldId(1, 2), "QTY"}, {MakeFieldId(1, 4), "DUE"}};
+        grid::GridSpec definition(columns, grid::ColumnMeasure{}, &source);
+        gridview::GridView* grid = gridview::GridHostCreate(parent_, definition);
+        ASSERT_NE(grid, nullptr);
+        grid->SetCellTextSource(&cells);
+        auto at = [](grid::GridPart* part, uint32_t index) {
+            std::unique_ptr<grid::VPos> p = part->First()->Clone();
+            if (index) p->SkipForward(index);
+            return p;
+        };
+        auto cell = [&](uint32_t column, uint32_t row) {
+            std::string text;
+            EXPECT_TRUE(grid->CellText(*at(grid->ColumnAxis(), column), *at(grid->RowAxis(), row), &text));
+            return text;
+        };
+        auto goTo = [&](uint32_t column, uint32_t row) {
+            ASSERT_TRUE(grid->SetCurrentCell(grid->CurrentBody(), *at(grid->ColumnAxis(), column),
+                                             *at(grid->RowAxis(), row), 0, 0));
+        };
+        auto command = [&](int id) { return SendMessageA(grid->HostWindow(), WM_COMMAND, static_cast<WPARAM>(id), 0); };
+
+        goTo(0, 1);
+        PutText(grid->HostWindow(), "Lyon\t70\r\nParis\t80\r\n");
+        EXPECT_EQ(command(gridview::kCommandPaste), 1);
+        EXPECT_EQ(cell(0, 1) + "|" + cell(1, 1) + "|" + cell(0, 2) + "|" + cell(1, 2), "Lyon|70|Paris|80");
+        ASSERT_TRUE(grid->CanUndo());
+        EXPECT_EQ(command(gridview::kCommandUndo), 1);
+        EXPECT_EQ(cell(0, 1) + "|" + cell(1, 1) + "|" + cell(0, 2) + "|" + cell(1, 2), "Name 2|6|Name 3|9");
+        EXPECT_FALSE(grid->CanUndo());
+
+        // Without an editor the value is the cell's; what a field cannot
+        // take leaves it as it was.
+        goTo(2, 0);
+        EXPECT_TRUE(grid->CanInsertCurrentValue(gridview::kCommandInsertDate));
+        EXPECT_FALSE(grid->CanInsertCurrentValue(gridview::kCommandInsertTime)) << "no time into a date";
+        EXPECT_EQ(command(gridview::kCommandInsertTime), 1);
+        EXPECT_EQ(cell(2, 0), "2/2/2024");
+        EXPECT_EQ(command(gridview::kCommandInsertDate), 1);
+        EXPECT_EQ(cell(2, 0), today);
+        goTo(1, 0);
+        EXPECT_FALSE(grid->CanInsertCurrentValue(gridview::kCommandInsertDate)) << "no date into a number";
+        EXPECT_FALSE(grid->InsertCurrentValue(gridview::kCommandInsertDate));
+
+        // In an open editor the date replaces all that was typed.
+        goTo(2, 2);
+        ASSERT_TRUE(grid->BeginCellEdit(3, '9'));
+        ASSERT_NE(grid->cellEditor, nullptr);
+        EXPECT_EQ(command(gridview::kCommandInsertDate), 1);
+        char typed[64] = {};
+        GetWindowTextA(grid->cellEditor, typed, sizeof typed);
+        EXPECT_EQ(std::string(typed), today);
+        EXPECT_TRUE(grid->EndCellEdit(false));
+        goTo(0, 3);
+
+        // In find mode nothing typed, inserted, pasted or cleared reaches a record.
+        view_.mode |= views::kViewModeFind;
+        EXPECT_FALSE(grid->BeginCellEdit(3, 'X'));
+        EXPECT_FALSE(grid->InsertCurrentValue(gridview::kCommandInsertDate));
+        EXPECT_FALSE(grid->StoreCellText(*at(grid->ColumnAxis(), 0), *at(grid->RowAxis(), 3), "X"));
+        EXPECT_FALSE(grid->ClearSelectedCells());
+        view_.mode &= static_cast<uint16_t>(~views::kViewModeFind);
+        DestroyWindow(grid->HostWindow());
+    }
+    Close();
+    EXPECT_EQ(Read(path), (std::vector<std::string>{"Name 1|3|note 1|" + today + "|No", "Name 2|6|note 2|3/3/2024|No",
+                                                    "Name 3|9|note 3|" + today + "|Yes", "Name 4|12|note 4|5/5/2024|No"}));
+}
+
+// Text dragged from another program: a data object that gives its CF_TEXT
+// as a new block on each request.
+struct DraggedText : IDataObject {
+    std::string text;
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        if (format->cfFormat != CF_TEXT) return DV_E_FORMATETC;
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        *medium = STGMEDIUM{};
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = block;
+        return S_OK;
+    }
+    HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT QueryGetData(FORMATETC*) override { return S_OK; }
+    HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+};
+
+// Text dropped on a cell is pasted there (several rows after the user's
+// yes), only where its record and the ones after it take every row; No, or
+// a cell too near the end, stores nothing. python3-dbfread reads the rest.
+TEST_F(WorksheetCellsPeer, TextDroppedOnACellIsPastedWhereItsRowsFit) {
+    using platform::DialogStep;
+    const std::string path = folder_ + "/DROP.DBF";
+    Write(path, 4, 0);
+    Open(path);
+    {
+        grid::FoundSetRecordSource source(row_, 1);
+        gridtable::FoundSetCells cells(doc_, &source, row_);
+        const std::vector<std::pair<uint32_t, std::string>> columns{{MakeFieldId(1, 1), "NAME"},
+                                                                     {MakeFieldId(1, 2), "QTY"}};
+        grid::GridSpec definition(columns, grid::ColumnMeasure{}, &source);
+        gridview::GridView* grid = gridview::GridHostCreate(parent_, definition);
+        ASSERT_NE(grid, nullptr);
+        grid->SetCellTextSource(&cells);
+        // Room for every row.
+        MoveWindow(grid->HostWindow(), 0, 0, 600, 400, TRUE);
+        const RECT body = grid->Body(gridview::kBodyTopLeft)->Rect();
+        const int rowHeight = static_cast<int>(static_cast<grid::GridRecordPart*>(grid->RowAxis())->RowExtent()) /
+                              grid->PixelTwips();
+        ASSERT_GT(rowHeight, 0);
+        DraggedText dragged;
+        auto drag = [&](uint32_t operation, int row) {
+            POINT at{body.left + 5, body.top + row * rowHeight + rowHeight / 2};
+            ClientToScreen(grid->HostWindow(), &at);
+            views::OleDragRequest request;
+            request.operation = operation;
+            request.x = at.x;
+            request.y = at.y;
+            request.data = operation == views::kOleDragEnter || operation == views::kOleDragDrop ? &dragged : nullptr;
+            return SendMessageA(grid->HostWindow(), views::kMsgOleDrag, 0, reinterpret_cast<LPARAM>(&request));
+        };
+        struct Case {
+            const char* what;
+            const char* text;
+            int row;
+            bool yes;
+            int effect;  // of entering, moving and dropping
+        } cases[] = {
+            {"two rows over the last record", "Lyon\t70\r\nParis\t80\r\n", 3, true, 0},
+            {"two rows, No to the question", "Lyon\t70\r\nParis\t80\r\n", 2, false, 1},
+            {"two rows, Yes", "Lyon\t70\r\nParis\t80\r\n", 2, true, 1},
+            {"one row, no question", "Nice\t5", 0, false, 1},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            dragged.text = c.text;
+            platform::AnswerDialog(IDD_MSGBOX_YESNO, {DialogStep::Press(c.yes ? IDYES : IDNO)});
+            EXPECT_EQ(drag(views::kOleDragEnter, c.row), c.effect);
+            EXPECT_EQ(drag(views::kOleDragOver, c.row), c.effect);
+            EXPECT_EQ(drag(views::kOleDragDrop, c.row) != 0, c.effect != 0 && (c.yes || std::string(c.text).find('\n') == std::string::npos));
+            EXPECT_EQ(drag(views::kOleDragOver, c.row), 0) << "nothing is dragged after the drop";
+            platform::ClearDialogAnswers();
+        }
+        grid->SetCurrentCell(grid->CurrentBody(), *grid->ColumnAxis()->First(), *grid->RowAxis()->First(), 0, 0);
+        DestroyWindow(grid->HostWindow());
+    }
+    Close();
+    EXPECT_EQ(Read(path), (std::vector<std::string>{"Nice|5|note 1|2/2/2024|No", "Name 2|6|note 2|3/3/2024|No",
+                                                    "Lyon|70|note 3|4/4/2024|Yes", "Paris|80|note 4|5/5/2024|No"}));
 }
 
 }  // namespace

@@ -45,6 +45,15 @@ struct PastedCells : TableCells {
         return true;
     }
     bool IsPictureField(uint32_t field) override { return field == 4; }
+    // Record 3's first field holds a tab and a line break.
+    bool CellText(uint32_t field, const grid::GridRow& record, std::string* text) override {
+        if (field == 1 && record.record == 3) {
+            *text = "two\tlines\r\nhere";
+            return true;
+        }
+        return TableCells::CellText(field, record, text);
+    }
+    bool SortRecords(const std::vector<uint32_t>&, bool) override { return true; }
 };
 
 class GridPasteTest : public GridViewTest {
@@ -149,6 +158,79 @@ TEST_F(GridPasteTest, RefusedPastesStoreNothingAndSayWhy) {
         EXPECT_TRUE(cells.log.empty()) << c.what << ": " << (cells.log.empty() ? "" : cells.log.front());
         DestroyWindow(window);
     }
+}
+
+// Undo writes back what the pasted cells held (a value holding a tab and a
+// line break whole), once; a paste that stored nothing, or rows that start
+// again in a new order, leave nothing to take back.
+TEST_F(GridPasteTest, APasteIsTakenBackOnceWithTheValuesItReplaced) {
+    GridView* view = Sheet(3, 0, 2);
+    ASSERT_NE(view, nullptr);
+    PutOnClipboard("Lyon\t7\r\nParis\t8\r\n");
+    SendMessageA(window, WM_COMMAND, kCommandPaste, 0);
+    ASSERT_EQ(cells.log.size(), 6u);
+    ASSERT_TRUE(view->CanUndo());
+    cells.log.clear();
+    EXPECT_EQ(SendMessageA(window, WM_COMMAND, kCommandUndo, 0), 1);
+    EXPECT_EQ(cells.log, (std::vector<std::string>{"1@2=1:2", "2@2=2:2", "left 2", "1@3=two\tlines\r\nhere", "2@3=2:3",
+                                                   "left 3"}));
+    EXPECT_FALSE(view->CanUndo()) << "taken back once";
+    DestroyWindow(window);
+
+    view = Sheet(2, 0, 1);
+    ASSERT_NE(view, nullptr);
+    cells.locked = 1;
+    EXPECT_TRUE(view->PasteTable(TextTable{{"a", "b"}}));
+    EXPECT_FALSE(view->CanUndo()) << "a refused paste stored nothing";
+    cells.locked = 1000;
+    EXPECT_TRUE(view->PasteTable(TextTable{{"a", "b"}}));
+    ASSERT_TRUE(view->CanUndo());
+    EXPECT_TRUE(view->SortByColumns(kCommandSortAscending));
+    EXPECT_FALSE(view->CanUndo()) << "the sorted rows are no longer where the paste put its values";
+    DestroyWindow(window);
+}
+
+TEST(GridPasteText, TheProgramsOwnTextSplitsAtItsControlBytes) {
+    using Rows = TextTable;
+    const std::pair<std::string, Rows> cases[] = {
+        {"a\x03" "b\x0B" "c\x03" "d\x0B", Rows{{"a", "b"}, {"c", "d"}}},
+        {"tab\there\x03line\r\nbreak\x0B", Rows{{"tab\there", "line\r\nbreak"}}},  // kept whole
+        {"x\x0C" "y", Rows{{"x"}, {"y"}}},                                              // a block ends a row
+        {std::string("a\x03" "b\0c", 5), Rows{{"a", "b"}}},
+        {"", Rows{}},
+    };
+    for (const auto& [text, rows] : cases) EXPECT_EQ(ParsePrivateTextTable(text), rows) << text;
+}
+
+// Copy puts the selected cells on the clipboard both as CF_TEXT and as the
+// program's own text, which a paste prefers: a value holding a tab and a
+// line break arrives whole.
+TEST_F(GridPasteTest, CopiedCellsArePastedBackWholeFromTheProgramsOwnText) {
+    GridView* view = Sheet(3, 0, 2);
+    ASSERT_NE(view, nullptr);
+    auto at = [&](grid::GridPart* part, uint32_t index) {
+        auto p = part->First()->Clone();
+        for (uint32_t i = 0; i < index; ++i) p->Next();
+        return p;
+    };
+    view->GridBodyPart()->SetSelection(at(view->ColumnAxis(), 0).get(), at(view->RowAxis(), 2).get(),
+                                       at(view->ColumnAxis(), 1).get(), at(view->RowAxis(), 3).get());
+    EXPECT_EQ(SendMessageA(window, WM_COMMAND, kCommandCopy, 0), 1);
+    EXPECT_EQ(platform::ClipboardText(window), "1:2\t2:2\r\ntwo\tlines\r\nhere\t2:3\r\n");
+    ASSERT_TRUE(IsClipboardFormatAvailable(PrivateTextFormat()));
+    ASSERT_TRUE(OpenClipboard(window));
+    auto* own = static_cast<HGLOBAL>(GetClipboardData(PrivateTextFormat()));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(own))), "1:2\x03" "2:2\x0Btwo\tlines\r\nhere\x03" "2:3\x0B");
+    GlobalUnlock(own);
+    CloseClipboard();
+
+    ASSERT_TRUE(view->SetCurrentCell(view->CurrentBody(), *at(view->ColumnAxis(), 0), *at(view->RowAxis(), 5), 0, 0));
+    cells.log.clear();
+    SendMessageA(window, WM_COMMAND, kCommandPaste, 0);
+    EXPECT_EQ(cells.log, (std::vector<std::string>{"1@5=1:2", "2@5=2:2", "left 5", "1@6=two\tlines\r\nhere", "2@6=2:3",
+                                                   "left 6"}));
+    EXPECT_TRUE(shown.empty());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // their columns afterwards.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "grid_view.h"
 #include "grid_view_fixture.h"
 #include "header_zones.h"
+#include "platform/win_clipboard.h"
+#include "platform/win_memory.h"
 
 using namespace gridview;
 using namespace gridview_test;
@@ -31,10 +35,22 @@ std::vector<std::string> Titles(grid::GridListPart& list) {
     return titles;
 }
 
+void PutText(HWND owner, const std::string& text) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+}
+
 // Cells that may be edited.
 struct HeaderCells : TableCells {
     bool PrepareChange(uint32_t, const grid::GridRow&, int) override { return true; }
     bool StoreText(uint32_t, const grid::GridRow&, const std::string&) override { return true; }
+    bool CommandAvailable(int) override { return clearAvailable; }
+    bool clearAvailable = true;
 };
 
 class HeaderColumnsTest : public GridViewTest {
@@ -466,6 +482,73 @@ TEST_F(HeaderColumnsTest, OnlyTheLastColumnChangeIsKeptAndAGridControlKeepsNone)
     EXPECT_FALSE(view->HasUndo());
     EXPECT_FALSE(view->UndoChange());
     DestroyWindow(view->HostWindow());
+}
+
+// A clicked column cleared, cut (its cells' texts to the clipboard) or
+// struck by Delete leaves the worksheet, and a format is given to it; Undo
+// brings the worksheet back as it was. Delete does nothing while the clear
+// command may not run.
+TEST_F(HeaderColumnsTest, AColumnClearedCutOrFormattedIsBroughtBackByUndo) {
+    enum How { kClear, kCut, kDeleteKey, kFormat };
+    const struct Case {
+        const char* name;
+        How how;
+        bool clearAvailable;
+        const char* changed;
+    } cases[] = {
+        {"cleared", kClear, true, "F1:100 F3:100 F4:100 "},
+        {"cut", kCut, true, "F1:100 F3:100 F4:100 "},
+        {"Delete", kDeleteKey, true, "F1:100 F3:100 F4:100 "},
+        {"Delete while clearing may not run", kDeleteKey, false, nullptr},
+        {"formatted", kFormat, true, "F1:100 F2:100 F3:100 F4:100 "},
+    };
+    // The font height of the second column's own body format, 0 without one.
+    auto SecondFont = [&](GridView* view) {
+        grid::GridItem* second = *std::next(Columns(view).items.begin());
+        return second->bodyFormat ? static_cast<int>(second->bodyFormat->fontHeight) : 0;
+    };
+    std::string column2;
+    for (int32_t r = 0; r < source.n; ++r) column2 += "2:" + std::to_string(r) + "\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cells.clearAvailable = c.clearAvailable;
+        GridView* view = Sheet(700);
+        ASSERT_NE(view, nullptr);
+        GridHeaderPane* header = view->Header(kColumnHeader0);
+        const int y = (header->Rect().bottom - header->Rect().top) * 2 / 3;
+        const std::string before = Shown(Columns(view));
+        Send(header, WM_LBUTTONDOWN, 150, y);
+        Send(header, WM_LBUTTONUP, 150, y);
+        ASSERT_EQ(view->SelectionState() & 3, 1) << "F2 selected";
+        PutText(view->HostWindow(), "kept");
+        switch (c.how) {
+        case kClear: EXPECT_EQ(SendMessageA(view->HostWindow(), WM_COMMAND, kCommandClear, 0), 1); break;
+        case kCut: EXPECT_EQ(SendMessageA(view->HostWindow(), WM_COMMAND, kCommandCut, 0), 1); break;
+        case kDeleteKey: SendMessageA(view->HostWindow(), WM_KEYDOWN, VK_DELETE, 0); break;
+        case kFormat: {
+            grid::FontMask larger;
+            larger.height = 600;
+            larger.heightCommon = true;
+            ASSERT_TRUE(view->ApplySelectionFormat(grid::CellFormat{}, larger, grid::kChangeFont));
+            ASSERT_EQ(SecondFont(view), 600);
+            break;
+        }
+        }
+        EXPECT_EQ(platform::ClipboardText(view->HostWindow()), c.how == kCut ? column2 : "kept");
+        if (!c.changed) {
+            EXPECT_EQ(Shown(Columns(view)), before);
+            EXPECT_FALSE(view->HasUndo());
+            DestroyWindow(view->HostWindow());
+            continue;
+        }
+        EXPECT_EQ(Shown(Columns(view)), c.changed);
+        ASSERT_TRUE(view->CanUndo());
+        EXPECT_EQ(SendMessageA(view->HostWindow(), WM_COMMAND, kCommandUndo, 0), 1);
+        EXPECT_EQ(Shown(Columns(view)), before);
+        EXPECT_NE(SecondFont(view), 600);
+        DestroyWindow(view->HostWindow());
+    }
+    platform::ResetClipboard();
 }
 
 }  // namespace

@@ -48,6 +48,60 @@ TEST_F(BrowseTest, NavigationShowsTheExpectedRecordsAndStopsAtTheEnds) {
     EXPECT_TRUE(browse::RecordMovedFlag());
 }
 
+// What a worksheet's grid answers the view, with the calls it got.
+struct WorksheetGrid : app::GridServices {
+    int found = -1, row = -1, refresh = 1;
+    std::vector<std::string> calls;
+    int GridDeleteFound(HWND, int noQuestion) override {
+        calls.push_back("delete found " + std::to_string(noQuestion));
+        return found;
+    }
+    int GridGotoRow(HWND, int32_t number) override {
+        calls.push_back("go to " + std::to_string(number));
+        return row;
+    }
+    int GridRefreshRecord(HWND, int key) override {
+        calls.push_back("refresh " + std::to_string(key));
+        return refresh;
+    }
+};
+
+// In a worksheet, going to a record, deleting the found set (as a macro
+// does) and refreshing the record go to the grid, whose answer stands;
+// a view whose pane shows no grid (-1) goes on as before.
+TEST_F(BrowseTest, AWorksheetsGridGoesToRecordsDeletesItsFoundSetAndStoresItsEdit) {
+    WorksheetGrid grid;
+    const app::Neighbours kept = app::Neighbour();
+    app::Neighbours n = kept;
+    n.grids = &grid;
+    app::InstallNeighbours(n);
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    const uint32_t kind = layout->kind;
+    layout->kind = views::kKindGrid;
+
+    grid.row = 0;
+    EXPECT_EQ(browse::ViewGotoRecord(4), 0) << "the grid found no such record";
+    EXPECT_EQ(Current(), 1) << "the view's row stays for the grid to move";
+    grid.row = -1;
+    EXPECT_EQ(browse::ViewGotoRecord(4), 1);
+    grid.found = 0;
+    EXPECT_EQ(browse::ViewDeleteFoundRecords(false), 0);
+    EXPECT_EQ(browse::BrowseFoundCount(), kPeopleCount) << "the grid deleted nothing";
+    grid.refresh = 0;
+    EXPECT_EQ(browse::ViewRefreshRecord(0, 1), 0) << "the cell's value was refused";
+    grid.refresh = 1;
+    EXPECT_EQ(browse::ViewRefreshRecord(0, 0), 1);
+    EXPECT_EQ(grid.calls,
+              (std::vector<std::string>{"go to 4", "go to 4", "delete found 1", "refresh 1", "refresh 0"}));
+
+    layout->kind = kind;
+    app::InstallNeighbours(kept);
+    grid.calls.clear();
+    EXPECT_EQ(browse::ViewGotoRecord(3), 1);
+    EXPECT_EQ(Current(), 3);
+    EXPECT_TRUE(grid.calls.empty()) << "a form asks no grid";
+}
+
 TEST_F(BrowseTest, GoingToARecordSkipsFromTheCurrentOneAndRefusesBeyondTheCount) {
     ASSERT_EQ(browse::ViewNextRecord(), 1);
     ASSERT_EQ(Current(), 2);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app_services.h"
 #include "app_state.h"
 #include "browse_state.h"
 #include "calc_eval.h"
@@ -15,6 +16,8 @@
 #include "find_run.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
+#include "field_text_objects.h"
+#include "macro_dial.h"
 #include "macro_field_refs.h"
 #include "macro_files.h"
 #include "macro_run_state.h"
@@ -626,6 +629,17 @@ void MailStep(MacRunState& run, const MacStep& s) {
     if (asks) MacReopenStopDialog(run);
 }
 
+// Dial: the value of the step's field in the current record; how the call
+// request ends does not change the run.
+void DialStep(const MacStep& s) {
+    constexpr size_t kValueRoom = 342;
+    app::RecPosBuffer* row = browse::CurrentRow();
+    if (!row) return;
+    char value[kValueRoom] = {};
+    rows::FldGetValueText(value, sizeof value, s.value, 0, row);
+    MacDial(app::App().mainWindow, value);
+}
+
 void PrintStep(MacRunState& run, const MacStep& s) {
     MacCloseStopDialog(run);
     MacSendCommand((s.Option1() & 1) && s.print ? kCmdPrintQuiet : kCmdPrint);
@@ -671,10 +685,11 @@ void MacExecuteStep(MacRunState& run) {
         DeleteStep(run, s);
         return;
     case kStepDial:
-        if (MacViewRefusesChanges() && Show(kMsgDialRefused, MB_YESNO | MB_ICONSTOP, {run.MacroName()}) != IDYES)
-            run.result = kMsgDialRefused;
-        // Dialling comes with the telephone dialog; until then the step
-        // does nothing more.
+        if (MacViewRefusesChanges()) {
+            if (Show(kMsgDialRefused, MB_YESNO | MB_ICONSTOP, {run.MacroName()}) != IDYES) run.result = kMsgDialRefused;
+            return;
+        }
+        DialStep(s);
         return;
     case kStepReplicate:
         // Replication is not in the program yet: the step ends the run as a

@@ -1,0 +1,619 @@
+#include "macro_action_pages.h"
+
+#include <cstdint>
+#include <string>
+
+#include "app_services.h"
+#include "find_record.h"
+#include "formulas.h"
+#include "calc_eval.h"
+#include "list_fill.h"
+#include "macro_field_refs.h"
+#include "macro_model.h"
+#include "menu_maps.h"
+#include "message_box.h"
+#include "option_pages.h"
+#include "page_controls.h"
+#include "platform/win_controls.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_user.h"
+
+namespace macros {
+namespace {
+
+// The entry with the data gets the text, or is added with it.
+void SetEntryByData(HWND combo, LRESULT data, const std::string& text) {
+    const LRESULT at = FindData(combo, data);
+    if (at < 0) {
+        AddEntry(combo, text, data);
+        return;
+    }
+    const bool chosen = SendMessageA(combo, CB_GETCURSEL, 0, 0) == at;
+    SendMessageA(combo, CB_DELETESTRING, static_cast<WPARAM>(at), 0);
+    AddEntry(combo, text, data, at);
+    if (chosen) SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+}
+
+// The document's macros (item data their numbers), then its script
+// procedures as "Sub name" (8001 on); an empty entry for the macro being
+// defined when `beingDefined`.
+void FillMacros(HWND combo, DocumentRecord* doc, bool beingDefined) {
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    if (const AMacroArray* array = MacArray(doc)) {
+        for (int i = 0; i < array->Count(); ++i) AddEntry(combo, array->At(i)->name, i);
+        for (size_t n = 0; n < array->procedures.size(); ++n)
+            AddEntry(combo, "Sub " + array->procedures[n], kFirstProcedure + static_cast<LRESULT>(n));
+    }
+    if (beingDefined) AddEntry(combo, std::string(), kMacroBeingDefined);
+}
+
+int16_t Signed(uint16_t half) { return static_cast<int16_t>(half); }
+
+// Whether every field reference of a typed text names a field.
+bool ReferencesResolve(DocumentRecord* doc, const std::string& text) {
+    if (MacFindFieldRefs(text).empty()) return true;
+    std::string copy = text;
+    return MacConvertFieldRefs(doc, &copy, nullptr, kRefsToNames) >= 0;
+}
+
+// Sets a step's text; whether it changed.
+bool StoreText(std::optional<std::string>& slot, const std::string& text) {
+    if (slot && *slot == text) return false;
+    slot = text;
+    return true;
+}
+
+// The formula's text for an edit; nullopt when the text cannot be made.
+std::optional<std::string> FormulaTextOf(const uint8_t* formula, DocumentRecord* doc, int flags, uint16_t table) {
+    if (!formula) return std::string();
+    const intptr_t made = records::ExprBlockText(formula, doc, flags, table);
+    if (made == -1) return std::nullopt;
+    if (made == 0) return std::string();
+    auto* block = reinterpret_cast<char*>(made);
+    std::string text = block;
+    app::MemFree(block);
+    return text;
+}
+
+// A formula compiled from typed text, in the step's own form; null when it
+// does not compile or (with `wantBoolean`) is not true-or-false.
+FormulaPtr CompileTyped(const std::string& text, DocumentRecord* doc, uint16_t table, bool wantBoolean) {
+    constexpr uint8_t kBooleanResult = 5;
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return nullptr;
+    uint8_t* block = nullptr;
+    const int status = schema::FormulaCompile(text.c_str(), doc, table, 0, &block);
+    FormulaPtr made;
+    if (status == 0 && block && (!wantBoolean || block[kFormulaResultTypeAt] == kBooleanResult))
+        made = CopyFormula(block);
+    if (block) schema::FormulaFree(block);
+    return made;
+}
+
+// The formula dialog on an edit's text; the edit takes the confirmed
+// formula's text. Whether it did.
+bool EditFormula(HWND owner, HWND edit, DocumentRecord* doc, uint16_t table) {
+    uint8_t* block = nullptr;
+    const std::string typed = TextOf(edit);
+    if (!typed.empty() && schema::FormulaCompile(typed.c_str(), doc, table, 0, &block) != 0 && block) {
+        schema::FormulaFree(block);
+        block = nullptr;
+    }
+    const bool confirmed = FormulaDlgRun(owner, doc, &block, nullptr) == 1;
+    std::optional<std::string> text = confirmed ? FormulaTextOf(block, doc, 1, table) : std::nullopt;
+    if (block) schema::FormulaFree(block);
+    if (confirmed && !text) app::FatalMessageBox(3);
+    if (!text || *text == typed) return false;
+    SetWindowTextA(edit, text->c_str());
+    return true;
+}
+
+// The pages that choose a field: combo 400 the tables, 410 the chosen
+// table's fields.
+class FieldPage : public MacroPageWindow {
+protected:
+    FieldPage(DocumentRecord* doc, uint32_t fieldFlags) : doc_(doc), fieldFlags_(fieldFlags) {}
+    void LoadField(uint32_t fieldId) {
+        HWND tables = Item(kTables);
+        ListFillTables(doc_, tables, 0);
+        const uint16_t table = static_cast<uint16_t>(fieldId >> 16);
+        if (table == kVariableTable || !ListChooseTable(tables, table)) SendMessageA(tables, CB_SETCURSEL, 0, 0);
+        FillFields(fieldId);
+    }
+    // The chosen table's fields; the field chosen before stays chosen when
+    // the table has it.
+    void FillFields(uint32_t wanted) {
+        ListFillFields(doc_, ListChosenTable(Item(kTables)), Window(), kFields, fieldFlags_);
+        SelectData(Item(kFields), static_cast<LRESULT>(wanted));
+    }
+    void OnCommand(int id, int code) override {
+        if (id == kTables && code == CBN_SELCHANGE) FillFields(static_cast<uint32_t>(SelectedData(Item(kFields))));
+    }
+    // The chosen field's id; false when none is chosen.
+    bool ChosenField(uint32_t* id) const {
+        const LRESULT data = SelectedData(Item(kFields));
+        if (data == CB_ERR) return false;
+        *id = static_cast<uint32_t>(data);
+        return true;
+    }
+    uint16_t ContextTable() const {
+        const uint16_t table = ListChosenTable(Item(kTables));
+        return table ? table : 1;
+    }
+    static constexpr int kTables = 400, kFields = 410;
+    static constexpr uint16_t kVariableTable = 0x7FFE;
+    DocumentRecord* doc_;
+
+private:
+    uint32_t fieldFlags_;
+};
+
+// Dial: the field whose value is dialed.
+class DialPage final : public FieldPage {
+public:
+    explicit DialPage(DocumentRecord* doc) : FieldPage(doc, kDialFieldFlags) {}
+    int SaveToStep(MacStep& step) override {
+        uint32_t field = 0;
+        if (!ChosenField(&field)) return -1;
+        if (field == step.value) return 0;
+        step.value = field;
+        return 1;
+    }
+    void Load(const MacStep* step) override { LoadField(step ? step->value : kFirstField); }
+
+private:
+    static constexpr uint32_t kDialFieldFlags = 124, kFirstField = 0x10001;
+};
+
+// Set: the field and the formula whose value it is given.
+class SetPage final : public FieldPage {
+public:
+    explicit SetPage(DocumentRecord* doc) : FieldPage(doc, kSetFieldFlags) {}
+    int SaveToStep(MacStep& step) override {
+        uint32_t field = 0;
+        if (!ChosenField(&field)) return -1;
+        if (!formulaTyped_ && field == step.value && step.formula) return 0;
+        FormulaPtr formula = CompileTyped(TextOf(Item(kFormula)), doc_, ContextTable(), false);
+        if (!formula) return -1;
+        step.value = field;
+        step.formula = std::move(formula);
+        return 1;
+    }
+    void Load(const MacStep* step) override {
+        LoadField(step ? step->value : 0x10001);
+        std::optional<std::string> text = FormulaTextOf(step ? step->formula.get() : nullptr, doc_, 0, ContextTable());
+        if (!text) {
+            PostMessageA(Dialog(), WM_COMMAND, IDCANCEL, 0);
+            text = std::string();
+        }
+        SetWindowTextA(Item(kFormula), text->c_str());
+        formulaTyped_ = false;
+    }
+    void OnCommand(int id, int code) override {
+        FieldPage::OnCommand(id, code);
+        if (id == kFormula && code == EN_CHANGE) formulaTyped_ = true;
+        if (id == kFormulaButton && code == BN_CLICKED && EditFormula(Dialog(), Item(kFormula), doc_, ContextTable()))
+            formulaTyped_ = true;
+    }
+
+private:
+    static constexpr uint32_t kSetFieldFlags = 192;
+    static constexpr int kFormula = 149, kFormulaButton = 150;
+    bool formulaTyped_ = false;
+};
+
+// Delete: the record, the found set's records or a file (edit 448), and
+// whether to ask first (452).
+class DeletePage final : public MacroPageWindow {
+public:
+    explicit DeletePage(DocumentRecord* doc) : doc_(doc) {}
+    int SaveToStep(MacStep& step) override {
+        uint32_t option = Checked(Item(kAsk)) ? 4 : 0;
+        if (Checked(Item(kFound))) option |= 1;
+        else if (Checked(Item(kFile))) option |= kFileBit;
+        bool changed = option != step.option;
+        step.option = option;
+        if (option & kFileBit) {
+            const std::string name = TextOf(Item(kPath));
+            if (name.empty() || !ReferencesResolve(doc_, name)) return -1;
+            changed = StoreText(step.valueText, name) || changed;
+        }
+        return changed ? 1 : 0;
+    }
+    void Load(const MacStep* step) override {
+        uint32_t option = step ? step->option : 0;
+        SetChecked(Item(kAsk), option & 4);
+        if ((option & 3) == 3) option &= ~3u;
+        for (int id : {kRecord, kFound, kFile}) SetChecked(Item(id), id == kRecord + 10 * static_cast<int>(option & 3));
+        SetWindowTextA(Item(kPath), step && step->valueText ? step->valueText->c_str() : "");
+    }
+    void OnCommand(int id, int code) override {
+        if ((id == kPath && code == EN_SETFOCUS) || (id == kBrowse && code == BN_CLICKED)) ChooseFile();
+        if (id == kBrowse && code == BN_CLICKED) Browse(true);
+    }
+
+private:
+    void ChooseFile() {
+        for (int id : {kRecord, kFound, kFile}) SetChecked(Item(id), id == kFile);
+    }
+    static constexpr int kAsk = 452, kRecord = 500, kFound = 510, kFile = 520, kPath = 448, kBrowse = 444;
+    static constexpr uint32_t kFileBit = 2;
+    DocumentRecord* doc_;
+};
+
+// Open: a document (500) or a file or program (510) named in edit 448.
+class OpenPage final : public MacroPageWindow {
+public:
+    explicit OpenPage(DocumentRecord* doc) : doc_(doc) {}
+    int SaveToStep(MacStep& step) override {
+        const uint32_t option = (step.option & ~1u) | (Checked(Item(kFile)) ? 1u : 0u);
+        bool changed = option != step.option;
+        step.option = option;
+        const std::string name = TextOf(Item(kPath));
+        if (!ReferencesResolve(doc_, name)) return -1;
+        changed = StoreText(step.valueText, name) || changed;
+        return changed ? 1 : 0;
+    }
+    void Load(const MacStep* step) override {
+        SetWindowTextA(Item(kPath), step && step->valueText ? step->valueText->c_str() : "");
+        const bool file = step && (step->option & 1);
+        SetChecked(Item(kDocument), !file);
+        SetChecked(Item(kFile), file);
+    }
+    std::string BrowseTitle() const override { return app::UtilLoadText(kStrOpenTitle).substr(0, 40); }
+    void OnCommand(int id, int code) override {
+        const bool browse = id == kBrowse && code == BN_CLICKED;
+        if ((id == kPath && code == EN_CHANGE) || browse) {
+            SetChecked(Item(kDocument), false);
+            SetChecked(Item(kFile), true);
+        }
+        if (browse) Browse(false);
+    }
+
+private:
+    static constexpr int kDocument = 500, kFile = 510, kPath = 448, kBrowse = 444, kStrOpenTitle = 8346;
+    DocumentRecord* doc_;
+};
+
+// Menu switch: the menu the view shows, the document's own or the program's.
+class MenuSwitchPage final : public MacroPageWindow {
+public:
+    explicit MenuSwitchPage(DocumentRecord* doc) : doc_(doc) {}
+    int SaveToStep(MacStep& step) override {
+        HWND menus = Item(kMenus);
+        const LRESULT at = SendMessageA(menus, CB_GETCURSEL, 0, 0);
+        if (at < 0) return -1;
+        std::string name(static_cast<size_t>(SendMessageA(menus, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0)) + 1, '\0');
+        SendMessageA(menus, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(name.data()));
+        name.resize(std::char_traits<char>::length(name.c_str()));
+        bool changed = StoreText(step.valueText, name);
+        uint32_t option = 0;
+        for (int id : {app::kStringStandardMenuName, kStrReducedMenu}) {
+            const std::string named = app::UtilLoadText(id);
+            if (!named.empty() && named == name) option = static_cast<uint32_t>(id);
+        }
+        changed = changed || option != step.option;
+        step.option = option;
+        return changed ? 1 : 0;
+    }
+    void Load(const MacStep* step) override {
+        HWND menus = Item(kMenus);
+        SendMessageA(menus, CB_RESETCONTENT, 0, 0);
+        // The standard menu is known by string 309; a bundle without it
+        // leaves the menu's name empty, and an empty name is not offered.
+        for (const app::MenuMap* map : {app::DocMenuMap(doc_), app::MenuEnsureStandardMap()}) {
+            if (!map) continue;
+            for (const auto& entry : *map)
+                if (!entry.first.empty()) AddEntry(menus, entry.first, 0);
+        }
+        EnableWindow(Item(kEditMenus), FALSE);
+        LRESULT at = CB_ERR;
+        if (step && step->valueText)
+            at = SendMessageA(menus, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                              reinterpret_cast<LPARAM>(step->valueText->c_str()));
+        SendMessageA(menus, CB_SETCURSEL, static_cast<WPARAM>(at < 0 ? 0 : at), 0);
+    }
+
+private:
+    static constexpr int kMenus = 400, kEditMenus = 410, kStrReducedMenu = 177;
+    DocumentRecord* doc_;
+};
+
+// Message: the box's title (500) and text (510), its button captions (560,
+// 570) and the macro each button runs (590, 600).
+class MessagePage final : public MacroPageWindow {
+public:
+    explicit MessagePage(DocumentRecord* doc) : doc_(doc) {}
+    int SaveToStep(MacStep& step) override {
+        const std::string title = TextOf(Item(kTitle));
+        std::string text = TextOf(Item(kText)).substr(0, kTextMax);
+        if (!ReferencesResolve(doc_, title) || !ReferencesResolve(doc_, text)) return -1;
+        bool changed = StoreText(step.valueText, title);
+        changed = StoreText(step.optionText, text) || changed;
+        if (!step.message) {
+            step.message = std::make_unique<MacMessageData>();
+            changed = true;
+        }
+        MacMessageData& m = *step.message;
+        const MacMessageData before = m;
+        m.button1 = TextOf(Item(kCaption1));
+        m.button2 = TextOf(Item(kCaption2));
+        m.macro1 = ButtonMacro(Item(kMacro1));
+        m.macro2 = ButtonMacro(Item(kMacro2));
+        changed = changed || m.button1 != before.button1 || m.button2 != before.button2 || m.macro1 != before.macro1 ||
+                  m.macro2 != before.macro2;
+        return changed ? 1 : 0;
+    }
+    void Load(const MacStep* step) override {
+        SendMessageA(Item(kText), EM_LIMITTEXT, kTextMax, 0);
+        SetWindowTextA(Item(kTitle), step && step->valueText ? step->valueText->c_str()
+                                                              : app::UtilLoadText(kStrDefaultTitle).c_str());
+        SetWindowTextA(Item(kText), step && step->optionText ? step->optionText->c_str()
+                                                              : app::UtilLoadText(kStrDefaultText).c_str());
+        const MacMessageData m = step && step->message ? *step->message : MacMessageData{};
+        LoadButton(Item(kMacro1), m.macro1, true);
+        LoadButton(Item(kMacro2), m.macro2, false);
+        SetWindowTextA(Item(kCaption1), m.button1.c_str());
+        SetWindowTextA(Item(kCaption2), m.button2.c_str());
+    }
+    void SetMacroContext(int number, const std::string& name) override {
+        for (int id : {kMacro1, kMacro2}) SetEntryByData(Item(id), number, name);
+    }
+    bool RefreshesOn(int id, int code) const override { return (id == kTitle || id == kText) && code == EN_CHANGE; }
+
+private:
+    // The fixed entries come first: do nothing, then stop the macro.
+    void LoadButton(HWND combo, int16_t macro, bool first) {
+        FillMacros(combo, doc_, macro == kMacroBeingDefined);
+        AddEntry(combo, app::UtilLoadText(kStrDoNothing), kMessageDoNothing, 0);
+        AddEntry(combo, app::UtilLoadText(kStrStopMacro), kMessageStopMacro, 1);
+        LRESULT at = CB_ERR;
+        if (macro == kMessageStopMacro) at = 1;
+        else if (macro == kMessageDoNothing || (macro == kNoMacro && first)) at = 0;
+        else if (macro != kNoMacro) at = FindData(combo, macro);
+        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    }
+    static int16_t ButtonMacro(HWND combo) {
+        const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+        if (at == 0) return kMessageDoNothing;
+        if (at == 1) return kMessageStopMacro;
+        if (at < 0) return kNoMacro;
+        return static_cast<int16_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+    }
+    static constexpr int kTitle = 500, kText = 510, kCaption1 = 560, kCaption2 = 570, kMacro1 = 590, kMacro2 = 600;
+    static constexpr int kTextMax = 1000;
+    static constexpr int kStrDefaultTitle = 8301, kStrDefaultText = 8302, kStrDoNothing = 15, kStrStopMacro = 14;
+    DocumentRecord* doc_;
+};
+
+// Run: a macro, with or without coming back (570), or by a condition (580)
+// a then action and an else action, each with its macro.
+class RunPage final : public MacroPageWindow {
+public:
+    explicit RunPage(DocumentRecord* doc) : doc_(doc) {}
+    int SaveToStep(MacStep& step) override {
+        const bool conditional = Checked(Item(kConditional));
+        FormulaPtr compiled;
+        if (conditional && (conditionTyped_ || !step.formula)) {
+            compiled = CompileTyped(TextOf(Item(kCondition)), doc_, 1, true);
+            if (!compiled) return -1;
+        }
+        uint16_t elseAction = 0, thenAction = 0;
+        int16_t thenMacro = kNoMacro, elseMacro = kNoMacro;
+        if (conditional) {
+            const LRESULT then = SelectedData(Item(kThenAction));
+            if (then == CB_ERR) return -1;
+            thenAction = static_cast<uint16_t>(then);
+            if (Checked(Item(kHasElse))) {
+                const LRESULT otherwise = SelectedData(Item(kElseAction));
+                if (otherwise == CB_ERR) return -1;
+                elseAction = static_cast<uint16_t>(otherwise);
+            }
+            if (ActionRunsMacro(thenAction) && !ChosenMacro(kThenMacro, &thenMacro)) return -1;
+            if (ActionRunsMacro(elseAction) && !ChosenMacro(kElseMacro, &elseMacro)) return -1;
+        } else {
+            elseAction = Checked(Item(kComeBack)) ? 1 : 0;
+            if (!ChosenMacro(kMacro, &thenMacro)) return -1;
+        }
+        const uint32_t value = static_cast<uint16_t>(thenMacro) | static_cast<uint32_t>(static_cast<uint16_t>(elseMacro)) << 16;
+        const uint32_t option = elseAction | static_cast<uint32_t>(thenAction) << 16;
+        const bool changed = value != step.value || option != step.option;
+        step.value = value;
+        step.option = option;
+        const bool compiledOne = compiled != nullptr;
+        if ((changed || compiledOne) && (compiledOne || !conditional)) step.formula = std::move(compiled);
+        return changed || compiledOne ? 1 : 0;
+    }
+    void Load(const MacStep* step) override {
+        if (!actionsFilled_) {
+            for (int id : {kThenAction, kElseAction})
+                for (int action = kRunNoReturn; action <= kRunStop; ++action)
+                    AddEntry(Item(id), app::UtilLoadText(action), action);
+            actionsFilled_ = true;
+        }
+        const MacStep none(kStepRun);
+        const MacStep& s = step ? *step : none;
+        const uint16_t thenAction = s.Option2(), elseAction = s.Option1();
+        const int16_t first = Signed(s.Value1()), second = Signed(s.Value2());
+        const bool beingDefined = first == kMacroBeingDefined || second == kMacroBeingDefined;
+        for (int id : {kMacro, kThenMacro, kElseMacro}) FillMacros(Item(id), doc_, beingDefined);
+        const bool conditional = thenAction != 0;
+        SelectData(Item(kMacro), conditional ? CB_ERR : first);
+        SelectData(Item(kThenMacro), conditional ? first : CB_ERR);
+        SelectData(Item(kElseMacro), conditional ? second : CB_ERR);
+        SelectData(Item(kThenAction), conditional ? thenAction : kRunAndReturn);
+        SetChecked(Item(kHasElse), conditional && elseAction != 0);
+        SelectData(Item(kElseAction), conditional && elseAction != 0 ? elseAction : kRunAndReturn);
+        SetChecked(Item(kComeBack), !conditional && elseAction != 0);
+        const std::optional<std::string> text =
+            conditional ? FormulaTextOf(s.formula.get(), doc_, 0, 1) : std::optional<std::string>(std::string());
+        SetWindowTextA(Item(kCondition), text ? text->c_str() : "");
+        conditionTyped_ = false;
+        SetChecked(Item(kPlain), !conditional);
+        SetChecked(Item(kConditional), conditional);
+        Enable();
+    }
+    void SetMacroContext(int number, const std::string& name) override {
+        for (int id : {kMacro, kThenMacro, kElseMacro}) SetEntryByData(Item(id), number, name);
+        RefreshRowText();
+    }
+    void OnCommand(int id, int code) override {
+        if ((id == kPlain || id == kConditional) && code == BN_CLICKED) {
+            SetChecked(Item(kPlain), id == kPlain);
+            SetChecked(Item(kConditional), id == kConditional);
+        }
+        if (id == kCondition && code == EN_CHANGE) {
+            conditionTyped_ = true;
+            if (Checked(Item(kPlain))) {
+                SetChecked(Item(kPlain), false);
+                SetChecked(Item(kConditional), true);
+            }
+        }
+        if (id == kFormulaButton && code == BN_CLICKED && EditFormula(Dialog(), Item(kCondition), doc_, 1))
+            conditionTyped_ = true;
+        Enable();
+    }
+
+private:
+    // Which controls take input: the plain run's or the condition's; the
+    // macro combos show only for actions that run a macro.
+    void Enable() {
+        const bool plain = Checked(Item(kPlain)), conditional = Checked(Item(kConditional));
+        const bool hasElse = Checked(Item(kHasElse));
+        EnableWindow(Item(kMacro), plain);
+        EnableWindow(Item(kComeBack), plain);
+        for (int id : {kFormulaButton, kHasElse, kThenAction}) EnableWindow(Item(id), conditional);
+        const bool thenRuns = ActionRunsMacro(static_cast<uint16_t>(SelectedData(Item(kThenAction))));
+        const bool elseRuns = hasElse ? ActionRunsMacro(static_cast<uint16_t>(SelectedData(Item(kElseAction)))) : thenRuns;
+        EnableWindow(Item(kThenMacro), conditional && thenRuns);
+        ShowWindow(Item(kThenMacro), thenRuns ? SW_SHOW : SW_HIDE);
+        EnableWindow(Item(kElseAction), conditional && hasElse);
+        EnableWindow(Item(kElseMacro), conditional && hasElse && elseRuns);
+        ShowWindow(Item(kElseMacro), elseRuns ? SW_SHOW : SW_HIDE);
+    }
+    bool ChosenMacro(int combo, int16_t* macro) const {
+        const LRESULT data = SelectedData(Item(combo));
+        if (data == CB_ERR) return false;
+        *macro = static_cast<int16_t>(data);
+        return true;
+    }
+    static constexpr int kMacro = 500, kElseMacro = 510, kHasElse = 550, kComeBack = 560, kPlain = 570,
+                         kConditional = 580, kThenAction = 600, kElseAction = 610, kThenMacro = 620, kCondition = 107,
+                         kFormulaButton = 144;
+    DocumentRecord* doc_;
+    bool actionsFilled_ = false;
+    bool conditionTyped_ = false;
+};
+
+// Find: a simple find command, or a stored find of the document (500)
+// with the macro run when it finds nothing.
+class FindPage final : public MacroPageWindow {
+public:
+    explicit FindPage(DocumentRecord* doc) : doc_(doc) {}
+    int SaveToStep(MacStep& step) override {
+        uint16_t option = 0;
+        if (Checked(Item(kStored))) {
+            ReadChosenFind();
+            if (chosen_ == 0) {
+                step.SetOptionHalves(kFindRunNamed, step.Option2());
+                return -1;
+            }
+            option = kFindRunNamed;
+        } else {
+            option = 530;
+            for (int id : {510, 520, 530, 540, 590})
+                if (Checked(Item(id))) {
+                    option = static_cast<uint16_t>(id);
+                    break;
+                }
+        }
+        const uint16_t find = option == kFindRunNamed ? chosen_ : 0;
+        bool changed = option != step.Option1() || find != step.Option2();
+        step.SetOptionHalves(option, find);
+        LRESULT noRecords = Checked(Item(kHasNoRecordsMacro)) ? SelectedData(Item(kNoRecordsMacro)) : kNoMacro;
+        if (noRecords == CB_ERR || (option != kFindRunNamed && option != 510)) noRecords = kNoMacro;
+        const uint32_t extra = (step.extra & 0xFFFF0000u) | static_cast<uint16_t>(noRecords);
+        changed = changed || extra != step.extra;
+        step.extra = extra;
+        return changed ? 1 : 0;
+    }
+    void Load(const MacStep* step) override {
+        const uint16_t option = step ? step->Option1() : kFindAssistant;
+        for (int id : kRadios) SetChecked(Item(id), id == option);
+        if (!IsRadio(option)) SetChecked(Item(kFindAssistant), true);
+        FillFindList();
+        chosen_ = option == kFindRunNamed && step ? step->Option2() : 0;
+        SelectData(Item(kFinds), chosen_ ? chosen_ : CB_ERR);
+        const int16_t noRecords = step ? Signed(static_cast<uint16_t>(step->extra & 0xFFFF)) : kNoMacro;
+        SetChecked(Item(kHasNoRecordsMacro), noRecords != kNoMacro);
+        FillMacros(Item(kNoRecordsMacro), doc_, noRecords == kMacroBeingDefined);
+        SelectData(Item(kNoRecordsMacro), noRecords == kNoMacro ? CB_ERR : noRecords);
+        UpdateControls();
+    }
+    void SetMacroContext(int number, const std::string& name) override {
+        SetEntryByData(Item(kNoRecordsMacro), number, name);
+        RefreshRowText();
+    }
+    void OnCommand(int id, int code) override {
+        if (id == kFinds && code == CBN_SELCHANGE) {
+            for (int radio : kRadios) SetChecked(Item(radio), radio == kStored);
+        }
+        if (IsRadio(id) && code == BN_CLICKED)
+            for (int radio : kRadios) SetChecked(Item(radio), radio == id);
+        UpdateControls();
+    }
+
+private:
+    static bool IsRadio(int id) {
+        for (int radio : kRadios)
+            if (radio == id) return true;
+        return false;
+    }
+    // The document's named finds in order, item data their numbers.
+    void FillFindList() {
+        HWND finds = Item(kFinds);
+        SendMessageA(finds, CB_RESETCONTENT, 0, 0);
+        for (uint16_t n = 1; doc_ && n <= doc_->findCount; ++n) {
+            const finds::FindRecord* find = finds::FindAt(doc_, n);
+            if (find && find->name[0]) AddEntry(finds, std::string(find->name, strnlen(find->name, sizeof find->name)), n);
+        }
+    }
+    void ReadChosenFind() {
+        const LRESULT data = SelectedData(Item(kFinds));
+        if (data != CB_ERR) chosen_ = static_cast<uint16_t>(data);
+    }
+    void UpdateControls() {
+        ReadChosenFind();
+        const bool stored = Checked(Item(kStored));
+        // Making or changing a find in the view is not offered on this page.
+        EnableWindow(Item(kChangeFind), FALSE);
+        EnableWindow(Item(kNewFind), FALSE);
+        EnableWindow(Item(kHasNoRecordsMacro), stored);
+        EnableWindow(Item(kNoRecordsMacro), stored);
+    }
+    static constexpr int kStored = 500, kFindAssistant = 590, kFinds = 600, kHasNoRecordsMacro = 570,
+                         kNoRecordsMacro = 580, kChangeFind = 550, kNewFind = 560;
+    static constexpr int kRadios[] = {500, 510, 520, 530, 540, 590};
+    DocumentRecord* doc_;
+    uint16_t chosen_ = 0;
+};
+
+constexpr int kDeletePage = 32448, kDialPage = 32447, kFindPage = 32441, kMenuSwitchPage = 32436,
+              kMessagePage = 32435, kOpenPage = 32433, kRunPage = 32429, kSetPage = 32426;
+
+}  // namespace
+
+std::unique_ptr<MacroPageWindow> MakeActionPage(int16_t type, DocumentRecord* doc, int* templateId) {
+    switch (type) {
+    case kStepDelete: *templateId = kDeletePage; return std::make_unique<DeletePage>(doc);
+    case kStepOpen: *templateId = kOpenPage; return std::make_unique<OpenPage>(doc);
+    case kStepDial: *templateId = kDialPage; return std::make_unique<DialPage>(doc);
+    case kStepSet: *templateId = kSetPage; return std::make_unique<SetPage>(doc);
+    case kStepMenuSwitch: *templateId = kMenuSwitchPage; return std::make_unique<MenuSwitchPage>(doc);
+    case kStepMessage: *templateId = kMessagePage; return std::make_unique<MessagePage>(doc);
+    case kStepRun: *templateId = kRunPage; return std::make_unique<RunPage>(doc);
+    case kStepFind: *templateId = kFindPage; return std::make_unique<FindPage>(doc);
+    default: return nullptr;
+    }
+}
+
+}  // namespace macros

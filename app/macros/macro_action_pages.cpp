@@ -50,11 +50,7 @@ void FillMacros(HWND combo, DocumentRecord* doc, bool beingDefined) {
 int16_t Signed(uint16_t half) { return static_cast<int16_t>(half); }
 
 // Whether every field reference of a typed text names a field.
-bool ReferencesResolve(DocumentRecord* doc, const std::string& text) {
-    if (MacFindFieldRefs(text).empty()) return true;
-    std::string copy = text;
-    return MacConvertFieldRefs(doc, &copy, nullptr, kRefsToNames) >= 0;
-}
+bool ReferencesResolve(DocumentRecord* doc, const std::string& text) { return MacFieldRefsResolve(doc, text); }
 
 // Sets a step's text; whether it changed.
 bool StoreText(std::optional<std::string>& slot, const std::string& text) {

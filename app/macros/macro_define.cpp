@@ -93,7 +93,10 @@ std::string SummaryOf(const MacStep& step) {
         return step.option >= 500 && step.option <= 530 && step.option % 10 == 0 ? Text(kPage[(step.option - 500) / 10])
                                                                                   : std::string();
     case kStepTab: return std::to_string(step.value);
-    case kStepSendKeys: return step.valueText.value_or("");
+    case kStepSendKeys:
+    case kStepOpen:
+    case kStepMessage: return step.valueText.value_or("");
+    case kStepDelete: return (step.option & 3) == 2 ? step.valueText.value_or("") : std::string();
     default: return std::string();
     }
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "command_enabling.h"
 #include "command_handlers.h"
 #include "dispatcher.h"
+#include "find_record.h"
 #include "field_edit.h"
 #include "files_services.h"
 #include "mail_message.h"
@@ -35,6 +37,7 @@
 #include "layout/layouts.h"
 #include "macro_define.h"
 #include "macro_define_dialog.h"
+#include "macro_dial.h"
 #include "macro_dialog.h"
 #include "macro_files.h"
 #include "macro_model.h"
@@ -614,32 +617,32 @@ TEST_F(MacroRunTest, AStoredImportStepAppendsTheFilesRecords) {
 // one argument, never becomes the program or an option, and never leads a
 // deletion out of the document's folder. The xdg-open and the program the
 // steps reach are recording stand-ins put first on PATH.
-class MacroFilesTest : public MacroRunTest {
+// xdg-open and a program "recorder" first on PATH, each noting its
+// arguments in a file of its own.
+class RecordingPrograms {
 protected:
-    void SetUp() override {
-        MacroRunTest::SetUp();
-        if (HasFatalFailure() || IsSkipped()) return;
-        std::snprintf(doc_->name, sizeof doc_->name, "%s/PEOPLE.vlm", data_.c_str());
+    void InstallPrograms(const std::string& root) {
         bin_ = root + "/bin";
         logs_ = root + "/logs";
         std::filesystem::create_directories(bin_);
         std::filesystem::create_directories(logs_);
-        for (const char* program : {"xdg-open", "recorder"}) {
-            const std::string path = bin_ + "/" + program;
-            std::ofstream(path) << "#!/bin/sh\n"
-                                   "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" << logs_ << "/" << program
-                                << ".tmp.$$\"\n"
-                                   "mv \"" << logs_ << "/" << program << ".tmp.$$\" \"" << logs_ << "/" << program << ".$$\"\n";
-            chmod(path.c_str(), 0755);
-        }
+        for (const char* program : {"xdg-open", "recorder"}) WriteProgram(program, "");
         const char* oldPath = getenv("PATH");
         savedPath_ = oldPath ? oldPath : "";
         setenv("PATH", (bin_ + ":" + savedPath_).c_str(), 1);
-        app::RegWriteStringById(IDS_PREFS_KEY, "RunDocumentCode", "Always");
     }
-    void TearDown() override {
+    // The program notes its arguments, then runs `tail` (its exit status).
+    void WriteProgram(const char* program, const std::string& tail) {
+        const std::string path = bin_ + "/" + program;
+        std::ofstream(path) << "#!/bin/sh\n"
+                               "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" << logs_ << "/" << program
+                            << ".tmp.$$\"\n"
+                               "mv \"" << logs_ << "/" << program << ".tmp.$$\" \"" << logs_ << "/" << program << ".$$\"\n"
+                            << tail;
+        chmod(path.c_str(), 0755);
+    }
+    void RestorePath() {
         if (!savedPath_.empty()) setenv("PATH", savedPath_.c_str(), 1);
-        MacroRunTest::TearDown();
     }
     // The argument lists the stand-ins were started with, in no order;
     // waits up to ten seconds for `count` of them.
@@ -665,6 +668,22 @@ protected:
         std::filesystem::remove_all(logs_);
         std::filesystem::create_directories(logs_);
     }
+    std::string bin_, logs_, savedPath_;
+};
+
+class MacroFilesTest : public MacroRunTest, protected RecordingPrograms {
+protected:
+    void SetUp() override {
+        MacroRunTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        std::snprintf(doc_->name, sizeof doc_->name, "%s/PEOPLE.vlm", data_.c_str());
+        InstallPrograms(root);
+        app::RegWriteStringById(IDS_PREFS_KEY, "RunDocumentCode", "Always");
+    }
+    void TearDown() override {
+        RestorePath();
+        MacroRunTest::TearDown();
+    }
     MacStep Open(const std::string& text) {
         MacStep s(kStepOpen);
         s.valueText = text;
@@ -677,7 +696,6 @@ protected:
         s.option = 2 | 4;
         return s;
     }
-    std::string bin_, logs_, savedPath_;
 };
 
 TEST_F(MacroFilesTest, HostileValuesStayInsideTheirArgumentAndTheFolder) {
@@ -743,6 +761,57 @@ TEST_F(MacroFilesTest, AnExecutableReachedThroughRecordDataIsNotStarted) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], tool + "\n");
     EXPECT_NE(access((root + "/ran").c_str(), F_OK), 0);
+}
+
+TEST_F(MacroFilesTest, DialingHandsACheckedNumberToTheDesktopsDialerAsOneArgument) {
+    const struct Case {
+        const char* number;
+        int code;
+    } cases[] = {
+        {"+1 (303) 555-0100", 0}, {"555,0100 W 12#*", 0}, {"55p5.01t", 0}, {";", -4},   {"$(x)", -4},
+        {"'", -4},                {"12\n34", -4},         {"`id`", -4},     {"", -4},    {"- -", -4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        ClearLogs();
+        shown.clear();
+        EXPECT_EQ(MacDial(nullptr, c.number), c.code);
+        const std::vector<std::string> started = Started("xdg-open", c.code == 0 ? 1 : 0);
+        if (c.code == 0) {
+            ASSERT_EQ(started.size(), 1u);
+            EXPECT_EQ(started[0], std::string("tel:") + c.number + "\n");
+            EXPECT_TRUE(shown.empty());
+        } else {
+            EXPECT_TRUE(started.empty());
+            EXPECT_EQ(Shown(33373), 1);
+        }
+    }
+    // A dialer that fails, and none on PATH: no request recipient.
+    WriteProgram("xdg-open", "exit 4\n");
+    shown.clear();
+    EXPECT_EQ(MacDial(nullptr, "5550100"), -2);
+    EXPECT_EQ(Shown(33374), 1);
+    setenv("PATH", savedPath_.c_str(), 1);
+    EXPECT_EQ(MacDial(nullptr, "5550100"), -2);
+    EXPECT_EQ(Shown(33374), 2);
+    EXPECT_EQ(MacDialLibraryLoads(), 1) << "the library is loaded once";
+}
+
+TEST_F(MacroFilesTest, TheDialCommandDialsATypedNumberCutTo79AndACancelDialsNothing) {
+    const std::string typed(85, '7');
+    const auto type = [](const std::string& number) {
+        return platform::DialogStep::Run(
+            [number](HWND d) { SetDlgItemTextA(d, kDialNumberEdit, number.c_str()); });
+    };
+    platform::AnswerDialog(kDialDialog, {type(typed), platform::DialogStep::Press(IDOK)});
+    SendMessageA(frame->m_hWnd, WM_COMMAND, app::kCmdDial, 0);
+    const std::vector<std::string> started = Started("xdg-open", 1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], "tel:" + std::string(79, '7') + "\n");
+    ClearLogs();
+    platform::AnswerDialog(kDialDialog, {type("5550100"), platform::DialogStep::Press(IDCANCEL)});
+    SendMessageA(frame->m_hWnd, WM_COMMAND, app::kCmdDial, 0);
+    EXPECT_TRUE(Started("xdg-open", 0).empty());
 }
 
 // The Macros dialog through command 1210, answered as a user would: a
@@ -1234,6 +1303,52 @@ protected:
         return nullptr;
     }
     static bool RadioChecked(HWND d, int id) { return SendMessageA(PageItem(d, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    // A control tells its page of a change, as the user's input would.
+    static void Notify(HWND control, int code) {
+        SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+                     reinterpret_cast<LPARAM>(control));
+    }
+    // The combo's entry with the data is chosen by the user.
+    static void Choose(HWND combo, LPARAM data) {
+        for (LRESULT i = 0, n = SendMessageA(combo, CB_GETCOUNT, 0, 0); i < n; ++i)
+            if (SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == data) {
+                SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+                Notify(combo, CBN_SELCHANGE);
+                return;
+            }
+        ADD_FAILURE() << "no entry with data " << data;
+    }
+    // A new macro named `name` whose first step gets `type` and what `fill`
+    // sets on its page (then a step of each of `more` with its defaults),
+    // stored with OK; incomplete settings are answered OK, which empties
+    // the step. The stored macro, and whether the page's settings were
+    // taken.
+    struct Defined {
+        const Macro30* macro = nullptr;
+        bool taken = false;
+    };
+    Defined DefineOne(const char* name, int16_t type, const std::function<void(HWND)>& fill,
+                      std::vector<int16_t> more = {}) {
+        Answer(IDD_MSGBOX_OKCANCEL, IDOK);
+        platform::AnswerDialog(kMacroDefineDialog, {TypeName(name), platform::DialogStep::Run([&](HWND d) {
+                                                        ASSERT_TRUE(ChooseType(d, type));
+                                                        fill(d);
+                                                        for (int16_t t : more) {
+                                                            ClickRow(d, GridRow(d) + 1);
+                                                            ChooseType(d, t);
+                                                        }
+                                                        ClickRow(d, GridRow(d) + 1);
+                                                    }),
+                                                    platform::DialogStep::Press(IDOK)});
+        shown.clear();
+        const int stored = MacEditMacro(doc_, -1, nullptr);
+        array_ = MacArray(doc_);
+        Defined out;
+        out.macro = array_->At(stored);
+        out.taken = out.macro && !out.macro->steps.empty() && out.macro->steps[0].type == type &&
+                    Shown(kMsgStepIncomplete) == 0;
+        return out;
+    }
 };
 
 TEST_F(StepPageTest, ATabStepTakesOneTo4000FieldsAndTheQuestionRefusesTheRest) {
@@ -1452,6 +1567,257 @@ TEST_F(StepPageTest, ChoicePagesShowTheStoredOptionAndStoreTheChosenOne) {
     EXPECT_EQ(m->steps[2].option, 0u) << "the box cleared";
     EXPECT_EQ(m->steps[3].option, 1u) << "shown as Save as, stored as such";
     EXPECT_EQ(m->steps[4].type, kStepPreview);
+}
+
+// The pages that reach outside the document, against the recording
+// xdg-open.
+class StepPageFilesTest : public StepPageTest, protected RecordingPrograms {
+protected:
+    void SetUp() override {
+        StepPageTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        std::snprintf(doc_->name, sizeof doc_->name, "%s/PEOPLE.vlm", data_.c_str());
+        InstallPrograms(root);
+    }
+    void TearDown() override {
+        RestorePath();
+        StepPageTest::TearDown();
+    }
+};
+
+TEST_F(StepPageFilesTest, DialDeleteAndOpenStepsWrittenByTheirPagesRunOnTheRecord) {
+    // Dial: the field chosen on the page; the first record's age is dialed.
+    const Defined dial = DefineOne("Call", kStepDial, [&](HWND d) { Choose(PageItem(d, 410), Id("AGE")); });
+    ASSERT_TRUE(dial.taken);
+    EXPECT_EQ(dial.macro->steps[0].value, Id("AGE"));
+    EXPECT_EQ(RunByName("Call"), 0);
+    std::vector<std::string> started = Started("xdg-open", 1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], "tel:35\n");
+    ClearLogs();
+
+    // Open: typing a name chooses the file; its path reaches xdg-open.
+    const std::string path = data_ + "/PEOPLE.DBF";
+    bool fileChosen = false;
+    const Defined open = DefineOne("Show", kStepOpen, [&](HWND d) {
+        fileChosen = RadioChecked(d, 510);
+        SetWindowTextA(PageItem(d, 448), path.c_str());
+        fileChosen = !fileChosen && RadioChecked(d, 510);
+    });
+    ASSERT_TRUE(open.taken);
+    EXPECT_TRUE(fileChosen) << "a new Open step opens a document until a name is typed";
+    EXPECT_EQ(open.macro->steps[0].option & 1, 1u);
+    EXPECT_EQ(RunByName("Show"), 0);
+    started = Started("xdg-open", 1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], path + "\n");
+    EXPECT_FALSE(DefineOne("Nowhere", kStepOpen, [&](HWND d) { SetWindowTextA(PageItem(d, 448), "<<7777>>"); }).taken)
+        << "a reference to no field";
+
+    // Delete: focusing the name chooses a file; an empty name or one with a
+    // reference to no field is refused.
+    const struct Case {
+        const char* typed;
+        bool taken;
+    } cases[] = {{"", false}, {"<<7777>>.txt", false}, {"gone.txt", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string victim = data_ + "/gone.txt";
+        std::ofstream(victim) << "x";
+        bool fileChosen = false;
+        const Defined del = DefineOne("Remove", kStepDelete, [&](HWND d) {
+            Notify(PageItem(d, 448), EN_SETFOCUS);
+            fileChosen = RadioChecked(d, 520);
+            SetWindowTextA(PageItem(d, 448), c.typed);
+            SendMessageA(PageItem(d, 452), BM_SETCHECK, BST_CHECKED, 0);
+        });
+        EXPECT_TRUE(fileChosen);
+        EXPECT_EQ(del.taken, c.taken);
+        if (c.taken) {
+            EXPECT_EQ(del.macro->steps[0].option, 2u | 4u);
+            EXPECT_EQ(RunByName("Remove"), 0);
+            EXPECT_NE(access(victim.c_str(), F_OK), 0);
+        }
+        MacDeleteMacros(doc_, {array_->FindByName("Remove")});
+    }
+}
+
+TEST_F(StepPageTest, AMessageStepShowsTheRecordsValueAndItsButtonsFixedEntriesStoreTheirCodes) {
+    std::string defaultTitle, fixed0, fixed1;
+    const auto fill = [&](int position) {
+        return [&, position](HWND d) {
+            char text[64] = {};
+            GetWindowTextA(PageItem(d, 500), text, sizeof text);
+            defaultTitle = text;
+            HWND button1 = PageItem(d, 590);
+            SendMessageA(button1, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+            fixed0 = text;
+            SendMessageA(button1, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+            fixed1 = text;
+            SetWindowTextA(PageItem(d, 510), ("Hello " + Ref("NAME")).c_str());
+            SetWindowTextA(PageItem(d, 560), "Stop");
+            SendMessageA(button1, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+        };
+    };
+    const Defined stop = DefineOne("Stop", kStepMessage, fill(1));
+    ASSERT_TRUE(stop.taken);
+    EXPECT_EQ(defaultTitle, app::UtilLoadText(8301));
+    EXPECT_EQ(fixed0, app::UtilLoadText(15));
+    EXPECT_EQ(fixed1, app::UtilLoadText(14));
+    const MacStep& step = stop.macro->steps[0];
+    ASSERT_NE(step.message, nullptr);
+    EXPECT_EQ(step.message->button1, "Stop");
+    EXPECT_EQ(step.message->macro1, kMessageStopMacro);
+    EXPECT_EQ(step.message->macro2, kNoMacro) << "the second button's combo had no choice";
+    const Defined nothing = DefineOne("Nothing", kStepMessage, fill(0));
+    ASSERT_TRUE(nothing.taken);
+    EXPECT_EQ(nothing.macro->steps[0].message->macro1, kMessageDoNothing);
+
+    std::vector<std::string> texts;
+    const auto read = platform::DialogStep::Run([&](HWND box) {
+        char text[512] = {};
+        GetDlgItemTextA(box, IDC_MSGBOX_TEXT, text, sizeof text);
+        texts.push_back(text);
+    });
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+        platform::AnswerDialog(box, {read, platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(RunByName("Stop"), 0);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "Hello Person 01");
+    DlgStopFlag() = false;
+    EXPECT_FALSE(DefineOne("Bad", kStepMessage, [&](HWND d) { SetWindowTextA(PageItem(d, 500), "<<7777>>"); }).taken);
+}
+
+TEST_F(StepPageTest, RunStepsNeedAMacroOnlyForActionsThatRunOneAndAConditionThatIsTrueOrFalse) {
+    const int next = Add("Next", {Records(kRecordsNext)});
+    struct Case {
+        const char* condition;  // null: the plain run of Next, coming back
+        LPARAM thenAction;
+        bool withMacro;
+        bool taken;
+    };
+    const Case cases[] = {
+        {nullptr, 0, true, true},
+        {"AGE > 30", kRunAndReturn, true, true},
+        {"AGE > 30", kRunContinue, false, true},
+        {"AGE > 30", kRunStop, false, true},
+        {"AGE > 30", kRunNoReturn, false, false},
+        {"AGE > 30", kRunAndReturn, false, false},
+        {"AGE +", kRunContinue, false, false},
+        {"AGE + 1", kRunContinue, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition ? c.condition : "plain");
+        const Defined run = DefineOne("Cond", kStepRun, [&](HWND d) {
+            if (!c.condition) {
+                Choose(PageItem(d, 500), next);
+                SendMessageA(PageItem(d, 560), BM_SETCHECK, BST_CHECKED, 0);
+                return;
+            }
+            SetWindowTextA(PageItem(d, 107), c.condition);
+            Choose(PageItem(d, 600), c.thenAction);
+            if (c.withMacro) Choose(PageItem(d, 620), next);
+        });
+        EXPECT_EQ(run.taken, c.taken);
+        if (run.taken && c.withMacro) {
+            const int from = Current();
+            EXPECT_EQ(RunByName("Cond"), 0);
+            EXPECT_EQ(Current(), from + 1) << "Next ran: the first record's age is over 30";
+        }
+        MacDeleteMacros(doc_, {array_->FindByName("Cond")});
+    }
+    // A new macro that runs itself names the macro being defined until it
+    // is stored.
+    const Defined self = DefineOne("Self", kStepRun, [&](HWND d) { Choose(PageItem(d, 500), kMacroBeingDefined); });
+    ASSERT_TRUE(self.taken);
+    EXPECT_EQ(static_cast<int16_t>(self.macro->steps[0].Value1()), array_->FindByName("Self"));
+}
+
+TEST_F(StepPageTest, ASetStepWrittenByItsPageStoresTheFormulasValue) {
+    const Defined set = DefineOne("Rename", kStepSet, [&](HWND d) {
+        Choose(PageItem(d, 410), Id("CITY"));
+        SetWindowTextA(PageItem(d, 149), "'Oslo'");
+    }, {kStepRecords});
+    ASSERT_TRUE(set.taken);
+    EXPECT_EQ(set.macro->steps[0].value, Id("CITY"));
+    EXPECT_EQ(RunByName("Rename"), 0);
+    const std::vector<std::string> rows = Read();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "1|Person 01|Oslo|35");
+    EXPECT_FALSE(DefineOne("Broken", kStepSet, [&](HWND d) {
+                     Choose(PageItem(d, 410), Id("CITY"));
+                     SetWindowTextA(PageItem(d, 149), "'Oslo");
+                 }).taken);
+}
+
+TEST_F(StepPageTest, MenuSwitchAndFindPagesStoreTheirChoices) {
+    // The reduced menu's name stores its string's id.
+    const Defined menu = DefineOne("Menus", kStepMenuSwitch, [&](HWND d) {
+        HWND menus = PageItem(d, 400);
+        SendMessageA(menus, CB_SETCURSEL,
+                     static_cast<WPARAM>(SendMessageA(menus, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                      reinterpret_cast<LPARAM>(app::UtilLoadText(177).c_str()))),
+                     0);
+    });
+    ASSERT_TRUE(menu.taken);
+    EXPECT_EQ(menu.macro->steps[0].valueText.value_or(""), app::UtilLoadText(177));
+    EXPECT_EQ(menu.macro->steps[0].option, 177u);
+
+    // Two named finds; choosing one chooses the stored-find radio.
+    uint16_t finds[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        finds[i] = finds::FindNewSlot(doc_, false);
+        ASSERT_NE(finds[i], 0);
+        finds::FindAddRef(doc_, finds[i]);
+        finds::FindCopyName(finds::FindAt(doc_, finds[i])->name, i == 0 ? "Adults" : "Denver");
+    }
+    const int nobody = Add("Nobody", {Records(kRecordsNext)});
+    bool storedChosen = false;
+    const Defined named = DefineOne("Named", kStepFind, [&](HWND d) {
+        Choose(PageItem(d, 600), finds[1]);
+        storedChosen = RadioChecked(d, 500);
+        SendMessageA(PageItem(d, 570), BM_SETCHECK, BST_CHECKED, 0);
+        Choose(PageItem(d, 580), nobody);
+    });
+    ASSERT_TRUE(named.taken);
+    EXPECT_TRUE(storedChosen);
+    EXPECT_EQ(named.macro->steps[0].Option1(), kFindRunNamed);
+    EXPECT_EQ(named.macro->steps[0].Option2(), finds[1]);
+    EXPECT_EQ(static_cast<int16_t>(named.macro->steps[0].extra & 0xFFFF), nobody);
+    // Find again keeps no macro for finding nothing, even with the box set.
+    const Defined again = DefineOne("Again", kStepFind, [&](HWND d) {
+        SendMessageA(PageItem(d, 590), BM_SETCHECK, BST_UNCHECKED, 0);
+        SendMessageA(PageItem(d, 520), BM_SETCHECK, BST_CHECKED, 0);
+        SendMessageA(PageItem(d, 570), BM_SETCHECK, BST_CHECKED, 0);
+        Choose(PageItem(d, 580), nobody);
+    });
+    ASSERT_TRUE(again.taken);
+    EXPECT_EQ(again.macro->steps[0].Option1(), 520);
+    EXPECT_EQ(static_cast<int16_t>(again.macro->steps[0].extra & 0xFFFF), kNoMacro);
+    EXPECT_FALSE(DefineOne("None", kStepFind, [&](HWND d) {
+                     SendMessageA(PageItem(d, 590), BM_SETCHECK, BST_UNCHECKED, 0);
+                     SendMessageA(PageItem(d, 500), BM_SETCHECK, BST_CHECKED, 0);
+                 }).taken)
+        << "the stored find chosen without a find";
+}
+
+TEST_F(StepPageTest, TypingUpdatesTheRowsSummaryAtOnceAndCancelKeepsTheMacro) {
+    MacStep open(kStepOpen);
+    open.option = 1;
+    open.valueText = "a.txt";
+    Add("Show", {open});
+    std::string before, typed;
+    platform::AnswerDialog(kMacroDefineDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                    before = Cell(d, 0, 1);
+                                                    SetWindowTextA(PageItem(d, 448), "b.txt");
+                                                    typed = Cell(d, 0, 1);
+                                                    Answer(IDD_MSGBOX_YESNO, IDYES);
+                                                }),
+                                                platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), -1);
+    EXPECT_EQ(before, "a.txt");
+    EXPECT_EQ(typed, "b.txt");
+    EXPECT_EQ(MacArray(doc_)->At(0)->steps[0].valueText.value_or(""), "a.txt");
 }
 
 TEST_F(MacroRunTest, MergedViewsTakeFreeNamesAndMacrosPastTheTarget) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app_services.h"
 #include "find_record.h"
@@ -593,8 +595,87 @@ private:
     uint16_t chosen_ = 0;
 };
 
+// The steps whose settings are made in another part of the program's
+// dialogs (export, import, mail, print, replication, sort): the page says
+// whether the step asks when it runs or uses the settings it keeps. The
+// buttons that open those dialogs stay disabled: the page keeps the
+// settings the step already has.
+struct KeptSettings {
+    int ask;                        // the radio for "ask when run"
+    int kept;                       // the radio for "use the kept settings"
+    uint32_t bit;                   // the option bit of `kept`; 0: none
+    std::vector<int> definers;      // buttons that open the settings dialogs
+    bool (*has)(const MacStep&);    // whether the step keeps settings
+    bool required;                  // `kept` without settings is refused
+    void (*drop)(MacStep&);         // what choosing `ask` releases; or null
+};
+
+class KeptSettingsPage final : public MacroPageWindow {
+public:
+    explicit KeptSettingsPage(KeptSettings kind) : kind_(std::move(kind)) {}
+    int SaveToStep(MacStep& step) override {
+        const bool kept = Checked(Item(kind_.kept));
+        if (kept && kind_.required && !kind_.has(step)) return -1;
+        bool changed = false;
+        if (!kept && kind_.drop && kind_.has(step)) {
+            kind_.drop(step);
+            changed = true;
+        }
+        if (kind_.bit) {
+            const uint32_t option = kept ? step.option | kind_.bit : step.option & ~kind_.bit;
+            changed = changed || option != step.option;
+            step.option = option;
+        }
+        return changed ? 1 : 0;
+    }
+    void Load(const MacStep* step) override {
+        bool kept = false;
+        if (step) kept = kind_.bit ? (step->option & kind_.bit) != 0 : kind_.has(*step);
+        SetChecked(Item(kind_.ask), !kept);
+        SetChecked(Item(kind_.kept), kept);
+        for (int id : kind_.definers) EnableWindow(Item(id), FALSE);
+    }
+
+private:
+    KeptSettings kind_;
+};
+
+KeptSettings ExportSettings() {
+    return {410, 420, 1, {400}, [](const MacStep& s) { return s.exported != nullptr; }, true, nullptr};
+}
+KeptSettings ImportSettings() {
+    return {410, 420, 1, {500, 510}, [](const MacStep& s) { return s.imported != nullptr; }, true, nullptr};
+}
+KeptSettings PrintSettings() {
+    return {500, 510, 1, {520}, [](const MacStep& s) { return s.print != nullptr; }, false, nullptr};
+}
+KeptSettings SortSettings() {
+    return {400, 410, 1, {}, [](const MacStep& s) { return s.list != nullptr; }, true, nullptr};
+}
+// Mail: option bit 2 says the step sends with its kept message; asking
+// clears the flags and the message.
+KeptSettings MailSettings() {
+    return {500, 510, 0, {520}, [](const MacStep& s) { return (s.option & 4) != 0 && s.mail != nullptr; }, false,
+            [](MacStep& s) {
+                s.option = 0;
+                s.mail.reset();
+            }};
+}
+// Replicate: the two databases and the options; without them the step
+// replicates with the default options.
+KeptSettings ReplicateSettings() {
+    return {500, 510, 0, {520},
+            [](const MacStep& s) { return (s.extra & 0xFFFF) != 0 && s.valueText && s.optionText; }, false,
+            [](MacStep& s) {
+                s.extra = kReplicateDefault;
+                s.valueText.reset();
+                s.optionText.reset();
+            }};
+}
+
 constexpr int kDeletePage = 32448, kDialPage = 32447, kFindPage = 32441, kMenuSwitchPage = 32436,
-              kMessagePage = 32435, kOpenPage = 32433, kRunPage = 32429, kSetPage = 32426;
+              kMessagePage = 32435, kOpenPage = 32433, kRunPage = 32429, kSetPage = 32426, kReplicatePage = 32446,
+              kExportPage = 32442, kImportPage = 32438, kMailPage = 32437, kPrintPage = 32431, kSortPage = 32425;
 
 }  // namespace
 
@@ -608,6 +689,12 @@ std::unique_ptr<MacroPageWindow> MakeActionPage(int16_t type, DocumentRecord* do
     case kStepMessage: *templateId = kMessagePage; return std::make_unique<MessagePage>(doc);
     case kStepRun: *templateId = kRunPage; return std::make_unique<RunPage>(doc);
     case kStepFind: *templateId = kFindPage; return std::make_unique<FindPage>(doc);
+    case kStepExport: *templateId = kExportPage; return std::make_unique<KeptSettingsPage>(ExportSettings());
+    case kStepImport: *templateId = kImportPage; return std::make_unique<KeptSettingsPage>(ImportSettings());
+    case kStepPrint: *templateId = kPrintPage; return std::make_unique<KeptSettingsPage>(PrintSettings());
+    case kStepSort: *templateId = kSortPage; return std::make_unique<KeptSettingsPage>(SortSettings());
+    case kStepMail: *templateId = kMailPage; return std::make_unique<KeptSettingsPage>(MailSettings());
+    case kStepReplicate: *templateId = kReplicatePage; return std::make_unique<KeptSettingsPage>(ReplicateSettings());
     default: return nullptr;
     }
 }

@@ -1801,6 +1801,48 @@ TEST_F(StepPageTest, MenuSwitchAndFindPagesStoreTheirChoices) {
         << "the stored find chosen without a find";
 }
 
+TEST_F(StepPageTest, StepsWhoseSettingsAreMadeElsewhereAskOrUseTheSettingsTheyKeep) {
+    MacStep print(kStepPrint);
+    print.option = 1;
+    print.print = std::make_unique<MacPrintSettings>();
+    Add("Print", {print, print});
+    bool keptShown = false, setupOffered = true;
+    platform::AnswerDialog(kMacroDefineDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                    keptShown = RadioChecked(d, 510) && !RadioChecked(d, 500);
+                                                    setupOffered = IsWindowEnabled(PageItem(d, 520)) != 0;
+                                                    SendMessageA(PageItem(d, 510), BM_SETCHECK, BST_UNCHECKED, 0);
+                                                    SendMessageA(PageItem(d, 500), BM_SETCHECK, BST_CHECKED, 0);
+                                                    ClickRow(d, 1);
+                                                }),
+                                                platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), 0);
+    array_ = MacArray(doc_);
+    EXPECT_TRUE(keptShown);
+    EXPECT_FALSE(setupOffered) << "print setup is not reached from the page";
+    const Macro30* m = MacArray(doc_)->At(0);
+    ASSERT_EQ(m->steps.size(), 2u);
+    EXPECT_EQ(m->steps[0].option & 1, 0u);
+    EXPECT_NE(m->steps[0].print, nullptr) << "the kept settings stay with the step";
+    EXPECT_EQ(m->steps[1].option & 1, 1u);
+    std::vector<UINT> seen;
+    recorded = &seen;
+    EXPECT_EQ(RunByName("Print"), 0);
+    recorded = nullptr;
+    EXPECT_EQ(seen, (std::vector<UINT>{app::kCmdPrint, app::kCmdPrintQuiet}));
+    // An export step that is to use settings it does not have is refused.
+    for (const int16_t type : {kStepExport, kStepImport, kStepSort}) {
+        SCOPED_TRACE(MacStepTypeName(type));
+        const int kept = type == kStepSort ? 410 : 420;
+        EXPECT_FALSE(DefineOne("Kept", type, [&](HWND d) {
+                         SendMessageA(PageItem(d, kept - 10), BM_SETCHECK, BST_UNCHECKED, 0);
+                         SendMessageA(PageItem(d, kept), BM_SETCHECK, BST_CHECKED, 0);
+                     }).taken);
+        EXPECT_TRUE(DefineOne("Asks", type, [](HWND) {}).taken);
+        MacDeleteMacros(doc_, {array_->FindByName("Kept")});
+        MacDeleteMacros(doc_, {array_->FindByName("Asks")});
+    }
+}
+
 TEST_F(StepPageTest, TypingUpdatesTheRowsSummaryAtOnceAndCancelKeepsTheMacro) {
     MacStep open(kStepOpen);
     open.option = 1;

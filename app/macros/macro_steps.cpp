@@ -393,10 +393,12 @@ void MessageStep(MacRunState& run, const MacStep& s) {
     }
     const MacMessageData& m = *s.message;
     const bool two = !m.button2.empty();
-    const INT_PTR answer = app::DlgMessageBoxEx(frame, text.c_str(), title.c_str(), two ? 68 : 64, 0,
-                                                m.button1.c_str(), two ? m.button2.c_str() : nullptr, true);
-    const bool first = two ? answer == IDYES : answer == IDOK;
-    const int n = first ? m.macro1 : m.macro2;
+    // A button without a caption keeps the box's own.
+    const char* first = m.button1.empty() ? nullptr : m.button1.c_str();
+    const INT_PTR answer = app::DlgMessageBoxEx(frame, text.c_str(), title.c_str(), two ? 68 : 64, 0, first,
+                                                two ? m.button2.c_str() : nullptr, true);
+    const bool firstPressed = two ? answer == IDYES : answer == IDOK;
+    const int n = firstPressed ? m.macro1 : m.macro2;
     if (answer != IDCANCEL && run.array->At(n)) {
         run.stopDialogClosedForGood = false;
         run.paintingUnlockedForGood = true;

@@ -1644,8 +1644,8 @@ TEST_F(StepPageFilesTest, DialDeleteAndOpenStepsWrittenByTheirPagesRunOnTheRecor
 
 TEST_F(StepPageTest, AMessageStepShowsTheRecordsValueAndItsButtonsFixedEntriesStoreTheirCodes) {
     std::string defaultTitle, fixed0, fixed1;
-    const auto fill = [&](int position) {
-        return [&, position](HWND d) {
+    const auto fill = [&](int position, const char* caption) {
+        return [&, position, caption](HWND d) {
             char text[64] = {};
             GetWindowTextA(PageItem(d, 500), text, sizeof text);
             defaultTitle = text;
@@ -1655,11 +1655,11 @@ TEST_F(StepPageTest, AMessageStepShowsTheRecordsValueAndItsButtonsFixedEntriesSt
             SendMessageA(button1, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
             fixed1 = text;
             SetWindowTextA(PageItem(d, 510), ("Hello " + Ref("NAME")).c_str());
-            SetWindowTextA(PageItem(d, 560), "Stop");
+            SetWindowTextA(PageItem(d, 560), caption);
             SendMessageA(button1, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
         };
     };
-    const Defined stop = DefineOne("Stop", kStepMessage, fill(1));
+    const Defined stop = DefineOne("Stop", kStepMessage, fill(1, "Stop"));
     ASSERT_TRUE(stop.taken);
     EXPECT_EQ(defaultTitle, app::UtilLoadText(8301));
     EXPECT_EQ(fixed0, app::UtilLoadText(15));
@@ -1669,21 +1669,27 @@ TEST_F(StepPageTest, AMessageStepShowsTheRecordsValueAndItsButtonsFixedEntriesSt
     EXPECT_EQ(step.message->button1, "Stop");
     EXPECT_EQ(step.message->macro1, kMessageStopMacro);
     EXPECT_EQ(step.message->macro2, kNoMacro) << "the second button's combo had no choice";
-    const Defined nothing = DefineOne("Nothing", kStepMessage, fill(0));
+    const Defined nothing = DefineOne("Nothing", kStepMessage, fill(0, ""));
     ASSERT_TRUE(nothing.taken);
     EXPECT_EQ(nothing.macro->steps[0].message->macro1, kMessageDoNothing);
 
-    std::vector<std::string> texts;
+    std::vector<std::string> texts, buttons;
     const auto read = platform::DialogStep::Run([&](HWND box) {
         char text[512] = {};
         GetDlgItemTextA(box, IDC_MSGBOX_TEXT, text, sizeof text);
         texts.push_back(text);
+        GetDlgItemTextA(box, IDOK, text, sizeof text);
+        buttons.push_back(text);
     });
-    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
-        platform::AnswerDialog(box, {read, platform::DialogStep::Press(IDOK)});
-    EXPECT_EQ(RunByName("Stop"), 0);
-    ASSERT_EQ(texts.size(), 1u);
+    for (const char* name : {"Stop", "Nothing"}) {
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {read, platform::DialogStep::Press(IDOK)});
+        EXPECT_EQ(RunByName(name), 0);
+    }
+    ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "Hello Person 01");
+    EXPECT_EQ(buttons[0], "Stop");
+    EXPECT_FALSE(buttons[1].empty()) << "a button without a caption keeps the box's own";
     DlgStopFlag() = false;
     EXPECT_FALSE(DefineOne("Bad", kStepMessage, [&](HWND d) { SetWindowTextA(PageItem(d, 500), "<<7777>>"); }).taken);
 }

@@ -242,4 +242,44 @@ TEST_F(MacrosOnXvfb, ANewMacroDefinedInTheDialogIsStoredAndRuns) {
     Quit(program);
 }
 
+// A macro built in the definition window with the mouse and keys: its View
+// step, then a Message step chosen by typing its name into the grid's type
+// list, titled with a field of the record; stored with OK and run from the
+// Macros dialog, the box carries the current record's customer.
+TEST_F(MacrosOnXvfb, AMessageStepTypedIntoTheDefinitionShowsTheRecordsValueWhenRun) {
+    DrivenProgram program;
+    ASSERT_TRUE(Open(program)) << "the document did not open";
+    StartUpMacroRuns(program, "11-startup-box");
+    if (HasFatalFailure()) return;
+    MenuKeys(program, "alt+t", "d");
+    ASSERT_TRUE(x.AwaitFocus("Macros")) << "no Macros dialog";
+    ASSERT_EQ(x.Key("alt+n"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Define Macro")) << "New opened no definition";
+    const auto window = x.WindowRect("Define Macro");
+    ASSERT_TRUE(window.has_value());
+    // The trailing empty row of the step grid, its type list, then the
+    // title of the Message page (the page's dialog units at 1.5 by 1.625
+    // pixels, the client area 2 by 20 pixels into the window).
+    const auto at = [&](long dx, long dy) { return x.Click(window->left + dx, window->top + dy); };
+    ASSERT_EQ(at(65, 98), 0);
+    ASSERT_EQ(x.Key("F2"), 0);
+    ASSERT_EQ(x.Tool({"type", "mes"}), 0);
+    ASSERT_EQ(at(382, 79), 0);
+    ASSERT_EQ(x.Key("ctrl+End"), 0);
+    ASSERT_EQ(x.Tool({"type", " <<10002>>"}), 0);
+    Shot("12-message-step");
+    ASSERT_EQ(at(465, 329), 0);
+    ASSERT_TRUE(x.AwaitFocus("Macros")) << "OK did not store the macro";
+    ASSERT_EQ(x.Key("End"), 0);
+    program.Drain();
+    ASSERT_EQ(x.Key("alt+r"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Message Customer 2")) << "no box titled with record 2's customer";
+    Shot("13-message-box");
+    ASSERT_EQ(x.Key("Return"), 0);
+    const auto ended = program.WaitLine("macro run ended ");
+    EXPECT_EQ(ended.value_or("<no run>"), "macro run ended 0");
+    MenuKeys(program, "alt+f", "s");
+    Quit(program);
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "command_enabling.h"
 #include "command_handlers.h"
 #include "dispatcher.h"
+#include "document_io.h"
 #include "find_record.h"
 #include "field_edit.h"
 #include "files_services.h"
@@ -49,6 +50,7 @@
 #include "menu_items.h"
 #include "menu_maps.h"
 #include "menu_services.h"
+#include "platform/testing/test_paths.h"
 #include "platform/win_controls.h"
 #include "platform/win_mdi.h"
 #include "preferences.h"
@@ -1640,6 +1642,30 @@ TEST_F(StepPageFilesTest, DialDeleteAndOpenStepsWrittenByTheirPagesRunOnTheRecor
         }
         MacDeleteMacros(doc_, {array_->FindByName("Remove")});
     }
+}
+
+TEST_F(StepPageFilesTest, AMacroDefinedInTheWindowIsSavedAsTheRecordTablesGiveIt) {
+    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile missing";
+    const std::string greeting = "Hi " + Ref("NAME");
+    const Defined greet = DefineOne("Greet", kStepMessage, [&](HWND d) {
+        SetWindowTextA(PageItem(d, 500), "Hello");
+        SetWindowTextA(PageItem(d, 510), greeting.c_str());
+        SetWindowTextA(PageItem(d, 560), "Go");
+        SendMessageA(PageItem(d, 590), CB_SETCURSEL, 1, 0);
+    }, {kStepRecords});
+    ASSERT_TRUE(greet.taken);
+    ASSERT_EQ(docio::SaveDocument(doc_, nullptr, nullptr), 0);
+    const std::string command = "/usr/bin/python3 " + test_paths::Path("MACRO_CHECKER") + " check '" + doc_->name + "'";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string lines;
+    char chunk[512];
+    while (size_t n = fread(chunk, 1, sizeof chunk, out)) lines.append(chunk, n);
+    EXPECT_EQ(pclose(out), 0) << lines;
+    EXPECT_NE(lines.find("macro Greet index 0 flags 0x0 key 0: 15:buttons Go//32558/-1:Hello|" + greeting +
+                         " ; 10:option 510\n"),
+              std::string::npos)
+        << lines;
 }
 
 TEST_F(StepPageTest, AMessageStepShowsTheRecordsValueAndItsButtonsFixedEntriesStoreTheirCodes) {

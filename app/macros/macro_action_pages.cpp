@@ -1,19 +1,26 @@
 #include "macro_action_pages.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app_services.h"
+#include "find_mode.h"
 #include "find_record.h"
+#include "find_services.h"
 #include "formulas.h"
 #include "calc_eval.h"
 #include "list_fill.h"
+#include "macro_define.h"
 #include "macro_field_refs.h"
+#include "macro_references.h"
 #include "macro_model.h"
 #include "menu_maps.h"
 #include "message_box.h"
+#include "neighbours.h"
+#include "view_context.h"
 #include "option_pages.h"
 #include "page_controls.h"
 #include "platform/win_controls.h"
@@ -557,6 +564,8 @@ public:
         }
         if (IsRadio(id) && code == BN_CLICKED)
             for (int radio : kRadios) SetChecked(Item(radio), radio == id);
+        if (id == kNewFind && code == BN_CLICKED) NewFind();
+        if (id == kChangeFind && code == BN_CLICKED && chosen_) DefineByExample(chosen_);
         UpdateControls();
     }
 
@@ -582,12 +591,152 @@ private:
     void UpdateControls() {
         ReadChosenFind();
         const bool stored = Checked(Item(kStored));
-        // Making or changing a find in the view is not offered on this page.
-        EnableWindow(Item(kChangeFind), FALSE);
-        EnableWindow(Item(kNewFind), FALSE);
+        EnableWindow(Item(kChangeFind), stored && chosen_ != 0);
+        EnableWindow(Item(kNewFind), stored);
         EnableWindow(Item(kHasNoRecordsMacro), stored);
         EnableWindow(Item(kNoRecordsMacro), stored);
     }
+    // A new find: with the find assistant, or typed into the view.
+    void NewFind() {
+        const int how = app::ShowThreeButtonMessage(kMsgHowNewFind, kStrAssistant, kStrTypeRequests, kStrCancel, {});
+        if (how == 1) {
+            app::Neighbour().assistants->AsstRunFindAssistant();
+            FillFindList();
+            if (doc_ && doc_->findCount) SelectData(Item(kFinds), LastNamedFind());
+        } else if (how == 2) {
+            DefineByExample(finds::kNoFind);
+        }
+        UpdateControls();
+        RefreshRowText();
+    }
+    uint16_t LastNamedFind() const {
+        for (uint16_t n = doc_->findCount; n > 0; --n)
+            if (const finds::FindRecord* f = finds::FindAt(doc_, n); f && f->name[0]) return n;
+        return 0;
+    }
+    // The definition steps aside while the user types find requests into
+    // the view (a copy of find n, or a new one for 0); performing them makes
+    // their find the chosen one, Esc leaves the chosen find as it was.
+    void DefineByExample(uint16_t n) {
+        HWND dialog = Dialog();
+        HWND frame = app::App().mainWindow;
+        app::PropertyPanelServices* panels = app::Neighbour().panels;
+        const bool propboxWasOpen = panels->PbxGetWindow() != nullptr;
+        if (propboxWasOpen) panels->PbxClose();
+        if (finds::Services().RecCommitCurrent(1, 2) == 0 || !finds::ViewEnterFindMode(n)) {
+            if (propboxWasOpen) panels->PbxOpen(0);
+            app::ShowMessageId(kMsgNoLayoutForRequests, MB_OK | MB_ICONSTOP, {});
+            return;
+        }
+        const bool frameWasEnabled = frame && IsWindowEnabled(frame);
+        EnableWindow(dialog, FALSE);
+        ShowWindow(dialog, SW_HIDE);
+        if (frame) {
+            EnableWindow(frame, TRUE);
+            SetForegroundWindow(frame);
+            SetActiveWindow(frame);
+        }
+        app::Neighbour().script->OleSetBusy(1);
+        active_ = true;
+        while (active_ && IsWindow(Window())) {
+            MSG m{};
+            if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+                WaitMessage();
+                continue;
+            }
+            if (m.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(m.wParam));
+                PassEscapeToView();
+                break;
+            }
+            if (FilterWhileDefining(m)) continue;
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        active_ = false;
+        app::Neighbour().script->OleSetBusy(0);
+        finds::ViewLeaveFindMode();
+        finds::Services().ViewPrepareBrowse();
+        if (HWND view = app::CurrentView().window) InvalidateRect(view, nullptr, TRUE);
+        if (propboxWasOpen) panels->PbxOpen(0);
+        if (frame) EnableWindow(frame, frameWasEnabled);
+        EnableWindow(dialog, TRUE);
+        ShowWindow(dialog, SW_SHOW);
+        SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        FillFindList();
+        SelectData(Item(kFinds), chosen_ ? chosen_ : CB_ERR);
+        if (chosen_) {
+            for (int radio : kRadios) SetChecked(Item(radio), radio == kStored);
+        }
+    }
+    // The messages of the thread while the user types requests; true when
+    // the message was taken.
+    bool FilterWhileDefining(const MSG& m) {
+        const bool command = m.message == WM_COMMAND;
+        const int id = command ? LOWORD(m.wParam) : 0;
+        if ((m.message == WM_CHAR && m.wParam == '\r') ||
+            (command && (id == kCmdPerformFind || id == kCmdBrowseMode || id == kCmdFindPerform))) {
+            if (TakeTypedFind()) active_ = false;
+            return true;
+        }
+        if ((m.message == WM_CHAR && m.wParam == 27) || (command && id == kCmdCancelFind)) {
+            PassEscapeToView();
+            active_ = false;
+            return true;
+        }
+        const bool closing = m.message == WM_CLOSE || m.message == kMsgCloseRequest ||
+                             (m.message == WM_SYSCOMMAND && (m.wParam & 0xFFF0) == SC_CLOSE) ||
+                             (command && id == kCmdCloseMain);
+        if (!closing) return false;
+        const int answer = app::ShowMessageId(kMsgKeepMacroChanges, MB_YESNOCANCEL | MB_ICONSTOP, {});
+        if (answer == IDCANCEL) return true;
+        if (answer == IDYES && !TakeTypedFind()) return true;
+        if (answer != IDYES) PassEscapeToView();
+        active_ = false;
+        // The definition ends without further questions (Yes stores the
+        // macro), the Macros dialog after it, and then the close goes on.
+        HWND dialog = Dialog();
+        HWND macrosDialog = GetWindow(dialog, GW_OWNER);
+        PostMessageA(dialog, WM_COMMAND, answer == IDYES ? IDOK : kDefinitionDiscard, 0);
+        if (macrosDialog && macrosDialog != app::App().mainWindow) PostMessageA(macrosDialog, WM_COMMAND, IDOK, 0);
+        PostMessageA(m.hwnd, m.message, m.wParam, m.lParam);
+        return true;
+    }
+    // The requests typed become a find; it takes over the chosen find's
+    // name and the steps that ran the chosen find run it. False when the
+    // record in edit cannot be committed.
+    bool TakeTypedFind() {
+        if (finds::Services().RecCommitCurrent(0, 0) == 0) return false;
+        const uint16_t made = finds::FindTidyCurrent(true);
+        if (made == finds::kNoFind) {
+            PassEscapeToView();
+            return true;
+        }
+        if (made != chosen_ && chosen_) {
+            MacReferenceArgument renumber;
+            renumber.number = chosen_;
+            renumber.newNumber = made;
+            if (AMacroArray* list = MacArray(doc_)) MacFindReferences(list, kRenumberFind, renumber);
+            finds::FindRecord* old = finds::FindAt(doc_, chosen_);
+            finds::FindRecord* found = finds::FindAt(doc_, made);
+            if (old && found && old->name[0]) {
+                std::memcpy(found->name, old->name, sizeof found->name);
+                old->name[0] = '\0';
+            }
+        }
+        finds::FindAddRef(doc_, made);
+        chosen_ = made;
+        return true;
+    }
+    static void PassEscapeToView() {
+        if (HWND view = app::CurrentView().window) SendMessageA(view, WM_CHAR, 27, 0);
+    }
+    static constexpr int kMsgHowNewFind = 9688, kStrAssistant = 9684, kStrTypeRequests = 9685, kStrCancel = 9683;
+    static constexpr int kMsgNoLayoutForRequests = 55600;
+    static constexpr int kCmdPerformFind = 3403, kCmdBrowseMode = 4322, kCmdFindPerform = 4339, kCmdCancelFind = 4403,
+                         kCmdCloseMain = 1014;
+    static constexpr UINT kMsgCloseRequest = 1013;
+    bool active_ = false;
     static constexpr int kStored = 500, kFindAssistant = 590, kFinds = 600, kHasNoRecordsMacro = 570,
                          kNoRecordsMacro = 580, kChangeFind = 550, kNewFind = 560;
     static constexpr int kRadios[] = {500, 510, 520, 530, 540, 590};

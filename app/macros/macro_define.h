@@ -23,6 +23,9 @@ inline constexpr int kMsgDiscardMacroChanges = 32813;
 inline constexpr int kMsgKeepMacroChanges = 33095;   // Yes stores, No discards, Cancel stays
 inline constexpr int kMsgDiscardUnnamedMacro = 33096;  // an empty or taken name: OK discards
 inline constexpr int kDefinitionStaysOpen = -2;     // OK or Cancel did not end the editing
+// The definition dialog's command that ends it as Cancel does, without
+// asking whether to discard the changes.
+inline constexpr int kDefinitionDiscard = 447;
 
 // The settings page of one step type.
 class MacroStepPage {
@@ -101,6 +104,7 @@ public:
     const Macro30& Work() const { return work_; }
     int Number() const { return number_; }
     bool Changed() const { return changed_; }
+    void ForgetChanges() { changed_ = false; }
     size_t CurrentRow() const { return row_; }
     int ShownType() const { return shown_; }
     MacroStepPage* Page(int16_t type) const;

@@ -330,6 +330,9 @@ LRESULT OnCommand(HWND dialog, DefineDialog& d, int id, int code) {
     case IDOK:
         if (const int stored = d.def->Ok(); stored != kDefinitionStaysOpen) End(dialog, stored);
         return 1;
+    case kDefinitionDiscard:
+        d.def->ForgetChanges();
+        [[fallthrough]];
     case IDCANCEL:
         if (d.def->Cancel() != kDefinitionStaysOpen) End(dialog, -1);
         return 1;

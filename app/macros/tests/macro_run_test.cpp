@@ -19,9 +19,12 @@
 
 #include "browse_fixture.h"
 #include "command_enabling.h"
+#include "current_record.h"
 #include "command_handlers.h"
 #include "dispatcher.h"
 #include "document_io.h"
+#include "find_mode.h"
+#include "find_names.h"
 #include "find_record.h"
 #include "field_edit.h"
 #include "files_services.h"
@@ -1873,6 +1876,73 @@ TEST_F(StepPageTest, StepsWhoseSettingsAreMadeElsewhereAskOrUseTheSettingsTheyKe
         MacDeleteMacros(doc_, {array_->FindByName("Kept")});
         MacDeleteMacros(doc_, {array_->FindByName("Asks")});
     }
+}
+
+// What the user does in the view while the definition steps aside: run by
+// a timer inside the page's own message loop.
+// The timer waits until the definition has stepped aside.
+std::function<void()> whileTyping;
+void CALLBACK TypeIntoTheView(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    HWND definition = FindWindowA(nullptr, "Define Macro");
+    if (definition && IsWindowVisible(definition)) {
+        SetTimer(nullptr, 0, 20, &TypeIntoTheView);
+        return;
+    }
+    if (whileTyping) whileTyping();
+}
+
+TEST_F(StepPageTest, AFindDefinedByExampleTakesOverTheChosenFindsNameAndTheStepsThatRanIt) {
+    const uint16_t adults = finds::FindNewSlot(doc_, false);
+    ASSERT_NE(adults, 0);
+    finds::FindAddRef(doc_, adults);
+    finds::FindCopyName(finds::FindAt(doc_, adults)->name, "Adults");
+    MacStep uses(kStepFind);
+    uses.SetOptionHalves(kFindRunNamed, adults);
+    Add("Uses", {uses});
+    bool hidden = false;
+    const auto typeThen = [&](WPARAM key, const char* condition) {
+        whileTyping = [&, key, condition] {
+            hidden = true;
+            if (condition) EXPECT_EQ(finds::FindSetFieldCondition(browse::CurrentRow(), Id("AGE"), condition), 1);
+            PostMessageA(pane_, WM_CHAR, key, 0);
+        };
+        SetTimer(nullptr, 0, 20, &TypeIntoTheView);
+    };
+    // Esc in the view keeps the chosen find.
+    const Defined kept = DefineOne("Kept", kStepFind, [&](HWND d) {
+        Choose(PageItem(d, 600), adults);
+        platform::AnswerDialog(32715, {platform::DialogStep::Press(103)});
+        typeThen(27, nullptr);
+        Notify(PageItem(d, 560), BN_CLICKED);
+    });
+    ASSERT_TRUE(kept.taken);
+    EXPECT_TRUE(hidden) << "the definition steps aside while requests are typed";
+    EXPECT_EQ(kept.macro->steps[0].Option2(), adults);
+    // Enter performs the typed request: its find becomes the step's.
+    hidden = false;
+    const Defined pick = DefineOne("Pick", kStepFind, [&](HWND d) {
+        Choose(PageItem(d, 600), adults);
+        typeThen('\r', ">40");
+        Notify(PageItem(d, 550), BN_CLICKED);
+    });
+    whileTyping = nullptr;
+    ASSERT_TRUE(pick.taken);
+    const uint16_t made = pick.macro->steps[0].Option2();
+    EXPECT_NE(made, adults);
+    ASSERT_NE(finds::FindAt(doc_, made), nullptr);
+    EXPECT_STREQ(finds::FindAt(doc_, made)->name, "Adults") << "the new find takes over the name";
+    EXPECT_EQ(finds::FindLookupByName(doc_, "Adults"), made);
+    const Macro30* user = array_->At(array_->FindByName("Uses"));
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->steps[0].Option2(), made) << "the step that ran the old find runs the new one";
+    // Run, the step finds the records over 40 as python3-dbfread counts them.
+    int32_t over40 = 0;
+    for (const std::string& row : Read())
+        if (std::atoi(row.substr(row.rfind('|') + 1).c_str()) > 40) ++over40;
+    ASSERT_GT(over40, 0);
+    EXPECT_EQ(RunByName("Pick"), 0);
+    EXPECT_EQ(browse::BrowseFoundCount(), over40);
 }
 
 TEST_F(StepPageTest, TypingUpdatesTheRowsSummaryAtOnceAndCancelKeepsTheMacro) {

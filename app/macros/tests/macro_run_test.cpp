@@ -1893,6 +1893,10 @@ void CALLBACK TypeIntoTheView(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST_F(StepPageTest, AFindDefinedByExampleTakesOverTheChosenFindsNameAndTheStepsThatRanIt) {
+    // The frames of earlier tests of this process left their quit behind;
+    // the page's loop would take it as the program ending.
+    for (MSG quit{}; PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);) {
+    }
     const uint16_t adults = finds::FindNewSlot(doc_, false);
     ASSERT_NE(adults, 0);
     finds::FindAddRef(doc_, adults);

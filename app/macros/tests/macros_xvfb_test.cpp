@@ -243,10 +243,11 @@ TEST_F(MacrosOnXvfb, ANewMacroDefinedInTheDialogIsStoredAndRuns) {
 }
 
 // A macro built in the definition window with the mouse and keys: its View
-// step, then a Message step chosen by typing its name into the grid's type
-// list, titled with a field of the record; stored with OK and run from the
-// Macros dialog, the box carries the current record's customer.
-TEST_F(MacrosOnXvfb, AMessageStepTypedIntoTheDefinitionShowsTheRecordsValueWhenRun) {
+// step; a Find step whose find is typed into the view (ID 2, Enter); a
+// Message step titled with a field of the record. Stored with OK and run
+// from the Macros dialog, the box carries the found record's customer and
+// the found set holds that one record.
+TEST_F(MacrosOnXvfb, AFindByExampleAndAMessageDefinedInTheWindowRunWithTheFoundRecord) {
     DrivenProgram program;
     ASSERT_TRUE(Open(program)) << "the document did not open";
     StartUpMacroRuns(program, "11-startup-box");
@@ -257,27 +258,49 @@ TEST_F(MacrosOnXvfb, AMessageStepTypedIntoTheDefinitionShowsTheRecordsValueWhenR
     ASSERT_TRUE(x.AwaitFocus("Define Macro")) << "New opened no definition";
     const auto window = x.WindowRect("Define Macro");
     ASSERT_TRUE(window.has_value());
-    // The trailing empty row of the step grid, its type list, then the
-    // title of the Message page (the page's dialog units at 1.5 by 1.625
-    // pixels, the client area 2 by 20 pixels into the window).
+    // Places in the window: the page's dialog units are 1.5 by 1.625
+    // pixels, the client area 2 by 20 pixels into the window; grid rows
+    // are 18 pixels high from 82.
     const auto at = [&](long dx, long dy) { return x.Click(window->left + dx, window->top + dy); };
-    ASSERT_EQ(at(65, 98), 0);
-    ASSERT_EQ(x.Key("F2"), 0);
-    ASSERT_EQ(x.Tool({"type", "mes"}), 0);
+    const auto typeIntoRow = [&](long row, const char* typeName) {
+        ASSERT_EQ(at(65, 82 + 18 * row), 0);
+        ASSERT_EQ(x.Key("F2"), 0);
+        ASSERT_EQ(x.Tool({"type", typeName}), 0);
+    };
+    typeIntoRow(1, "fi");
+    // Run a stored find, a new one, typed into the view.
+    ASSERT_EQ(at(330, 83), 0);
+    ASSERT_EQ(at(486, 111), 0);
+    ASSERT_TRUE(Await([&] { return !x.FocusOn("Define Macro"); })) << "New asked nothing";
+    Shot("12-how-new-find");
+    ASSERT_EQ(x.Key("alt+t"), 0);
+    ASSERT_TRUE(Await([&] { return !x.Named("Define Macro"); })) << "the definition did not step aside";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Tool({"type", "2"}), 0);
+    Shot("13-find-request");
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Define Macro")) << "Enter did not go back to the definition";
+    typeIntoRow(2, "mes");
     ASSERT_EQ(at(382, 79), 0);
     ASSERT_EQ(x.Key("ctrl+End"), 0);
     ASSERT_EQ(x.Tool({"type", " <<10002>>"}), 0);
-    Shot("12-message-step");
+    Shot("14-message-step");
     ASSERT_EQ(at(465, 329), 0);
     ASSERT_TRUE(x.AwaitFocus("Macros")) << "OK did not store the macro";
     ASSERT_EQ(x.Key("End"), 0);
     program.Drain();
     ASSERT_EQ(x.Key("alt+r"), 0);
-    ASSERT_TRUE(x.AwaitFocus("Message Customer 2")) << "no box titled with record 2's customer";
-    Shot("13-message-box");
+    ASSERT_TRUE(x.AwaitFocus("Message Customer 2")) << "no box titled with the found record's customer";
+    Shot("15-message-box");
     ASSERT_EQ(x.Key("Return"), 0);
     const auto ended = program.WaitLine("macro run ended ");
     EXPECT_EQ(ended.value_or("<no run>"), "macro run ended 0");
+    // The found set's last record is its first: one record was found.
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    program.Drain();
+    ASSERT_EQ(x.Key("ctrl+End"), 0);
+    const auto last = program.WaitLine("browse command 4412 ");
+    EXPECT_EQ(last.value_or("<no move>"), "browse command 4412 result 1 record 1");
     MenuKeys(program, "alt+f", "s");
     Quit(program);
 }

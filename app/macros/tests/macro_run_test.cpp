@@ -1913,15 +1913,31 @@ TEST_F(StepPageTest, AFindDefinedByExampleTakesOverTheChosenFindsNameAndTheSteps
         };
         SetTimer(nullptr, 0, 20, &TypeIntoTheView);
     };
-    // Esc in the view keeps the chosen find.
+    // Closing the document window meanwhile asks first; Cancel goes on
+    // typing. Esc in the view then keeps the chosen find.
+    bool closeAsked = false;
     const Defined kept = DefineOne("Kept", kStepFind, [&](HWND d) {
         Choose(PageItem(d, 600), adults);
         platform::AnswerDialog(32715, {platform::DialogStep::Press(103)});
-        typeThen(27, nullptr);
+        // Esc comes once the question is answered (a key typed meanwhile
+        // would go to the question's own loop).
+        platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Run([&](HWND) {
+                                                            closeAsked = true;
+                                                            whileTyping = [&] { PostMessageA(pane_, WM_CHAR, 27, 0); };
+                                                            SetTimer(nullptr, 0, 20, &TypeIntoTheView);
+                                                        }),
+                                                        platform::DialogStep::Press(IDCANCEL)});
+        whileTyping = [&] {
+            hidden = true;
+            PostMessageA(owner_, WM_CLOSE, 0, 0);
+        };
+        SetTimer(nullptr, 0, 20, &TypeIntoTheView);
         Notify(PageItem(d, 560), BN_CLICKED);
     });
     ASSERT_TRUE(kept.taken);
     EXPECT_TRUE(hidden) << "the definition steps aside while requests are typed";
+    EXPECT_TRUE(closeAsked);
+    EXPECT_TRUE(IsWindow(owner_)) << "Cancel kept the window open";
     EXPECT_EQ(kept.macro->steps[0].Option2(), adults);
     // Enter performs the typed request: its find becomes the step's.
     hidden = false;

@@ -128,7 +128,8 @@ protected:
     // the table has it.
     void FillFields(uint32_t wanted) {
         ListFillFields(doc_, ListChosenTable(Item(kTables)), Window(), kFields, fieldFlags_);
-        SelectData(Item(kFields), static_cast<LRESULT>(wanted));
+        // A step without a field of the table offers the table's first.
+        if (!SelectData(Item(kFields), static_cast<LRESULT>(wanted))) SendMessageA(Item(kFields), CB_SETCURSEL, 0, 0);
     }
     void OnCommand(int id, int code) override {
         if (id == kTables && code == CBN_SELCHANGE) FillFields(static_cast<uint32_t>(SelectedData(Item(kFields))));

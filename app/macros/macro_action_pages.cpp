@@ -624,9 +624,10 @@ private:
         app::PropertyPanelServices* panels = app::Neighbour().panels;
         const bool propboxWasOpen = panels->PbxGetWindow() != nullptr;
         if (propboxWasOpen) panels->PbxClose();
+        // The view says itself why it cannot take requests (55600: nothing
+        // to type them into).
         if (finds::Services().RecCommitCurrent(1, 2) == 0 || !finds::ViewEnterFindMode(n)) {
             if (propboxWasOpen) panels->PbxOpen(0);
-            app::ShowMessageId(kMsgNoLayoutForRequests, MB_OK | MB_ICONSTOP, {});
             return;
         }
         const bool frameWasEnabled = frame && IsWindowEnabled(frame);
@@ -733,7 +734,6 @@ private:
         if (HWND view = app::CurrentView().window) SendMessageA(view, WM_CHAR, 27, 0);
     }
     static constexpr int kMsgHowNewFind = 9688, kStrAssistant = 9684, kStrTypeRequests = 9685, kStrCancel = 9683;
-    static constexpr int kMsgNoLayoutForRequests = 55600;
     static constexpr int kCmdPerformFind = 3403, kCmdBrowseMode = 4322, kCmdFindPerform = 4339, kCmdCancelFind = 4403,
                          kCmdCloseMain = 1014;
     static constexpr UINT kMsgCloseRequest = 1013;

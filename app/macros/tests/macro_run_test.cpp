@@ -819,6 +819,28 @@ TEST_F(MacroFilesTest, TheDialCommandDialsATypedNumberCutTo79AndACancelDialsNoth
     EXPECT_TRUE(Started("xdg-open", 0).empty());
 }
 
+TEST_F(MacroFilesTest, TheDialCommandDialsTheFieldInEditWithoutTheDialog) {
+    views::InstallFieldObjects();
+    views::InstallFieldEditing();
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    ASSERT_EQ(views::LayoutPlaceFields(layout, {Id("NAME"), Id("AGE")}, views::DefaultFormOptions()), 2);
+    bool editing = false;
+    for (uint16_t object = 0; object < 8 && !editing; ++object)
+        editing = views::ViewBeginFieldEdit(object, false) && browse::FieldInEditBoundField() == Id("AGE");
+    ASSERT_TRUE(editing) << "no AGE field to edit";
+    platform::ClearDialogAnswers();
+    platform::AnswerDialog(kDialDialog, {platform::DialogStep::Press(IDCANCEL)});
+    SendMessageA(frame->m_hWnd, WM_COMMAND, app::kCmdDial, 0);
+    const std::vector<std::string> shownDialogs = platform::DialogsShown();
+    platform::ClearDialogAnswers();
+    EXPECT_EQ(std::count(shownDialogs.begin(), shownDialogs.end(), std::to_string(kDialDialog)), 0)
+        << "the field gave the number";
+    const std::vector<std::string> started = Started("xdg-open", 1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], "tel:35\n");
+    views::ViewCancelFieldEdit();
+}
+
 // The Macros dialog through command 1210, answered as a user would: a
 // selection of entries, the buttons, the menu check box.
 class MacrosDialogTest : public MacroRunTest {

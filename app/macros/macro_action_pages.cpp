@@ -68,18 +68,6 @@ bool StoreText(std::optional<std::string>& slot, const std::string& text) {
     return true;
 }
 
-// The formula's text for an edit; nullopt when the text cannot be made.
-std::optional<std::string> FormulaTextOf(const uint8_t* formula, DocumentRecord* doc, int flags, uint16_t table) {
-    if (!formula) return std::string();
-    const intptr_t made = records::ExprBlockText(formula, doc, flags, table);
-    if (made == -1) return std::nullopt;
-    if (made == 0) return std::string();
-    auto* block = reinterpret_cast<char*>(made);
-    std::string text = block;
-    app::MemFree(block);
-    return text;
-}
-
 // A formula compiled from typed text, in the step's own form; null when it
 // does not compile or (with `wantBoolean`) is not true-or-false.
 FormulaPtr CompileTyped(const std::string& text, DocumentRecord* doc, uint16_t table, bool wantBoolean) {
@@ -104,7 +92,7 @@ bool EditFormula(HWND owner, HWND edit, DocumentRecord* doc, uint16_t table) {
         block = nullptr;
     }
     const bool confirmed = FormulaDlgRun(owner, doc, &block, nullptr) == 1;
-    std::optional<std::string> text = confirmed ? FormulaTextOf(block, doc, 1, table) : std::nullopt;
+    std::optional<std::string> text = confirmed ? MacFormulaText(block, doc, 1, table) : std::nullopt;
     if (block) schema::FormulaFree(block);
     if (confirmed && !text) app::FatalMessageBox(3);
     if (!text || *text == typed) return false;
@@ -186,7 +174,7 @@ public:
     }
     void Load(const MacStep* step) override {
         LoadField(step ? step->value : 0x10001);
-        std::optional<std::string> text = FormulaTextOf(step ? step->formula.get() : nullptr, doc_, 0, ContextTable());
+        std::optional<std::string> text = MacFormulaText(step ? step->formula.get() : nullptr, doc_, 0, ContextTable());
         if (!text) {
             PostMessageA(Dialog(), WM_COMMAND, IDCANCEL, 0);
             text = std::string();
@@ -451,7 +439,7 @@ public:
         SelectData(Item(kElseAction), conditional && elseAction != 0 ? elseAction : kRunAndReturn);
         SetChecked(Item(kComeBack), !conditional && elseAction != 0);
         const std::optional<std::string> text =
-            conditional ? FormulaTextOf(s.formula.get(), doc_, 0, 1) : std::optional<std::string>(std::string());
+            conditional ? MacFormulaText(s.formula.get(), doc_, 0, 1) : std::optional<std::string>(std::string());
         SetWindowTextA(Item(kCondition), text ? text->c_str() : "");
         conditionTyped_ = false;
         SetChecked(Item(kPlain), !conditional);

@@ -115,7 +115,7 @@ void ShowRows(HWND dialog, const MacroDefinition& def, int row, int column) {
     for (int r = 0; r < wanted; ++r) {
         SetCell(grid, r, 0, MacStepTypeName(steps[static_cast<size_t>(r)].type));
         const MacStep& step = steps[static_cast<size_t>(r)];
-        SetCell(grid, r, 1, MacStepHasPage(step.type) ? MacStepSummary(step) : std::string());
+        SetCell(grid, r, 1, MacStepHasPage(step.type) ? MacStepSummary(step, def.Doc(), nullptr, def.Work().name) : std::string());
     }
     Send(grid, kTvgRow, static_cast<WPARAM>(row < wanted ? row : wanted - 1), 1);
     Send(grid, kTvgColumn, static_cast<WPARAM>(column), 1);

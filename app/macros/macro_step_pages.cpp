@@ -404,7 +404,7 @@ void MacroPageWindow::RefreshRowText() {
     MacStep shown(type_);
     SaveToStep(shown);
     refreshing_ = false;
-    const std::string summary = MacStepSummary(shown);
+    const std::string summary = MacStepSummary(shown, summaryDoc_, window_);
     const LRESULT column = SendMessageA(grid, kTvgColumn, static_cast<WPARAM>(-1), 0);
     SendMessageA(grid, kTvgColumn, 1, 1);
     SendMessageA(grid, kTvgSetText, 0, reinterpret_cast<LPARAM>(summary.c_str()));
@@ -440,6 +440,7 @@ std::unique_ptr<MacroStepPage> MacMakeStepPage(int16_t type, DocumentRecord* doc
     std::unique_ptr<MacroPageWindow> page = MakePage(type, doc, &templateId);
     if (!page) return nullptr;
     page->SetType(type);
+    page->SetDocument(doc);
     if (!page->Create(templateId, dialog)) return nullptr;
     return page;
 }

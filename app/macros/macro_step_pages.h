@@ -35,6 +35,7 @@ public:
     void RefreshRowText();
     bool Loading() const { return loading_; }
     void SetType(int16_t type) { type_ = type; }
+    void SetDocument(DocumentRecord* doc) { summaryDoc_ = doc; }
 
 protected:
     virtual void Load(const MacStep*) {}
@@ -46,6 +47,7 @@ protected:
 private:
     HWND window_ = nullptr;
     int16_t type_ = kStepEmpty;
+    DocumentRecord* summaryDoc_ = nullptr;  // names fields, finds and macros in the summary
     bool loading_ = false;
     bool refreshing_ = false;
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -60,6 +61,7 @@
 #include "progress_dialog.h"
 #include "remap_ids.h"
 #include "tab_moves.h"
+#include "sort_list.h"
 #include "table_transfer.h"
 #include "transfer_params.h"
 #include "tv_grid.h"
@@ -2004,6 +2006,103 @@ TEST_F(StepPageTest, TypingUpdatesTheRowsSummaryAtOnceAndCancelKeepsTheMacro) {
     EXPECT_EQ(before, "a.txt");
     EXPECT_EQ(typed, "b.txt");
     EXPECT_EQ(MacArray(doc_)->At(0)->steps[0].valueText.value_or(""), "a.txt");
+}
+
+// The grid sums each step up with the document's names of its field, find
+// and macros; a step typed on its page is summed up as it is typed.
+TEST_F(StepPageTest, TheGridSumsUpStepsWithTheDocumentsNamesOfFieldsFindsAndMacros) {
+    const int next = Add("Next", {Records(kRecordsNext)});
+    const uint16_t adults = finds::FindNewSlot(doc_, false);
+    ASSERT_NE(adults, 0);
+    finds::FindAddRef(doc_, adults);
+    finds::FindCopyName(finds::FindAt(doc_, adults)->name, "Adults");
+    const auto step = [](int16_t type, auto&& fill) {
+        MacStep s(type);
+        fill(s);
+        return s;
+    };
+    const uint32_t keys[] = {Id("CITY"), Id("AGE")};
+    const uint32_t directions[] = {sorts::kAscending, sorts::kDescending};
+    struct Case {
+        MacStep step;
+        std::string summary;
+    };
+    std::vector<Case> cases;
+    cases.push_back({step(kStepDial, [&](MacStep& s) { s.value = Id("AGE"); }), "AGE"});
+    cases.push_back({Set(Id("CITY"), "'Oslo'"), "CITY = 'Oslo'"});
+    cases.push_back({step(kStepFind,
+                          [&](MacStep& s) {
+                              s.SetOptionHalves(kFindRunNamed, adults);
+                              s.extra = static_cast<uint16_t>(next);
+                          }),
+                     "Run the stored find Adults; no records: run Next"});
+    cases.push_back({step(kStepFind, [](MacStep& s) { s.extra = static_cast<uint16_t>(kNoMacro); s.option = 530; }),
+                     "Show all records"});
+    cases.push_back({step(kStepFind, [](MacStep& s) { s.extra = static_cast<uint16_t>(kNoMacro); s.option = 590; }),
+                     "Open the find assistant"});
+    cases.push_back({Run(next, true), "Next and come back"});
+    cases.push_back({Run(next, false), "Next"});
+    cases.push_back({step(kStepSort, [](MacStep&) {}), "Ask when run"});
+    cases.push_back({step(kStepSort,
+                          [&](MacStep& s) { s.list.reset(sorts::SortListFromFields(doc_, keys, 2, directions, 2)); }),
+                     "CITY ascending AGE descending "});
+    cases.push_back({step(kStepReplicate,
+                          [](MacStep& s) {
+                              s.extra = 3;
+                              s.valueText = "sales.nsf";
+                              s.optionText = "hub/sales.nsf";
+                          }),
+                     "Replicate sales.nsf with hub/sales.nsf"});
+    cases.push_back({step(kStepReplicate, [](MacStep& s) { s.valueText = "sales.nsf"; }), ""});
+    cases.push_back({step(kStepExport,
+                          [](MacStep& s) {
+                              s.option = 1;
+                              s.exported.reset(transfer::ExportParamsCreate().release());
+                              std::snprintf(s.exported->target->tableSpec.name,
+                                            sizeof s.exported->target->tableSpec.name, "/tmp/people.dbf");
+                          }),
+                     "/tmp/people.dbf"});
+    cases.push_back({step(kStepExport, [](MacStep& s) { s.exported.reset(transfer::ExportParamsCreate().release()); }),
+                     ""});
+    std::vector<MacStep> steps;
+    for (const Case& c : cases) steps.push_back(c.step);
+    const int shownMacro = Add("Shown", std::move(steps));
+    std::vector<std::string> cells;
+    std::string typedSet, typedCondition, typedSelf;
+    platform::AnswerDialog(kMacroDefineDialog,
+                           {platform::DialogStep::Run([&](HWND d) {
+                                for (size_t r = 0; r < cases.size(); ++r)
+                                    cells.push_back(Cell(d, static_cast<int>(r), 1));
+                                // Typed on the pages of a new row, as the user types.
+                                ClickRow(d, static_cast<int>(cases.size()));
+                                ChooseType(d, kStepSet);
+                                Choose(PageItem(d, 410), Id("AGE"));
+                                SetWindowTextA(PageItem(d, 149), "AGE + 1");
+                                Notify(PageItem(d, 149), EN_CHANGE);
+                                typedSet = Cell(d, static_cast<int>(cases.size()), 1);
+                                ChooseType(d, kStepRun);
+                                SendMessageA(PageItem(d, 570), BM_SETCHECK, BST_UNCHECKED, 0);
+                                SendMessageA(PageItem(d, 580), BM_SETCHECK, BST_CHECKED, 0);
+                                Notify(PageItem(d, 580), BN_CLICKED);
+                                SetWindowTextA(PageItem(d, 107), "AGE > 30");
+                                Choose(PageItem(d, 600), kRunAndReturn);
+                                Choose(PageItem(d, 620), next);
+                                typedCondition = Cell(d, static_cast<int>(cases.size()), 1);
+                                SendMessageA(PageItem(d, 580), BM_SETCHECK, BST_UNCHECKED, 0);
+                                SendMessageA(PageItem(d, 570), BM_SETCHECK, BST_CHECKED, 0);
+                                Notify(PageItem(d, 570), BN_CLICKED);
+                                SendMessageA(PageItem(d, 560), BM_SETCHECK, BST_UNCHECKED, 0);
+                                Choose(PageItem(d, 500), shownMacro);
+                                typedSelf = Cell(d, static_cast<int>(cases.size()), 1);
+                                Answer(IDD_MSGBOX_YESNO, IDYES);
+                            }),
+                            platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(MacEditMacro(doc_, shownMacro, nullptr), -1);
+    ASSERT_EQ(cells.size(), cases.size());
+    for (size_t r = 0; r < cases.size(); ++r) EXPECT_EQ(cells[r], cases[r].summary) << "row " << r;
+    EXPECT_EQ(typedSet, "AGE = AGE + 1");
+    EXPECT_EQ(typedCondition, "If AGE > 30: Run the macro and come back Next");
+    EXPECT_EQ(typedSelf, "Shown");
 }
 
 TEST_F(MacroRunTest, MergedViewsTakeFreeNamesAndMacrosPastTheTarget) {

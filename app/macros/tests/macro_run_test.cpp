@@ -81,7 +81,13 @@ using namespace macros;
 // the program's document child does; with `recording` it only notes them.
 std::vector<UINT>* recorded = nullptr;
 HWND paneOfChild = nullptr;
+// Counts the closes the document window is asked for, without closing it.
+int* childCloses = nullptr;
 LRESULT CALLBACK ChildProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_CLOSE && childCloses) {
+        ++*childCloses;
+        return 0;
+    }
     if (m == WM_COMMAND && recorded) {
         recorded->push_back(LOWORD(wp));
         return 1;
@@ -120,6 +126,7 @@ protected:
     }
     void TearDown() override {
         recorded = nullptr;
+        childCloses = nullptr;
         paneOfChild = nullptr;
         DlgStopFlag() = false;
         views::InstallTabMoveServices(views::TabMoveServices{});
@@ -1987,6 +1994,54 @@ TEST_F(StepPageTest, AFindDefinedByExampleTakesOverTheChosenFindsNameAndTheSteps
     ASSERT_GT(over40, 0);
     EXPECT_EQ(RunByName("Pick"), 0);
     EXPECT_EQ(browse::BrowseFoundCount(), over40);
+}
+
+// Closing the document window while requests are typed, answered Yes,
+// keeps the typed find and stores the macro; answered No, drops both. Either
+// way the definition ends and the close goes on.
+TEST_F(StepPageTest, ClosingWhileAFindIsTypedStoresOrDropsTheMacroAndTheCloseGoesOn) {
+    for (MSG quit{}; PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);) {
+    }
+    const uint16_t first = finds::FindNewSlot(doc_, false);
+    ASSERT_NE(first, 0);
+    finds::FindAddRef(doc_, first);
+    finds::FindCopyName(finds::FindAt(doc_, first)->name, "Adults");
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        const uint16_t adults = finds::FindLookupByName(doc_, "Adults");
+        int closes = 0;
+        childCloses = &closes;
+        const size_t macrosBefore = array_->macros.size();
+        whileTyping = [&] {
+            EXPECT_EQ(finds::FindSetFieldCondition(browse::CurrentRow(), Id("AGE"), ">40"), 1);
+            PostMessageA(owner_, WM_CLOSE, 0, 0);
+        };
+        platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Press(answer)});
+        platform::AnswerDialog(kMacroDefineDialog, {TypeName(answer == IDYES ? "Kept" : "Dropped"), platform::DialogStep::Run([&](HWND d) {
+                                                        ASSERT_TRUE(ChooseType(d, kStepFind));
+                                                        Choose(PageItem(d, 600), adults);
+                                                        SetTimer(nullptr, 0, 20, &TypeIntoTheView);
+                                                        Notify(PageItem(d, 550), BN_CLICKED);
+                                                    })});
+        const int stored = MacEditMacro(doc_, -1, nullptr);
+        for (MSG m{}; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+        whileTyping = nullptr;
+        childCloses = nullptr;
+        EXPECT_EQ(closes, 1) << "the close goes on once the definition ended";
+        array_ = MacArray(doc_);
+        if (answer == IDNO) {
+            EXPECT_EQ(stored, -1);
+            EXPECT_EQ(array_->macros.size(), macrosBefore);
+            EXPECT_EQ(finds::FindLookupByName(doc_, "Adults"), adults) << "the chosen find stays";
+            continue;
+        }
+        const Macro30* closing = array_->At(stored);
+        ASSERT_NE(closing, nullptr);
+        EXPECT_EQ(closing->name, "Kept");
+        const uint16_t made = closing->steps[0].Option2();
+        EXPECT_NE(made, adults);
+        EXPECT_EQ(finds::FindLookupByName(doc_, "Adults"), made) << "the typed find took over the name";
+    }
 }
 
 TEST_F(StepPageTest, TypingUpdatesTheRowsSummaryAtOnceAndCancelKeepsTheMacro) {

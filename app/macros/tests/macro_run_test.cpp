@@ -17,6 +17,7 @@
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "browse_fixture.h"
 #include "command_enabling.h"
@@ -43,6 +44,7 @@
 #include "macro_define.h"
 #include "macro_define_dialog.h"
 #include "macro_dial.h"
+#include "macro_recorder.h"
 #include "macro_dialog.h"
 #include "macro_files.h"
 #include "macro_model.h"
@@ -811,6 +813,29 @@ TEST_F(MacroFilesTest, DialingHandsACheckedNumberToTheDesktopsDialerAsOneArgumen
     EXPECT_EQ(MacDialLibraryLoads(), 1) << "the library is loaded once";
 }
 
+// The program's macro services with the recorder on: the steps it is
+// handed are kept; the Dial command is the real one.
+struct RecordingMacroServices : app::MacroServices {
+    bool MacRecorderIsRecording() override { return true; }
+    void MacRecorderAddStep(int kind, const void* value, const char*) override {
+        steps.emplace_back(kind, value ? *static_cast<const int32_t*>(value) : 0);
+    }
+    int MacDialCommand() override { return macros::MacDialCommand(); }
+    std::vector<std::pair<int, int32_t>> steps;
+};
+
+// Runs the frame's Dial command with the recorder on; the steps recorded.
+std::vector<std::pair<int, int32_t>> DialRecorded(HWND frameWindow) {
+    RecordingMacroServices recording;
+    const app::Neighbours before = app::Neighbour();
+    app::Neighbours with = before;
+    with.macros = &recording;
+    app::InstallNeighbours(with);
+    SendMessageA(frameWindow, WM_COMMAND, app::kCmdDial, 0);
+    app::InstallNeighbours(before);
+    return recording.steps;
+}
+
 TEST_F(MacroFilesTest, TheDialCommandDialsATypedNumberCutTo79AndACancelDialsNothing) {
     const std::string typed(85, '7');
     const auto type = [](const std::string& number) {
@@ -818,7 +843,7 @@ TEST_F(MacroFilesTest, TheDialCommandDialsATypedNumberCutTo79AndACancelDialsNoth
             [number](HWND d) { SetDlgItemTextA(d, kDialNumberEdit, number.c_str()); });
     };
     platform::AnswerDialog(kDialDialog, {type(typed), platform::DialogStep::Press(IDOK)});
-    SendMessageA(frame->m_hWnd, WM_COMMAND, app::kCmdDial, 0);
+    EXPECT_TRUE(DialRecorded(frame->m_hWnd).empty()) << "a typed number names no field to record";
     const std::vector<std::string> started = Started("xdg-open", 1);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], "tel:" + std::string(79, '7') + "\n");
@@ -839,7 +864,7 @@ TEST_F(MacroFilesTest, TheDialCommandDialsTheFieldInEditWithoutTheDialog) {
     ASSERT_TRUE(editing) << "no AGE field to edit";
     platform::ClearDialogAnswers();
     platform::AnswerDialog(kDialDialog, {platform::DialogStep::Press(IDCANCEL)});
-    SendMessageA(frame->m_hWnd, WM_COMMAND, app::kCmdDial, 0);
+    const std::vector<std::pair<int, int32_t>> recordedSteps = DialRecorded(frame->m_hWnd);
     const std::vector<std::string> shownDialogs = platform::DialogsShown();
     platform::ClearDialogAnswers();
     EXPECT_EQ(std::count(shownDialogs.begin(), shownDialogs.end(), std::to_string(kDialDialog)), 0)
@@ -847,6 +872,8 @@ TEST_F(MacroFilesTest, TheDialCommandDialsTheFieldInEditWithoutTheDialog) {
     const std::vector<std::string> started = Started("xdg-open", 1);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], "tel:35\n");
+    const std::vector<std::pair<int, int32_t>> dialOfAge = {{kRecDial, static_cast<int32_t>(Id("AGE"))}};
+    EXPECT_EQ(recordedSteps, dialOfAge) << "the recorder takes a Dial step of the field";
     views::ViewCancelFieldEdit();
 }
 

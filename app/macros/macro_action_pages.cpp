@@ -23,6 +23,8 @@
 #include "view_context.h"
 #include "option_pages.h"
 #include "page_controls.h"
+#include "table_transfer.h"
+#include "transfer_params.h"
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
@@ -734,10 +736,10 @@ private:
 };
 
 // The steps whose settings are made in another part of the program's
-// dialogs (export, import, mail, print, replication, sort): the page says
-// whether the step asks when it runs or uses the settings it keeps. The
-// buttons that open those dialogs stay disabled: the page keeps the
-// settings the step already has.
+// dialogs (export, mail, print, replication, sort): the page says whether
+// the step asks when it runs or uses the settings it keeps. The buttons
+// that open those dialogs stay disabled: the page keeps the settings the
+// step already has.
 struct KeptSettings {
     int ask;                        // the radio for "ask when run"
     int kept;                       // the radio for "use the kept settings"
@@ -778,11 +780,71 @@ private:
     KeptSettings kind_;
 };
 
+// Import: the step runs with the import settings the page keeps, made in
+// the import dialog (button 510 chooses a file, 500 edits the settings
+// kept), or asks when it runs.
+class ImportPage final : public MacroPageWindow {
+public:
+    explicit ImportPage(DocumentRecord* doc) : doc_(doc) {}
+    int SaveToStep(MacStep& step) override {
+        const bool kept = Checked(Item(kKept));
+        int result = kept != ((step.option & 1) != 0) ? 1 : 0;
+        if (kept) {
+            if (!params_) return -1;
+            if (modified_ || !step.imported) {
+                if (!step.imported) step.imported.reset(transfer::ImportParamsCreate(doc_->segment).release());
+                if (!step.imported || !transfer::ImportParamsCopy(step.imported.get(), *params_)) {
+                    app::FatalMessageBox(3);
+                    return -1;
+                }
+                result = 1;
+            }
+        } else {
+            step.imported.reset();
+        }
+        step.option = kept ? step.option | 1 : step.option & ~1u;
+        return result;
+    }
+    void Load(const MacStep* step) override {
+        const bool kept = step && (step->option & 1);
+        SetChecked(Item(kAsk), !kept);
+        SetChecked(Item(kKept), kept);
+        params_.reset();
+        if (kept && step->imported) params_ = CopyOf(*step->imported);
+        modified_ = false;
+        EnableWindow(Item(kEditKept), params_ != nullptr);
+    }
+    void OnCommand(int id, int code) override {
+        if (code != BN_CLICKED || (id != kEditKept && id != kChooseFile)) return;
+        ImportPtr edited = params_ ? CopyOf(*params_) : ImportPtr(transfer::ImportParamsCreate(doc_->segment).release());
+        if (!edited) return;
+        const int result = records::TblImport(edited.get(), id == kEditKept ? kModeEditKept : kModeChooseFile);
+        if (result != 0) {
+            modified_ = true;
+            SetChecked(Item(kAsk), false);
+            SetChecked(Item(kKept), true);
+            params_ = std::move(edited);
+        }
+        EnableWindow(Item(kEditKept), params_ != nullptr);
+        RefreshRowText();
+    }
+
+private:
+    ImportPtr CopyOf(const transfer::ImportParams& source) const {
+        ImportPtr copy(transfer::ImportParamsCreate(doc_->segment).release());
+        if (copy && transfer::ImportParamsCopy(copy.get(), source)) return copy;
+        app::FatalMessageBox(3);
+        return nullptr;
+    }
+    static constexpr int kAsk = 410, kKept = 420, kEditKept = 500, kChooseFile = 510;
+    static constexpr int kModeEditKept = 2, kModeChooseFile = 1;
+    DocumentRecord* doc_;
+    ImportPtr params_;
+    bool modified_ = false;
+};
+
 KeptSettings ExportSettings() {
     return {410, 420, 1, {400}, [](const MacStep& s) { return s.exported != nullptr; }, true, nullptr};
-}
-KeptSettings ImportSettings() {
-    return {410, 420, 1, {500, 510}, [](const MacStep& s) { return s.imported != nullptr; }, true, nullptr};
 }
 KeptSettings PrintSettings() {
     return {500, 510, 1, {520}, [](const MacStep& s) { return s.print != nullptr; }, false, nullptr};
@@ -828,7 +890,7 @@ std::unique_ptr<MacroPageWindow> MakeActionPage(int16_t type, DocumentRecord* do
     case kStepRun: *templateId = kRunPage; return std::make_unique<RunPage>(doc);
     case kStepFind: *templateId = kFindPage; return std::make_unique<FindPage>(doc);
     case kStepExport: *templateId = kExportPage; return std::make_unique<KeptSettingsPage>(ExportSettings());
-    case kStepImport: *templateId = kImportPage; return std::make_unique<KeptSettingsPage>(ImportSettings());
+    case kStepImport: *templateId = kImportPage; return std::make_unique<ImportPage>(doc);
     case kStepPrint: *templateId = kPrintPage; return std::make_unique<KeptSettingsPage>(PrintSettings());
     case kStepSort: *templateId = kSortPage; return std::make_unique<KeptSettingsPage>(SortSettings());
     case kStepMail: *templateId = kMailPage; return std::make_unique<KeptSettingsPage>(MailSettings());

@@ -1940,6 +1940,57 @@ TEST_F(StepPageTest, StepsWhoseSettingsAreMadeElsewhereAskOrUseTheSettingsTheyKe
 // a timer inside the page's own message loop.
 // The timer waits until the definition has stepped aside.
 std::function<void()> whileTyping;
+// The import dialog as the page sees it: choosing a file (mode 1) names it
+// in the record; each call is noted.
+class ImportDialogTransfers : public NotedTransfers {
+public:
+    int TblImport(void* record, int mode) override {
+        NotedTransfers::TblImport(record, mode);
+        if (mode == 0) return 1;
+        auto* params = static_cast<transfer::ImportParams*>(record);
+        if (mode == 1) std::snprintf(params->source.tableSpec.name, sizeof params->source.tableSpec.name, "%s", chosen);
+        return confirm ? 1 : 0;
+    }
+    const char* chosen = "/tmp/people-in.dbf";
+    bool confirm = true;
+};
+
+TEST_F(StepPageTest, AnImportStepKeepsTheSettingsMadeInTheImportDialogAndRunsWithThem) {
+    ImportDialogTransfers transfers;
+    records::InstallTransferServices(&transfers);
+    bool editOfferedFirst = true, keptChosen = false, editOfferedAfter = false;
+    std::string summary;
+    const Defined imports = DefineOne("Imports", kStepImport, [&](HWND d) {
+        editOfferedFirst = IsWindowEnabled(PageItem(d, 500)) != 0;
+        Notify(PageItem(d, 510), BN_CLICKED);
+        keptChosen = RadioChecked(d, 420) && !RadioChecked(d, 410);
+        editOfferedAfter = IsWindowEnabled(PageItem(d, 500)) != 0;
+        // Editing the kept settings, cancelled, keeps them.
+        transfers.confirm = false;
+        Notify(PageItem(d, 500), BN_CLICKED);
+        summary = Cell(d, 0, 1);
+    });
+    ASSERT_TRUE(imports.taken);
+    EXPECT_FALSE(editOfferedFirst) << "no kept settings to edit yet";
+    EXPECT_TRUE(keptChosen);
+    EXPECT_TRUE(editOfferedAfter);
+    EXPECT_EQ(summary, transfers.chosen);
+    ASSERT_EQ(transfers.calls.size(), 2u);
+    EXPECT_EQ(transfers.calls[0].mode, 1);
+    EXPECT_EQ(transfers.calls[1].mode, 2);
+    const MacStep& step = imports.macro->steps[0];
+    EXPECT_EQ(step.option & 1, 1u);
+    ASSERT_NE(step.imported, nullptr);
+    EXPECT_STREQ(transfer::ImportParamsPath(step.imported.get()), transfers.chosen);
+    transfers.calls.clear();
+    EXPECT_EQ(RunByName("Imports"), 0);
+    ASSERT_EQ(transfers.calls.size(), 1u);
+    EXPECT_EQ(transfers.calls[0].mode, 0) << "the run takes the kept settings without a dialog";
+    EXPECT_STREQ(transfer::ImportParamsPath(static_cast<transfer::ImportParams*>(transfers.calls[0].record)),
+                 transfers.chosen);
+    records::InstallTransferServices(nullptr);
+}
+
 void CALLBACK TypeIntoTheView(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     HWND definition = FindWindowA(nullptr, "Define Macro");

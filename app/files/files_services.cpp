@@ -80,6 +80,9 @@ void FilesSubsystem::MailSendView(int command) { files::MailSendView(nullptr, nu
 int FilesSubsystem::MailSendMessage(uint32_t* flags, MailMessage* message) {
     return files::MailSendView(flags, message, false, kMailCmdSend);
 }
+int FilesSubsystem::MailDefineMessage(uint32_t* flags, MailMessage* message) {
+    return files::MailSendView(flags, message, true, 0);
+}
 
 int FilesSubsystem::VorloCopyDatabaseCommand() { return files::VorloCopyDatabaseCommand(); }
 

@@ -58,6 +58,7 @@ public:
     int MailCheckInbox(int messageId) override;
     void MailSendView(int command) override;
     int MailSendMessage(uint32_t* flags, MailMessage* message) override;
+    int MailDefineMessage(uint32_t* flags, MailMessage* message) override;
     int VorloCopyDatabaseCommand() override;
     uint16_t VorloNewDatabaseCommand() override;
     void GroupwareSetDocInfo(DocumentRecord* document, HGLOBAL block) override;

@@ -736,7 +736,7 @@ private:
 };
 
 // The steps whose settings are made in another part of the program's
-// dialogs (export, mail, print, replication, sort): the page says whether
+// dialogs (export, print, replication, sort): the page says whether
 // the step asks when it runs or uses the settings it keeps. The buttons
 // that open those dialogs stay disabled: the page keeps the settings the
 // step already has.
@@ -843,6 +843,63 @@ private:
     bool modified_ = false;
 };
 
+// Mail: the step sends with the message and options made in the mail
+// dialogs (button 520), or asks when it runs. Option bit 2 marks a kept
+// message.
+class MailPage final : public MacroPageWindow {
+public:
+    int SaveToStep(MacStep& step) override {
+        int result = modified_ ? 1 : 0;
+        if (step.option != flags_) result = 1;
+        step.option = flags_;
+        if (modified_ && (flags_ & kKeptMessage) && message_) {
+            if (!step.mail) step.mail.reset(Files()->MailNewMessage());
+            if (!step.mail) return -1;
+            Files()->MailParamsCopy(step.mail.get(), message_.get());
+        }
+        if (flags_ == 0) step.mail.reset();
+        return result;
+    }
+    void Load(const MacStep* step) override {
+        flags_ = step ? step->option : 0;
+        message_.reset(Files()->MailNewMessage());
+        if (step && step->mail && (flags_ & kKeptMessage) && message_)
+            Files()->MailParamsCopy(message_.get(), step->mail.get());
+        SetChecked(Item(kAsk), !(flags_ & kKeptMessage));
+        SetChecked(Item(kKept), (flags_ & kKeptMessage) != 0);
+        modified_ = false;
+        EnableWindow(Item(kDefine), Files()->OffersMailRecords());
+    }
+    void OnCommand(int id, int code) override {
+        if (code != BN_CLICKED) return;
+        if (id == kAsk) {
+            message_.reset(Files()->MailNewMessage());
+            flags_ = 0;
+            modified_ = true;
+        } else if (id == kDefine && message_) {
+            HWND dialog = Dialog();
+            EnableWindow(dialog, FALSE);
+            const int defined = Files()->MailDefineMessage(&flags_, message_.get());
+            EnableWindow(dialog, TRUE);
+            SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            if (defined != 0) {
+                modified_ = true;
+                SetChecked(Item(kAsk), false);
+                SetChecked(Item(kKept), true);
+            }
+            RefreshRowText();
+        }
+    }
+
+private:
+    static app::FilesServices* Files() { return app::Neighbour().files; }
+    static constexpr uint32_t kKeptMessage = 4;
+    static constexpr int kAsk = 500, kKept = 510, kDefine = 520;
+    uint32_t flags_ = 0;
+    MailPtr message_;
+    bool modified_ = false;
+};
+
 KeptSettings ExportSettings() {
     return {410, 420, 1, {400}, [](const MacStep& s) { return s.exported != nullptr; }, true, nullptr};
 }
@@ -851,15 +908,6 @@ KeptSettings PrintSettings() {
 }
 KeptSettings SortSettings() {
     return {400, 410, 1, {}, [](const MacStep& s) { return s.list != nullptr; }, true, nullptr};
-}
-// Mail: option bit 2 says the step sends with its kept message; asking
-// clears the flags and the message.
-KeptSettings MailSettings() {
-    return {500, 510, 0, {520}, [](const MacStep& s) { return (s.option & 4) != 0 && s.mail != nullptr; }, false,
-            [](MacStep& s) {
-                s.option = 0;
-                s.mail.reset();
-            }};
 }
 // Replicate: the two databases and the options; without them the step
 // replicates with the default options.
@@ -893,7 +941,7 @@ std::unique_ptr<MacroPageWindow> MakeActionPage(int16_t type, DocumentRecord* do
     case kStepImport: *templateId = kImportPage; return std::make_unique<ImportPage>(doc);
     case kStepPrint: *templateId = kPrintPage; return std::make_unique<KeptSettingsPage>(PrintSettings());
     case kStepSort: *templateId = kSortPage; return std::make_unique<KeptSettingsPage>(SortSettings());
-    case kStepMail: *templateId = kMailPage; return std::make_unique<KeptSettingsPage>(MailSettings());
+    case kStepMail: *templateId = kMailPage; return std::make_unique<MailPage>();
     case kStepReplicate: *templateId = kReplicatePage; return std::make_unique<KeptSettingsPage>(ReplicateSettings());
     default: return nullptr;
     }

@@ -450,6 +450,9 @@ public:
     // A Mail step's send: its options word and message (null: the dialogs
     // ask); the mail status, or 0 without the files subsystem.
     virtual int MailSendMessage(uint32_t* /*flags*/, files::MailMessage* /*message*/) { return 0; }
+    // A Mail step's settings made in the mail dialogs without sending: the
+    // options word and message take them; 1 when the user confirmed.
+    virtual int MailDefineMessage(uint32_t* /*flags*/, files::MailMessage* /*message*/) { return 0; }
     // Commands 1616 and 1617: copying a groupware database into a new local
     // one, and making a new one (the files subsystem's dialogs; nothing
     // without it).

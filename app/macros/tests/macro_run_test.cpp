@@ -2335,6 +2335,71 @@ TEST_F(MacroRunTest, AMailStepSendsWithItsOptionsAndMessage) {
 // A schema change reaches the texts of a Mail step's record: each
 // reference follows its field's remap link (a field without one becomes
 // the missing-field id); references stay references.
+// The mail dialogs as the Mail page sees them: defining marks the message
+// (it routes) and chooses options; messages are the files subsystem's own.
+struct DefiningMail : RecordingMail {
+    explicit DefiningMail(app::FilesServices* files) : real(files) {}
+    bool OffersMailRecords() const override { return true; }
+    files::MailMessage* MailNewMessage() override { return real->MailNewMessage(); }
+    void MailDeleteMessage(files::MailMessage* m) override { real->MailDeleteMessage(m); }
+    void MailParamsCopy(files::MailMessage* to, const files::MailMessage* from) override { real->MailParamsCopy(to, from); }
+    int MailDefineMessage(uint32_t* flags, files::MailMessage* message) override {
+        ++defined;
+        if (!confirm) return 0;
+        *flags = 0x4 | 0x8;
+        message->routeFlag = 1;
+        return 1;
+    }
+    app::FilesServices* real;
+    int defined = 0;
+    bool confirm = true;
+};
+
+TEST_F(StepPageTest, AMailStepSendsTheMessageDefinedOnItsPage) {
+    const app::Neighbours saved = app::Neighbour();
+    files::InstallFilesServices();
+    DefiningMail mail(app::Neighbour().files);
+    app::Neighbours n = app::Neighbour();
+    n.files = &mail;
+    app::InstallNeighbours(n);
+    bool kept = false;
+    const Defined defined = DefineOne("Mailing", kStepMail, [&](HWND d) {
+        mail.confirm = false;
+        Notify(PageItem(d, 520), BN_CLICKED);
+        kept = RadioChecked(d, 510);
+        mail.confirm = true;
+        Notify(PageItem(d, 520), BN_CLICKED);
+        kept = !kept && RadioChecked(d, 510);
+    });
+    ASSERT_TRUE(defined.taken);
+    EXPECT_EQ(mail.defined, 2);
+    EXPECT_TRUE(kept) << "a cancelled definition keeps asking; a confirmed one keeps the message";
+    const MacStep& step = defined.macro->steps[0];
+    EXPECT_EQ(step.option, 0x4u | 0x8u);
+    ASSERT_NE(step.mail, nullptr);
+    EXPECT_EQ(step.mail->routeFlag, 1u);
+    EXPECT_EQ(RunByName("Mailing"), 0);
+    ASSERT_EQ(mail.sent.size(), 1u);
+    EXPECT_EQ(mail.sent[0].first, 0x4u | 0x8u);
+    ASSERT_NE(mail.sent[0].second, nullptr);
+    EXPECT_EQ(mail.sent[0].second->routeFlag, 1u) << "the run sends the kept message";
+    // Asking again drops the kept message.
+    const int number = array_->FindByName("Mailing");
+    platform::AnswerDialog(kMacroDefineDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                    SendMessageA(PageItem(d, 510), BM_SETCHECK, BST_UNCHECKED, 0);
+                                                    SendMessageA(PageItem(d, 500), BM_SETCHECK, BST_CHECKED, 0);
+                                                    Notify(PageItem(d, 500), BN_CLICKED);
+                                                }),
+                                                platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(MacEditMacro(doc_, number, nullptr), number);
+    array_ = MacArray(doc_);
+    const MacStep& asking = array_->At(number)->steps[0];
+    EXPECT_EQ(asking.option, 0u);
+    EXPECT_EQ(asking.mail, nullptr);
+    array_->macros.erase(array_->macros.begin() + number);
+    app::InstallNeighbours(saved);
+}
+
 TEST_F(MacroRunTest, ASchemaChangeFollowsTheFieldReferencesOfAMailStep) {
     const app::Neighbours saved = app::Neighbour();
     files::InstallFilesServices();

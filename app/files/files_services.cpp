@@ -87,6 +87,10 @@ int FilesSubsystem::MailDefineMessage(uint32_t* flags, MailMessage* message) {
 int FilesSubsystem::VorloCopyDatabaseCommand() { return files::VorloCopyDatabaseCommand(); }
 
 uint16_t FilesSubsystem::VorloNewDatabaseCommand() { return files::VorloNewDatabaseCommand(); }
+uint16_t FilesSubsystem::VorloChooseDatabase(uint16_t options, uint16_t show, std::string* first,
+                                             std::string* second) {
+    return files::VorloChooseDatabase(options, show, first, second);
+}
 
 void FilesSubsystem::GroupwareSetDocInfo(DocumentRecord* document, HGLOBAL block) {
     files::DocInfoImportGroupware(document, block);

@@ -736,18 +736,17 @@ private:
 };
 
 // The steps whose settings are made in another part of the program's
-// dialogs (export, print, replication, sort): the page says whether
+// dialogs (export, print, sort): the page says whether
 // the step asks when it runs or uses the settings it keeps. The buttons
 // that open those dialogs stay disabled: the page keeps the settings the
 // step already has.
 struct KeptSettings {
     int ask;                        // the radio for "ask when run"
     int kept;                       // the radio for "use the kept settings"
-    uint32_t bit;                   // the option bit of `kept`; 0: none
+    uint32_t bit;                   // the option bit of `kept`
     std::vector<int> definers;      // buttons that open the settings dialogs
     bool (*has)(const MacStep&);    // whether the step keeps settings
     bool required;                  // `kept` without settings is refused
-    void (*drop)(MacStep&);         // what choosing `ask` releases; or null
 };
 
 class KeptSettingsPage final : public MacroPageWindow {
@@ -756,21 +755,13 @@ public:
     int SaveToStep(MacStep& step) override {
         const bool kept = Checked(Item(kind_.kept));
         if (kept && kind_.required && !kind_.has(step)) return -1;
-        bool changed = false;
-        if (!kept && kind_.drop && kind_.has(step)) {
-            kind_.drop(step);
-            changed = true;
-        }
-        if (kind_.bit) {
-            const uint32_t option = kept ? step.option | kind_.bit : step.option & ~kind_.bit;
-            changed = changed || option != step.option;
-            step.option = option;
-        }
+        const uint32_t option = kept ? step.option | kind_.bit : step.option & ~kind_.bit;
+        const bool changed = option != step.option;
+        step.option = option;
         return changed ? 1 : 0;
     }
     void Load(const MacStep* step) override {
-        bool kept = false;
-        if (step) kept = kind_.bit ? (step->option & kind_.bit) != 0 : kind_.has(*step);
+        const bool kept = step && (step->option & kind_.bit) != 0;
         SetChecked(Item(kind_.ask), !kept);
         SetChecked(Item(kind_.kept), kept);
         for (int id : kind_.definers) EnableWindow(Item(id), FALSE);
@@ -900,27 +891,81 @@ private:
     bool modified_ = false;
 };
 
+// Replicate: the step replicates between the two databases with the
+// options the groupware database chooser gave (button 520), or with the
+// default options when it runs.
+class ReplicatePage final : public MacroPageWindow {
+public:
+    int SaveToStep(MacStep& step) override {
+        int result = modified_ ? 1 : 0;
+        if (options_ != (step.extra & 0xFFFF)) {
+            step.extra = options_;
+            result = 1;
+        }
+        if (Checked(Item(kChosen)) && Complete()) {
+            if (modified_) {
+                StoreText(step.valueText, first_);
+                StoreText(step.optionText, second_);
+                step.extra = options_;
+                result = 1;
+            }
+        } else {
+            step.extra = kReplicateDefault;
+            step.valueText.reset();
+            step.optionText.reset();
+        }
+        return result;
+    }
+    void Load(const MacStep* step) override {
+        options_ = step ? static_cast<uint16_t>(step->extra & 0xFFFF) : 0;
+        first_ = step ? step->valueText.value_or("") : std::string();
+        second_ = step ? step->optionText.value_or("") : std::string();
+        const bool chosen = step && step->valueText && step->optionText;
+        SetChecked(Item(kDefault), !chosen);
+        SetChecked(Item(kChosen), chosen);
+        modified_ = false;
+    }
+    void OnCommand(int id, int code) override {
+        if (code != BN_CLICKED) return;
+        if (id == kDefault) {
+            options_ = 0;
+            modified_ = true;
+            first_.clear();
+            second_.clear();
+        } else if (id == kChoose) {
+            const std::string firstBefore = first_, secondBefore = second_;
+            const uint16_t chosen = app::Neighbour().files->VorloChooseDatabase(options_, 1, &first_, &second_);
+            const bool taken = chosen != 0 && !first_.empty() && !second_.empty();
+            if (taken) {
+                modified_ = modified_ || chosen != options_ || first_ != firstBefore || second_ != secondBefore;
+                options_ = chosen;
+            } else {
+                first_ = firstBefore;
+                second_ = secondBefore;
+            }
+            SetChecked(Item(kChosen), taken || Complete());
+            SetChecked(Item(kDefault), !(taken || Complete()));
+            RefreshRowText();
+        }
+    }
+
+private:
+    bool Complete() const { return options_ != 0 && !first_.empty() && !second_.empty(); }
+    static constexpr int kDefault = 500, kChosen = 510, kChoose = 520;
+    uint16_t options_ = 0;
+    std::string first_, second_;
+    bool modified_ = false;
+};
+
 KeptSettings ExportSettings() {
-    return {410, 420, 1, {400}, [](const MacStep& s) { return s.exported != nullptr; }, true, nullptr};
+    return {410, 420, 1, {400}, [](const MacStep& s) { return s.exported != nullptr; }, true};
 }
 KeptSettings PrintSettings() {
-    return {500, 510, 1, {520}, [](const MacStep& s) { return s.print != nullptr; }, false, nullptr};
+    return {500, 510, 1, {520}, [](const MacStep& s) { return s.print != nullptr; }, false};
 }
 KeptSettings SortSettings() {
-    return {400, 410, 1, {}, [](const MacStep& s) { return s.list != nullptr; }, true, nullptr};
+    return {400, 410, 1, {}, [](const MacStep& s) { return s.list != nullptr; }, true};
 }
-// Replicate: the two databases and the options; without them the step
-// replicates with the default options.
-KeptSettings ReplicateSettings() {
-    return {500, 510, 0, {520},
-            [](const MacStep& s) { return (s.extra & 0xFFFF) != 0 && s.valueText && s.optionText; }, false,
-            [](MacStep& s) {
-                s.extra = kReplicateDefault;
-                s.valueText.reset();
-                s.optionText.reset();
-            }};
-}
-
 constexpr int kDeletePage = 32448, kDialPage = 32447, kFindPage = 32441, kMenuSwitchPage = 32436,
               kMessagePage = 32435, kOpenPage = 32433, kRunPage = 32429, kSetPage = 32426, kReplicatePage = 32446,
               kExportPage = 32442, kImportPage = 32438, kMailPage = 32437, kPrintPage = 32431, kSortPage = 32425;
@@ -942,7 +987,7 @@ std::unique_ptr<MacroPageWindow> MakeActionPage(int16_t type, DocumentRecord* do
     case kStepPrint: *templateId = kPrintPage; return std::make_unique<KeptSettingsPage>(PrintSettings());
     case kStepSort: *templateId = kSortPage; return std::make_unique<KeptSettingsPage>(SortSettings());
     case kStepMail: *templateId = kMailPage; return std::make_unique<MailPage>();
-    case kStepReplicate: *templateId = kReplicatePage; return std::make_unique<KeptSettingsPage>(ReplicateSettings());
+    case kStepReplicate: *templateId = kReplicatePage; return std::make_unique<ReplicatePage>();
     default: return nullptr;
     }
 }

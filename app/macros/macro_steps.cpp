@@ -47,6 +47,9 @@
 namespace macros {
 namespace {
 
+// The options bit that has the replication ask first.
+constexpr uint16_t kReplicateAsk = 0x4000;
+
 // Messages.
 constexpr int kMsgNoView = 32803;
 constexpr int kMsgRecordGone = 32809;
@@ -693,12 +696,20 @@ void MacExecuteStep(MacRunState& run) {
         }
         DialStep(s);
         return;
-    case kStepReplicate:
-        // Replication is not in the program yet: the step ends the run as a
-        // refused one.
+    case kStepReplicate: {
         if (!MacTrustGate(run)) return;
-        run.result = kRunNotFound;
+        // With its databases kept the step replicates without asking; the
+        // interactive replication is not in the program yet, so without
+        // them the step ends the run as a refused one.
+        const uint16_t options = static_cast<uint16_t>(s.extra & 0xFFFF);
+        if (options == 0 || !s.valueText || s.valueText->empty() || !s.optionText || s.optionText->empty()) {
+            run.result = kRunNotFound;
+            return;
+        }
+        std::string first = *s.valueText, second = *s.optionText;
+        app::Neighbour().files->VorloChooseDatabase(options & ~kReplicateAsk, 0, &first, &second);
         return;
+    }
     case kStepMail:
         if (!MacTrustGate(run)) return;
         MailStep(run, s);

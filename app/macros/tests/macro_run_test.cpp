@@ -2400,6 +2400,61 @@ TEST_F(StepPageTest, AMailStepSendsTheMessageDefinedOnItsPage) {
     app::InstallNeighbours(saved);
 }
 
+// The groupware database chooser as the Replicate page and the run see it.
+struct ChoosingDatabases : app::FilesServices {
+    struct Call {
+        uint16_t options;
+        uint16_t show;
+        std::string first, second;
+    };
+    std::vector<Call> calls;
+    uint16_t answer = 0x0203;
+    uint16_t VorloChooseDatabase(uint16_t options, uint16_t show, std::string* first, std::string* second) override {
+        calls.push_back({options, show, *first, *second});
+        if (show && answer) {
+            *first = "sales.nsf";
+            *second = "hub/sales.nsf";
+        }
+        return answer;
+    }
+};
+
+TEST_F(StepPageTest, AReplicateStepKeepsTheChosenDatabasesAndReplicatesWithoutAsking) {
+    const app::Neighbours saved = app::Neighbour();
+    ChoosingDatabases databases;
+    app::Neighbours n = app::Neighbour();
+    n.files = &databases;
+    app::InstallNeighbours(n);
+    bool chosenAfterCancel = true, chosenAfterOk = false;
+    const Defined defined = DefineOne("Replicas", kStepReplicate, [&](HWND d) {
+        databases.answer = 0;
+        Notify(PageItem(d, 520), BN_CLICKED);
+        chosenAfterCancel = RadioChecked(d, 510);
+        databases.answer = 0x0203;
+        Notify(PageItem(d, 520), BN_CLICKED);
+        chosenAfterOk = RadioChecked(d, 510);
+    });
+    ASSERT_TRUE(defined.taken);
+    EXPECT_FALSE(chosenAfterCancel);
+    EXPECT_TRUE(chosenAfterOk);
+    const MacStep& step = defined.macro->steps[0];
+    EXPECT_EQ(step.extra & 0xFFFF, 0x0203u);
+    EXPECT_EQ(step.valueText.value_or(""), "sales.nsf");
+    EXPECT_EQ(step.optionText.value_or(""), "hub/sales.nsf");
+    ASSERT_EQ(databases.calls.size(), 2u);
+    EXPECT_EQ(databases.calls[0].show, 1);
+    databases.calls.clear();
+    // Run with the ask bit set in the kept options: it replicates without asking.
+    array_->At(array_->FindByName("Replicas"))->steps[0].extra = 0x4203;
+    EXPECT_EQ(RunByName("Replicas"), 0);
+    ASSERT_EQ(databases.calls.size(), 1u);
+    EXPECT_EQ(databases.calls[0].options, 0x0203);
+    EXPECT_EQ(databases.calls[0].show, 0);
+    EXPECT_EQ(databases.calls[0].first, "sales.nsf");
+    EXPECT_EQ(databases.calls[0].second, "hub/sales.nsf");
+    app::InstallNeighbours(saved);
+}
+
 TEST_F(MacroRunTest, ASchemaChangeFollowsTheFieldReferencesOfAMailStep) {
     const app::Neighbours saved = app::Neighbour();
     files::InstallFilesServices();

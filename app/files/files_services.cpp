@@ -80,10 +80,17 @@ void FilesSubsystem::MailSendView(int command) { files::MailSendView(nullptr, nu
 int FilesSubsystem::MailSendMessage(uint32_t* flags, MailMessage* message) {
     return files::MailSendView(flags, message, false, kMailCmdSend);
 }
+int FilesSubsystem::MailDefineMessage(uint32_t* flags, MailMessage* message) {
+    return files::MailSendView(flags, message, true, 0);
+}
 
 int FilesSubsystem::VorloCopyDatabaseCommand() { return files::VorloCopyDatabaseCommand(); }
 
 uint16_t FilesSubsystem::VorloNewDatabaseCommand() { return files::VorloNewDatabaseCommand(); }
+uint16_t FilesSubsystem::VorloChooseDatabase(uint16_t options, uint16_t show, std::string* first,
+                                             std::string* second) {
+    return files::VorloChooseDatabase(options, show, first, second);
+}
 
 void FilesSubsystem::GroupwareSetDocInfo(DocumentRecord* document, HGLOBAL block) {
     files::DocInfoImportGroupware(document, block);

@@ -58,8 +58,10 @@ public:
     int MailCheckInbox(int messageId) override;
     void MailSendView(int command) override;
     int MailSendMessage(uint32_t* flags, MailMessage* message) override;
+    int MailDefineMessage(uint32_t* flags, MailMessage* message) override;
     int VorloCopyDatabaseCommand() override;
     uint16_t VorloNewDatabaseCommand() override;
+    uint16_t VorloChooseDatabase(uint16_t options, uint16_t show, std::string* first, std::string* second) override;
     void GroupwareSetDocInfo(DocumentRecord* document, HGLOBAL block) override;
     HGLOBAL GroupwareNoteData(DocumentRecord* document, int request) override;
     HGLOBAL GroupwareDocActionData(DocumentRecord* document) override;

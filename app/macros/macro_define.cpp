@@ -1,13 +1,21 @@
 #include "macro_define.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include "app_state.h"
+#include "calc_eval.h"
+#include "find_record.h"
 #include "macro_dialog.h"
 #include "message_box.h"
+#include "names.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
+#include "sort_list.h"
+#include "transfer_params.h"
 
 namespace macros {
 namespace {
@@ -73,8 +81,112 @@ std::string TenthText(uint32_t option, uint32_t first, uint32_t last, int base) 
     return Text(base + static_cast<int>((option - first) / 10));
 }
 
-std::string SummaryOf(const MacStep& step) {
-    constexpr int kClose = 8305, kEdit = 8309, kRecords = 8314, kView = 8375, kPageNumber = 8342;
+std::string Formatted(int id, std::initializer_list<const char*> args) {
+    const std::string format = Text(id);
+    char text[kStepSummaryMax * 4 + 1] = {};
+    const auto* a = args.begin();
+    auto arg = [&](size_t i) { return i < args.size() ? a[i] : ""; };
+    snprintf(text, sizeof text, format.c_str(), arg(0), arg(1), arg(2), arg(3), arg(4));
+    return text;
+}
+
+// A field's name, qualified when the document has more than one table.
+std::string FieldName(DocumentRecord* doc, uint32_t id) {
+    if (!doc) return std::string();
+    char name[300] = {};
+    schema::FldGetDisplayName(doc, id, name, sizeof name,
+                              doc->tableCount > 1 ? schema::kNameAlwaysPrefix : schema::kNameNeverPrefix);
+    return name;
+}
+
+std::string ControlText(HWND page, int id) {
+    HWND control = page ? GetDlgItem(page, id) : nullptr;
+    if (!control) return std::string();
+    char text[256] = {};
+    GetWindowTextA(control, text, sizeof text);
+    return text;
+}
+
+struct SummaryNames {
+    DocumentRecord* doc;
+    HWND page;
+    const std::string& ownName;
+};
+
+// Macro n's name; the page's choice in `control` for one without a name.
+std::string MacroName(const SummaryNames& names, int n, int control) {
+    const AMacroArray* list = names.doc ? MacArray(names.doc) : nullptr;
+    if (const char* name = list ? list->GetName(n) : nullptr) return name;
+    if (n == kMacroBeingDefined && !names.ownName.empty()) return names.ownName;
+    return n == kNoMacro ? std::string() : ControlText(names.page, control);
+}
+
+std::string Cut(std::string text, size_t most) { return text.size() > most ? text.substr(0, most) : text; }
+
+std::string FindSummary(const MacStep& step, const SummaryNames& names) {
+    DocumentRecord* doc = names.doc;
+    constexpr int kStoredFind = 8353, kFindOptions = 8354, kNoRecords = 8360, kNoRecordsMacroControl = 580;
+    const uint16_t option = step.Option1();
+    std::string text;
+    if (option == kFindRunNamed) {
+        const finds::FindRecord* find = doc ? finds::FindAt(doc, step.Option2()) : nullptr;
+        text = Text(kStoredFind) + (find ? std::string(find->name, strnlen(find->name, sizeof find->name)) : "");
+    } else if (option == 590) {
+        text = Text(kFindOptions + 8);
+    } else {
+        text = TenthText(option, 510, 540, kFindOptions);
+    }
+    const int noRecords = static_cast<int16_t>(step.extra & 0xFFFF);
+    if (noRecords != kNoMacro)
+        text += Formatted(kNoRecords, {MacroName(names, noRecords, kNoRecordsMacroControl).c_str()});
+    return text;
+}
+
+std::string RunSummary(const MacStep& step, const SummaryNames& names) {
+    constexpr int kComesBack = 8331, kIfThen = 8332, kIfThenElse = 8333, kMore = 9983;
+    constexpr int kMacroControl = 500, kThenMacroControl = 620, kElseMacroControl = 510;
+    const int first = static_cast<int16_t>(step.Value1()), second = static_cast<int16_t>(step.Value2());
+    if (!step.formula) {
+        std::string text = MacroName(names, first, kMacroControl);
+        return (step.option & 1) ? text + Text(kComesBack) : text;
+    }
+    std::string condition = MacFormulaText(step.formula.get(), names.doc, 0, 1).value_or("");
+    if (condition.size() > 29) condition = condition.substr(0, 29) + Text(kMore);
+    const uint16_t thenAction = step.Option2(), elseAction = step.Option1();
+    const std::string thenMacro = ActionRunsMacro(thenAction) ? Cut(MacroName(names, first, kThenMacroControl), 19) : "";
+    if (elseAction == 0)
+        return Formatted(kIfThen, {condition.c_str(), Text(thenAction).c_str(), thenMacro.c_str()});
+    const std::string elseMacro = ActionRunsMacro(elseAction) ? Cut(MacroName(names, second, kElseMacroControl), 19) : "";
+    return Formatted(kIfThenElse, {condition.c_str(), Text(thenAction).c_str(), thenMacro.c_str(),
+                                   Text(elseAction).c_str(), elseMacro.c_str()});
+}
+
+std::string SetSummary(const MacStep& step, DocumentRecord* doc, HWND page) {
+    constexpr int kGets = 8359, kFormulaControl = 149;
+    const std::string formula = step.formula ? MacFormulaText(step.formula.get(), doc, 0,
+                                                              static_cast<uint16_t>(step.value >> 16)).value_or("")
+                                             : ControlText(page, kFormulaControl);
+    return FieldName(doc, step.value) + Text(kGets) + formula;
+}
+
+std::string SortSummary(const MacStep& step, DocumentRecord* doc) {
+    constexpr int kAskWhenRun = 8354, kAscending = 8380, kDescending = 8381;
+    const ExpressionList* sort = step.list.get();
+    const uint32_t keys = sort ? sorts::SortListKeyCount(sort) : 0;
+    if (keys == 0) return Text(kAskWhenRun);
+    std::string text;
+    for (uint32_t i = 0; i < keys; ++i) {
+        const bool down = sorts::SortListKeyDirection(sort, i) == sorts::kDescending;
+        const std::string key = FieldName(doc, sorts::SortListKeyField(sort, i)) + Text(down ? kDescending : kAscending);
+        if (text.size() + key.size() > kStepSummaryMax) break;
+        text += key;
+    }
+    return text;
+}
+
+std::string SummaryOf(const MacStep& step, const SummaryNames& names) {
+    DocumentRecord* doc = names.doc;
+    constexpr int kReplicate = 8370, kClose = 8305, kEdit = 8309, kRecords = 8314, kView = 8375, kPageNumber = 8342;
     constexpr int kZoom[] = {8327, 8328, 8329, 8343, 8344, 8348, 8349, 8350};
     constexpr int kPage[] = {8337, 8338, 8339, 8341};
     switch (step.type) {
@@ -93,14 +205,46 @@ std::string SummaryOf(const MacStep& step) {
         return step.option >= 500 && step.option <= 530 && step.option % 10 == 0 ? Text(kPage[(step.option - 500) / 10])
                                                                                   : std::string();
     case kStepTab: return std::to_string(step.value);
-    case kStepSendKeys: return step.valueText.value_or("");
+    case kStepSendKeys:
+    case kStepOpen:
+    case kStepMessage: return step.valueText.value_or("");
+    case kStepDelete: return (step.option & 3) == 2 ? step.valueText.value_or("") : std::string();
+    case kStepDial: return FieldName(doc, step.value);
+    case kStepSet: return SetSummary(step, doc, names.page);
+    case kStepFind: return FindSummary(step, names);
+    case kStepRun: return RunSummary(step, names);
+    case kStepSort: return SortSummary(step, doc);
+    case kStepReplicate:
+        if ((step.extra & 0xFFFF) == 0 || !step.valueText || !step.optionText) return std::string();
+        return Formatted(kReplicate, {step.valueText->c_str(), step.optionText->c_str()});
+    case kStepExport: {
+        const char* path = (step.option & 1) && step.exported ? transfer::ExportParamsPath(step.exported.get()) : nullptr;
+        return path ? path : std::string();
+    }
+    case kStepImport: {
+        const char* path = (step.option & 1) && step.imported ? transfer::ImportParamsPath(step.imported.get()) : nullptr;
+        return path ? path : std::string();
+    }
     default: return std::string();
     }
 }
 
 }  // namespace
 
-std::string MacStepSummary(const MacStep& step) { return SummaryOf(step).substr(0, kStepSummaryMax); }
+std::string MacStepSummary(const MacStep& step, DocumentRecord* doc, HWND page, const std::string& ownName) {
+    return SummaryOf(step, SummaryNames{doc, page, ownName}).substr(0, kStepSummaryMax);
+}
+
+std::optional<std::string> MacFormulaText(const uint8_t* formula, DocumentRecord* doc, int flags, uint16_t table) {
+    if (!formula) return std::string();
+    const intptr_t made = records::ExprBlockText(formula, doc, flags, table);
+    if (made == -1) return std::nullopt;
+    if (made == 0) return std::string();
+    auto* block = reinterpret_cast<char*>(made);
+    std::string text = block;
+    app::MemFree(block);
+    return text;
+}
 
 MacroDefinition::MacroDefinition(DocumentRecord* doc, int n, MacroPageFactory pages, const Macro30* start)
     : doc_(doc), makePage_(std::move(pages)) {

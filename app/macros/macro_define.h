@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@ inline constexpr int kMsgDiscardMacroChanges = 32813;
 inline constexpr int kMsgKeepMacroChanges = 33095;   // Yes stores, No discards, Cancel stays
 inline constexpr int kMsgDiscardUnnamedMacro = 33096;  // an empty or taken name: OK discards
 inline constexpr int kDefinitionStaysOpen = -2;     // OK or Cancel did not end the editing
+// The definition dialog's command that ends it as Cancel does, without
+// asking whether to discard the changes.
+inline constexpr int kDefinitionDiscard = 447;
 
 // The settings page of one step type.
 class MacroStepPage {
@@ -54,8 +58,14 @@ inline constexpr size_t kStepTypeNameMax = 38;
 std::string MacStepTypeName(int16_t type);
 inline constexpr size_t kStepSummaryMax = 169;
 // The one-line summary the step grid shows beside a step's type: what the
-// step does with its settings; empty for a type without a summary.
-std::string MacStepSummary(const MacStep& step);
+// step does with its settings; empty for a type without a summary. Names of
+// fields, finds and macros are those of `doc`; a macro without a name there
+// (the one being defined) is `ownName`, else the choice shown in `page`.
+std::string MacStepSummary(const MacStep& step, DocumentRecord* doc = nullptr, HWND page = nullptr,
+                           const std::string& ownName = std::string());
+// A formula's text for reading or editing (ExprBlockText flags, the table it
+// is read in); empty for none, nullopt when the text cannot be made.
+std::optional<std::string> MacFormulaText(const uint8_t* formula, DocumentRecord* doc, int flags, uint16_t table);
 // The types a step may be given, sorted by name: (name, 870 + type).
 std::vector<std::pair<std::string, int>> MacStepTypeChoices();
 
@@ -99,8 +109,10 @@ public:
     int Cancel();
 
     const Macro30& Work() const { return work_; }
+    DocumentRecord* Doc() const { return doc_; }
     int Number() const { return number_; }
     bool Changed() const { return changed_; }
+    void ForgetChanges() { changed_ = false; }
     size_t CurrentRow() const { return row_; }
     int ShownType() const { return shown_; }
     MacroStepPage* Page(int16_t type) const;

@@ -15,6 +15,7 @@
 #include "macro_step_pages.h"
 #include "message_box.h"
 #include "neighbours.h"
+#include "page_controls.h"
 #include "platform/win_controls.h"
 #include "platform/win_gdi.h"
 #include "print_view.h"
@@ -61,21 +62,6 @@ int RowHeight(HWND dialog) {
     return height > 4 ? height : GetSystemMetrics(SM_CYHSCROLL) + 4;
 }
 
-void AddEntry(HWND combo, const std::string& text, LPARAM data) {
-    const LRESULT at = Send(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    if (at >= 0) Send(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), data);
-}
-
-LRESULT FindData(HWND combo, LPARAM data) {
-    for (LRESULT i = 0, n = Send(combo, CB_GETCOUNT); i < n; ++i)
-        if (Send(combo, CB_GETITEMDATA, static_cast<WPARAM>(i)) == data) return i;
-    return CB_ERR;
-}
-
-LPARAM SelectedData(HWND combo) {
-    const LRESULT at = Send(combo, CB_GETCURSEL);
-    return at < 0 ? CB_ERR : Send(combo, CB_GETITEMDATA, static_cast<WPARAM>(at));
-}
 
 // The name list: every named macro of the list being edited, the edited
 // one selected and its current name in the edit field. The combo's own
@@ -129,7 +115,7 @@ void ShowRows(HWND dialog, const MacroDefinition& def, int row, int column) {
     for (int r = 0; r < wanted; ++r) {
         SetCell(grid, r, 0, MacStepTypeName(steps[static_cast<size_t>(r)].type));
         const MacStep& step = steps[static_cast<size_t>(r)];
-        SetCell(grid, r, 1, MacStepHasPage(step.type) ? MacStepSummary(step) : std::string());
+        SetCell(grid, r, 1, MacStepHasPage(step.type) ? MacStepSummary(step, def.Doc(), nullptr, def.Work().name) : std::string());
     }
     Send(grid, kTvgRow, static_cast<WPARAM>(row < wanted ? row : wanted - 1), 1);
     Send(grid, kTvgColumn, static_cast<WPARAM>(column), 1);
@@ -344,6 +330,9 @@ LRESULT OnCommand(HWND dialog, DefineDialog& d, int id, int code) {
     case IDOK:
         if (const int stored = d.def->Ok(); stored != kDefinitionStaysOpen) End(dialog, stored);
         return 1;
+    case kDefinitionDiscard:
+        d.def->ForgetChanges();
+        [[fallthrough]];
     case IDCANCEL:
         if (d.def->Cancel() != kDefinitionStaysOpen) End(dialog, -1);
         return 1;

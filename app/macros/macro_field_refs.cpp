@@ -76,6 +76,12 @@ std::vector<FieldRef> MacFindFieldRefs(const std::string& text) {
     return refs;
 }
 
+bool MacFieldRefsResolve(const DocumentRecord* doc, const std::string& text) {
+    for (const FieldRef& r : MacFindFieldRefs(text))
+        if (!ValidId(doc, r.fieldId)) return false;
+    return true;
+}
+
 int MacConvertFieldRefs(DocumentRecord* doc, std::string* text, const app::RecPosBuffer* key, int mode) {
     const std::vector<FieldRef> refs = MacFindFieldRefs(*text);
     if (refs.empty()) return 0;

@@ -34,5 +34,7 @@ struct FieldRef {
     uint32_t fieldId = 0;
 };
 std::vector<FieldRef> MacFindFieldRefs(const std::string& text);
+// Whether every reference of a text names a field of the document.
+bool MacFieldRefsResolve(const DocumentRecord* doc, const std::string& text);
 
 }  // namespace macros

@@ -5,6 +5,7 @@
 #include "loop_services.h"
 #include "macro_chooser.h"
 #include "macro_connections.h"
+#include "macro_dial.h"
 #include "macro_dialog.h"
 #include "macro_field_refs.h"
 #include "macro_model.h"
@@ -56,6 +57,7 @@ public:
     }
     int MacStartupIndex(DocumentRecord* doc) override { return macros::MacStartupIndex(doc); }
     int MacOpenMacrosDialog(DocumentRecord* doc, int n) override { return macros::MacOpenMacrosDialog(doc, n); }
+    int MacDialCommand() override { return macros::MacDialCommand(); }
     int MacFindReferences(DocumentRecord* doc, int mode, const char* name, int number) override {
         MacReferenceArgument argument;
         argument.name = name ? name : "";

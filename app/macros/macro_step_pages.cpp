@@ -4,9 +4,22 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app_services.h"
+#include "dialog_runners.h"
+#include "error_report.h"
+#include "macro_action_pages.h"
+#include "message_box.h"
+#include "table_helpers.h"
+#include "tv_grid.h"
+#include "macro_define_dialog.h"
+#include "page_controls.h"
+#include "platform/win_commdlg.h"
+// The common dialogs' find-text macro would rename methods of that name in
+// the sources compiled after this one.
+#undef FindText
 #include "app_state.h"
 #include "layout/layouts.h"
 #include "model/view_records.h"
@@ -19,6 +32,40 @@ namespace macros {
 namespace {
 
 constexpr char kPageProp[] = "VlmrStepPage";
+constexpr int kStrBrowseTitle = 8347;
+// PDF and all files, the second chosen at first.
+constexpr int kStrFileFilters = 256;
+constexpr int kStrDeleteCaptionLead = 559, kStrDeleteCaption = 872;
+constexpr int kBrowsePath = 448;
+constexpr int kBrowsePathMax = 256;
+
+// The file dialog's filters: the program's file filters, then the tables
+// of the data-source types the engine knows.
+std::string BrowseFilter() {
+    std::string filter = app::UtilLoadText(kStrFileFilters);
+    const app::EngineLink& engine = app::Engine();
+    for (uint32_t code : {1u, 7u, 6u, 4u}) {
+        uint32_t index = 0;
+        if (!schema::DsTypeFindIndex(&index, code) || !engine.types || index >= engine.typeCount) continue;
+        const char* types = engine.types[index].openFilter;
+        std::string text(types, strnlen(types, sizeof engine.types[index].openFilter));
+        if (text.empty()) continue;
+        if (text.back() != '|') text += '|';
+        filter += text;
+    }
+    for (char& c : filter)
+        if (c == '|') c = '\0';
+    return filter;
+}
+
+// The Delete page's file dialog says what its OK does.
+UINT_PTR CALLBACK DeleteCaptionHook(HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        const std::string caption = app::UtilLoadText(kStrDeleteCaptionLead) + app::UtilLoadText(kStrDeleteCaption);
+        SetDlgItemTextA(dialog, IDOK, caption.c_str());
+    }
+    return 0;
+}
 
 // Pages live inside the definition dialog's frame; their controls' changes
 // go to the page object.
@@ -29,14 +76,18 @@ INT_PTR CALLBACK PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
     auto* page = static_cast<MacroPageWindow*>(GetPropA(window, kPageProp));
     if (message == WM_COMMAND && page) {
-        page->OnCommand(LOWORD(wParam), HIWORD(wParam));
+        const int id = LOWORD(wParam), code = HIWORD(wParam);
+        // Enter on the page's default button is the definition's OK.
+        if (id == IDOK) return SendMessageA(GetParent(window), WM_COMMAND, IDOK, 0) != 0 || TRUE;
+        if (page->Loading()) return TRUE;
+        page->OnCommand(id, code);
+        const bool change = code == BN_CLICKED || code == EN_CHANGE || code == CBN_SELCHANGE;
+        if (change && page->RefreshesOn(id, code)) page->RefreshRowText();
         return TRUE;
     }
     if (message == WM_DESTROY) RemovePropA(window, kPageProp);
     return FALSE;
 }
-
-bool Checked(HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 // Types whose page has no settings: the step is the type alone.
 class PlainPage final : public MacroPageWindow {};
@@ -49,7 +100,7 @@ public:
         step.option ^= 1;
         return 1;
     }
-    void LoadFromStep(const MacStep* step) override {
+    void Load(const MacStep* step) override {
         SendMessageA(Item(kBox), BM_SETCHECK, step && (step->option & 1) ? BST_CHECKED : BST_UNCHECKED, 0);
     }
 
@@ -73,7 +124,7 @@ public:
         step.option = option;
         return 1;
     }
-    void LoadFromStep(const MacStep* step) override {
+    void Load(const MacStep* step) override {
         const uint32_t option = step ? step->option : 0;
         uint32_t shown = option < count_ ? option : 0;
         if (nonzeroIsLast_) shown = option != 0 ? count_ - 1 : 0;
@@ -99,7 +150,7 @@ public:
         step.value = static_cast<uint32_t>(moves);
         return 1;
     }
-    void LoadFromStep(const MacStep* step) override {
+    void Load(const MacStep* step) override {
         SendMessageA(Item(kMoves), EM_LIMITTEXT, kTypedMax, 0);
         SetWindowTextA(Item(kMoves), std::to_string(step ? step->value : 1).c_str());
     }
@@ -144,7 +195,7 @@ public:
         step.value = value;
         return changed ? 1 : 0;
     }
-    void LoadFromStep(const MacStep* step) override {
+    void Load(const MacStep* step) override {
         SendMessageA(Item(kNumber), EM_LIMITTEXT, kTypedMax, 0);
         const uint32_t stored = step ? step->option : 0;
         const bool known = stored >= kFirst && stored <= kLast && (stored - kFirst) % 10 == 0;
@@ -184,10 +235,12 @@ public:
         step.valueText = keys;
         return 1;
     }
-    void LoadFromStep(const MacStep* step) override {
+    void Load(const MacStep* step) override {
         SendMessageA(Item(kKeys), EM_LIMITTEXT, kKeysMax, 0);
         SetWindowTextA(Item(kKeys), step && step->valueText ? step->valueText->c_str() : "");
     }
+
+    bool RefreshesOn(int, int) const override { return false; }
 
 private:
     static constexpr int kKeys = 530, kKeysMax = 30000;
@@ -216,7 +269,7 @@ public:
         step.option = option;
         return changed ? 1 : 0;
     }
-    void LoadFromStep(const MacStep* step) override {
+    void Load(const MacStep* step) override {
         HWND views = Item(kViews);
         SendMessageA(views, LB_RESETCONTENT, 0, 0);
         for (uint32_t n = 0, count = views::DocLayoutCount(doc_); n < count; ++n) {
@@ -260,7 +313,7 @@ public:
         step.value = value;
         return changed ? 1 : 0;
     }
-    void LoadFromStep(const MacStep* step) override {
+    void Load(const MacStep* step) override {
         const uint32_t stored = step ? step->option : 0;
         const bool known = stored >= kFirst && stored <= kNumbered && (stored - kFirst) % 10 == 0;
         Check(known ? static_cast<int>(stored) : kFirst);
@@ -315,7 +368,7 @@ std::unique_ptr<MacroPageWindow> MakePage(int16_t type, DocumentRecord* doc, int
     case kStepView: *templateId = kViewPage; return std::make_unique<ViewPage>(doc);
     case kStepRecords: *templateId = kRecordsPage; return std::make_unique<RecordsPage>();
     case kStepSendKeys: *templateId = kSendKeysPage; return std::make_unique<SendKeysPage>();
-    default: return nullptr;
+    default: return MakeActionPage(type, doc, templateId);
     }
 }
 
@@ -332,12 +385,63 @@ bool MacroPageWindow::Create(int templateId, HWND dialog) {
     return window_ != nullptr;
 }
 
+void MacroPageWindow::LoadFromStep(const MacStep* step) {
+    loading_ = true;
+    Load(step);
+    loading_ = false;
+}
+
 HWND MacroPageWindow::Item(int id) const { return GetDlgItem(window_, id); }
+
+HWND MacroPageWindow::Dialog() const { return window_ ? GetParent(window_) : nullptr; }
+
+std::string MacroPageWindow::BrowseTitle() const { return app::UtilLoadText(kStrBrowseTitle).substr(0, 40); }
+
+void MacroPageWindow::RefreshRowText() {
+    HWND grid = GetDlgItem(Dialog(), kDefineGrid);
+    if (!window_ || !grid || refreshing_ || type_ < 0) return;
+    refreshing_ = true;
+    MacStep shown(type_);
+    SaveToStep(shown);
+    refreshing_ = false;
+    const std::string summary = MacStepSummary(shown, summaryDoc_, window_);
+    const LRESULT column = SendMessageA(grid, kTvgColumn, static_cast<WPARAM>(-1), 0);
+    SendMessageA(grid, kTvgColumn, 1, 1);
+    SendMessageA(grid, kTvgSetText, 0, reinterpret_cast<LPARAM>(summary.c_str()));
+    SendMessageA(grid, kTvgColumn, static_cast<WPARAM>(column < 0 ? 0 : column), 1);
+    InvalidateRect(grid, nullptr, TRUE);
+}
+
+bool MacroPageWindow::Browse(bool deleteCaption) {
+    std::string filter = BrowseFilter();
+    char file[kBrowsePathMax + 1] = {};
+    GetWindowTextA(Item(kBrowsePath), file, sizeof file);
+    const std::string title = BrowseTitle();
+    OPENFILENAMEA request{};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = Dialog();
+    request.lpstrFilter = filter.c_str();
+    request.nFilterIndex = 2;
+    request.lpstrFile = file;
+    request.nMaxFile = sizeof file;
+    request.lpstrTitle = title.c_str();
+    request.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (deleteCaption) {
+        request.Flags |= OFN_ENABLEHOOK;
+        request.lpfnHook = DeleteCaptionHook;
+    }
+    if (!DlgGetOpenFileName(&request)) return false;
+    SetWindowTextA(Item(kBrowsePath), file);
+    return true;
+}
 
 std::unique_ptr<MacroStepPage> MacMakeStepPage(int16_t type, DocumentRecord* doc, HWND dialog) {
     int templateId = 0;
     std::unique_ptr<MacroPageWindow> page = MakePage(type, doc, &templateId);
-    if (!page || !page->Create(templateId, dialog)) return nullptr;
+    if (!page) return nullptr;
+    page->SetType(type);
+    page->SetDocument(doc);
+    if (!page->Create(templateId, dialog)) return nullptr;
     return page;
 }
 

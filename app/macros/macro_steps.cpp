@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app_services.h"
 #include "app_state.h"
 #include "browse_state.h"
 #include "calc_eval.h"
@@ -15,6 +16,8 @@
 #include "find_run.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
+#include "field_text_objects.h"
+#include "macro_dial.h"
 #include "macro_field_refs.h"
 #include "macro_files.h"
 #include "macro_run_state.h"
@@ -43,6 +46,9 @@
 
 namespace macros {
 namespace {
+
+// The options bit that has the replication ask first.
+constexpr uint16_t kReplicateAsk = 0x4000;
 
 // Messages.
 constexpr int kMsgNoView = 32803;
@@ -390,10 +396,12 @@ void MessageStep(MacRunState& run, const MacStep& s) {
     }
     const MacMessageData& m = *s.message;
     const bool two = !m.button2.empty();
-    const INT_PTR answer = app::DlgMessageBoxEx(frame, text.c_str(), title.c_str(), two ? 68 : 64, 0,
-                                                m.button1.c_str(), two ? m.button2.c_str() : nullptr, true);
-    const bool first = two ? answer == IDYES : answer == IDOK;
-    const int n = first ? m.macro1 : m.macro2;
+    // A button without a caption keeps the box's own.
+    const char* first = m.button1.empty() ? nullptr : m.button1.c_str();
+    const INT_PTR answer = app::DlgMessageBoxEx(frame, text.c_str(), title.c_str(), two ? 68 : 64, 0, first,
+                                                two ? m.button2.c_str() : nullptr, true);
+    const bool firstPressed = two ? answer == IDYES : answer == IDOK;
+    const int n = firstPressed ? m.macro1 : m.macro2;
     if (answer != IDCANCEL && run.array->At(n)) {
         run.stopDialogClosedForGood = false;
         run.paintingUnlockedForGood = true;
@@ -626,6 +634,17 @@ void MailStep(MacRunState& run, const MacStep& s) {
     if (asks) MacReopenStopDialog(run);
 }
 
+// Dial: the value of the step's field in the current record; how the call
+// request ends does not change the run.
+void DialStep(const MacStep& s) {
+    constexpr size_t kValueRoom = 342;
+    app::RecPosBuffer* row = browse::CurrentRow();
+    if (!row) return;
+    char value[kValueRoom] = {};
+    rows::FldGetValueText(value, sizeof value, s.value, 0, row);
+    MacDial(app::App().mainWindow, value);
+}
+
 void PrintStep(MacRunState& run, const MacStep& s) {
     MacCloseStopDialog(run);
     MacSendCommand((s.Option1() & 1) && s.print ? kCmdPrintQuiet : kCmdPrint);
@@ -671,17 +690,26 @@ void MacExecuteStep(MacRunState& run) {
         DeleteStep(run, s);
         return;
     case kStepDial:
-        if (MacViewRefusesChanges() && Show(kMsgDialRefused, MB_YESNO | MB_ICONSTOP, {run.MacroName()}) != IDYES)
-            run.result = kMsgDialRefused;
-        // Dialling comes with the telephone dialog; until then the step
-        // does nothing more.
+        if (MacViewRefusesChanges()) {
+            if (Show(kMsgDialRefused, MB_YESNO | MB_ICONSTOP, {run.MacroName()}) != IDYES) run.result = kMsgDialRefused;
+            return;
+        }
+        DialStep(s);
         return;
-    case kStepReplicate:
-        // Replication is not in the program yet: the step ends the run as a
-        // refused one.
+    case kStepReplicate: {
         if (!MacTrustGate(run)) return;
-        run.result = kRunNotFound;
+        // With its databases kept the step replicates without asking; the
+        // interactive replication is not in the program yet, so without
+        // them the step ends the run as a refused one.
+        const uint16_t options = static_cast<uint16_t>(s.extra & 0xFFFF);
+        if (options == 0 || !s.valueText || s.valueText->empty() || !s.optionText || s.optionText->empty()) {
+            run.result = kRunNotFound;
+            return;
+        }
+        std::string first = *s.valueText, second = *s.optionText;
+        app::Neighbour().files->VorloChooseDatabase(options & ~kReplicateAsk, 0, &first, &second);
         return;
+    }
     case kStepMail:
         if (!MacTrustGate(run)) return;
         MailStep(run, s);

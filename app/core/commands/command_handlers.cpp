@@ -15,7 +15,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {853, 855},     // selection font, lines, borders
     {1010, 1010},   // layout settings
     {1036, 1036},   // start routing
-    {1040, 1040},   // telephone dialing
     {1531, 1533},   // view tabs, all bars
     {1541, 1542},   // icon-bar manager
     {1620, 1620},   // open an in-place document in its own window

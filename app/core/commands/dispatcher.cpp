@@ -253,6 +253,7 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case kCmdPrintQuiet: PrintThroughChild(child, id, 2, 2); return true;
     case kCmdMacroRecording: ToggleMacroRecording(frame); return true;
     case kCmdMacros: *result = Neighbour().macros->MacOpenMacrosDialog(CurrentView().document, -1); return true;
+    case kCmdDial: *result = Neighbour().macros->MacDialCommand(); return true;
     case kCmdDocumentProperties: Neighbour().files->DocInfoDialog(CurrentView().document); return true;
     case kCmdMailView:
         OleDeactivateInPlace(frame);

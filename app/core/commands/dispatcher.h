@@ -53,6 +53,7 @@ inline constexpr UINT kCmdNetSave = 1063;
 inline constexpr UINT kCmdNetOptions = 1064;
 inline constexpr UINT kCmdRecentLast = 1059;
 inline constexpr UINT kCmdMacros = 1210;
+inline constexpr UINT kCmdDial = 1040;
 inline constexpr UINT kCmdClickThenPropbox = 1539;
 // The active view's rulers on and off (either id).
 inline constexpr UINT kCmdRulers = 1330;

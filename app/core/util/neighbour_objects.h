@@ -174,6 +174,8 @@ public:
     // The Macros dialog (command 1210) on the document's macros, macro n
     // opened for editing at once (-1 none); its result, 0 when not shown.
     virtual int MacOpenMacrosDialog(DocumentRecord*, int /*n*/) { return 0; }
+    // The Dial command (1040): dials the field in edit or a typed number; 0.
+    virtual int MacDialCommand() { return 0; }
     // Whether a step of the document's macros refers to a thing: mode 1 a
     // view by name (the text), 2 a custom menu by name, 3 a macro by number,
     // 8 a named find by number. 0 without macros.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "neighbour_grids.h"
 #include "neighbour_objects.h"
@@ -462,11 +463,21 @@ public:
     // A Mail step's send: its options word and message (null: the dialogs
     // ask); the mail status, or 0 without the files subsystem.
     virtual int MailSendMessage(uint32_t* /*flags*/, files::MailMessage* /*message*/) { return 0; }
+    // A Mail step's settings made in the mail dialogs without sending: the
+    // options word and message take them; 1 when the user confirmed.
+    virtual int MailDefineMessage(uint32_t* /*flags*/, files::MailMessage* /*message*/) { return 0; }
     // Commands 1616 and 1617: copying a groupware database into a new local
     // one, and making a new one (the files subsystem's dialogs; nothing
     // without it).
     virtual int VorloCopyDatabaseCommand() { return 0; }
     virtual uint16_t VorloNewDatabaseCommand() { return 0; }
+    // The groupware database chooser on a Replicate step's options and its
+    // two databases (which it may change); the options chosen, 0 when
+    // cancelled or without the files subsystem.
+    virtual uint16_t VorloChooseDatabase(uint16_t /*options*/, uint16_t /*show*/, std::string* /*first*/,
+                                         std::string* /*second*/) {
+        return 0;
+    }
     // The groupware's document-exchange side over a served document: a
     // pushed exchange block taken in, a note written (request 1: a new one,
     // its 16-byte block returned; 0: the exchange's own note), the chosen

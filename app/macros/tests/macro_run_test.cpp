@@ -10,16 +10,24 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "browse_fixture.h"
 #include "command_enabling.h"
+#include "current_record.h"
 #include "command_handlers.h"
 #include "dispatcher.h"
+#include "document_io.h"
+#include "find_mode.h"
+#include "find_names.h"
+#include "find_record.h"
 #include "field_edit.h"
 #include "files_services.h"
 #include "mail_message.h"
@@ -35,6 +43,8 @@
 #include "layout/layouts.h"
 #include "macro_define.h"
 #include "macro_define_dialog.h"
+#include "macro_dial.h"
+#include "macro_recorder.h"
 #include "macro_dialog.h"
 #include "macro_files.h"
 #include "macro_model.h"
@@ -46,12 +56,14 @@
 #include "menu_items.h"
 #include "menu_maps.h"
 #include "menu_services.h"
+#include "platform/testing/test_paths.h"
 #include "platform/win_controls.h"
 #include "platform/win_mdi.h"
 #include "preferences.h"
 #include "progress_dialog.h"
 #include "remap_ids.h"
 #include "tab_moves.h"
+#include "sort_list.h"
 #include "table_transfer.h"
 #include "transfer_params.h"
 #include "tv_grid.h"
@@ -71,7 +83,13 @@ using namespace macros;
 // the program's document child does; with `recording` it only notes them.
 std::vector<UINT>* recorded = nullptr;
 HWND paneOfChild = nullptr;
+// Counts the closes the document window is asked for, without closing it.
+int* childCloses = nullptr;
 LRESULT CALLBACK ChildProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_CLOSE && childCloses) {
+        ++*childCloses;
+        return 0;
+    }
     if (m == WM_COMMAND && recorded) {
         recorded->push_back(LOWORD(wp));
         return 1;
@@ -110,6 +128,7 @@ protected:
     }
     void TearDown() override {
         recorded = nullptr;
+        childCloses = nullptr;
         paneOfChild = nullptr;
         DlgStopFlag() = false;
         views::InstallTabMoveServices(views::TabMoveServices{});
@@ -614,32 +633,32 @@ TEST_F(MacroRunTest, AStoredImportStepAppendsTheFilesRecords) {
 // one argument, never becomes the program or an option, and never leads a
 // deletion out of the document's folder. The xdg-open and the program the
 // steps reach are recording stand-ins put first on PATH.
-class MacroFilesTest : public MacroRunTest {
+// xdg-open and a program "recorder" first on PATH, each noting its
+// arguments in a file of its own.
+class RecordingPrograms {
 protected:
-    void SetUp() override {
-        MacroRunTest::SetUp();
-        if (HasFatalFailure() || IsSkipped()) return;
-        std::snprintf(doc_->name, sizeof doc_->name, "%s/PEOPLE.vlm", data_.c_str());
+    void InstallPrograms(const std::string& root) {
         bin_ = root + "/bin";
         logs_ = root + "/logs";
         std::filesystem::create_directories(bin_);
         std::filesystem::create_directories(logs_);
-        for (const char* program : {"xdg-open", "recorder"}) {
-            const std::string path = bin_ + "/" + program;
-            std::ofstream(path) << "#!/bin/sh\n"
-                                   "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" << logs_ << "/" << program
-                                << ".tmp.$$\"\n"
-                                   "mv \"" << logs_ << "/" << program << ".tmp.$$\" \"" << logs_ << "/" << program << ".$$\"\n";
-            chmod(path.c_str(), 0755);
-        }
+        for (const char* program : {"xdg-open", "recorder"}) WriteProgram(program, "");
         const char* oldPath = getenv("PATH");
         savedPath_ = oldPath ? oldPath : "";
         setenv("PATH", (bin_ + ":" + savedPath_).c_str(), 1);
-        app::RegWriteStringById(IDS_PREFS_KEY, "RunDocumentCode", "Always");
     }
-    void TearDown() override {
+    // The program notes its arguments, then runs `tail` (its exit status).
+    void WriteProgram(const char* program, const std::string& tail) {
+        const std::string path = bin_ + "/" + program;
+        std::ofstream(path) << "#!/bin/sh\n"
+                               "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" << logs_ << "/" << program
+                            << ".tmp.$$\"\n"
+                               "mv \"" << logs_ << "/" << program << ".tmp.$$\" \"" << logs_ << "/" << program << ".$$\"\n"
+                            << tail;
+        chmod(path.c_str(), 0755);
+    }
+    void RestorePath() {
         if (!savedPath_.empty()) setenv("PATH", savedPath_.c_str(), 1);
-        MacroRunTest::TearDown();
     }
     // The argument lists the stand-ins were started with, in no order;
     // waits up to ten seconds for `count` of them.
@@ -665,6 +684,22 @@ protected:
         std::filesystem::remove_all(logs_);
         std::filesystem::create_directories(logs_);
     }
+    std::string bin_, logs_, savedPath_;
+};
+
+class MacroFilesTest : public MacroRunTest, protected RecordingPrograms {
+protected:
+    void SetUp() override {
+        MacroRunTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        std::snprintf(doc_->name, sizeof doc_->name, "%s/PEOPLE.vlm", data_.c_str());
+        InstallPrograms(root);
+        app::RegWriteStringById(IDS_PREFS_KEY, "RunDocumentCode", "Always");
+    }
+    void TearDown() override {
+        RestorePath();
+        MacroRunTest::TearDown();
+    }
     MacStep Open(const std::string& text) {
         MacStep s(kStepOpen);
         s.valueText = text;
@@ -677,7 +712,6 @@ protected:
         s.option = 2 | 4;
         return s;
     }
-    std::string bin_, logs_, savedPath_;
 };
 
 TEST_F(MacroFilesTest, HostileValuesStayInsideTheirArgumentAndTheFolder) {
@@ -743,6 +777,104 @@ TEST_F(MacroFilesTest, AnExecutableReachedThroughRecordDataIsNotStarted) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], tool + "\n");
     EXPECT_NE(access((root + "/ran").c_str(), F_OK), 0);
+}
+
+TEST_F(MacroFilesTest, DialingHandsACheckedNumberToTheDesktopsDialerAsOneArgument) {
+    const struct Case {
+        const char* number;
+        int code;
+    } cases[] = {
+        {"+1 (303) 555-0100", 0}, {"555,0100 W 12#*", 0}, {"55p5.01t", 0}, {";", -4},   {"$(x)", -4},
+        {"'", -4},                {"12\n34", -4},         {"`id`", -4},     {"", -4},    {"- -", -4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        ClearLogs();
+        shown.clear();
+        EXPECT_EQ(MacDial(nullptr, c.number), c.code);
+        const std::vector<std::string> started = Started("xdg-open", c.code == 0 ? 1 : 0);
+        if (c.code == 0) {
+            ASSERT_EQ(started.size(), 1u);
+            EXPECT_EQ(started[0], std::string("tel:") + c.number + "\n");
+            EXPECT_TRUE(shown.empty());
+        } else {
+            EXPECT_TRUE(started.empty());
+            EXPECT_EQ(Shown(33373), 1);
+        }
+    }
+    // A dialer that fails, and none on PATH: no request recipient.
+    WriteProgram("xdg-open", "exit 4\n");
+    shown.clear();
+    EXPECT_EQ(MacDial(nullptr, "5550100"), -2);
+    EXPECT_EQ(Shown(33374), 1);
+    setenv("PATH", savedPath_.c_str(), 1);
+    EXPECT_EQ(MacDial(nullptr, "5550100"), -2);
+    EXPECT_EQ(Shown(33374), 2);
+    EXPECT_EQ(MacDialLibraryLoads(), 1) << "the library is loaded once";
+}
+
+// The program's macro services with the recorder on: the steps it is
+// handed are kept; the Dial command is the real one.
+struct RecordingMacroServices : app::MacroServices {
+    bool MacRecorderIsRecording() override { return true; }
+    void MacRecorderAddStep(int kind, const void* value, const char*) override {
+        steps.emplace_back(kind, value ? *static_cast<const int32_t*>(value) : 0);
+    }
+    int MacDialCommand() override { return macros::MacDialCommand(); }
+    std::vector<std::pair<int, int32_t>> steps;
+};
+
+// Runs the frame's Dial command with the recorder on; the steps recorded.
+std::vector<std::pair<int, int32_t>> DialRecorded(HWND frameWindow) {
+    RecordingMacroServices recording;
+    const app::Neighbours before = app::Neighbour();
+    app::Neighbours with = before;
+    with.macros = &recording;
+    app::InstallNeighbours(with);
+    SendMessageA(frameWindow, WM_COMMAND, app::kCmdDial, 0);
+    app::InstallNeighbours(before);
+    return recording.steps;
+}
+
+TEST_F(MacroFilesTest, TheDialCommandDialsATypedNumberCutTo79AndACancelDialsNothing) {
+    const std::string typed(85, '7');
+    const auto type = [](const std::string& number) {
+        return platform::DialogStep::Run(
+            [number](HWND d) { SetDlgItemTextA(d, kDialNumberEdit, number.c_str()); });
+    };
+    platform::AnswerDialog(kDialDialog, {type(typed), platform::DialogStep::Press(IDOK)});
+    EXPECT_TRUE(DialRecorded(frame->m_hWnd).empty()) << "a typed number names no field to record";
+    const std::vector<std::string> started = Started("xdg-open", 1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], "tel:" + std::string(79, '7') + "\n");
+    ClearLogs();
+    platform::AnswerDialog(kDialDialog, {type("5550100"), platform::DialogStep::Press(IDCANCEL)});
+    SendMessageA(frame->m_hWnd, WM_COMMAND, app::kCmdDial, 0);
+    EXPECT_TRUE(Started("xdg-open", 0).empty());
+}
+
+TEST_F(MacroFilesTest, TheDialCommandDialsTheFieldInEditWithoutTheDialog) {
+    views::InstallFieldObjects();
+    views::InstallFieldEditing();
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    ASSERT_EQ(views::LayoutPlaceFields(layout, {Id("NAME"), Id("AGE")}, views::DefaultFormOptions()), 2);
+    bool editing = false;
+    for (uint16_t object = 0; object < 8 && !editing; ++object)
+        editing = views::ViewBeginFieldEdit(object, false) && browse::FieldInEditBoundField() == Id("AGE");
+    ASSERT_TRUE(editing) << "no AGE field to edit";
+    platform::ClearDialogAnswers();
+    platform::AnswerDialog(kDialDialog, {platform::DialogStep::Press(IDCANCEL)});
+    const std::vector<std::pair<int, int32_t>> recordedSteps = DialRecorded(frame->m_hWnd);
+    const std::vector<std::string> shownDialogs = platform::DialogsShown();
+    platform::ClearDialogAnswers();
+    EXPECT_EQ(std::count(shownDialogs.begin(), shownDialogs.end(), std::to_string(kDialDialog)), 0)
+        << "the field gave the number";
+    const std::vector<std::string> started = Started("xdg-open", 1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], "tel:35\n");
+    const std::vector<std::pair<int, int32_t>> dialOfAge = {{kRecDial, static_cast<int32_t>(Id("AGE"))}};
+    EXPECT_EQ(recordedSteps, dialOfAge) << "the recorder takes a Dial step of the field";
+    views::ViewCancelFieldEdit();
 }
 
 // The Macros dialog through command 1210, answered as a user would: a
@@ -1234,6 +1366,52 @@ protected:
         return nullptr;
     }
     static bool RadioChecked(HWND d, int id) { return SendMessageA(PageItem(d, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    // A control tells its page of a change, as the user's input would.
+    static void Notify(HWND control, int code) {
+        SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+                     reinterpret_cast<LPARAM>(control));
+    }
+    // The combo's entry with the data is chosen by the user.
+    static void Choose(HWND combo, LPARAM data) {
+        for (LRESULT i = 0, n = SendMessageA(combo, CB_GETCOUNT, 0, 0); i < n; ++i)
+            if (SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == data) {
+                SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+                Notify(combo, CBN_SELCHANGE);
+                return;
+            }
+        ADD_FAILURE() << "no entry with data " << data;
+    }
+    // A new macro named `name` whose first step gets `type` and what `fill`
+    // sets on its page (then a step of each of `more` with its defaults),
+    // stored with OK; incomplete settings are answered OK, which empties
+    // the step. The stored macro, and whether the page's settings were
+    // taken.
+    struct Defined {
+        const Macro30* macro = nullptr;
+        bool taken = false;
+    };
+    Defined DefineOne(const char* name, int16_t type, const std::function<void(HWND)>& fill,
+                      std::vector<int16_t> more = {}) {
+        Answer(IDD_MSGBOX_OKCANCEL, IDOK);
+        platform::AnswerDialog(kMacroDefineDialog, {TypeName(name), platform::DialogStep::Run([&](HWND d) {
+                                                        ASSERT_TRUE(ChooseType(d, type));
+                                                        fill(d);
+                                                        for (int16_t t : more) {
+                                                            ClickRow(d, GridRow(d) + 1);
+                                                            ChooseType(d, t);
+                                                        }
+                                                        ClickRow(d, GridRow(d) + 1);
+                                                    }),
+                                                    platform::DialogStep::Press(IDOK)});
+        shown.clear();
+        const int stored = MacEditMacro(doc_, -1, nullptr);
+        array_ = MacArray(doc_);
+        Defined out;
+        out.macro = array_->At(stored);
+        out.taken = out.macro && !out.macro->steps.empty() && out.macro->steps[0].type == type &&
+                    Shown(kMsgStepIncomplete) == 0;
+        return out;
+    }
 };
 
 TEST_F(StepPageTest, ATabStepTakesOneTo4000FieldsAndTheQuestionRefusesTheRest) {
@@ -1454,6 +1632,612 @@ TEST_F(StepPageTest, ChoicePagesShowTheStoredOptionAndStoreTheChosenOne) {
     EXPECT_EQ(m->steps[4].type, kStepPreview);
 }
 
+// The pages that reach outside the document, against the recording
+// xdg-open.
+class StepPageFilesTest : public StepPageTest, protected RecordingPrograms {
+protected:
+    void SetUp() override {
+        StepPageTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        std::snprintf(doc_->name, sizeof doc_->name, "%s/PEOPLE.vlm", data_.c_str());
+        InstallPrograms(root);
+    }
+    void TearDown() override {
+        RestorePath();
+        StepPageTest::TearDown();
+    }
+};
+
+TEST_F(StepPageFilesTest, DialDeleteAndOpenStepsWrittenByTheirPagesRunOnTheRecord) {
+    // Dial: the field chosen on the page; the first record's age is dialed.
+    const Defined dial = DefineOne("Call", kStepDial, [&](HWND d) { Choose(PageItem(d, 410), Id("AGE")); });
+    ASSERT_TRUE(dial.taken);
+    EXPECT_EQ(dial.macro->steps[0].value, Id("AGE"));
+    EXPECT_EQ(RunByName("Call"), 0);
+    std::vector<std::string> started = Started("xdg-open", 1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], "tel:35\n");
+    ClearLogs();
+
+    // Open: typing a name chooses the file; its path reaches xdg-open.
+    const std::string path = data_ + "/PEOPLE.DBF";
+    bool fileChosen = false;
+    const Defined open = DefineOne("Show", kStepOpen, [&](HWND d) {
+        fileChosen = RadioChecked(d, 510);
+        SetWindowTextA(PageItem(d, 448), path.c_str());
+        fileChosen = !fileChosen && RadioChecked(d, 510);
+    });
+    ASSERT_TRUE(open.taken);
+    EXPECT_TRUE(fileChosen) << "a new Open step opens a document until a name is typed";
+    EXPECT_EQ(open.macro->steps[0].option & 1, 1u);
+    EXPECT_EQ(RunByName("Show"), 0);
+    started = Started("xdg-open", 1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], path + "\n");
+    EXPECT_FALSE(DefineOne("Nowhere", kStepOpen, [&](HWND d) { SetWindowTextA(PageItem(d, 448), "<<7777>>"); }).taken)
+        << "a reference to no field";
+
+    // Delete: focusing the name chooses a file; an empty name or one with a
+    // reference to no field is refused.
+    const struct Case {
+        const char* typed;
+        bool taken;
+    } cases[] = {{"", false}, {"<<7777>>.txt", false}, {"gone.txt", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string victim = data_ + "/gone.txt";
+        std::ofstream(victim) << "x";
+        bool fileChosen = false;
+        const Defined del = DefineOne("Remove", kStepDelete, [&](HWND d) {
+            Notify(PageItem(d, 448), EN_SETFOCUS);
+            fileChosen = RadioChecked(d, 520);
+            SetWindowTextA(PageItem(d, 448), c.typed);
+            SendMessageA(PageItem(d, 452), BM_SETCHECK, BST_CHECKED, 0);
+        });
+        EXPECT_TRUE(fileChosen);
+        EXPECT_EQ(del.taken, c.taken);
+        if (c.taken) {
+            EXPECT_EQ(del.macro->steps[0].option, 2u | 4u);
+            EXPECT_EQ(RunByName("Remove"), 0);
+            EXPECT_NE(access(victim.c_str(), F_OK), 0);
+        }
+        MacDeleteMacros(doc_, {array_->FindByName("Remove")});
+    }
+}
+
+TEST_F(StepPageFilesTest, AMacroDefinedInTheWindowIsSavedAsTheRecordTablesGiveIt) {
+    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile missing";
+    const std::string greeting = "Hi " + Ref("NAME");
+    const Defined greet = DefineOne("Greet", kStepMessage, [&](HWND d) {
+        SetWindowTextA(PageItem(d, 500), "Hello");
+        SetWindowTextA(PageItem(d, 510), greeting.c_str());
+        SetWindowTextA(PageItem(d, 560), "Go");
+        SendMessageA(PageItem(d, 590), CB_SETCURSEL, 1, 0);
+    }, {kStepRecords});
+    ASSERT_TRUE(greet.taken);
+    ASSERT_EQ(docio::SaveDocument(doc_, nullptr, nullptr), 0);
+    const std::string command = "/usr/bin/python3 " + test_paths::Path("MACRO_CHECKER") + " check '" + doc_->name + "'";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string lines;
+    char chunk[512];
+    while (size_t n = fread(chunk, 1, sizeof chunk, out)) lines.append(chunk, n);
+    EXPECT_EQ(pclose(out), 0) << lines;
+    EXPECT_NE(lines.find("macro Greet index 0 flags 0x0 key 0: 15:buttons Go//32558/-1:Hello|" + greeting +
+                         " ; 10:option 510\n"),
+              std::string::npos)
+        << lines;
+}
+
+TEST_F(StepPageTest, AMessageStepShowsTheRecordsValueAndItsButtonsFixedEntriesStoreTheirCodes) {
+    std::string defaultTitle, fixed0, fixed1;
+    const auto fill = [&](int position, const char* caption) {
+        return [&, position, caption](HWND d) {
+            char text[64] = {};
+            GetWindowTextA(PageItem(d, 500), text, sizeof text);
+            defaultTitle = text;
+            HWND button1 = PageItem(d, 590);
+            SendMessageA(button1, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+            fixed0 = text;
+            SendMessageA(button1, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+            fixed1 = text;
+            SetWindowTextA(PageItem(d, 510), ("Hello " + Ref("NAME")).c_str());
+            SetWindowTextA(PageItem(d, 560), caption);
+            SendMessageA(button1, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+        };
+    };
+    const Defined stop = DefineOne("Stop", kStepMessage, fill(1, "Stop"));
+    ASSERT_TRUE(stop.taken);
+    EXPECT_EQ(defaultTitle, app::UtilLoadText(8301));
+    EXPECT_EQ(fixed0, app::UtilLoadText(15));
+    EXPECT_EQ(fixed1, app::UtilLoadText(14));
+    const MacStep& step = stop.macro->steps[0];
+    ASSERT_NE(step.message, nullptr);
+    EXPECT_EQ(step.message->button1, "Stop");
+    EXPECT_EQ(step.message->macro1, kMessageStopMacro);
+    EXPECT_EQ(step.message->macro2, kNoMacro) << "the second button's combo had no choice";
+    const Defined nothing = DefineOne("Nothing", kStepMessage, fill(0, ""));
+    ASSERT_TRUE(nothing.taken);
+    EXPECT_EQ(nothing.macro->steps[0].message->macro1, kMessageDoNothing);
+
+    std::vector<std::string> texts, buttons;
+    const auto read = platform::DialogStep::Run([&](HWND box) {
+        char text[512] = {};
+        GetDlgItemTextA(box, IDC_MSGBOX_TEXT, text, sizeof text);
+        texts.push_back(text);
+        GetDlgItemTextA(box, IDOK, text, sizeof text);
+        buttons.push_back(text);
+    });
+    for (const char* name : {"Stop", "Nothing"}) {
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {read, platform::DialogStep::Press(IDOK)});
+        EXPECT_EQ(RunByName(name), 0);
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Hello Person 01");
+    EXPECT_EQ(buttons[0], "Stop");
+    EXPECT_FALSE(buttons[1].empty()) << "a button without a caption keeps the box's own";
+    DlgStopFlag() = false;
+    EXPECT_FALSE(DefineOne("Bad", kStepMessage, [&](HWND d) { SetWindowTextA(PageItem(d, 500), "<<7777>>"); }).taken);
+}
+
+TEST_F(StepPageTest, RunStepsNeedAMacroOnlyForActionsThatRunOneAndAConditionThatIsTrueOrFalse) {
+    const int next = Add("Next", {Records(kRecordsNext)});
+    struct Case {
+        const char* condition;  // null: the plain run of Next, coming back
+        LPARAM thenAction;
+        bool withMacro;
+        bool taken;
+    };
+    const Case cases[] = {
+        {nullptr, 0, true, true},
+        {"AGE > 30", kRunAndReturn, true, true},
+        {"AGE > 30", kRunContinue, false, true},
+        {"AGE > 30", kRunStop, false, true},
+        {"AGE > 30", kRunNoReturn, false, false},
+        {"AGE > 30", kRunAndReturn, false, false},
+        {"AGE +", kRunContinue, false, false},
+        {"AGE + 1", kRunContinue, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition ? c.condition : "plain");
+        const Defined run = DefineOne("Cond", kStepRun, [&](HWND d) {
+            if (!c.condition) {
+                Choose(PageItem(d, 500), next);
+                SendMessageA(PageItem(d, 560), BM_SETCHECK, BST_CHECKED, 0);
+                return;
+            }
+            SetWindowTextA(PageItem(d, 107), c.condition);
+            Choose(PageItem(d, 600), c.thenAction);
+            if (c.withMacro) Choose(PageItem(d, 620), next);
+        });
+        EXPECT_EQ(run.taken, c.taken);
+        if (run.taken && c.withMacro) {
+            const int from = Current();
+            EXPECT_EQ(RunByName("Cond"), 0);
+            EXPECT_EQ(Current(), from + 1) << "Next ran: the first record's age is over 30";
+        }
+        MacDeleteMacros(doc_, {array_->FindByName("Cond")});
+    }
+    // A new macro that runs itself names the macro being defined until it
+    // is stored.
+    const Defined self = DefineOne("Self", kStepRun, [&](HWND d) { Choose(PageItem(d, 500), kMacroBeingDefined); });
+    ASSERT_TRUE(self.taken);
+    EXPECT_EQ(static_cast<int16_t>(self.macro->steps[0].Value1()), array_->FindByName("Self"));
+}
+
+TEST_F(StepPageTest, ASetStepWrittenByItsPageStoresTheFormulasValue) {
+    const Defined set = DefineOne("Rename", kStepSet, [&](HWND d) {
+        Choose(PageItem(d, 410), Id("CITY"));
+        SetWindowTextA(PageItem(d, 149), "'Oslo'");
+    }, {kStepRecords});
+    ASSERT_TRUE(set.taken);
+    EXPECT_EQ(set.macro->steps[0].value, Id("CITY"));
+    EXPECT_EQ(RunByName("Rename"), 0);
+    const std::vector<std::string> rows = Read();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "1|Person 01|Oslo|35");
+    EXPECT_FALSE(DefineOne("Broken", kStepSet, [&](HWND d) {
+                     Choose(PageItem(d, 410), Id("CITY"));
+                     SetWindowTextA(PageItem(d, 149), "'Oslo");
+                 }).taken);
+}
+
+TEST_F(StepPageTest, MenuSwitchAndFindPagesStoreTheirChoices) {
+    // The reduced menu's name stores its string's id.
+    const Defined menu = DefineOne("Menus", kStepMenuSwitch, [&](HWND d) {
+        HWND menus = PageItem(d, 400);
+        SendMessageA(menus, CB_SETCURSEL,
+                     static_cast<WPARAM>(SendMessageA(menus, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                      reinterpret_cast<LPARAM>(app::UtilLoadText(177).c_str()))),
+                     0);
+    });
+    ASSERT_TRUE(menu.taken);
+    EXPECT_EQ(menu.macro->steps[0].valueText.value_or(""), app::UtilLoadText(177));
+    EXPECT_EQ(menu.macro->steps[0].option, 177u);
+
+    // Two named finds; choosing one chooses the stored-find radio.
+    uint16_t finds[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        finds[i] = finds::FindNewSlot(doc_, false);
+        ASSERT_NE(finds[i], 0);
+        finds::FindAddRef(doc_, finds[i]);
+        finds::FindCopyName(finds::FindAt(doc_, finds[i])->name, i == 0 ? "Adults" : "Denver");
+    }
+    const int nobody = Add("Nobody", {Records(kRecordsNext)});
+    bool storedChosen = false;
+    const Defined named = DefineOne("Named", kStepFind, [&](HWND d) {
+        Choose(PageItem(d, 600), finds[1]);
+        storedChosen = RadioChecked(d, 500);
+        SendMessageA(PageItem(d, 570), BM_SETCHECK, BST_CHECKED, 0);
+        Choose(PageItem(d, 580), nobody);
+    });
+    ASSERT_TRUE(named.taken);
+    EXPECT_TRUE(storedChosen);
+    EXPECT_EQ(named.macro->steps[0].Option1(), kFindRunNamed);
+    EXPECT_EQ(named.macro->steps[0].Option2(), finds[1]);
+    EXPECT_EQ(static_cast<int16_t>(named.macro->steps[0].extra & 0xFFFF), nobody);
+    // Find again keeps no macro for finding nothing, even with the box set.
+    const Defined again = DefineOne("Again", kStepFind, [&](HWND d) {
+        SendMessageA(PageItem(d, 590), BM_SETCHECK, BST_UNCHECKED, 0);
+        SendMessageA(PageItem(d, 520), BM_SETCHECK, BST_CHECKED, 0);
+        SendMessageA(PageItem(d, 570), BM_SETCHECK, BST_CHECKED, 0);
+        Choose(PageItem(d, 580), nobody);
+    });
+    ASSERT_TRUE(again.taken);
+    EXPECT_EQ(again.macro->steps[0].Option1(), 520);
+    EXPECT_EQ(static_cast<int16_t>(again.macro->steps[0].extra & 0xFFFF), kNoMacro);
+    EXPECT_FALSE(DefineOne("None", kStepFind, [&](HWND d) {
+                     SendMessageA(PageItem(d, 590), BM_SETCHECK, BST_UNCHECKED, 0);
+                     SendMessageA(PageItem(d, 500), BM_SETCHECK, BST_CHECKED, 0);
+                 }).taken)
+        << "the stored find chosen without a find";
+}
+
+TEST_F(StepPageTest, StepsWhoseSettingsAreMadeElsewhereAskOrUseTheSettingsTheyKeep) {
+    MacStep print(kStepPrint);
+    print.option = 1;
+    print.print = std::make_unique<MacPrintSettings>();
+    Add("Print", {print, print});
+    bool keptShown = false, setupOffered = true;
+    platform::AnswerDialog(kMacroDefineDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                    keptShown = RadioChecked(d, 510) && !RadioChecked(d, 500);
+                                                    setupOffered = IsWindowEnabled(PageItem(d, 520)) != 0;
+                                                    SendMessageA(PageItem(d, 510), BM_SETCHECK, BST_UNCHECKED, 0);
+                                                    SendMessageA(PageItem(d, 500), BM_SETCHECK, BST_CHECKED, 0);
+                                                    ClickRow(d, 1);
+                                                }),
+                                                platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), 0);
+    array_ = MacArray(doc_);
+    EXPECT_TRUE(keptShown);
+    EXPECT_FALSE(setupOffered) << "print setup is not reached from the page";
+    const Macro30* m = MacArray(doc_)->At(0);
+    ASSERT_EQ(m->steps.size(), 2u);
+    EXPECT_EQ(m->steps[0].option & 1, 0u);
+    EXPECT_NE(m->steps[0].print, nullptr) << "the kept settings stay with the step";
+    EXPECT_EQ(m->steps[1].option & 1, 1u);
+    std::vector<UINT> seen;
+    recorded = &seen;
+    EXPECT_EQ(RunByName("Print"), 0);
+    recorded = nullptr;
+    EXPECT_EQ(seen, (std::vector<UINT>{app::kCmdPrint, app::kCmdPrintQuiet}));
+    // An export step that is to use settings it does not have is refused.
+    for (const int16_t type : {kStepExport, kStepImport, kStepSort}) {
+        SCOPED_TRACE(MacStepTypeName(type));
+        const int kept = type == kStepSort ? 410 : 420;
+        EXPECT_FALSE(DefineOne("Kept", type, [&](HWND d) {
+                         SendMessageA(PageItem(d, kept - 10), BM_SETCHECK, BST_UNCHECKED, 0);
+                         SendMessageA(PageItem(d, kept), BM_SETCHECK, BST_CHECKED, 0);
+                     }).taken);
+        EXPECT_TRUE(DefineOne("Asks", type, [](HWND) {}).taken);
+        MacDeleteMacros(doc_, {array_->FindByName("Kept")});
+        MacDeleteMacros(doc_, {array_->FindByName("Asks")});
+    }
+}
+
+// What the user does in the view while the definition steps aside: run by
+// a timer inside the page's own message loop.
+// The timer waits until the definition has stepped aside.
+std::function<void()> whileTyping;
+// The import dialog as the page sees it: choosing a file (mode 1) names it
+// in the record; each call is noted.
+class ImportDialogTransfers : public NotedTransfers {
+public:
+    int TblImport(void* record, int mode) override {
+        NotedTransfers::TblImport(record, mode);
+        if (mode == 0) return 1;
+        auto* params = static_cast<transfer::ImportParams*>(record);
+        if (mode == 1) std::snprintf(params->source.tableSpec.name, sizeof params->source.tableSpec.name, "%s", chosen);
+        return confirm ? 1 : 0;
+    }
+    const char* chosen = "/tmp/people-in.dbf";
+    bool confirm = true;
+};
+
+TEST_F(StepPageTest, AnImportStepKeepsTheSettingsMadeInTheImportDialogAndRunsWithThem) {
+    ImportDialogTransfers transfers;
+    records::InstallTransferServices(&transfers);
+    bool editOfferedFirst = true, keptChosen = false, editOfferedAfter = false;
+    std::string summary;
+    const Defined imports = DefineOne("Imports", kStepImport, [&](HWND d) {
+        editOfferedFirst = IsWindowEnabled(PageItem(d, 500)) != 0;
+        Notify(PageItem(d, 510), BN_CLICKED);
+        keptChosen = RadioChecked(d, 420) && !RadioChecked(d, 410);
+        editOfferedAfter = IsWindowEnabled(PageItem(d, 500)) != 0;
+        // Editing the kept settings, cancelled, keeps them.
+        transfers.confirm = false;
+        Notify(PageItem(d, 500), BN_CLICKED);
+        summary = Cell(d, 0, 1);
+    });
+    ASSERT_TRUE(imports.taken);
+    EXPECT_FALSE(editOfferedFirst) << "no kept settings to edit yet";
+    EXPECT_TRUE(keptChosen);
+    EXPECT_TRUE(editOfferedAfter);
+    EXPECT_EQ(summary, transfers.chosen);
+    ASSERT_EQ(transfers.calls.size(), 2u);
+    EXPECT_EQ(transfers.calls[0].mode, 1);
+    EXPECT_EQ(transfers.calls[1].mode, 2);
+    const MacStep& step = imports.macro->steps[0];
+    EXPECT_EQ(step.option & 1, 1u);
+    ASSERT_NE(step.imported, nullptr);
+    EXPECT_STREQ(transfer::ImportParamsPath(step.imported.get()), transfers.chosen);
+    transfers.calls.clear();
+    EXPECT_EQ(RunByName("Imports"), 0);
+    ASSERT_EQ(transfers.calls.size(), 1u);
+    EXPECT_EQ(transfers.calls[0].mode, 0) << "the run takes the kept settings without a dialog";
+    EXPECT_STREQ(transfer::ImportParamsPath(static_cast<transfer::ImportParams*>(transfers.calls[0].record)),
+                 transfers.chosen);
+    records::InstallTransferServices(nullptr);
+}
+
+void CALLBACK TypeIntoTheView(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    HWND definition = FindWindowA(nullptr, "Define Macro");
+    if (definition && IsWindowVisible(definition)) {
+        SetTimer(nullptr, 0, 20, &TypeIntoTheView);
+        return;
+    }
+    if (whileTyping) whileTyping();
+}
+
+TEST_F(StepPageTest, AFindDefinedByExampleTakesOverTheChosenFindsNameAndTheStepsThatRanIt) {
+    // The frames of earlier tests of this process left their quit behind;
+    // the page's loop would take it as the program ending.
+    for (MSG quit{}; PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);) {
+    }
+    const uint16_t adults = finds::FindNewSlot(doc_, false);
+    ASSERT_NE(adults, 0);
+    finds::FindAddRef(doc_, adults);
+    finds::FindCopyName(finds::FindAt(doc_, adults)->name, "Adults");
+    MacStep uses(kStepFind);
+    uses.SetOptionHalves(kFindRunNamed, adults);
+    Add("Uses", {uses});
+    bool hidden = false;
+    const auto typeThen = [&](WPARAM key, const char* condition) {
+        whileTyping = [&, key, condition] {
+            hidden = true;
+            if (condition) EXPECT_EQ(finds::FindSetFieldCondition(browse::CurrentRow(), Id("AGE"), condition), 1);
+            PostMessageA(pane_, WM_CHAR, key, 0);
+        };
+        SetTimer(nullptr, 0, 20, &TypeIntoTheView);
+    };
+    // Closing the document window meanwhile asks first; Cancel goes on
+    // typing. Esc in the view then keeps the chosen find.
+    bool closeAsked = false;
+    const Defined kept = DefineOne("Kept", kStepFind, [&](HWND d) {
+        Choose(PageItem(d, 600), adults);
+        platform::AnswerDialog(32715, {platform::DialogStep::Press(103)});
+        // Esc comes once the question is answered (a key typed meanwhile
+        // would go to the question's own loop).
+        platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Run([&](HWND) {
+                                                            closeAsked = true;
+                                                            whileTyping = [&] { PostMessageA(pane_, WM_CHAR, 27, 0); };
+                                                            SetTimer(nullptr, 0, 20, &TypeIntoTheView);
+                                                        }),
+                                                        platform::DialogStep::Press(IDCANCEL)});
+        whileTyping = [&] {
+            hidden = true;
+            PostMessageA(owner_, WM_CLOSE, 0, 0);
+        };
+        SetTimer(nullptr, 0, 20, &TypeIntoTheView);
+        Notify(PageItem(d, 560), BN_CLICKED);
+    });
+    ASSERT_TRUE(kept.taken);
+    EXPECT_TRUE(hidden) << "the definition steps aside while requests are typed";
+    EXPECT_TRUE(closeAsked);
+    EXPECT_TRUE(IsWindow(owner_)) << "Cancel kept the window open";
+    EXPECT_EQ(kept.macro->steps[0].Option2(), adults);
+    // Enter performs the typed request: its find becomes the step's.
+    hidden = false;
+    const Defined pick = DefineOne("Pick", kStepFind, [&](HWND d) {
+        Choose(PageItem(d, 600), adults);
+        typeThen('\r', ">40");
+        Notify(PageItem(d, 550), BN_CLICKED);
+    });
+    whileTyping = nullptr;
+    ASSERT_TRUE(pick.taken);
+    const uint16_t made = pick.macro->steps[0].Option2();
+    EXPECT_NE(made, adults);
+    ASSERT_NE(finds::FindAt(doc_, made), nullptr);
+    EXPECT_STREQ(finds::FindAt(doc_, made)->name, "Adults") << "the new find takes over the name";
+    EXPECT_EQ(finds::FindLookupByName(doc_, "Adults"), made);
+    const Macro30* user = array_->At(array_->FindByName("Uses"));
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->steps[0].Option2(), made) << "the step that ran the old find runs the new one";
+    // Run, the step finds the records over 40 as python3-dbfread counts them.
+    int32_t over40 = 0;
+    for (const std::string& row : Read())
+        if (std::atoi(row.substr(row.rfind('|') + 1).c_str()) > 40) ++over40;
+    ASSERT_GT(over40, 0);
+    EXPECT_EQ(RunByName("Pick"), 0);
+    EXPECT_EQ(browse::BrowseFoundCount(), over40);
+}
+
+// Closing the document window while requests are typed, answered Yes,
+// keeps the typed find and stores the macro; answered No, drops both. Either
+// way the definition ends and the close goes on.
+TEST_F(StepPageTest, ClosingWhileAFindIsTypedStoresOrDropsTheMacroAndTheCloseGoesOn) {
+    for (MSG quit{}; PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);) {
+    }
+    const uint16_t first = finds::FindNewSlot(doc_, false);
+    ASSERT_NE(first, 0);
+    finds::FindAddRef(doc_, first);
+    finds::FindCopyName(finds::FindAt(doc_, first)->name, "Adults");
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        const uint16_t adults = finds::FindLookupByName(doc_, "Adults");
+        int closes = 0;
+        childCloses = &closes;
+        const size_t macrosBefore = array_->macros.size();
+        whileTyping = [&] {
+            EXPECT_EQ(finds::FindSetFieldCondition(browse::CurrentRow(), Id("AGE"), ">40"), 1);
+            PostMessageA(owner_, WM_CLOSE, 0, 0);
+        };
+        platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Press(answer)});
+        platform::AnswerDialog(kMacroDefineDialog, {TypeName(answer == IDYES ? "Kept" : "Dropped"), platform::DialogStep::Run([&](HWND d) {
+                                                        ASSERT_TRUE(ChooseType(d, kStepFind));
+                                                        Choose(PageItem(d, 600), adults);
+                                                        SetTimer(nullptr, 0, 20, &TypeIntoTheView);
+                                                        Notify(PageItem(d, 550), BN_CLICKED);
+                                                    })});
+        const int stored = MacEditMacro(doc_, -1, nullptr);
+        for (MSG m{}; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+        whileTyping = nullptr;
+        childCloses = nullptr;
+        EXPECT_EQ(closes, 1) << "the close goes on once the definition ended";
+        array_ = MacArray(doc_);
+        if (answer == IDNO) {
+            EXPECT_EQ(stored, -1);
+            EXPECT_EQ(array_->macros.size(), macrosBefore);
+            EXPECT_EQ(finds::FindLookupByName(doc_, "Adults"), adults) << "the chosen find stays";
+            continue;
+        }
+        const Macro30* closing = array_->At(stored);
+        ASSERT_NE(closing, nullptr);
+        EXPECT_EQ(closing->name, "Kept");
+        const uint16_t made = closing->steps[0].Option2();
+        EXPECT_NE(made, adults);
+        EXPECT_EQ(finds::FindLookupByName(doc_, "Adults"), made) << "the typed find took over the name";
+    }
+}
+
+TEST_F(StepPageTest, TypingUpdatesTheRowsSummaryAtOnceAndCancelKeepsTheMacro) {
+    MacStep open(kStepOpen);
+    open.option = 1;
+    open.valueText = "a.txt";
+    Add("Show", {open});
+    std::string before, typed;
+    platform::AnswerDialog(kMacroDefineDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                    before = Cell(d, 0, 1);
+                                                    SetWindowTextA(PageItem(d, 448), "b.txt");
+                                                    typed = Cell(d, 0, 1);
+                                                    Answer(IDD_MSGBOX_YESNO, IDYES);
+                                                }),
+                                                platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), -1);
+    EXPECT_EQ(before, "a.txt");
+    EXPECT_EQ(typed, "b.txt");
+    EXPECT_EQ(MacArray(doc_)->At(0)->steps[0].valueText.value_or(""), "a.txt");
+}
+
+// The grid sums each step up with the document's names of its field, find
+// and macros; a step typed on its page is summed up as it is typed.
+TEST_F(StepPageTest, TheGridSumsUpStepsWithTheDocumentsNamesOfFieldsFindsAndMacros) {
+    const int next = Add("Next", {Records(kRecordsNext)});
+    const uint16_t adults = finds::FindNewSlot(doc_, false);
+    ASSERT_NE(adults, 0);
+    finds::FindAddRef(doc_, adults);
+    finds::FindCopyName(finds::FindAt(doc_, adults)->name, "Adults");
+    const auto step = [](int16_t type, auto&& fill) {
+        MacStep s(type);
+        fill(s);
+        return s;
+    };
+    const uint32_t keys[] = {Id("CITY"), Id("AGE")};
+    const uint32_t directions[] = {sorts::kAscending, sorts::kDescending};
+    struct Case {
+        MacStep step;
+        std::string summary;
+    };
+    std::vector<Case> cases;
+    cases.push_back({step(kStepDial, [&](MacStep& s) { s.value = Id("AGE"); }), "AGE"});
+    cases.push_back({Set(Id("CITY"), "'Oslo'"), "CITY = 'Oslo'"});
+    cases.push_back({step(kStepFind,
+                          [&](MacStep& s) {
+                              s.SetOptionHalves(kFindRunNamed, adults);
+                              s.extra = static_cast<uint16_t>(next);
+                          }),
+                     "Run the stored find Adults; no records: run Next"});
+    cases.push_back({step(kStepFind, [](MacStep& s) { s.extra = static_cast<uint16_t>(kNoMacro); s.option = 530; }),
+                     "Show all records"});
+    cases.push_back({step(kStepFind, [](MacStep& s) { s.extra = static_cast<uint16_t>(kNoMacro); s.option = 590; }),
+                     "Open the find assistant"});
+    cases.push_back({Run(next, true), "Next and come back"});
+    cases.push_back({Run(next, false), "Next"});
+    cases.push_back({step(kStepSort, [](MacStep&) {}), "Ask when run"});
+    cases.push_back({step(kStepSort,
+                          [&](MacStep& s) { s.list.reset(sorts::SortListFromFields(doc_, keys, 2, directions, 2)); }),
+                     "CITY ascending AGE descending "});
+    cases.push_back({step(kStepReplicate,
+                          [](MacStep& s) {
+                              s.extra = 3;
+                              s.valueText = "sales.nsf";
+                              s.optionText = "hub/sales.nsf";
+                          }),
+                     "Replicate sales.nsf with hub/sales.nsf"});
+    cases.push_back({step(kStepReplicate, [](MacStep& s) { s.valueText = "sales.nsf"; }), ""});
+    cases.push_back({step(kStepExport,
+                          [](MacStep& s) {
+                              s.option = 1;
+                              s.exported.reset(transfer::ExportParamsCreate().release());
+                              std::snprintf(s.exported->target->tableSpec.name,
+                                            sizeof s.exported->target->tableSpec.name, "/tmp/people.dbf");
+                          }),
+                     "/tmp/people.dbf"});
+    cases.push_back({step(kStepExport, [](MacStep& s) { s.exported.reset(transfer::ExportParamsCreate().release()); }),
+                     ""});
+    std::vector<MacStep> steps;
+    for (const Case& c : cases) steps.push_back(c.step);
+    const int shownMacro = Add("Shown", std::move(steps));
+    std::vector<std::string> cells;
+    std::string typedSet, typedCondition, typedSelf;
+    platform::AnswerDialog(kMacroDefineDialog,
+                           {platform::DialogStep::Run([&](HWND d) {
+                                for (size_t r = 0; r < cases.size(); ++r)
+                                    cells.push_back(Cell(d, static_cast<int>(r), 1));
+                                // Typed on the pages of a new row, as the user types.
+                                ClickRow(d, static_cast<int>(cases.size()));
+                                ChooseType(d, kStepSet);
+                                Choose(PageItem(d, 410), Id("AGE"));
+                                SetWindowTextA(PageItem(d, 149), "AGE + 1");
+                                Notify(PageItem(d, 149), EN_CHANGE);
+                                typedSet = Cell(d, static_cast<int>(cases.size()), 1);
+                                ChooseType(d, kStepRun);
+                                SendMessageA(PageItem(d, 570), BM_SETCHECK, BST_UNCHECKED, 0);
+                                SendMessageA(PageItem(d, 580), BM_SETCHECK, BST_CHECKED, 0);
+                                Notify(PageItem(d, 580), BN_CLICKED);
+                                SetWindowTextA(PageItem(d, 107), "AGE > 30");
+                                Choose(PageItem(d, 600), kRunAndReturn);
+                                Choose(PageItem(d, 620), next);
+                                typedCondition = Cell(d, static_cast<int>(cases.size()), 1);
+                                SendMessageA(PageItem(d, 580), BM_SETCHECK, BST_UNCHECKED, 0);
+                                SendMessageA(PageItem(d, 570), BM_SETCHECK, BST_CHECKED, 0);
+                                Notify(PageItem(d, 570), BN_CLICKED);
+                                SendMessageA(PageItem(d, 560), BM_SETCHECK, BST_UNCHECKED, 0);
+                                Choose(PageItem(d, 500), shownMacro);
+                                typedSelf = Cell(d, static_cast<int>(cases.size()), 1);
+                                Answer(IDD_MSGBOX_YESNO, IDYES);
+                            }),
+                            platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(MacEditMacro(doc_, shownMacro, nullptr), -1);
+    ASSERT_EQ(cells.size(), cases.size());
+    for (size_t r = 0; r < cases.size(); ++r) EXPECT_EQ(cells[r], cases[r].summary) << "row " << r;
+    EXPECT_EQ(typedSet, "AGE = AGE + 1");
+    EXPECT_EQ(typedCondition, "If AGE > 30: Run the macro and come back Next");
+    EXPECT_EQ(typedSelf, "Shown");
+}
+
 TEST_F(MacroRunTest, MergedViewsTakeFreeNamesAndMacrosPastTheTarget) {
     views::InstallFieldObjects();
     HGLOBAL layout = views::LayoutCreate(doc_, views::kKindForm, nullptr);
@@ -1551,6 +2335,126 @@ TEST_F(MacroRunTest, AMailStepSendsWithItsOptionsAndMessage) {
 // A schema change reaches the texts of a Mail step's record: each
 // reference follows its field's remap link (a field without one becomes
 // the missing-field id); references stay references.
+// The mail dialogs as the Mail page sees them: defining marks the message
+// (it routes) and chooses options; messages are the files subsystem's own.
+struct DefiningMail : RecordingMail {
+    explicit DefiningMail(app::FilesServices* files) : real(files) {}
+    bool OffersMailRecords() const override { return true; }
+    files::MailMessage* MailNewMessage() override { return real->MailNewMessage(); }
+    void MailDeleteMessage(files::MailMessage* m) override { real->MailDeleteMessage(m); }
+    void MailParamsCopy(files::MailMessage* to, const files::MailMessage* from) override { real->MailParamsCopy(to, from); }
+    int MailDefineMessage(uint32_t* flags, files::MailMessage* message) override {
+        ++defined;
+        if (!confirm) return 0;
+        *flags = 0x4 | 0x8;
+        message->routeFlag = 1;
+        return 1;
+    }
+    app::FilesServices* real;
+    int defined = 0;
+    bool confirm = true;
+};
+
+TEST_F(StepPageTest, AMailStepSendsTheMessageDefinedOnItsPage) {
+    const app::Neighbours saved = app::Neighbour();
+    files::InstallFilesServices();
+    DefiningMail mail(app::Neighbour().files);
+    app::Neighbours n = app::Neighbour();
+    n.files = &mail;
+    app::InstallNeighbours(n);
+    bool kept = false;
+    const Defined defined = DefineOne("Mailing", kStepMail, [&](HWND d) {
+        mail.confirm = false;
+        Notify(PageItem(d, 520), BN_CLICKED);
+        kept = RadioChecked(d, 510);
+        mail.confirm = true;
+        Notify(PageItem(d, 520), BN_CLICKED);
+        kept = !kept && RadioChecked(d, 510);
+    });
+    ASSERT_TRUE(defined.taken);
+    EXPECT_EQ(mail.defined, 2);
+    EXPECT_TRUE(kept) << "a cancelled definition keeps asking; a confirmed one keeps the message";
+    const MacStep& step = defined.macro->steps[0];
+    EXPECT_EQ(step.option, 0x4u | 0x8u);
+    ASSERT_NE(step.mail, nullptr);
+    EXPECT_EQ(step.mail->routeFlag, 1u);
+    EXPECT_EQ(RunByName("Mailing"), 0);
+    ASSERT_EQ(mail.sent.size(), 1u);
+    EXPECT_EQ(mail.sent[0].first, 0x4u | 0x8u);
+    ASSERT_NE(mail.sent[0].second, nullptr);
+    EXPECT_EQ(mail.sent[0].second->routeFlag, 1u) << "the run sends the kept message";
+    // Asking again drops the kept message.
+    const int number = array_->FindByName("Mailing");
+    platform::AnswerDialog(kMacroDefineDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                    SendMessageA(PageItem(d, 510), BM_SETCHECK, BST_UNCHECKED, 0);
+                                                    SendMessageA(PageItem(d, 500), BM_SETCHECK, BST_CHECKED, 0);
+                                                    Notify(PageItem(d, 500), BN_CLICKED);
+                                                }),
+                                                platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(MacEditMacro(doc_, number, nullptr), number);
+    array_ = MacArray(doc_);
+    const MacStep& asking = array_->At(number)->steps[0];
+    EXPECT_EQ(asking.option, 0u);
+    EXPECT_EQ(asking.mail, nullptr);
+    array_->macros.erase(array_->macros.begin() + number);
+    app::InstallNeighbours(saved);
+}
+
+// The groupware database chooser as the Replicate page and the run see it.
+struct ChoosingDatabases : app::FilesServices {
+    struct Call {
+        uint16_t options;
+        uint16_t show;
+        std::string first, second;
+    };
+    std::vector<Call> calls;
+    uint16_t answer = 0x0203;
+    uint16_t VorloChooseDatabase(uint16_t options, uint16_t show, std::string* first, std::string* second) override {
+        calls.push_back({options, show, *first, *second});
+        if (show && answer) {
+            *first = "sales.nsf";
+            *second = "hub/sales.nsf";
+        }
+        return answer;
+    }
+};
+
+TEST_F(StepPageTest, AReplicateStepKeepsTheChosenDatabasesAndReplicatesWithoutAsking) {
+    const app::Neighbours saved = app::Neighbour();
+    ChoosingDatabases databases;
+    app::Neighbours n = app::Neighbour();
+    n.files = &databases;
+    app::InstallNeighbours(n);
+    bool chosenAfterCancel = true, chosenAfterOk = false;
+    const Defined defined = DefineOne("Replicas", kStepReplicate, [&](HWND d) {
+        databases.answer = 0;
+        Notify(PageItem(d, 520), BN_CLICKED);
+        chosenAfterCancel = RadioChecked(d, 510);
+        databases.answer = 0x0203;
+        Notify(PageItem(d, 520), BN_CLICKED);
+        chosenAfterOk = RadioChecked(d, 510);
+    });
+    ASSERT_TRUE(defined.taken);
+    EXPECT_FALSE(chosenAfterCancel);
+    EXPECT_TRUE(chosenAfterOk);
+    const MacStep& step = defined.macro->steps[0];
+    EXPECT_EQ(step.extra & 0xFFFF, 0x0203u);
+    EXPECT_EQ(step.valueText.value_or(""), "sales.nsf");
+    EXPECT_EQ(step.optionText.value_or(""), "hub/sales.nsf");
+    ASSERT_EQ(databases.calls.size(), 2u);
+    EXPECT_EQ(databases.calls[0].show, 1);
+    databases.calls.clear();
+    // Run with the ask bit set in the kept options: it replicates without asking.
+    array_->At(array_->FindByName("Replicas"))->steps[0].extra = 0x4203;
+    EXPECT_EQ(RunByName("Replicas"), 0);
+    ASSERT_EQ(databases.calls.size(), 1u);
+    EXPECT_EQ(databases.calls[0].options, 0x0203);
+    EXPECT_EQ(databases.calls[0].show, 0);
+    EXPECT_EQ(databases.calls[0].first, "sales.nsf");
+    EXPECT_EQ(databases.calls[0].second, "hub/sales.nsf");
+    app::InstallNeighbours(saved);
+}
+
 TEST_F(MacroRunTest, ASchemaChangeFollowsTheFieldReferencesOfAMailStep) {
     const app::Neighbours saved = app::Neighbour();
     files::InstallFilesServices();

@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/testing/test_paths.h"
 #include "program_on_xvfb.h"
@@ -53,8 +55,10 @@ protected:
         Run("DISPLAY=" + server.Display() + " timeout 10 import -window root macros-xvfb-" + name + ".png");
     }
     // Starts the program on the document; true when it was opened.
-    bool Open(DrivenProgram& program) {
-        if (!program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", document.string()}, Environment()))
+    bool Open(DrivenProgram& program, const std::vector<std::string>& extraEnvironment = {}) {
+        std::vector<std::string> environment = Environment();
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        if (!program.Start({test_paths::Path("VELLOMAR_PROGRAM"), "-Q", document.string()}, environment))
             return false;
         if (!program.WaitLine("frame ready")) return false;
         const auto opened = program.WaitLine("document open");
@@ -238,6 +242,85 @@ TEST_F(MacrosOnXvfb, ANewMacroDefinedInTheDialogIsStoredAndRuns) {
     EXPECT_TRUE(std::none_of(seen.begin() + static_cast<std::ptrdiff_t>(runBegins), seen.end(),
                              [](const std::string& line) { return line.starts_with("browse command "); }))
         << "the run moved a record: the new macro was not the one run";
+    MenuKeys(program, "alt+f", "s");
+    Quit(program);
+}
+
+// A macro built in the definition window with the mouse and keys: its View
+// step; a Find step whose find is typed into the view (ID 2, Enter); a
+// Message step titled with a field of the record; a Dial step of the ID.
+// Stored with OK and run from the Macros dialog, the box carries the found
+// record's customer, the found set holds that one record, and a recording
+// xdg-open on PATH is handed "tel:2".
+TEST_F(MacrosOnXvfb, AFindByExampleAMessageAndADialDefinedInTheWindowRunWithTheFoundRecord) {
+    // A desktop dialer that notes the link it is handed.
+    const fs::path bin = home / "bin";
+    fs::create_directories(bin);
+    const fs::path dialed = home / "dialed";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << dialed.string() << "\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    DrivenProgram program;
+    ASSERT_TRUE(Open(program, {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")}))
+        << "the document did not open";
+    StartUpMacroRuns(program, "11-startup-box");
+    if (HasFatalFailure()) return;
+    MenuKeys(program, "alt+t", "d");
+    ASSERT_TRUE(x.AwaitFocus("Macros")) << "no Macros dialog";
+    ASSERT_EQ(x.Key("alt+n"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Define Macro")) << "New opened no definition";
+    const auto window = x.WindowRect("Define Macro");
+    ASSERT_TRUE(window.has_value());
+    // Places in the window: the page's dialog units are 1.5 by 1.625
+    // pixels, the client area 2 by 20 pixels into the window; grid rows
+    // are 18 pixels high from 82.
+    const auto at = [&](long dx, long dy) { return x.Click(window->left + dx, window->top + dy); };
+    const auto typeIntoRow = [&](long row, const char* typeName) {
+        ASSERT_EQ(at(65, 82 + 18 * row), 0);
+        ASSERT_EQ(x.Key("F2"), 0);
+        ASSERT_EQ(x.Tool({"type", typeName}), 0);
+    };
+    typeIntoRow(1, "fi");
+    // Run a stored find, a new one, typed into the view.
+    ASSERT_EQ(at(330, 83), 0);
+    ASSERT_EQ(at(486, 111), 0);
+    ASSERT_TRUE(Await([&] { return !x.FocusOn("Define Macro"); })) << "New asked nothing";
+    Shot("12-how-new-find");
+    ASSERT_EQ(x.Key("alt+t"), 0);
+    ASSERT_TRUE(Await([&] { return !x.Named("Define Macro"); })) << "the definition did not step aside";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Tool({"type", "2"}), 0);
+    Shot("13-find-request");
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Define Macro")) << "Enter did not go back to the definition";
+    typeIntoRow(2, "mes");
+    ASSERT_EQ(at(382, 79), 0);
+    ASSERT_EQ(x.Key("ctrl+End"), 0);
+    ASSERT_EQ(x.Tool({"type", " <<10002>>"}), 0);
+    Shot("14-message-step");
+    // Dial: the page offers the table's first field, ID.
+    typeIntoRow(3, "di");
+    ASSERT_EQ(at(465, 329), 0);
+    ASSERT_TRUE(x.AwaitFocus("Macros")) << "OK did not store the macro";
+    ASSERT_EQ(x.Key("End"), 0);
+    program.Drain();
+    ASSERT_EQ(x.Key("alt+r"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Message Customer 2")) << "no box titled with the found record's customer";
+    Shot("15-message-box");
+    ASSERT_EQ(x.Key("Return"), 0);
+    const auto ended = program.WaitLine("macro run ended ");
+    EXPECT_EQ(ended.value_or("<no run>"), "macro run ended 0");
+    ASSERT_TRUE(Await([&] { return fs::exists(dialed) && fs::file_size(dialed) > 0; })) << "nothing was dialed";
+    std::ifstream dialedIn(dialed);
+    std::string link;
+    std::getline(dialedIn, link);
+    EXPECT_EQ(link, "tel:2") << "the found record's ID as one argument";
+    // The found set's last record is its first: one record was found.
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    program.Drain();
+    ASSERT_EQ(x.Key("ctrl+End"), 0);
+    const auto last = program.WaitLine("browse command 4412 ");
+    EXPECT_EQ(last.value_or("<no move>"), "browse command 4412 result 1 record 1");
     MenuKeys(program, "alt+f", "s");
     Quit(program);
 }

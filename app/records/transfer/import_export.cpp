@@ -731,7 +731,14 @@ int TransferServicesImpl::TblImport(void* importRecord, int mode) {
         ImportParamsFree(std::move(params));
         return result;
     }
-    if (mode != 0) return ImportEditInDialog(app::CurrentView().document, static_cast<ImportParams*>(importRecord));
+    if (mode != 0) {
+        // The step editor: a record that names no file yet has the user
+        // pick one first, as the Import command does.
+        auto* params = static_cast<ImportParams*>(importRecord);
+        if (!params->source.tableSpec.name[0] && (!installedPicker || !installedPicker(&params->source, &params->format)))
+            return 0;
+        return ImportEditInDialog(app::CurrentView().document, params);
+    }
     return ImportRecords(app::CurrentView().document, static_cast<ImportParams*>(importRecord), mode);
 }
 

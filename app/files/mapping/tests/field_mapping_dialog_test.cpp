@@ -567,6 +567,17 @@ TEST_F(MappingDialog, TheImportCommandPicksLaysOutLinesUpAndImports) {
     platform::AnswerDialog(FILEOPENORD, {DialogStep::Press(IDCANCEL)});
     EXPECT_EQ(services.TblImport(nullptr, 1), 0);
 
+    // A macro step's settings that name no file yet: the user picks one
+    // first; the record takes the choice and nothing is imported.
+    auto stepSettings = transfer::ImportParamsCreate(doc->segment);
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kFileType, delimitedEntry),
+                                         DialogStep::SetText(kFileName, semicolons), DialogStep::Press(IDOK)});
+    platform::AnswerDialog(IDD_DELIMITER, {DialogStep::Press(IDOK)});
+    platform::AnswerDialog(files::kMappingTemplate, {DialogStep::Press(IDOK)});
+    EXPECT_EQ(services.TblImport(stepSettings.get(), 1), 1);
+    EXPECT_STREQ(transfer::ImportParamsPath(stepSettings.get()), semicolons.c_str());
+    transfer::ImportParamsFree(std::move(stepSettings));
+
     bool semicolonProposed = false;
     platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kFileType, delimitedEntry),
                                          DialogStep::SetText(kFileName, semicolons), DialogStep::Press(IDOK)});

@@ -24,6 +24,7 @@
 #include "script_program.h"
 #include "script_registry.h"
 #include "script_run.h"
+#include "script_schema.h"
 #include "script_storage.h"
 #include "script_tables.h"
 #include "script_yield.h"
@@ -408,6 +409,7 @@ void ScrInstallDocumentScripts() {
     application.createTable = &CreateTableFromScript;
     application.deleteTable = &DeleteTableFromScript;
     SetScrApplicationServices(application);
+    ScrInstallSchemaServices(&CurrentDocument);
 }
 
 }  // namespace app::script

@@ -18,6 +18,7 @@
 #include "script_document.h"
 #include "script_members.h"
 #include "script_registry.h"
+#include "script_table.h"
 #include "script_windows.h"
 #include "str_helpers.h"
 
@@ -278,6 +279,7 @@ void ScrInstallObjectClassProcs() {
     SetScriptClassProc(kClassAppWindow, &ScrAppWindowClassProc);
     SetScriptClassProc(kClassApplication, &ScrApplicationClassProc);
     SetScriptClassProc(kClassDocument, &ScrDocumentClassProc);
+    SetScriptClassProc(kClassTable, &ScrTableClassProc);
     SetScriptClassProc(kClassColor, &ScrColorClassProc);
     SetScriptClassProc(kClassDocWindow, &ScrDocWindowClassProc);
     SetScriptClassProc(kClassCollection, &ScrCollectionClassProc);

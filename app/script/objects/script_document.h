@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "class_messages.h"
 #include "document_records.h"
@@ -47,6 +48,8 @@ public:
 private:
     uint32_t GetProperty(void* context, scriptengine::ScrPropertyBlock& get);
     uint32_t SetProperty(void* context, scriptengine::ScrPropertyBlock& set);
+    uint32_t CallMethod(void* context, uint32_t message, void** slot, scriptengine::ScrMethodBlock& call);
+    uint32_t GetTableByName(void* context, scriptengine::ScrMethodBlock& call);
     DocumentRecord* doc_;
     AScriptObject* globals_ = nullptr;
 };
@@ -65,6 +68,41 @@ public:
 private:
     AScriptDocument* owner_;
 };
+
+// The summary texts of a document's information.
+enum class ScrSummaryText { Author, Title, Description, Keywords };
+// The stamps of a document's information: minutes since the program's day
+// 0 (1 January of year 1 is day 1), and the revision count.
+struct ScrSummaryStamps {
+    uint32_t created = 0;
+    uint32_t modified = 0;
+    uint32_t revisions = 0;
+};
+
+// What the Document asks of the program; a null entry answers nothing (a
+// schema change: the failure status).
+struct ScrDocumentServices {
+    DocumentRecord* (*currentDocument)() = nullptr;
+    std::string (*summaryText)(DocumentRecord* doc, ScrSummaryText which) = nullptr;
+    void (*setSummaryText)(DocumentRecord* doc, ScrSummaryText which, const std::string& text) = nullptr;
+    ScrSummaryStamps (*summaryStamps)(DocumentRecord* doc) = nullptr;
+    void (*setSummaryStamps)(DocumentRecord* doc, const ScrSummaryStamps& stamps) = nullptr;
+    // The 1-based id of the table of that name (the name rules unquote
+    // it); 0 when none.
+    uint16_t (*findTable)(DocumentRecord* doc, const std::string& name) = nullptr;
+    // AddTable (TableName, DatabaseType, UserID, Password, Server),
+    // RemoveTable, AddJoin and RemoveJoin on the document: true when done.
+    bool (*addTable)(DocumentRecord* doc, const std::vector<std::string>& arguments) = nullptr;
+    bool (*removeTable)(DocumentRecord* doc, const std::string& name) = nullptr;
+    bool (*addJoin)(DocumentRecord* doc, const std::string& first, const std::string& second, int options) = nullptr;
+    bool (*removeJoin)(DocumentRecord* doc, const std::string& first, const std::string& second) = nullptr;
+};
+void SetScrDocumentServices(const ScrDocumentServices& services);
+
+// Minutes since the program's day 0 as a script date (days since 30
+// December 1899, the time of day the fraction), and back to the minute.
+double ScrMinutesToDate(uint32_t minutes);
+uint32_t ScrDateToMinutes(double date);
 
 // The document's wrapper, made (with its globals holder) when `make` is set
 // and it has none; null without a document.

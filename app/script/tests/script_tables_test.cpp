@@ -1,7 +1,9 @@
 // Tables a script makes and deletes through the real engine and dBASE
 // plug-in: CreateTable makes a table python3-dbf reads with its one field
 // "_index_", DeleteTable removes it; unknown types and tables that need a
-// connection are refused with the result alone.
+// connection are refused with the result alone. Scripts read a document's
+// tables and fields, change fields (python3-dbf reads the restructured
+// file), add and remove tables and joins.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,14 +12,87 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "open_document.h"
+#include "platform/testing/build_bundle.h"
 #include "platform/testing/python_session.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_user.h"
+#include "script_program.h"
+#include "script_procedures.h"
+#include "script_run.h"
+#include "script_schema.h"
 #include "script_tables.h"
+#include "shared_components.h"
+#include "view_context.h"
 
 namespace {
 
 using namespace app::script;
 
-class ScriptTables : public docopen_test::OpenThroughEngine {};
+class ScriptTables : public docopen_test::OpenThroughEngine {
+protected:
+    // A document over data/a/ORDERS.DBF (three records), current, with the
+    // script engine running.
+    DocumentRecord* OpenOrders() {
+        const std::string folder = platform::testing::BuildTreeBundleFolder();
+        app::SetSharedComponentFolder(folder.c_str());
+        // The host and the engine once a run, as in the program.
+        static const bool installed = [] {
+            InstallScriptHost();
+            ScrInstallDocumentScripts();
+            return true;
+        }();
+        // The engine stops with each test's main frame.
+        if (!installed || !ScrEnsureEngine()) return nullptr;
+        const std::string path = data + "/a/ORDERS.DBF";
+        if (!docopen::OpenDocumentFromFrame(path.c_str(), 0) || docopen::OpenDocuments().empty()) return nullptr;
+        DocumentRecord* doc = docopen::OpenDocuments().back().document;
+        app::CurrentView().document = doc;
+        RecordBoxes();
+        return doc;
+    }
+    // The texts of the message boxes: the script's (with a "|"), else the
+    // longest text of the box (a run error's message).
+    void RecordBoxes() {
+        texts().clear();
+        platform::ClearDialogAnswers();
+        const auto record = platform::DialogStep::Run([](HWND box) {
+            std::string text;
+            EnumChildWindows(
+                box,
+                [](HWND child, LPARAM found) {
+                    char buffer[512] = {};
+                    GetWindowTextA(child, buffer, sizeof buffer);
+                    std::string& text = *reinterpret_cast<std::string*>(found);
+                    const std::string seen = buffer;
+                    const bool scripts = seen.find('|') != std::string::npos;
+                    if (scripts || (text.find('|') == std::string::npos && seen.size() > text.size())) text = seen;
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&text));
+            texts().push_back(text);
+        });
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {record, platform::DialogStep::Press(IDOK)});
+    }
+    static std::vector<std::string>& texts() {
+        static std::vector<std::string> seen;
+        return seen;
+    }
+    // The structure python3-dbf reads, then each record's values.
+    std::vector<std::string> ReadWithDbf(const std::string& path) {
+        const std::string reader = data + "/read_structure.py";
+        std::ofstream(reader) << "import dbf, sys\n"
+                                 "t = dbf.Table(sys.argv[1]); t.open()\n"
+                                 "print('; '.join(t.structure()))\n"
+                                 "for r in t: print('|'.join(str(v).strip() for v in r))\n";
+        debian_python::PythonSession python;
+        int status = -1;
+        const std::string out = python.Run({reader, path}, &status, true);
+        EXPECT_EQ(status, 0) << out;
+        return debian_python::OutputLines(out);
+    }
+};
 
 TEST(ScriptTableTypes, NamesGiveTheirTypeCodes) {
     struct Case {
@@ -59,6 +134,127 @@ TEST_F(ScriptTables, CreateTableMakesATableOtherProgramsReadAndDeleteTableRemove
     EXPECT_FALSE(ScrDeleteTable(request)) << "nothing left to open";
     EXPECT_FALSE(ScrDeleteTable(ScrTableRequest{data + "/a/ORDERS.DBF", "no type", "", "", ""}));
     EXPECT_TRUE(std::filesystem::exists(data + "/a/ORDERS.DBF"));
+}
+
+// Number sizes: the integer part is the width, the fraction's digits the
+// decimals (never negative); texts take whole lengths; the other kinds
+// keep a size of their own.
+TEST(ScriptFieldSizes, SizesGiveWidthsAndDecimals) {
+    struct Case {
+        int type;
+        double size;
+        bool ok;
+        uint32_t width;
+        int32_t decimals;
+    } cases[] = {{0, 10.5, true, 10, 5}, {0, 8.25, false, 0, 0}, {0, 8.1, true, 8, 1},  {0, 5, true, 5, 0},
+                 {0, -1, false, 0, 0},   {0, 1e300, false, 0, 0}, {0, 21, false, 0, 0}, {1, 40, true, 40, -1},
+                 {1, 255, false, 0, 0},  {1, 0.5, false, 0, 0},   {2, 99, true, 8, -1}};
+    for (const Case& c : cases) {
+        uint32_t width = 0;
+        int32_t decimals = 0;
+        EXPECT_EQ(ScrFieldSizeOf(c.type, true, c.size, &width, &decimals), c.ok) << c.type << " " << c.size;
+        if (!c.ok) continue;
+        EXPECT_EQ(width, c.width) << c.size;
+        EXPECT_EQ(decimals, c.decimals) << c.size;
+    }
+    std::string checked;
+    for (const char* bad : {"", "a\tb", "\"x\"y\"", "0123456789012345678901234567890123"})
+        EXPECT_FALSE(ScrFieldNameAcceptable(bad, &checked)) << bad;
+    ASSERT_TRUE(ScrFieldNameAcceptable("\"NEW ONE\"", &checked));
+    EXPECT_EQ(checked, "NEW ONE");
+}
+
+// One document through a script engine's life (the engine stops with the
+// test's main frame).
+TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
+    ASSERT_NE(OpenOrders(), nullptr);
+    const std::string path = data + "/a/ORDERS.DBF";
+
+    // The tables and their fields as scripts read them: the record count
+    // python3-dbf wrote, names with and without quotes, types and sizes,
+    // and the errors of names that are not there.
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  Set d = CurrentApplication.ActiveDocument\n"
+        "  For Each t In d.Tables\n"
+        "    MessageBox t.TableName & \"|\" & t.NumRecords & \"|\" & t.NumFields & \"|\" & t.FileName & \"|\" & "
+        "TypeName(t.Parent)\n"
+        "  Next\n"
+        "  Set a = d.GetTableByName(\"orders\")\n"
+        "  Set b = d.GetTableByName(\"\"\"ORDERS\"\"\")\n"
+        "  n = a.FieldNames\n"
+        "  MessageBox b.TableName & \"|\" & n(0) & n(2) & \"|\" & UBound(n) & \"|\" & d.NumJoins\n"
+        "  MessageBox \"\" & (a.GetFieldType(\"ID\") = VlmNumber) & \"|\" & (a.GetFieldType(\"CUSTOMER\") = VlmText) & "
+        "\"|\" & a.GetFieldSize(\"CUSTOMER\") & \"|\" & a.GetFieldSize(\"AMOUNT\")\n"
+        "  On Error Resume Next\n"
+        "  Set c = d.GetTableByName(\"..\\ORDERS\")\n"
+        "  MessageBox \"table|\" & Err.Number\n"
+        "  Err.Clear\n"
+        "  x = a.GetFieldType(\"NONE\")\n"
+        "  MessageBox \"field|\" & Err.Number\n"
+        "  Err.Clear\n"
+        "  x = a.GetFieldFormula(\"ID\")\n"
+        "  MessageBox \"formula|\" & Err.Number\n"
+        "End Sub\n"));
+    ASSERT_EQ(texts().size(), 6u);
+    EXPECT_EQ(texts()[0], "ORDERS|3|3|ORDERS.DBF|Document");
+    EXPECT_EQ(texts()[1], "ORDERS|IDAMOUNT|2|0");
+    EXPECT_EQ(texts()[2], "True|True|20|-1");
+    EXPECT_EQ(texts()[3], "table|11015");
+    EXPECT_EQ(texts()[4], "field|11016");
+    EXPECT_EQ(texts()[5], "formula|11025");
+    // Not handled, the error stops the script with its text.
+    RecordBoxes();
+    EXPECT_FALSE(ScrRunScriptText("Sub Main\n"
+                                  "  Set t = CurrentApplication.ActiveDocument.GetTableByName(\"a/../ORDERS\")\n"
+                                  "  MessageBox \"not|reached\"\n"
+                                  "End Sub\n"));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"The document has no table of that name."}));
+
+    // CreateField, ModifyField and DeleteField restructure the file:
+    // python3-dbf reads the new structure with the records kept. Refused
+    // changes (a name taken or not acceptable, a size out of range,
+    // shrinking or changing the kind without ForceDestroy) answer False and
+    // leave the file as it was.
+    RecordBoxes();
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  Set t = CurrentApplication.ActiveDocument.GetTableByName(\"ORDERS\")\n"
+        "  MessageBox t.CreateField(\"ID\", VlmText, 5) & \"|\" & t.CreateField(\"N123456789012345678901234567890123456789\", VlmText, 5) & "
+        "\"|\" & t.CreateField(\"A\" & Chr(9), VlmText, 5) & \"|\" & t.CreateField(\"\"\"A\"\"B\"\"\", VlmText, 5) & "
+        "\"|\" & t.CreateField(\"S\", VlmText, -1) & \"|\" & t.CreateField(\"S\", VlmNumber, 1e300) & \"|\" & "
+        "t.CreateField(\"S\", 12345) & \"|\" & t.NumFields\n"
+        "End Sub\n"));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"0|0|0|0|0|0|0|3"}));
+    const std::vector<std::string> before = ReadWithDbf(path);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before[0], "id N(5,0); customer C(20); amount N(8,2)");
+
+    RecordBoxes();
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  Set t = CurrentApplication.ActiveDocument.GetTableByName(\"ORDERS\")\n"
+        "  MessageBox t.CreateField(\"NOTE\", VlmText, 30) & \"|\" & t.CreateField(\"PRICE\", VlmNumber, 10.5)\n"
+        "  MessageBox t.ModifyField(\"CUSTOMER\", \"\", VlmText, 10) & \"|\" & t.ModifyField(\"NOTE\", , VlmNumber) & "
+        "\"|\" & t.ModifyField(\"CUSTOMER\", \"NOTE\") & \"|\" & t.ModifyField(\"CUSTOMER\", \"CLIENT\", VlmText, 40)\n"
+        "  MessageBox t.DeleteField(\"AMOUNT\") & \"|\" & t.DeleteField(\"AMOUNT\") & \"|\" & t.NumFields & \"|\" & "
+        "t.GetFieldSize(\"CLIENT\")\n"
+        "End Sub\n"));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"-1|-1", "0|0|0|-1", "-1|0|4|40"}));
+    const std::vector<std::string> after = ReadWithDbf(path);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[0], "id N(5,0); client C(40); note C(30); price N(16,5)");
+    EXPECT_EQ(after[1].substr(0, 13), "1|Customer 1|") << "the records stay";
+
+    // Shrinking with ForceDestroy is applied.
+    RecordBoxes();
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  Set t = CurrentApplication.ActiveDocument.GetTableByName(\"ORDERS\")\n"
+        "  MessageBox t.ModifyField(\"CLIENT\", \"\", VlmText, 8, , , True) & \"|\" & t.GetFieldSize(\"CLIENT\")\n"
+        "End Sub\n"));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"-1|8"}));
+    EXPECT_EQ(ReadWithDbf(path)[0], "id N(5,0); client C(8); note C(30); price N(16,5)");
 }
 
 }  // namespace

@@ -285,10 +285,10 @@ bool ScrAddJoin(DocumentRecord* doc, const std::string& first, const std::string
     if (!doc || !ResolveJoinEnd(doc, first, &a) || !ResolveJoinEnd(doc, second, &b) || a.table == b.table) return false;
     uint16_t n = docopen::TblFindLinkIndex(doc, a.table, b.table);
     if (n) {
-        // A pair may not repeat, nor share a field with another pair.
-        for (uint16_t i = 0;; ++i) {
+        // A pair may not repeat, nor share a field with another pair
+        // (pairs count from 1).
+        for (uint16_t i = 1; i <= joins::JoinFieldCount(doc, n); ++i) {
             uint32_t x = 0, y = 0;
-            if (i >= joins::JoinFieldCount(doc, n)) break;
             if (joins::JoinGetFieldPair(doc, n, i, &x, &y) != 0) continue;
             if (SamePair(x, y, a.field, b.field) || x == a.field || y == a.field || x == b.field || y == b.field)
                 return false;
@@ -317,7 +317,7 @@ bool ScrRemoveJoin(DocumentRecord* doc, const std::string& first, const std::str
     const uint16_t n = docopen::TblFindLinkIndex(doc, a.table, b.table);
     if (!n) return false;
     bool found = false;
-    for (uint16_t i = 0; i < joins::JoinFieldCount(doc, n); ++i) {
+    for (uint16_t i = 1; i <= joins::JoinFieldCount(doc, n); ++i) {
         uint32_t x = 0, y = 0;
         if (joins::JoinGetFieldPair(doc, n, i, &x, &y) == 0 && SamePair(x, y, a.field, b.field)) {
             joins::JoinClearFieldPair(doc, n, i);

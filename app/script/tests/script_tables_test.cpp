@@ -255,6 +255,68 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
         "End Sub\n"));
     EXPECT_EQ(texts(), (std::vector<std::string>{"-1|8"}));
     EXPECT_EQ(ReadWithDbf(path)[0], "id N(5,0); client C(8); note C(30); price N(16,5)");
+
+    // Tables and joins of the current document: a one-table document keeps
+    // its table; a table python3-dbf reads is added with its records; a
+    // join within one table, a repeated one and a joined table's removal
+    // fail with status 65535 alone (the document unchanged).
+    ASSERT_TRUE(ScrCreateTable(ScrTableRequest{data + "/a/newt.dbf", "dBASE III+", "", "", ""}));
+    RecordBoxes();
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  Set d = CurrentApplication.ActiveDocument\n"
+        "  On Error Resume Next\n"
+        "  d.RemoveTable \"ORDERS\"\n"
+        "  MessageBox \"one|\" & Err.Number & \"|\" & d.NumTables\n"
+        "  Err.Clear\n"
+        "  d.AddTable \"nothere.dbf\", \"dBASE III+\", \"\", \"\", \"\"\n"
+        "  a = Err.Number\n"
+        "  Err.Clear\n"
+        "  d.AddTable \"newt.dbf\", \"dBASE III+\", \"me\", \"secret\", \"\"\n"
+        "  b = Err.Number\n"
+        "  Err.Clear\n"
+        "  d.AddTable \"newt.dbf\", \"dBASE III+\", \"\", \"\", \"\"\n"
+        "  Set n = d.GetTableByName(\"NEWT\")\n"
+        "  MessageBox \"added|\" & a & \"|\" & b & \"|\" & Err.Number & \"|\" & d.NumTables & \"|\" & n.NumRecords & "
+        "\"|\" & n.DeleteField(\"_INDEX_\")\n"
+        "  d.AddJoin \"ORDERS.ID\", \"NEWT._index_\", 0\n"
+        "  a = Err.Number\n"
+        "  Err.Clear\n"
+        "  d.AddJoin \"ORDERS.ID\", \"NEWT._index_\", 0\n"
+        "  b = Err.Number\n"
+        "  Err.Clear\n"
+        "  d.AddJoin \"ORDERS.ID\", \"ORDERS.CLIENT\", 0\n"
+        "  c = Err.Number\n"
+        "  Err.Clear\n"
+        "  d.RemoveTable \"NEWT\"\n"
+        "  j = d.JoinsInternal\n"
+        "  MessageBox \"joined|\" & a & \"|\" & b & \"|\" & c & \"|\" & Err.Number & \"|\" & d.NumJoins & \"|\" & "
+        "j(0) & j(1) & j(2) & j(3) & j(4) & \"|\" & UBound(j)\n"
+        "  Err.Clear\n"
+        "  d.RemoveJoin \"NEWT._index_\", \"ORDERS.ID\"\n"
+        "  a = Err.Number\n"
+        "  d.RemoveTable \"NEWT\"\n"
+        "  MessageBox \"removed|\" & a & \"|\" & Err.Number & \"|\" & d.NumJoins & \"|\" & d.NumTables\n"
+        "End Sub\n"));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"one|65535|1", "added|65535|65535|0|2|0|0",
+                                                 "joined|0|65535|65535|65535|1|011ID_INDEX_|4", "removed|0|0|0|1"}));
+
+    // The document's information: texts, the last change to the minute,
+    // the modified flag.
+    RecordBoxes();
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  Set d = CurrentApplication.ActiveDocument\n"
+        "  d.Author = \"Ann\"\n"
+        "  d.Title = \"Orders\"\n"
+        "  d.Keywords = \"a, b\"\n"
+        "  d.LastModified = DateSerial(2024, 3, 5) + (13 * 60 + 45.5) / 1440\n"
+        "  t = d.LastModified\n"
+        "  d.Modified = 0\n"
+        "  MessageBox d.Author & \"|\" & d.Title & \"|\" & d.Keywords & \"|\" & d.Description & \"|\" & Year(t) & \"-\" & "
+        "Month(t) & \"-\" & Day(t) & \" \" & Hour(t) & \":\" & Minute(t) & \":\" & Second(t) & \"|\" & d.Modified\n"
+        "End Sub\n"));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Ann|Orders|a, b||2024-3-5 13:45:0|0"}));
 }
 
 }  // namespace

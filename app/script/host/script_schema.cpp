@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apply_definitions.h"
+#include "calc_fields.h"
 #include "calc_order.h"
 #include "definition_rules.h"
 #include "doc_info.h"
@@ -16,6 +17,7 @@
 #include "formula_block.h"
 #include "formulas.h"
 #include "joins.h"
+#include "message_box.h"
 #include "join_lookup.h"
 #include "names.h"
 #include "neighbour_records.h"
@@ -38,6 +40,9 @@ namespace {
 constexpr uint32_t kDataNumber = 0, kDataText = 1;
 constexpr size_t kFieldNameMax = 32;
 constexpr uint32_t kDocChanged = 0x02;
+// The low bit of the document's modified flags, set with kDocChanged when a
+// script changes its calculated fields.
+constexpr uint32_t kDocFirstChangeBit = 0x01;
 // Widths of a number field: at most 20 digits; a number without a size
 // gets 10.
 constexpr uint32_t kNumberWidthMax = 20, kNumberWidthDefault = 10;
@@ -242,6 +247,30 @@ bool ScrDeleteField(DocumentRecord* doc, uint16_t tableId, const std::string& na
     schemaops::FldDeleteFromDoc(work, id);
     copy.Apply();
     return !TableHoldsField(doc, tableId, name);
+}
+
+bool ScrCreateCalcField(DocumentRecord* doc, const std::string& name, const std::string& formula) {
+    std::string checked;
+    if (!doc || !ScrFieldNameAcceptable(name, &checked) || FieldNamedIn(doc, kTableCalculated, checked) ||
+        formula.empty())
+        return false;
+    uint8_t* block = nullptr;
+    if (schema::FormulaCompile(formula.c_str(), doc, 1, 0, &block) != 0 || !block) return false;
+    if (!schemaops::CalcFieldCreate(doc, checked.c_str(), block, 0)) {
+        schema::FormulaFree(block);
+        app::FatalMessageBox(3);
+        return false;
+    }
+    doc->flags |= kDocChanged | kDocFirstChangeBit;
+    return true;
+}
+
+bool ScrDeleteCalcField(DocumentRecord* doc, const std::string& name) {
+    const uint32_t id = doc ? FieldNamedIn(doc, kTableCalculated, name) : 0;
+    if (!id || FieldIdTable(id) != kTableCalculated) return false;
+    if (!ScrDeleteField(doc, kTableCalculated, name)) return false;
+    doc->flags |= kDocChanged | kDocFirstChangeBit;
+    return true;
 }
 
 namespace {
@@ -450,6 +479,8 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     documents.removeTable = &ScrRemoveTable;
     documents.addJoin = &ScrAddJoin;
     documents.removeJoin = &ScrRemoveJoin;
+    documents.createCalcField = &ScrCreateCalcField;
+    documents.deleteCalcField = &ScrDeleteCalcField;
     SetScrDocumentServices(documents);
 }
 

@@ -23,6 +23,11 @@ bool ScrCreateField(DocumentRecord* doc, uint16_t tableId, const ScrFieldChange&
 bool ScrModifyField(DocumentRecord* doc, uint16_t tableId, const ScrFieldChange& change);
 bool ScrDeleteField(DocumentRecord* doc, uint16_t tableId, const std::string& name);
 
+// A calculated field of the document made from its formula, or deleted
+// (its placed instances with it).
+bool ScrCreateCalcField(DocumentRecord* doc, const std::string& name, const std::string& formula);
+bool ScrDeleteCalcField(DocumentRecord* doc, const std::string& name);
+
 // Joins between two "table.field" names of the document: AddJoin's options
 // give the first table's join option in bits 0-1, the second's in 2-3.
 bool ScrAddJoin(DocumentRecord* doc, const std::string& first, const std::string& second, int options);

@@ -41,6 +41,8 @@ enum DocumentProperty : uint32_t {
 };
 enum DocumentMethod : uint32_t {
     kDocGetTableByName = 40001,
+    kDocCreateCalcField = 40003,
+    kDocDeleteCalcField = 40004,
     kDocAddTable = 40006,
     kDocRemoveTable = 40007,
     kDocAddJoin = 40008,
@@ -255,6 +257,19 @@ uint32_t AScriptDocument::CallMethod(void* context, uint32_t message, void** slo
     const uint32_t method = call.id & ~kMethodMark;
     switch (method) {
     case kDocGetTableByName: return GetTableByName(context, call);
+    case kDocCreateCalcField:
+    case kDocDeleteCalcField: {
+        // Failure shows only in the result: -1 done, 0 not.
+        if (!call.records) return 0;
+        const auto text = [&](uint16_t i) { return i < call.count ? ScrArgumentText(call.records[1 + i]) : std::string(); };
+        bool done = false;
+        if (doc_ && method == kDocCreateCalcField)
+            done = DocumentServices().createCalcField && DocumentServices().createCalcField(doc_, text(0), text(1));
+        else if (doc_)
+            done = DocumentServices().deleteCalcField && DocumentServices().deleteCalcField(doc_, text(0));
+        SetDocumentInteger(call.records, done ? -1 : 0);
+        return 0;
+    }
     case kDocAddTable:
     case kDocRemoveTable:
     case kDocAddJoin:

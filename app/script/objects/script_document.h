@@ -96,6 +96,9 @@ struct ScrDocumentServices {
     bool (*removeTable)(DocumentRecord* doc, const std::string& name) = nullptr;
     bool (*addJoin)(DocumentRecord* doc, const std::string& first, const std::string& second, int options) = nullptr;
     bool (*removeJoin)(DocumentRecord* doc, const std::string& first, const std::string& second) = nullptr;
+    // CreateCalcField and DeleteCalcField on the document: true when done.
+    bool (*createCalcField)(DocumentRecord* doc, const std::string& name, const std::string& formula) = nullptr;
+    bool (*deleteCalcField)(DocumentRecord* doc, const std::string& name) = nullptr;
 };
 void SetScrDocumentServices(const ScrDocumentServices& services);
 

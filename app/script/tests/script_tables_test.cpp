@@ -317,6 +317,21 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
         "Month(t) & \"-\" & Day(t) & \" \" & Hour(t) & \":\" & Minute(t) & \":\" & Second(t) & \"|\" & d.Modified\n"
         "End Sub\n"));
     EXPECT_EQ(texts(), (std::vector<std::string>{"Ann|Orders|a, b||2024-3-5 13:45:0|0"}));
+
+    // Calculated fields: made from their formula (not from one that does
+    // not compile, nor twice), read through the calculated table, deleted.
+    RecordBoxes();
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  Set d = CurrentApplication.ActiveDocument\n"
+        "  MessageBox d.CreateCalcField(\"TWICE\", \"ID * 2\") & \"|\" & d.CreateCalcField(\"TWICE\", \"ID\") & \"|\" & "
+        "d.CreateCalcField(\"BAD\", \"ID +* \") & \"|\" & d.CalcTable.NumFields\n"
+        "  Set c = d.CalcTable\n"
+        "  MessageBox \"\" & (c.GetFieldType(\"TWICE\") = VlmCalculated) & \"|\" & TypeName(c.GetFieldType(\"TWICE\")) & \"|\" & "
+        "c.GetFieldSize(\"TWICE\") & \"|\" & c.GetFieldFormula(\"TWICE\")\n"
+        "  MessageBox d.DeleteCalcField(\"TWICE\") & \"|\" & d.DeleteCalcField(\"TWICE\") & \"|\" & c.NumFields\n"
+        "End Sub\n"));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"-1|0|0|1", "True|Long|-1|ID * 2", "-1|0|0"}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "script_document.h"
 #include "script_members.h"
 #include "script_registry.h"
+#include "script_style_values.h"
 #include "script_table.h"
 #include "script_windows.h"
 #include "str_helpers.h"
@@ -280,6 +281,8 @@ void ScrInstallObjectClassProcs() {
     SetScriptClassProc(kClassApplication, &ScrApplicationClassProc);
     SetScriptClassProc(kClassDocument, &ScrDocumentClassProc);
     SetScriptClassProc(kClassTable, &ScrTableClassProc);
+    for (int number : {kClassBackground, kClassBorder, kClassFont, kClassLineStyle})
+        SetScriptClassProc(number, &ScrStyleValueClassProc);
     SetScriptClassProc(kClassColor, &ScrColorClassProc);
     SetScriptClassProc(kClassDocWindow, &ScrDocWindowClassProc);
     SetScriptClassProc(kClassCollection, &ScrCollectionClassProc);

@@ -332,6 +332,26 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
         "  MessageBox d.DeleteCalcField(\"TWICE\") & \"|\" & d.DeleteCalcField(\"TWICE\") & \"|\" & c.NumFields\n"
         "End Sub\n"));
     EXPECT_EQ(texts(), (std::vector<std::string>{"-1|0|0|1", "True|Long|-1|ID * 2", "-1|0|0"}));
+
+    // A document opened with MakeVisible 0 has no window on screen; it is
+    // the current document after the open, as a shown one is.
+    RecordBoxes();
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  Set d = CurrentApplication.ActiveDocument\n"
+        "  Set o = CurrentApplication.OpenDocument(\"ORDERS.DBF\", \"" + data + "/b\", , , , 0)\n"
+        "  n = 0\n"
+        "  For Each x In CurrentApplication.Documents\n"
+        "    n = n + 1\n"
+        "  Next\n"
+        "  MessageBox \"hidden|\" & n & \"|\" & o.FullName & \"|\" & CurrentApplication.ActiveDocument.FullName\n"
+        "End Sub\n"));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"hidden|2|" + data + "/b/ORDERS.VLM|" + data + "/b/ORDERS.VLM"}));
+    ASSERT_EQ(docopen::OpenDocuments().size(), 2u);
+    // The frame is not shown here: the windows' own styles tell.
+    const auto shown = [](HWND window) { return (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0; };
+    EXPECT_TRUE(shown(docopen::OpenDocuments().front().window));
+    EXPECT_FALSE(shown(docopen::OpenDocuments().back().window));
 }
 
 }  // namespace

@@ -348,6 +348,19 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
         "End Sub\n"));
     EXPECT_EQ(texts(), (std::vector<std::string>{"hidden|2|" + data + "/b/ORDERS.VLM|" + data + "/b/ORDERS.VLM"}));
     ASSERT_EQ(docopen::OpenDocuments().size(), 2u);
+    // A damaged document is not opened: the open says why, the script gets
+    // error 53 and no document.
+    std::ofstream(data + "/a/BROKEN.VLM") << "not a document at all";
+    RecordBoxes();
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  On Error Resume Next\n"
+        "  Set o = CurrentApplication.OpenDocument(\"BROKEN.VLM\", \"" + data + "/a\")\n"
+        "  MessageBox \"damaged|\" & Err.Number & \"|\" & TypeName(o)\n"
+        "End Sub\n"));
+    ASSERT_EQ(texts().size(), 2u);
+    EXPECT_EQ(texts()[0].substr(0, 23), "No data source can open");
+    EXPECT_EQ(texts()[1], "damaged|53|Empty");
     // The frame is not shown here: the windows' own styles tell.
     const auto shown = [](HWND window) { return (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0; };
     EXPECT_TRUE(shown(docopen::OpenDocuments().front().window));

@@ -17,6 +17,9 @@
 #include "formula_block.h"
 #include "formulas.h"
 #include "joins.h"
+#include "layout/layouts.h"
+#include "open_document.h"
+#include "platform/win_user.h"
 #include "message_box.h"
 #include "join_lookup.h"
 #include "names.h"
@@ -420,6 +423,32 @@ void SetSummaryStamps(DocumentRecord* doc, const ScrSummaryStamps& stamps) {
     info->saves = stamps.revisions;
 }
 
+std::vector<std::string> LayoutNames(DocumentRecord* doc) {
+    std::vector<std::string> names;
+    for (uint32_t n = 0; n < views::DocLayoutCount(doc); ++n) {
+        char name[256] = {};
+        views::DocGetLayoutName(doc, n, name, sizeof name);
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+HWND FirstWindow(DocumentRecord* doc) {
+    for (const docopen::OpenDocument& open : docopen::OpenDocuments())
+        if (open.document == doc && IsWindow(open.window)) return open.window;
+    return nullptr;
+}
+
+// Shown (a hidden one too) and brought to the top.
+void ActivateDocument(DocumentRecord* doc) {
+    HWND window = FirstWindow(doc);
+    if (!window) return;
+    HWND client = GetParent(window);
+    ShowWindow(window, SW_SHOW);
+    if (IsIconic(window)) SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(window), 0);
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+}
+
 // AddTable without a connection: the table opened by its path (a bare
 // name in the document's folder) and attached as the document's last.
 bool AddTableToDocument(DocumentRecord* doc, const std::vector<std::string>& arguments) {
@@ -479,6 +508,9 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     documents.removeTable = &ScrRemoveTable;
     documents.addJoin = &ScrAddJoin;
     documents.removeJoin = &ScrRemoveJoin;
+    documents.layoutNames = &LayoutNames;
+    documents.firstWindow = &FirstWindow;
+    documents.activate = &ActivateDocument;
     documents.createCalcField = &ScrCreateCalcField;
     documents.deleteCalcField = &ScrDeleteCalcField;
     SetScrDocumentServices(documents);

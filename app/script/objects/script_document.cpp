@@ -8,6 +8,7 @@
 
 #include "class_protocol.h"
 #include "script_collection.h"
+#include "script_doc_window.h"
 #include "script_members.h"
 #include "script_registry.h"
 #include "script_table.h"
@@ -22,6 +23,7 @@ enum DocumentProperty : uint32_t {
     kDocNumTables = 40000,
     kDocTables = 40001,
     kDocNumJoins = 40002,
+    kDocNumViews = 40003,
     kDocModified = 40005,
     kDocDescription = 40006,
     kDocAuthor = 40007,
@@ -31,15 +33,18 @@ enum DocumentProperty : uint32_t {
     kDocNumRevisions = 40011,
     kDocParent = 40012,
     kDocName = 40013,
+    kDocWindow = 40016,
     kDocCalcTable = 40018,
     kDocVarTable = 40019,
     kDocFullName = 40020,
     kDocPath = 40021,
     kDocFileName = 40022,
     kDocJoinsInternal = 40024,
+    kDocAllViews = 40025,
     kDocTitle = 40026,
 };
 enum DocumentMethod : uint32_t {
+    kDocActivate = 40000,
     kDocGetTableByName = 40001,
     kDocCreateCalcField = 40003,
     kDocDeleteCalcField = 40004,
@@ -210,6 +215,18 @@ uint32_t AScriptDocument::GetProperty(void* context, ScrPropertyBlock& get) {
             ScrMakeObjectValue(table, record);
         return 0;
     case kDocJoinsInternal: ScrMakeStringArrayValue(context, JoinsInternal(doc_), record); return 0;
+    case kDocNumViews:
+    case kDocAllViews: {
+        const std::vector<std::string> names =
+            DocumentServices().layoutNames ? DocumentServices().layoutNames(doc_) : std::vector<std::string>{};
+        if (get.id == kDocNumViews) SetDocumentInteger(record, static_cast<int16_t>(names.size()));
+        else ScrMakeStringArrayValue(context, names, record);
+        return 0;
+    }
+    case kDocWindow:
+        if (HWND window = DocumentServices().firstWindow ? DocumentServices().firstWindow(doc_) : nullptr)
+            if (AScriptDocWindow* wrapper = ScrDocWindowWrapper(window, doc_, true)) ScrMakeObjectValue(wrapper, record);
+        return 0;
     case kDocCreateDate:
     case kDocLastModified:
     case kDocNumRevisions: {
@@ -257,6 +274,9 @@ uint32_t AScriptDocument::CallMethod(void* context, uint32_t message, void** slo
     const uint32_t method = call.id & ~kMethodMark;
     switch (method) {
     case kDocGetTableByName: return GetTableByName(context, call);
+    case kDocActivate:
+        if (doc_ && DocumentServices().activate) DocumentServices().activate(doc_);
+        return 0;
     case kDocCreateCalcField:
     case kDocDeleteCalcField: {
         // Failure shows only in the result: -1 done, 0 not.

@@ -12,6 +12,7 @@
 
 #include "class_messages.h"
 #include "document_records.h"
+#include "platform/win_types.h"
 #include "script_classes.h"
 #include "script_object.h"
 
@@ -96,6 +97,12 @@ struct ScrDocumentServices {
     bool (*removeTable)(DocumentRecord* doc, const std::string& name) = nullptr;
     bool (*addJoin)(DocumentRecord* doc, const std::string& first, const std::string& second, int options) = nullptr;
     bool (*removeJoin)(DocumentRecord* doc, const std::string& first, const std::string& second) = nullptr;
+    // The names of the document's layouts, in layout-list order.
+    std::vector<std::string> (*layoutNames)(DocumentRecord* doc) = nullptr;
+    // The first window showing the document (null: none); Activate shows
+    // it and brings it to the top.
+    HWND (*firstWindow)(DocumentRecord* doc) = nullptr;
+    void (*activate)(DocumentRecord* doc) = nullptr;
     // CreateCalcField and DeleteCalcField on the document: true when done.
     bool (*createCalcField)(DocumentRecord* doc, const std::string& name, const std::string& formula) = nullptr;
     bool (*deleteCalcField)(DocumentRecord* doc, const std::string& name) = nullptr;

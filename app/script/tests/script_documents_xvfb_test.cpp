@@ -115,7 +115,9 @@ constexpr char kBuildScript[] =
     "  For Each x In CurrentApplication.Documents\r\n"
     "    s = s & x.Name & \" \"\r\n"
     "  Next\r\n"
-    "  MessageBox s & made & \" \" & d.NumJoins & \" \" & d.GetTableByName(\"ITEMS\").NumRecords, 0, \"Documents\"\r\n"
+    "  v = d.AllViews\r\n"
+    "  s = s & made & \" \" & d.NumJoins & \" \" & d.GetTableByName(\"ITEMS\").NumRecords & \" \" & d.NumViews & \" \" & v(0)\r\n"
+    "  MessageBox s, 0, \"Documents: \" & s\r\n"
     "End Sub\r\n";
 
 TEST_F(ScriptDocumentsOnXvfb, AStartUpScriptAddsATableAFieldAndAJoinAndListsTheDocuments) {
@@ -132,9 +134,12 @@ TEST_F(ScriptDocumentsOnXvfb, AStartUpScriptAddsATableAFieldAndAJoinAndListsTheD
     Answer(program, "y", "7-question");
     if (HasFatalFailure()) return;
     ASSERT_TRUE(program.WaitLine("script procedure Build started")) << "the start-up procedure did not run";
-    ASSERT_TRUE(x.AwaitFocus("Documents")) << "no box listing the documents";
+    // The box's title lists the documents, the field made, the joins, the
+    // added table's records and the views.
+    const bool listed = x.AwaitFocus("Documents: ORDERS OTHER -1 1 3 2 Form 1");
     program.WaitLine("no such line", std::chrono::milliseconds(700));  // the box paints
     Shot("8-documents");
+    ASSERT_TRUE(listed) << "no box listing the documents";
     ASSERT_EQ(x.Key("Return"), 0);
     const auto ended = program.WaitLine("script procedure Build ended");
     EXPECT_EQ(ended.value_or("<not ended>"), "script procedure Build ended 0");

@@ -365,6 +365,19 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
     const auto shown = [](HWND window) { return (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0; };
     EXPECT_TRUE(shown(docopen::OpenDocuments().front().window));
     EXPECT_FALSE(shown(docopen::OpenDocuments().back().window));
+
+    // Each document's first window; Activate shows the hidden one.
+    RecordBoxes();
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  For Each x In CurrentApplication.Documents\n"
+        "    MessageBox \"window|\" & TypeName(x.Window)\n"
+        "    Set last = x\n"
+        "  Next\n"
+        "  last.Activate\n"
+        "End Sub\n"));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"window|DocWindow", "window|DocWindow"}));
+    EXPECT_TRUE(shown(docopen::OpenDocuments().back().window));
 }
 
 }  // namespace

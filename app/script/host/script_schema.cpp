@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apply_definitions.h"
+#include "auto_enter.h"
 #include "calc_fields.h"
 #include "calc_order.h"
 #include "definition_rules.h"
@@ -276,6 +277,67 @@ bool ScrDeleteCalcField(DocumentRecord* doc, const std::string& name) {
     return true;
 }
 
+bool ScrSetDefaultValue(DocumentRecord* doc, uint16_t tableId, const std::string& name, const ScrDefaultValue& value) {
+    if (!doc || !tableId || tableId == kTableCalculated || tableId == kTableVariable) return false;
+    WorkingCopy copy(doc);
+    DocumentRecord* work = copy.get();
+    const uint32_t id = work ? FieldNamedIn(work, tableId, name) : 0;
+    FieldRecord* field = id && schema::FieldIdIsOrdinary(id) ? schema::FldGetById(work, id) : nullptr;
+    TableRecord* table = field ? schema::DocGetTable(work, FieldIdTable(id)) : nullptr;
+    if (!field || !table) return false;
+    schema::AutoEnterRecord* record = nullptr;
+    if (value.kind == schema::kAutoCreationFormula || value.kind == schema::kAutoModificationFormula) {
+        uint8_t* formula = nullptr;
+        if (schema::FormulaCompile(value.text.c_str(), work, tableId, 0, &formula) != 0 || !formula) return false;
+        record = schema::AutoEnterNew(static_cast<uint8_t>(value.kind), formula, work->segment);
+        schema::FormulaFree(formula);
+    } else if (value.kind == schema::kAutoSerial) {
+        const uint32_t words[2] = {value.first, value.increment};
+        record = schema::AutoEnterNew(schema::kAutoSerial, words, work->segment);
+    } else if (value.kind == schema::kAutoData) {
+        record = schema::AutoEnterNew(schema::kAutoData, value.text.c_str(), work->segment);
+    } else if (value.kind > 0) {
+        record = schema::AutoEnterNew(static_cast<uint8_t>(value.kind), nullptr, work->segment);
+    }
+    if (value.kind > 0 && !record) return false;
+    if (!record) {
+        // None: the field's setting goes.
+        schema::AutoEnterFree(static_cast<schema::AutoEnterRecord*>(field->autoEnter));
+        field->autoEnter = nullptr;
+        field->optionFlags &= static_cast<uint16_t>(~schema::kFieldHasAutoEnter);
+    } else if (schema::AutoEnterBuild(table, record, field) != 0) {
+        schema::AutoEnterFree(record);
+        return false;
+    }
+    field->changedFlags |= schemaops::kFieldChanged;
+    copy.Apply();
+    ScrDefaultValue now;
+    return ScrDefaultValueOf(doc, tableId, name, &now) && now.kind == value.kind;
+}
+
+bool ScrDefaultValueOf(DocumentRecord* doc, uint16_t tableId, const std::string& name, ScrDefaultValue* value) {
+    const uint32_t id = doc && tableId ? FieldNamedIn(doc, tableId, name) : 0;
+    const FieldRecord* field = id ? schema::FldGetById(doc, id) : nullptr;
+    if (!field) return false;
+    *value = ScrDefaultValue{};
+    const auto* record = static_cast<const schema::AutoEnterRecord*>(field->autoEnter);
+    if (!record) return true;
+    value->kind = record->kind;
+    if (record->kind == schema::kAutoSerial) {
+        value->first = record->nextValue;
+        value->increment = record->increment;
+    } else if (record->kind == schema::kAutoData) {
+        value->text = record->text;
+    } else if ((record->kind == schema::kAutoCreationFormula || record->kind == schema::kAutoModificationFormula) &&
+               record->formula) {
+        std::string text(4096, '\0');
+        uint32_t room = static_cast<uint32_t>(text.size() - 1);
+        if (schema::FldFormulaText(FormulaCode(record->formula), doc, tableId, 0, &room, text.data()) == 0)
+            value->text = text.c_str();
+    }
+    return true;
+}
+
 namespace {
 
 struct JoinEnd {
@@ -496,6 +558,8 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     tables.createField = &ScrCreateField;
     tables.modifyField = &ScrModifyField;
     tables.deleteField = &ScrDeleteField;
+    tables.setDefault = &ScrSetDefaultValue;
+    tables.defaultOf = &ScrDefaultValueOf;
     SetScrTableServices(tables);
     ScrDocumentServices documents;
     documents.currentDocument = &SchemaCurrentDocument;

@@ -22,6 +22,11 @@ bool ScrFieldNameAcceptable(const std::string& name, std::string* checked);
 bool ScrCreateField(DocumentRecord* doc, uint16_t tableId, const ScrFieldChange& change);
 bool ScrModifyField(DocumentRecord* doc, uint16_t tableId, const ScrFieldChange& change);
 bool ScrDeleteField(DocumentRecord* doc, uint16_t tableId, const std::string& name);
+// A field's default value set on a working copy (a kind the field's type
+// cannot take, or a formula that does not compile, changes nothing), and
+// read from the document.
+bool ScrSetDefaultValue(DocumentRecord* doc, uint16_t tableId, const std::string& name, const ScrDefaultValue& value);
+bool ScrDefaultValueOf(DocumentRecord* doc, uint16_t tableId, const std::string& name, ScrDefaultValue* value);
 
 // A calculated field of the document made from its formula, or deleted
 // (its placed instances with it).

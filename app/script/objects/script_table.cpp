@@ -37,7 +37,18 @@ enum TableMethod : uint32_t {
     kTblCreateField = 45012,
     kTblModifyField = 45013,
     kTblDeleteField = 45014,
+    kTblGetDefaultValue = 45015,
+    kTblSetDefaultValue = 45016,
 };
+
+// Default-value constants: 0x3F100250 plus the auto-enter kind, as the
+// constants' names (VlmNothing, VlmPreviousRecord, VlmSerialNumber ...) say.
+constexpr int32_t kFirstDefaultConstant = 0x3F100250;
+constexpr const char* kDefaultKindNames[] = {"VlmNothing",         "VlmPreviousRecord",   "VlmSerialNumber",
+                                             "VlmCreationDate",    "VlmCreationTime",     "VlmData",
+                                             "VlmCreationFormula", "VlmModificationDate", "VlmModificationTime",
+                                             "VlmModificationFormula"};
+constexpr int kKindSerial = 2, kKindData = 5, kKindCreationFormula = 6, kKindModificationFormula = 9;
 
 // Document data types 0 to 6 and their kind constants.
 constexpr int32_t kTypeConstants[] = {kFieldConstNumber, kFieldConstText,    kFieldConstDate,   kFieldConstTime,
@@ -106,6 +117,15 @@ const FieldRecord* TableFieldOf(DocumentRecord* doc, uint32_t id) {
 }
 
 }  // namespace
+
+int ScrDefaultKindOf(int32_t constant) {
+    const int64_t at = static_cast<int64_t>(constant) - kFirstDefaultConstant;
+    return at >= 0 && at < static_cast<int64_t>(std::size(kDefaultKindNames)) ? static_cast<int>(at) : -1;
+}
+
+const char* ScrDefaultKindName(int kind) {
+    return kind >= 0 && kind < static_cast<int>(std::size(kDefaultKindNames)) ? kDefaultKindNames[kind] : kDefaultKindNames[0];
+}
 
 int32_t ScrFieldTypeConstant(uint32_t dataType) {
     const uint32_t type = dataType & 0xFFFF;
@@ -184,7 +204,9 @@ uint32_t AScriptTable::CallMethod(void* context, uint32_t message, void** slot, 
     case kTblGetFieldFormula:
     case kTblCreateField:
     case kTblModifyField:
-    case kTblDeleteField: break;
+    case kTblDeleteField:
+    case kTblGetDefaultValue:
+    case kTblSetDefaultValue: break;
     default: return ScrDispatchMessage(this, context, message, slot, &call);
     }
     if (!TableId()) {
@@ -192,6 +214,11 @@ uint32_t AScriptTable::CallMethod(void* context, uint32_t message, void** slot, 
         return 0;
     }
     if (!call.records) return 0;
+    if (method == kTblGetDefaultValue || method == kTblSetDefaultValue) {
+        const bool done = method == kTblSetDefaultValue ? SetDefaultValue(call) : GetDefaultValue(context, call);
+        SetTableResult(call.records, kRecInteger, done ? -1 : 0);
+        return 0;
+    }
     if (method == kTblCreateField || method == kTblModifyField || method == kTblDeleteField) {
         // False until the change is applied.
         const bool done = ChangeField(method, call);
@@ -294,6 +321,53 @@ bool AScriptTable::ChangeField(uint32_t method, ScrMethodBlock& call) {
     if (method == kTblModifyField && count > at && TableArgumentGiven(args[at])) change.forceDestroy = TableTruthArgument(args[at]);
     const auto run = method == kTblCreateField ? TableServices().createField : TableServices().modifyField;
     return run && run(doc_, TableId(), change);
+}
+
+// SetDefaultValue (FieldName, DefaultType, Option1, Option2): data needs
+// Option1, the formulas Option1, the serial number Option1 and Option2.
+bool AScriptTable::SetDefaultValue(ScrMethodBlock& call) {
+    ScrValueRecord* args = call.records + 1;
+    if (call.count < 2 || !TableServices().setDefault) return false;
+    ScrDefaultValue value;
+    value.kind = ScrDefaultKindOf(static_cast<int32_t>(ScrArgumentNumber(args[1])));
+    const bool first = call.count > 2 && TableArgumentGiven(args[2]);
+    const bool second = call.count > 3 && TableArgumentGiven(args[3]);
+    if (value.kind < 0) return false;
+    if (value.kind == kKindData || value.kind == kKindCreationFormula || value.kind == kKindModificationFormula) {
+        if (!first) return false;
+        value.text = TableArgument(args[2]).tag == kRecString ? ScrArgumentText(args[2])
+                                                                : std::to_string(ScrArgumentNumber(args[2]));
+    } else if (value.kind == kKindSerial) {
+        if (!first || !second) return false;
+        value.first = static_cast<uint32_t>(ScrArgumentNumber(args[2]));
+        value.increment = static_cast<uint32_t>(ScrArgumentNumber(args[3]));
+    }
+    return TableServices().setDefault(doc_, TableId(), ScrArgumentText(args[0]), value);
+}
+
+// GetDefaultValue (FieldName, DefaultValueType, Option1, Option2): the
+// kind's name, the serial number's two numbers (both asked for) or the
+// data or formula text (Option1 asked for), into the arguments passed by
+// reference.
+bool AScriptTable::GetDefaultValue(void* context, ScrMethodBlock& call) {
+    ScrValueRecord* args = call.records + 1;
+    ScrDefaultValue value;
+    if (call.count < 2 || !TableServices().defaultOf ||
+        !TableServices().defaultOf(doc_, TableId(), ScrArgumentText(args[0]), &value))
+        return false;
+    const bool first = call.count > 2 && TableArgumentGiven(args[2]);
+    const bool second = call.count > 3 && TableArgumentGiven(args[3]);
+    if (value.kind == kKindSerial && (!first || !second)) return false;
+    const bool texts = value.kind == kKindData || value.kind == kKindCreationFormula || value.kind == kKindModificationFormula;
+    if (texts && !first) return false;
+    ScrWriteTextArgument(context, args[1], ScrDefaultKindName(value.kind));
+    if (value.kind == kKindSerial) {
+        ScrWriteTextArgument(context, args[2], std::to_string(value.first));
+        ScrWriteTextArgument(context, args[3], std::to_string(value.increment));
+    } else if (texts) {
+        ScrWriteTextArgument(context, args[2], value.text);
+    }
+    return true;
 }
 
 AScriptTable* ScrWrapTable(DocumentRecord* doc, TableRecord* table) {

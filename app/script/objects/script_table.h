@@ -59,6 +59,18 @@ struct ScrFieldChange {
     bool forceDestroy = false;
 };
 
+// A field's default value (auto-enter setting) as scripts give and read it.
+struct ScrDefaultValue {
+    int kind = 0;
+    std::string text;       // data: the value; formulas: the formula text
+    uint32_t first = 0;     // serial number: the next number and the step
+    uint32_t increment = 0;
+};
+// The auto-enter kind of a default-value constant (VlmNothing ...
+// VlmSerialNumber); -1 for another value. The name a kind reads as.
+int ScrDefaultKindOf(int32_t constant);
+const char* ScrDefaultKindName(int kind);
+
 // The program's schema side of the Table's methods; a null entry answers
 // failure (field changes) or nothing.
 struct ScrTableServices {
@@ -72,6 +84,15 @@ struct ScrTableServices {
     bool (*createField)(DocumentRecord* doc, uint16_t tableId, const ScrFieldChange& change) = nullptr;
     bool (*modifyField)(DocumentRecord* doc, uint16_t tableId, const ScrFieldChange& change) = nullptr;
     bool (*deleteField)(DocumentRecord* doc, uint16_t tableId, const std::string& name) = nullptr;
+    // SetDefaultValue: the field's auto-enter setting of `kind` (0 none, 1
+    // previous record, 2 serial number, 3 creation date, 4 creation time, 5
+    // data, 6 creation formula, 7 modification date, 8 modification time, 9
+    // modification formula) with its values.
+    bool (*setDefault)(DocumentRecord* doc, uint16_t tableId, const std::string& name, const ScrDefaultValue& value) =
+        nullptr;
+    // The field's setting (kind 0 without one); false for a field not in the
+    // table.
+    bool (*defaultOf)(DocumentRecord* doc, uint16_t tableId, const std::string& name, ScrDefaultValue* value) = nullptr;
 };
 void SetScrTableServices(const ScrTableServices& services);
 const ScrTableServices& ScrTableServicesInUse();
@@ -104,6 +125,8 @@ private:
     uint32_t FieldOfArgument(void* context, scriptengine::ScrValueRecord& argument) const;
     uint32_t FieldInformation(void* context, uint32_t method, scriptengine::ScrMethodBlock& call);
     bool ChangeField(uint32_t method, scriptengine::ScrMethodBlock& call);
+    bool SetDefaultValue(scriptengine::ScrMethodBlock& call);
+    bool GetDefaultValue(void* context, scriptengine::ScrMethodBlock& call);
     DocumentRecord* doc_;
     TableRecord* table_;
 };

@@ -256,6 +256,33 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
     EXPECT_EQ(texts(), (std::vector<std::string>{"-1|8"}));
     EXPECT_EQ(ReadWithDbf(path)[0], "id N(5,0); client C(8); note C(30); price N(16,5)");
 
+    // Default values: set on a working copy (a kind the field's type cannot
+    // take, a serial number without its step or a field not there change
+    // nothing), read back by reference.
+    RecordBoxes();
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  Set t = CurrentApplication.ActiveDocument.GetTableByName(\"ORDERS\")\n"
+        "  a = t.SetDefaultValue(\"ID\", VlmSerialNumber, 100, 5)\n"
+        "  b = t.SetDefaultValue(\"NOTE\", VlmData, \"none yet\")\n"
+        "  c = t.SetDefaultValue(\"ID\", VlmCreationDate)\n"
+        "  d = t.SetDefaultValue(\"ID\", VlmSerialNumber, 100)\n"
+        "  e = t.SetDefaultValue(\"NOPE\", VlmData, \"x\")\n"
+        "  k = \"\"\n"
+        "  o1 = \"\"\n"
+        "  o2 = \"\"\n"
+        "  r = t.GetDefaultValue(\"ID\", k, o1, o2)\n"
+        "  MessageBox \"serial|\" & a & b & c & d & e & \"|\" & r & \"|\" & k & \"|\" & o1 & \"|\" & o2\n"
+        "  k = \"\"\n"
+        "  r = t.GetDefaultValue(\"ID\", k, o1)\n"
+        "  r2 = t.GetDefaultValue(\"NOTE\", k, o1)\n"
+        "  MessageBox \"data|\" & r & \"|\" & r2 & \"|\" & k & \"|\" & o1\n"
+        "  r = t.GetDefaultValue(\"PRICE\", k)\n"
+        "  MessageBox \"none|\" & r & \"|\" & k & \"|\" & t.SetDefaultValue(\"NOTE\", VlmNothing)\n"
+        "End Sub\n"));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"serial|-1-1000|-1|VlmSerialNumber|100|5", "data|0|-1|VlmData|none yet",
+                                                 "none|-1|VlmNothing|-1"}));
+
     // Tables and joins of the current document: a one-table document keeps
     // its table; a table python3-dbf reads is added with its records; a
     // join within one table, a repeated one and a joined table's removal

@@ -10,6 +10,7 @@
 
 #include "apply_definitions.h"
 #include "auto_enter.h"
+#include "validation.h"
 #include "calc_fields.h"
 #include "calc_order.h"
 #include "definition_rules.h"
@@ -315,6 +316,106 @@ bool ScrSetDefaultValue(DocumentRecord* doc, uint16_t tableId, const std::string
     return ScrDefaultValueOf(doc, tableId, name, &now) && now.kind == value.kind;
 }
 
+namespace {
+
+enum ValidationKind { kValidUnique, kValidRange, kValidNotEmpty, kValidList, kValidFormula, kValidInField };
+
+// The field (of the five kinds that take rules) on the working copy.
+FieldRecord* RuledField(DocumentRecord* work, uint16_t tableId, const std::string& name, TableRecord** table) {
+    const uint32_t id = work ? FieldNamedIn(work, tableId, name) : 0;
+    FieldRecord* field = id && schema::FieldIdIsOrdinary(id) ? schema::FldGetById(work, id) : nullptr;
+    const uint32_t type = field ? field->dataType & 0xFFFF : 0xFFFF;
+    constexpr uint32_t kNumber = 0, kText = 1, kDate = 2, kTime = 3, kBoolean = 5;
+    if (!field || (type != kNumber && type != kText && type != kDate && type != kTime && type != kBoolean)) return nullptr;
+    *table = schema::DocGetTable(work, FieldIdTable(id));
+    return *table ? field : nullptr;
+}
+
+bool RulesLeft(const schema::ValidationRecord& r) {
+    return r.notEmpty || r.unique || r.range || r.members || r.lookupField || r.formula;
+}
+
+}  // namespace
+
+bool ScrAddValidation(DocumentRecord* doc, uint16_t tableId, const std::string& name, int kind,
+                      const ScrValidationOption& option) {
+    if (!doc || !tableId) return false;
+    WorkingCopy copy(doc);
+    DocumentRecord* work = copy.get();
+    TableRecord* table = nullptr;
+    FieldRecord* field = RuledField(work, tableId, name, &table);
+    if (!field) return false;
+    const auto* old = static_cast<const schema::ValidationRecord*>(field->validation);
+    schema::ValidationRecord* record = old ? schema::ValidationCopyTo(old, work->segment) : schema::ValidationNew(work->segment);
+    if (!record) return false;
+    bool made = true;
+    switch (kind) {
+    case kValidUnique: record->unique = 1; break;
+    case kValidNotEmpty: record->notEmpty = 1; break;
+    case kValidRange: {
+        const std::string lower = std::to_string(option.lower), upper = std::to_string(option.upper);
+        const char* texts[] = {lower.c_str(), upper.c_str()};
+        schema::ValueList* range = schema::ValueListFromTexts(schema::kListRange, texts, 2, work->segment);
+        made = range != nullptr;
+        if (made) schema::ValidationSetRange(record, range);
+        break;
+    }
+    case kValidFormula: {
+        uint8_t* formula = nullptr;
+        made = !option.text.empty() && schema::FormulaCompile(option.text.c_str(), work, tableId, 0, &formula) == 0 &&
+               formula;
+        if (made) schema::FormulaSet(record, formula);
+        break;
+    }
+    case kValidInField: {
+        const size_t dot = option.text.rfind('.');
+        const uint16_t other = dot == std::string::npos ? 0 : schema::DocFindTableByName(work, option.text.substr(0, dot).c_str());
+        record->lookupField = other ? FieldNamedIn(work, other, option.text.substr(dot + 1)) : 0;
+        made = record->lookupField != 0;
+        break;
+    }
+    default: made = false; break;  // a list needs the script's array
+    }
+    if (!made || schema::ValidationCheckBounds(table, record, field) != 0) {
+        if (field->validation != record) schema::ValidationFree(record);
+        return false;
+    }
+    field->changedFlags |= schemaops::kFieldChanged;
+    copy.Apply();
+    const uint32_t id = FieldNamedIn(doc, tableId, name);
+    const FieldRecord* applied = id ? schema::FldGetById(doc, id) : nullptr;
+    return applied && applied->validation;
+}
+
+bool ScrDeleteValidation(DocumentRecord* doc, uint16_t tableId, const std::string& name, int kind) {
+    if (!doc || !tableId) return false;
+    WorkingCopy copy(doc);
+    DocumentRecord* work = copy.get();
+    TableRecord* table = nullptr;
+    FieldRecord* field = RuledField(work, tableId, name, &table);
+    auto* record = field ? static_cast<schema::ValidationRecord*>(field->validation) : nullptr;
+    if (!record) return false;
+    bool had = true;
+    switch (kind) {
+    case kValidUnique: had = record->unique, record->unique = 0; break;
+    case kValidNotEmpty: had = record->notEmpty, record->notEmpty = 0; break;
+    case kValidRange: had = record->range, schema::ValidationSetRange(record, nullptr); break;
+    case kValidList: had = record->members, schema::ValidationSetList(record, nullptr); break;
+    case kValidFormula: had = record->formula, schema::FormulaSet(record, nullptr); break;
+    case kValidInField: had = record->lookupField, record->lookupField = 0; break;
+    default: had = false; break;
+    }
+    if (!had) return false;
+    if (!RulesLeft(*record)) {
+        schema::ValidationFree(record);
+        field->validation = nullptr;
+        field->optionFlags &= static_cast<uint16_t>(~schema::kFieldHasValidation);
+    }
+    field->changedFlags |= schemaops::kFieldChanged;
+    copy.Apply();
+    return true;
+}
+
 bool ScrDefaultValueOf(DocumentRecord* doc, uint16_t tableId, const std::string& name, ScrDefaultValue* value) {
     const uint32_t id = doc && tableId ? FieldNamedIn(doc, tableId, name) : 0;
     const FieldRecord* field = id ? schema::FldGetById(doc, id) : nullptr;
@@ -560,6 +661,8 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     tables.deleteField = &ScrDeleteField;
     tables.setDefault = &ScrSetDefaultValue;
     tables.defaultOf = &ScrDefaultValueOf;
+    tables.addValidation = &ScrAddValidation;
+    tables.deleteValidation = &ScrDeleteValidation;
     SetScrTableServices(tables);
     ScrDocumentServices documents;
     documents.currentDocument = &SchemaCurrentDocument;

@@ -26,6 +26,12 @@ bool ScrDeleteField(DocumentRecord* doc, uint16_t tableId, const std::string& na
 // cannot take, or a formula that does not compile, changes nothing), and
 // read from the document.
 bool ScrSetDefaultValue(DocumentRecord* doc, uint16_t tableId, const std::string& name, const ScrDefaultValue& value);
+// A validation rule added to a field, or taken away, on a working copy.
+// One of a list is not made here (no list); a field without validation, or
+// without the rule, has none to take away.
+bool ScrAddValidation(DocumentRecord* doc, uint16_t tableId, const std::string& name, int kind,
+                      const ScrValidationOption& option);
+bool ScrDeleteValidation(DocumentRecord* doc, uint16_t tableId, const std::string& name, int kind);
 bool ScrDefaultValueOf(DocumentRecord* doc, uint16_t tableId, const std::string& name, ScrDefaultValue* value);
 
 // A calculated field of the document made from its formula, or deleted

@@ -39,7 +39,12 @@ enum TableMethod : uint32_t {
     kTblDeleteField = 45014,
     kTblGetDefaultValue = 45015,
     kTblSetDefaultValue = 45016,
+    kTblAddValidation = 45017,
+    kTblDeleteValidation = 45018,
 };
+constexpr int32_t kFirstValidationConstant = 0x3F100260;
+constexpr int kValidationKinds = 6;
+constexpr int kValidRangeKind = 1;
 
 // Default-value constants: 0x3F100250 plus the auto-enter kind, as the
 // constants' names (VlmNothing, VlmPreviousRecord, VlmSerialNumber ...) say.
@@ -117,6 +122,11 @@ const FieldRecord* TableFieldOf(DocumentRecord* doc, uint32_t id) {
 }
 
 }  // namespace
+
+int ScrValidationKindOf(int32_t constant) {
+    const int64_t at = static_cast<int64_t>(constant) - kFirstValidationConstant;
+    return at >= 0 && at < kValidationKinds ? static_cast<int>(at) : -1;
+}
 
 int ScrDefaultKindOf(int32_t constant) {
     const int64_t at = static_cast<int64_t>(constant) - kFirstDefaultConstant;
@@ -206,7 +216,9 @@ uint32_t AScriptTable::CallMethod(void* context, uint32_t message, void** slot, 
     case kTblModifyField:
     case kTblDeleteField:
     case kTblGetDefaultValue:
-    case kTblSetDefaultValue: break;
+    case kTblSetDefaultValue:
+    case kTblAddValidation:
+    case kTblDeleteValidation: break;
     default: return ScrDispatchMessage(this, context, message, slot, &call);
     }
     if (!TableId()) {
@@ -214,6 +226,10 @@ uint32_t AScriptTable::CallMethod(void* context, uint32_t message, void** slot, 
         return 0;
     }
     if (!call.records) return 0;
+    if (method == kTblAddValidation || method == kTblDeleteValidation) {
+        SetTableResult(call.records, kRecInteger, ChangeValidation(method, call) ? -1 : 0);
+        return 0;
+    }
     if (method == kTblGetDefaultValue || method == kTblSetDefaultValue) {
         const bool done = method == kTblSetDefaultValue ? SetDefaultValue(call) : GetDefaultValue(context, call);
         SetTableResult(call.records, kRecInteger, done ? -1 : 0);
@@ -368,6 +384,29 @@ bool AScriptTable::GetDefaultValue(void* context, ScrMethodBlock& call) {
         ScrWriteTextArgument(context, args[2], value.text);
     }
     return true;
+}
+
+// AddValidation (FieldName, ValidationType, OptionValue, ArrayLength) and
+// DeleteValidation (FieldName, ValidationType). A range's OptionValue holds
+// the lower bound in its low 16 bits, the upper in its high ones.
+bool AScriptTable::ChangeValidation(uint32_t method, ScrMethodBlock& call) {
+    ScrValueRecord* args = call.records + 1;
+    if (call.count < 2) return false;
+    const std::string name = ScrArgumentText(args[0]);
+    const int kind = ScrValidationKindOf(static_cast<int32_t>(ScrArgumentNumber(args[1])));
+    if (kind < 0) return false;
+    if (method == kTblDeleteValidation)
+        return TableServices().deleteValidation && TableServices().deleteValidation(doc_, TableId(), name, kind);
+    ScrValidationOption option;
+    if (call.count > 2 && TableArgumentGiven(args[2])) {
+        const auto bounds = static_cast<uint32_t>(ScrArgumentNumber(args[2]));
+        option.lower = static_cast<int16_t>(bounds & 0xFFFF);
+        option.upper = static_cast<int16_t>(bounds >> 16);
+        if (TableArgument(args[2]).tag == kRecString) option.text = ScrArgumentText(args[2]);
+    } else if (kind == kValidRangeKind) {
+        return false;
+    }
+    return TableServices().addValidation && TableServices().addValidation(doc_, TableId(), name, kind, option);
 }
 
 AScriptTable* ScrWrapTable(DocumentRecord* doc, TableRecord* table) {

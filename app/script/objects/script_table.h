@@ -71,6 +71,16 @@ struct ScrDefaultValue {
 int ScrDefaultKindOf(int32_t constant);
 const char* ScrDefaultKindName(int kind);
 
+// A validation rule's option: a range's two bounds, a formula's text or a
+// "table.field" name.
+struct ScrValidationOption {
+    int16_t lower = 0, upper = 0;
+    std::string text;
+};
+// The validation kind of a constant (VlmUnique ... VlmInField); -1 for
+// another value.
+int ScrValidationKindOf(int32_t constant);
+
 // The program's schema side of the Table's methods; a null entry answers
 // failure (field changes) or nothing.
 struct ScrTableServices {
@@ -93,6 +103,12 @@ struct ScrTableServices {
     // The field's setting (kind 0 without one); false for a field not in the
     // table.
     bool (*defaultOf)(DocumentRecord* doc, uint16_t tableId, const std::string& name, ScrDefaultValue* value) = nullptr;
+    // AddValidation and DeleteValidation: a rule of `kind` (0 unique, 1
+    // range, 2 not empty, 3 one of a list, 4 formula, 5 in a field) added
+    // with its option, or taken away.
+    bool (*addValidation)(DocumentRecord* doc, uint16_t tableId, const std::string& name, int kind,
+                          const ScrValidationOption& option) = nullptr;
+    bool (*deleteValidation)(DocumentRecord* doc, uint16_t tableId, const std::string& name, int kind) = nullptr;
 };
 void SetScrTableServices(const ScrTableServices& services);
 const ScrTableServices& ScrTableServicesInUse();
@@ -127,6 +143,7 @@ private:
     bool ChangeField(uint32_t method, scriptengine::ScrMethodBlock& call);
     bool SetDefaultValue(scriptengine::ScrMethodBlock& call);
     bool GetDefaultValue(void* context, scriptengine::ScrMethodBlock& call);
+    bool ChangeValidation(uint32_t method, scriptengine::ScrMethodBlock& call);
     DocumentRecord* doc_;
     TableRecord* table_;
 };

@@ -23,6 +23,7 @@
 #include "script_schema.h"
 #include "script_tables.h"
 #include "shared_components.h"
+#include "validation.h"
 #include "view_context.h"
 
 namespace {
@@ -282,6 +283,38 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
         "End Sub\n"));
     EXPECT_EQ(texts(), (std::vector<std::string>{"serial|-1-1000|-1|VlmSerialNumber|100|5", "data|0|-1|VlmData|none yet",
                                                  "none|-1|VlmNothing|-1"}));
+
+    // Validation rules added and taken away on working copies; a formula
+    // that does not compile, a field not there, a list (no array here) or a
+    // rule the field does not have change nothing.
+    RecordBoxes();
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  Set t = CurrentApplication.ActiveDocument.GetTableByName(\"ORDERS\")\n"
+        "  a = t.AddValidation(\"ID\", VlmRange, 1 + 50 * 65536)\n"
+        "  b = t.AddValidation(\"ID\", VlmNotEmpty)\n"
+        "  c = t.AddValidation(\"PRICE\", VlmFormula, \"PRICE > 0\")\n"
+        "  d = t.AddValidation(\"ID\", VlmFormula, \"ID +* 2\")\n"
+        "  e = t.AddValidation(\"NOPE\", VlmUnique)\n"
+        "  f = t.AddValidation(\"ID\", VlmInList, 0, 2)\n"
+        "  g = t.DeleteValidation(\"ID\", VlmRange)\n"
+        "  h = t.DeleteValidation(\"ID\", VlmRange)\n"
+        "  i = t.DeleteValidation(\"CLIENT\", VlmUnique)\n"
+        "  MessageBox \"valid|\" & a & b & c & d & e & f & \"|\" & g & h & i\n"
+        "End Sub\n"));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"valid|-1-1-1000|-100"}));
+    {
+        DocumentRecord* doc = docopen::OpenDocuments().front().document;
+        const TableRecord* orders = doc->tables[0];
+        const auto* id = static_cast<const schema::ValidationRecord*>(orders->fields[0].validation);
+        ASSERT_NE(id, nullptr);
+        EXPECT_EQ(id->notEmpty, 1);
+        EXPECT_EQ(id->range, nullptr);
+        const auto* price = static_cast<const schema::ValidationRecord*>(orders->fields[3].validation);
+        ASSERT_NE(price, nullptr);
+        EXPECT_NE(price->formula, nullptr);
+        EXPECT_EQ(orders->fields[1].validation, nullptr);
+    }
 
     // Tables and joins of the current document: a one-table document keeps
     // its table; a table python3-dbf reads is added with its records; a

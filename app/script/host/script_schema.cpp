@@ -25,6 +25,7 @@
 #include "message_box.h"
 #include "join_lookup.h"
 #include "names.h"
+#include "page_text.h"
 #include "neighbour_records.h"
 #include "neighbours.h"
 #include "qengine.h"
@@ -551,6 +552,12 @@ std::string CalcFormulaText(DocumentRecord* doc, uint32_t fieldId) {
     return text;
 }
 
+std::string FieldOptionsText(DocumentRecord* doc, uint32_t fieldId) {
+    const FieldRecord* field = schema::FldGetById(doc, fieldId);
+    return field ? JoinOptionParts(AutoEnterOptionsText(field->autoEnter), ValidationOptionsText(doc, field->validation))
+                 : std::string();
+}
+
 uint16_t FindTableNamed(DocumentRecord* doc, const std::string& name) {
     return name.size() > schema::kTableNameMax ? 0 : schema::DocFindTableByName(doc, name.c_str());
 }
@@ -656,6 +663,7 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     ScrTableServices tables;
     tables.findField = &FieldNamedIn;
     tables.formulaText = &CalcFormulaText;
+    tables.optionsText = &FieldOptionsText;
     tables.createField = &ScrCreateField;
     tables.modifyField = &ScrModifyField;
     tables.deleteField = &ScrDeleteField;

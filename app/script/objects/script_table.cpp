@@ -284,11 +284,19 @@ uint32_t AScriptTable::FieldInformation(void* context, uint32_t method, ScrMetho
                       ? static_cast<int32_t>(field->width)
                       : -1);
         return 0;
-    case kTblGetFieldOptions:
-        // A calculated field's options are its formula; the other kinds
-        // have no option text of their own here.
-        ScrMakeStringValue(context, calculated ? formula() : std::string(), result, true);
+    case kTblGetFieldOptions: {
+        // A calculated field's options are its formula; number, text, date,
+        // time and boolean fields describe their default value and
+        // validation; the others have none.
+        const uint32_t type = field->dataType & 0xFFFF;
+        constexpr uint32_t kMemo = 4, kPicture = 6;
+        std::string text;
+        if (calculated) text = formula();
+        else if (!variable && type != kMemo && type != kPicture && TableServices().optionsText)
+            text = TableServices().optionsText(doc_, id);
+        ScrMakeStringValue(context, text, result, true);
         return 0;
+    }
     default:
         if (!calculated) {
             ScrRaiseError(context, kErrFieldNotCalculated);

@@ -89,6 +89,9 @@ struct ScrTableServices {
     uint32_t (*findField)(DocumentRecord* doc, uint16_t tableId, const std::string& name) = nullptr;
     // The formula text of a calculated field (placed instances too).
     std::string (*formulaText)(DocumentRecord* doc, uint32_t fieldId) = nullptr;
+    // An ordinary field's default value and validation as the field
+    // definitions describe them, joined by the list separator.
+    std::string (*optionsText)(DocumentRecord* doc, uint32_t fieldId) = nullptr;
     // The changes, each made on a working copy and applied when it
     // succeeds; false leaves the document as it was.
     bool (*createField)(DocumentRecord* doc, uint16_t tableId, const ScrFieldChange& change) = nullptr;

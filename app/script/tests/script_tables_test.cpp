@@ -301,8 +301,11 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
         "  h = t.DeleteValidation(\"ID\", VlmRange)\n"
         "  i = t.DeleteValidation(\"CLIENT\", VlmUnique)\n"
         "  MessageBox \"valid|\" & a & b & c & d & e & f & \"|\" & g & h & i\n"
+        "  MessageBox t.GetFieldOptions(\"ID\") & \"|\" & t.GetFieldOptions(\"CLIENT\") & \"|\"\n"
         "End Sub\n"));
-    EXPECT_EQ(texts(), (std::vector<std::string>{"valid|-1-1-1000|-100"}));
+    ASSERT_EQ(texts().size(), 2u);
+    EXPECT_EQ(texts()[0], "valid|-1-1-1000|-100");
+    EXPECT_EQ(texts()[1], "Serial number, Not empty||") << "the field definitions' words";
     {
         DocumentRecord* doc = docopen::OpenDocuments().front().document;
         const TableRecord* orders = doc->tables[0];

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "doc_info.h"
 #include "engine_fixture.h"
 #include "open_document.h"
 #include "platform/testing/build_bundle.h"
@@ -32,6 +33,15 @@ using namespace app::script;
 
 class ScriptTables : public docopen_test::OpenThroughEngine {
 protected:
+    // A document's information goes with it, as in the program.
+    void SetUp() override {
+        OpenThroughEngine::SetUp();
+        schema::DocSetDocInfoFree(&files::DocInfoFree);
+    }
+    void TearDown() override {
+        OpenThroughEngine::TearDown();
+        schema::DocSetDocInfoFree(nullptr);
+    }
     // A document over data/a/ORDERS.DBF (three records), current, with the
     // script engine running.
     DocumentRecord* OpenOrders() {

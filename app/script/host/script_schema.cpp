@@ -622,7 +622,9 @@ void ActivateDocument(DocumentRecord* doc) {
 // AddTable without a connection: the table opened by its path (a bare
 // name in the document's folder) and attached as the document's last.
 bool AddTableToDocument(DocumentRecord* doc, const std::vector<std::string>& arguments) {
-    const auto at = [&arguments](size_t i) { return i < arguments.size() ? arguments[i] : std::string(); };
+    // The user id, password and server are only looked at, never copied.
+    static const std::string kNone;
+    const auto at = [&arguments](size_t i) -> const std::string& { return i < arguments.size() ? arguments[i] : kNone; };
     std::string path = at(0);
     const int code = ScrDataSourceTypeByName(at(1));
     uint32_t typeIndex = 0;

@@ -17,6 +17,7 @@
 #include "doc_info.h"
 #include "field_definition.h"
 #include "formula_block.h"
+#include "find_record.h"
 #include "formulas.h"
 #include "joins.h"
 #include "layout/layouts.h"
@@ -593,6 +594,15 @@ void SetSummaryStamps(DocumentRecord* doc, const ScrSummaryStamps& stamps) {
     info->saves = stamps.revisions;
 }
 
+std::vector<std::string> NamedFinds(DocumentRecord* doc) {
+    std::vector<std::string> names;
+    for (uint16_t i = 1; i <= doc->findCount; ++i) {
+        const finds::FindRecord* find = finds::FindAt(doc, i);
+        if (find && find->refCount && find->name[0]) names.emplace_back(find->name, strnlen(find->name, sizeof find->name));
+    }
+    return names;
+}
+
 std::vector<std::string> LayoutNames(DocumentRecord* doc) {
     std::vector<std::string> names;
     for (uint32_t n = 0; n < views::DocLayoutCount(doc); ++n) {
@@ -685,6 +695,7 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     documents.removeTable = &ScrRemoveTable;
     documents.addJoin = &ScrAddJoin;
     documents.removeJoin = &ScrRemoveJoin;
+    documents.namedFinds = &NamedFinds;
     documents.layoutNames = &LayoutNames;
     documents.firstWindow = &FirstWindow;
     documents.activate = &ActivateDocument;

@@ -33,6 +33,7 @@ enum DocumentProperty : uint32_t {
     kDocNumRevisions = 40011,
     kDocParent = 40012,
     kDocName = 40013,
+    kDocNamedFindSorts = 40014,
     kDocWindow = 40016,
     kDocCalcTable = 40018,
     kDocVarTable = 40019,
@@ -215,6 +216,9 @@ uint32_t AScriptDocument::GetProperty(void* context, ScrPropertyBlock& get) {
             ScrMakeObjectValue(table, record);
         return 0;
     case kDocJoinsInternal: ScrMakeStringArrayValue(context, JoinsInternal(doc_), record); return 0;
+    case kDocNamedFindSorts:
+        if (DocumentServices().namedFinds) ScrMakeStringArrayValue(context, DocumentServices().namedFinds(doc_), record);
+        return 0;
     case kDocNumViews:
     case kDocAllViews: {
         const std::vector<std::string> names =

@@ -13,6 +13,7 @@
 
 #include "doc_info.h"
 #include "engine_fixture.h"
+#include "find_record.h"
 #include "open_document.h"
 #include "platform/testing/build_bundle.h"
 #include "platform/testing/python_session.h"
@@ -33,14 +34,16 @@ using namespace app::script;
 
 class ScriptTables : public docopen_test::OpenThroughEngine {
 protected:
-    // A document's information goes with it, as in the program.
+    // A document's information and finds go with it, as in the program.
     void SetUp() override {
         OpenThroughEngine::SetUp();
         schema::DocSetDocInfoFree(&files::DocInfoFree);
+        schema::DocSetFindListFree(&finds::FindListDestroy);
     }
     void TearDown() override {
         OpenThroughEngine::TearDown();
         schema::DocSetDocInfoFree(nullptr);
+        schema::DocSetFindListFree(nullptr);
     }
     // A document over data/a/ORDERS.DBF (three records), current, with the
     // script engine running.
@@ -373,6 +376,28 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
         "End Sub\n"));
     EXPECT_EQ(texts(), (std::vector<std::string>{"one|65535|1", "added|65535|65535|0|2|0|0",
                                                  "joined|0|65535|65535|65535|1|011ID_INDEX_|4", "removed|0|0|0|1"}));
+
+    // Named finds: only those with a name; none leaves the value untouched.
+    {
+        DocumentRecord* doc = docopen::OpenDocuments().front().document;
+        RecordBoxes();
+        EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                     "  MessageBox \"finds|\" & TypeName(CurrentApplication.ActiveDocument.NamedFindSorts)\n"
+                                     "End Sub\n"));
+        for (const char* name : {"Big orders", ""}) {
+            const uint16_t index = finds::FindNewSlot(doc, false);
+            ASSERT_NE(index, 0);
+            finds::FindAddRef(doc, index);
+            finds::FindRecord* find = finds::FindAt(doc, index);
+            ASSERT_NE(find, nullptr);
+            finds::FindCopyName(find->name, name);
+        }
+        EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                     "  f = CurrentApplication.ActiveDocument.NamedFindSorts\n"
+                                     "  MessageBox \"finds|\" & UBound(f) & \"|\" & f(0)\n"
+                                     "End Sub\n"));
+        EXPECT_EQ(texts(), (std::vector<std::string>{"finds|Empty", "finds|0|Big orders"}));
+    }
 
     // The document's information: texts, the last change to the minute,
     // the modified flag.

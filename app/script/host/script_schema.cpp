@@ -31,6 +31,8 @@
 #include "neighbours.h"
 #include "qengine.h"
 #include "rec_pos.h"
+#include "view_activate.h"
+#include "view_context.h"
 #include "schema.h"
 #include "schema_fields.h"
 #include "script_document.h"
@@ -629,6 +631,23 @@ void ActivateDocument(DocumentRecord* doc) {
     SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
 }
 
+// The document's window is brought to the top and shows the layout of that
+// name (by its 1-based place in the layout list).
+bool SwitchView(DocumentRecord* doc, const std::string& name) {
+    HGLOBAL layout = views::DocFindLayoutByName(name.c_str(), doc);
+    HWND window = FirstWindow(doc);
+    if (!layout || !window) return false;
+    if (window != CurrentView().window) ActivateDocument(doc);
+    if (CurrentView().layoutHandle != layout) {
+        int number = 0;
+        for (uint32_t n = 0; n < views::DocLayoutCount(doc) && !number; ++n)
+            if (views::DocLayoutAt(doc, n) == layout) number = static_cast<int>(n + 1);
+        if (!number || !ViewActivate(number, nullptr, true)) return false;
+    }
+    if (CurrentView().window && !IsWindowVisible(CurrentView().window)) SendMessageA(CurrentView().window, WM_PAINT, 0, 0);
+    return true;
+}
+
 // AddTable without a connection: the table opened by its path (a bare
 // name in the document's folder) and attached as the document's last.
 bool AddTableToDocument(DocumentRecord* doc, const std::vector<std::string>& arguments) {
@@ -695,6 +714,7 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     documents.removeTable = &ScrRemoveTable;
     documents.addJoin = &ScrAddJoin;
     documents.removeJoin = &ScrRemoveJoin;
+    documents.switchView = &SwitchView;
     documents.namedFinds = &NamedFinds;
     documents.layoutNames = &LayoutNames;
     documents.firstWindow = &FirstWindow;

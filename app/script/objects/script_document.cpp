@@ -49,6 +49,7 @@ enum DocumentMethod : uint32_t {
     kDocGetTableByName = 40001,
     kDocCreateCalcField = 40003,
     kDocDeleteCalcField = 40004,
+    kDocSwitchView = 40005,
     kDocAddTable = 40006,
     kDocRemoveTable = 40007,
     kDocAddJoin = 40008,
@@ -294,6 +295,7 @@ uint32_t AScriptDocument::CallMethod(void* context, uint32_t message, void** slo
         SetDocumentInteger(call.records, done ? -1 : 0);
         return 0;
     }
+    case kDocSwitchView:
     case kDocAddTable:
     case kDocRemoveTable:
     case kDocAddJoin:
@@ -327,6 +329,7 @@ uint32_t AScriptDocument::CallMethod(void* context, uint32_t message, void** slo
         done = DocumentServices().addJoin && DocumentServices().addJoin(doc, text(0), text(1), options);
         break;
     }
+    case kDocSwitchView: done = DocumentServices().switchView && DocumentServices().switchView(doc, text(0)); break;
     default: done = DocumentServices().removeJoin && DocumentServices().removeJoin(doc, text(0), text(1)); break;
     }
     return done ? 0 : kSchemaMethodFailed;

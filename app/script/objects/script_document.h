@@ -97,6 +97,8 @@ struct ScrDocumentServices {
     bool (*removeTable)(DocumentRecord* doc, const std::string& name) = nullptr;
     bool (*addJoin)(DocumentRecord* doc, const std::string& first, const std::string& second, int options) = nullptr;
     bool (*removeJoin)(DocumentRecord* doc, const std::string& first, const std::string& second) = nullptr;
+    // SwitchView: the document's window shows the layout of that name.
+    bool (*switchView)(DocumentRecord* doc, const std::string& name) = nullptr;
     // The names of the document's named finds in use, in find order.
     std::vector<std::string> (*namedFinds)(DocumentRecord* doc) = nullptr;
     // The names of the document's layouts, in layout-list order.

@@ -110,6 +110,8 @@ constexpr char kBuildScript[] =
     "  made = d.GetTableByName(\"ITEMS\").CreateField(\"NOTE\", VlmText, 24)\r\n"
     "  d.AddJoin \"ORDERS.ID\", \"ITEMS.ORDERID\", 0\r\n"
     "  CurrentApplication.ApplicationWindow.DoMenuCommand 1003\r\n"
+    "  w = d.AllViews\r\n"
+    "  d.SwitchView w(1)\r\n"
     "  Set other = CurrentApplication.OpenDocument(\"OTHER.DBF\", d.Path, , , , 0)\r\n"
     "  s = \"\"\r\n"
     "  For Each x In CurrentApplication.Documents\r\n"

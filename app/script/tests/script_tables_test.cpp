@@ -345,6 +345,9 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
         "  d.RemoveTable \"ORDERS\"\n"
         "  MessageBox \"one|\" & Err.Number & \"|\" & d.NumTables\n"
         "  Err.Clear\n"
+        "  d.SwitchView \"No such view\"\n"
+        "  MessageBox \"view|\" & Err.Number\n"
+        "  Err.Clear\n"
         "  d.AddTable \"nothere.dbf\", \"dBASE III+\", \"\", \"\", \"\"\n"
         "  a = Err.Number\n"
         "  Err.Clear\n"
@@ -374,7 +377,7 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
         "  d.RemoveTable \"NEWT\"\n"
         "  MessageBox \"removed|\" & a & \"|\" & Err.Number & \"|\" & d.NumJoins & \"|\" & d.NumTables\n"
         "End Sub\n"));
-    EXPECT_EQ(texts(), (std::vector<std::string>{"one|65535|1", "added|65535|65535|0|2|0|0",
+    EXPECT_EQ(texts(), (std::vector<std::string>{"one|65535|1", "view|65535", "added|65535|65535|0|2|0|0",
                                                  "joined|0|65535|65535|65535|1|011ID_INDEX_|4", "removed|0|0|0|1"}));
 
     // Named finds: only those with a name; none leaves the value untouched.

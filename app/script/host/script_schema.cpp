@@ -21,12 +21,14 @@
 #include "formulas.h"
 #include "joins.h"
 #include "layout/layouts.h"
+#include "menu_maps.h"
 #include "open_document.h"
 #include "platform/win_user.h"
 #include "message_box.h"
 #include "join_lookup.h"
 #include "names.h"
 #include "page_text.h"
+#include "privileges.h"
 #include "neighbour_records.h"
 #include "neighbours.h"
 #include "qengine.h"
@@ -37,6 +39,8 @@
 #include "schema_fields.h"
 #include "script_document.h"
 #include "script_tables.h"
+#include "style_classes.h"
+#include "style_stream.h"
 #include "table_compaction.h"
 #include "table_create.h"
 #include "table_helpers.h"
@@ -615,6 +619,37 @@ std::vector<std::string> LayoutNames(DocumentRecord* doc) {
     return names;
 }
 
+std::vector<const void*> Layouts(DocumentRecord* doc) {
+    std::vector<const void*> layouts;
+    for (uint32_t n = 0; n < views::DocLayoutCount(doc); ++n) layouts.push_back(views::DocLayoutAt(doc, n));
+    return layouts;
+}
+
+std::vector<std::string> NamedStyles(DocumentRecord* doc) {
+    std::vector<std::string> names;
+    const styles::AStyleArrayArray* arrays = styles::StyleArraysOf(doc);
+    if (const styles::AStyleArray* own = arrays ? arrays->At(1) : nullptr)
+        for (const auto& style : own->entries) names.push_back(style ? style->name : std::string());
+    return names;
+}
+
+// The two built-in menus are the program's, never the document's own.
+std::vector<std::string> MenuNames(DocumentRecord* doc) {
+    std::vector<std::string> names;
+    const MenuMap* map = DocMenuMap(doc);
+    if (!map) return names;
+    const std::string standard = UtilLoadText(kStringStandardMenuName);
+    const std::string reduced = UtilLoadText(kStringReducedMenuName);
+    for (const auto& entry : *map)
+        if (entry.second && entry.first != standard && entry.first != reduced) names.push_back(entry.first);
+    return names;
+}
+
+std::string LoggedInUser(DocumentRecord* doc) {
+    const APrivileges* privileges = DocPrivileges(doc);
+    return privileges && privileges->currentUser ? privileges->currentUser->GetName() : std::string();
+}
+
 HWND FirstWindow(DocumentRecord* doc) {
     for (const docopen::OpenDocument& open : docopen::OpenDocuments())
         if (open.document == doc && IsWindow(open.window)) return open.window;
@@ -717,6 +752,10 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     documents.switchView = &SwitchView;
     documents.namedFinds = &NamedFinds;
     documents.layoutNames = &LayoutNames;
+    documents.layouts = &Layouts;
+    documents.namedStyles = &NamedStyles;
+    documents.menuNames = &MenuNames;
+    documents.userName = &LoggedInUser;
     documents.firstWindow = &FirstWindow;
     documents.activate = &ActivateDocument;
     documents.createCalcField = &ScrCreateCalcField;

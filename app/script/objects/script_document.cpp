@@ -24,6 +24,7 @@ enum DocumentProperty : uint32_t {
     kDocTables = 40001,
     kDocNumJoins = 40002,
     kDocNumViews = 40003,
+    kDocViews = 40004,
     kDocModified = 40005,
     kDocDescription = 40006,
     kDocAuthor = 40007,
@@ -34,12 +35,15 @@ enum DocumentProperty : uint32_t {
     kDocParent = 40012,
     kDocName = 40013,
     kDocNamedFindSorts = 40014,
+    kDocNamedStyles = 40015,
     kDocWindow = 40016,
+    kDocMenus = 40017,
     kDocCalcTable = 40018,
     kDocVarTable = 40019,
     kDocFullName = 40020,
     kDocPath = 40021,
     kDocFileName = 40022,
+    kDocUser = 40023,
     kDocJoinsInternal = 40024,
     kDocAllViews = 40025,
     kDocTitle = 40026,
@@ -124,6 +128,16 @@ std::vector<std::string> JoinsInternal(const DocumentRecord* doc) {
         }
     }
     return texts;
+}
+
+// One element per style: the names that are there fill the array from
+// the first element on and the elements left over stay empty.
+std::vector<std::string> NamesFirst(const std::vector<std::string>& styles) {
+    std::vector<std::string> names(styles.size());
+    auto next = names.begin();
+    for (const std::string& name : styles)
+        if (!name.empty()) *next++ = name;
+    return names;
 }
 
 std::string DocumentFullPath(const DocumentRecord* doc) { return std::string(doc->name, strnlen(doc->name, sizeof doc->name)); }
@@ -219,6 +233,24 @@ uint32_t AScriptDocument::GetProperty(void* context, ScrPropertyBlock& get) {
     case kDocJoinsInternal: ScrMakeStringArrayValue(context, JoinsInternal(doc_), record); return 0;
     case kDocNamedFindSorts:
         if (DocumentServices().namedFinds) ScrMakeStringArrayValue(context, DocumentServices().namedFinds(doc_), record);
+        return 0;
+    case kDocViews: {
+        // Only the views that have a wrapper are listed.
+        AScriptCollection* list = ScrCollectionCreate(kClassBaseCollection);
+        if (DocumentServices().layouts)
+            for (const void* layout : DocumentServices().layouts(doc_))
+                if (AScriptObject* view = layout ? ScrWrapperOfObject(layout) : nullptr) ScrCollectionAdd(list, view);
+        ScrMakeObjectValue(list, record);
+        return 0;
+    }
+    case kDocNamedStyles:
+        if (DocumentServices().namedStyles) ScrMakeStringArrayValue(context, NamesFirst(DocumentServices().namedStyles(doc_)), record);
+        return 0;
+    case kDocMenus:
+        if (DocumentServices().menuNames) ScrMakeStringArrayValue(context, DocumentServices().menuNames(doc_), record);
+        return 0;
+    case kDocUser:
+        ScrMakeStringValue(context, DocumentServices().userName ? DocumentServices().userName(doc_) : std::string(), record, true);
         return 0;
     case kDocNumViews:
     case kDocAllViews: {

@@ -103,6 +103,16 @@ struct ScrDocumentServices {
     std::vector<std::string> (*namedFinds)(DocumentRecord* doc) = nullptr;
     // The names of the document's layouts, in layout-list order.
     std::vector<std::string> (*layoutNames)(DocumentRecord* doc) = nullptr;
+    // The document's layouts (the objects their view wrappers stand for),
+    // in layout-list order.
+    std::vector<const void*> (*layouts)(DocumentRecord* doc) = nullptr;
+    // One entry per named style of the document's own style array, in
+    // style order (an entry without a name is empty).
+    std::vector<std::string> (*namedStyles)(DocumentRecord* doc) = nullptr;
+    // The names of the document's custom menus, in the menu map's order.
+    std::vector<std::string> (*menuNames)(DocumentRecord* doc) = nullptr;
+    // The name of the document user who is logged in ("" when none).
+    std::string (*userName)(DocumentRecord* doc) = nullptr;
     // The first window showing the document (null: none); Activate shows
     // it and brings it to the top.
     HWND (*firstWindow)(DocumentRecord* doc) = nullptr;

@@ -8,23 +8,35 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "class_protocol.h"
 #include "doc_info.h"
 #include "engine_fixture.h"
 #include "find_record.h"
+#include "layout/layouts.h"
+#include "menu_maps.h"
+#include "message_box.h"
 #include "open_document.h"
 #include "platform/testing/build_bundle.h"
 #include "platform/testing/python_session.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
+#include "privileges.h"
 #include "script_program.h"
+#include "script_class_procs.h"
+#include "script_document.h"
 #include "script_procedures.h"
+#include "script_registry.h"
 #include "script_run.h"
 #include "script_schema.h"
 #include "script_tables.h"
 #include "shared_components.h"
+#include "standard_menu_names.h"
+#include "style_classes.h"
+#include "style_stream.h"
 #include "validation.h"
 #include "view_context.h"
 
@@ -53,6 +65,9 @@ protected:
         // The host and the engine once a run, as in the program.
         static const bool installed = [] {
             InstallScriptHost();
+            // The stand-in view wrapper answers through the default
+            // procedure of its class.
+            SetScriptClassProc(kClassView, &ScrDefaultClassProc);
             ScrInstallDocumentScripts();
             return true;
         }();
@@ -92,6 +107,85 @@ protected:
     static std::vector<std::string>& texts() {
         static std::vector<std::string> seen;
         return seen;
+    }
+    // The document's views with a wrapper, its named styles, custom menus
+    // and the user who is logged in, from the program's own records (the
+    // engine runs once a process, so the test that has it calls this).
+    void CheckViewsStylesMenusAndUser(DocumentRecord* doc) {
+        // A form of the document's own, as the program makes one for a table.
+        ASSERT_NE(views::LayoutCreate(doc, views::kKindForm, nullptr), nullptr);
+        ASSERT_EQ(views::DocLayoutCount(doc), 1u);
+        const std::string read =
+            "Sub Main\n"
+            "  Set d = CurrentApplication.ActiveDocument\n"
+            "  MessageBox \"read|\" & d.Views.Count & \"|\" & TypeName(d.NamedStyles) & \"|\" & TypeName(d.Menus) & \"|\" & "
+            "d.User & \"|\"\n"
+            "End Sub\n";
+        RecordBoxes();
+        // Nothing of the kind yet: no views with a wrapper, the arrays untouched.
+        EXPECT_TRUE(ScrRunScriptText(read));
+        EXPECT_EQ(texts(), (std::vector<std::string>{"read|0|Empty|Empty||"}));
+
+        // Styles with an entry that has no name and one that holds no style:
+        // the names fill the array from the front.
+        auto own = std::make_unique<styles::AStyleArray>();
+        for (const char* name : {"Heading", "", "-", "Note"}) {
+            std::unique_ptr<styles::AStyleSheet> style;
+            if (std::string(name) != "-") {
+                style = std::make_unique<styles::AStyleSheet>();
+                style->name = name;
+            }
+            own->entries.push_back(std::move(style));
+        }
+        auto arrays = std::make_unique<styles::AStyleArrayArray>();
+        arrays->SetAt(1, std::move(own));
+        styles::StyleArraysSet(doc, std::move(arrays));
+        // Custom menus in the map's order; the built-in menu is not the
+        // document's own.
+        app::MenuMap* menus = app::DocNewNameMap(doc);
+        ASSERT_NE(menus, nullptr);
+        for (const std::string& name : {std::string("Orders menu"), std::string("Browse"),
+                                         app::UtilLoadText(app::kStringStandardMenuName)}) {
+            auto* list = new app::AMenuList;
+            list->SetName(name);
+            app::MenuMapStore(menus, list);
+        }
+        // A logged-in user among two.
+        auto* privileges = new APrivileges(doc);
+        privileges->entries = {new AUserEntry("Admin"), new AUserEntry("Ann")};
+        privileges->SetCurrentUser(privileges->entries[1]);
+        doc->privileges = privileges;
+        // A view wrapper stands for the first layout.
+        class View final : public AScriptObject {
+        public:
+            explicit View(void* layout) : layout_(layout) {}
+            std::string ScriptName() const override { return "Orders view"; }
+            int ClassNumber() const override { return kClassView; }
+            void* ProgramObject() const override { return layout_; }
+            void* OwningDocument() const override { return Parent() ? Parent()->OwningDocument() : nullptr; }
+            void* layout_;
+        };
+        auto* view = new View(views::DocLayoutAt(doc, 0));
+        view->SetParent(ScrDocumentWrapper(doc, true));
+        ScrRegisterWrapper(view, false);
+
+        RecordBoxes();
+        EXPECT_TRUE(ScrRunScriptText(read));
+        EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                     "  Set d = CurrentApplication.ActiveDocument\n"
+                                     "  s = d.NamedStyles\n"
+                                     "  m = d.Menus\n"
+                                     "  MessageBox \"styles|\" & UBound(s) & \"|\" & s(0) & \"|\" & s(1) & \"|\" & s(2) & \"|\" & s(3)\n"
+                                     "  MessageBox \"menus|\" & UBound(m) & \"|\" & m(0) & \"|\" & m(1)\n"
+                                     "End Sub\n"));
+        EXPECT_EQ(texts(), (std::vector<std::string>{"read|1|Variant()|Variant()|Ann|", "styles|3|Heading|Note||",
+                                                     "menus|1|Browse|Orders menu"}));
+
+        // The view's wrapper goes with the document's.
+        doc->privileges = nullptr;
+        delete privileges;
+        app::DocMenuMapFree(doc);
+        styles::StyleArraysFree(doc);
     }
     // The structure python3-dbf reads, then each record's values.
     std::vector<std::string> ReadWithDbf(const std::string& path) {
@@ -479,6 +573,8 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
         "End Sub\n"));
     EXPECT_EQ(texts(), (std::vector<std::string>{"window|DocWindow", "window|DocWindow"}));
     EXPECT_TRUE(shown(docopen::OpenDocuments().back().window));
+
+    CheckViewsStylesMenusAndUser(docopen::OpenDocuments().back().document);
 }
 
 }  // namespace

@@ -315,8 +315,9 @@ constexpr ScriptMember kTableMembers[] = {
     {M, Id(45008), "GetFuriganaMode", 0, 0},   {M, Id(45009), "GetFuriganaField", 0, 0},
     {M, Id(45010), "SetIME", 0, 0},            {M, Id(45011), "SetFurigana", 0, 0},
     {M, Id(45012), "CreateField", 0, 0},       {M, Id(45013), "ModifyField", 0, 0},
-    {M, Id(45014), "DeleteField", 0, 0},       {M, Id(45015), "GetDefaultValue", 0, 0},
-    {M, Id(45016), "SetDefaultValue", 0, 0},   {M, Id(45017), "AddValidation", 0, 0},
+    {M, Id(45014), "DeleteField", 0, 0},
+    {M, Id(45015), "GetDefaultValue", 0, 0, 0, "i|FieldName:s=,DefaultValueType:v,Option1:v?,Option2:v?"},
+    {M, Id(45016), "SetDefaultValue", 0, 0, 0, "i|FieldName:s=,DefaultType:v=,Option1:v?=,Option2:v?="},   {M, Id(45017), "AddValidation", 0, 0},
     {M, Id(45018), "DeleteValidation", 0, 0},  {M, Id(45019), "PrintFields", 0, 0},
 };
 

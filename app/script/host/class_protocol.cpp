@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine_instance.h"
 #include "script_classes.h"
@@ -104,6 +105,20 @@ void ScrMakeStringValue(void* context, const std::string& text, ScrValueRecord* 
     if (!context || !record) return;
     record->payload.string = static_cast<EngineInstance*>(context)->MakeString(text.c_str(), 0xFFFF, 0);
     if (withTag) record->tag = kRecString;
+}
+
+void ScrMakeStringArrayValue(void* context, const std::vector<std::string>& texts, ScrValueRecord* record) {
+    if (!context || !record || texts.empty() || texts.size() > 0xFFFF) return;
+    constexpr uint32_t kStringElement = 6;
+    ArrayDescription description;
+    description.elementType = kStringElement;
+    description.upperBound = static_cast<uint16_t>(texts.size() - 1);
+    Value array;
+    if (static_cast<EngineInstance*>(context)->MakeArray(description, &array) != 0 || !array.array()) return;
+    for (size_t i = 0; i < texts.size(); ++i) array.array()->items[i] = Value::String(texts[i]);
+    // The reader of the record takes the array and frees it.
+    record->payload.object = new Value(std::move(array));
+    record->tag = kRecStringArray;
 }
 
 ScrValueRecord* ScrArgumentVariable(ScrValueRecord& argument) {

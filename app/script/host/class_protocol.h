@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "class_messages.h"
 
@@ -51,6 +52,10 @@ void ScrMakeObjectValue(AScriptObject* wrapper, scriptengine::ScrValueRecord* re
 // A string value made by the engine of `context`.
 void ScrMakeStringValue(void* context, const std::string& text, scriptengine::ScrValueRecord* record,
                         bool withTag);
+// An array of strings (bounds 0 to count - 1) made by the engine of
+// `context`, handed over in the record; nothing is written for no texts.
+void ScrMakeStringArrayValue(void* context, const std::vector<std::string>& texts,
+                             scriptengine::ScrValueRecord* record);
 
 // The record of the script's variable behind a method argument passed by
 // reference; null for an argument passed by value. A class writes that

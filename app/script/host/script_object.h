@@ -69,6 +69,16 @@ public:
     virtual ScrIdentity Identity();
     // Operation 19.
     virtual AScriptObject* Parent() const { return parent_; }
+    // Operations 27 and 28, of the owners of style values (colours, fonts,
+    // borders, line styles): the value block of `code` (the value's
+    // selector plus the access bit of its kind) read into `block`, or
+    // applied from it. False: the wrapper has no such value.
+    virtual bool ReadStyleValue(uint16_t /*code*/, void* /*block*/) { return false; }
+    virtual bool WriteStyleValue(uint16_t /*code*/, const void* /*block*/) { return false; }
+    // The font faces of an owner's document: a face's index (-1: none of
+    // that name) and a face's name.
+    virtual int FindFontFace(const std::string& /*name*/) const { return -1; }
+    virtual std::string FontFaceName(int /*face*/) const { return {}; }
     // Operation 23: the member reply of message 270 for this wrapper.
     void WriteMemberReply(scriptengine::ScrMemberReply* reply);
     // Operation 24: an object value naming this wrapper.

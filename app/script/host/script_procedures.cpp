@@ -24,6 +24,7 @@
 #include "script_program.h"
 #include "script_registry.h"
 #include "script_run.h"
+#include "script_schema.h"
 #include "script_storage.h"
 #include "script_tables.h"
 #include "script_yield.h"
@@ -174,8 +175,20 @@ std::vector<DocumentRecord*> OpenDocumentRecords() {
     return docs;
 }
 
-DocumentRecord* OpenDocumentFile(const std::string& path, bool) {
-    HWND window = docopen::OpenDocumentFromFrame(path.c_str(), 0);
+// A document opened hidden gets no window on screen; one open already is
+// only found.
+DocumentRecord* OpenDocumentFile(const std::string& path, bool visible) {
+    HWND window = nullptr;
+    if (visible) {
+        window = docopen::OpenDocumentFromFrame(path.c_str(), 0);
+    } else {
+        for (const docopen::OpenDocument& open : docopen::OpenDocuments())
+            if (open.document && path == open.document->name) return open.document;
+        docopen::OpenRequest request;
+        request.path = path;
+        request.flags = docopen::kOpenHidden;
+        window = docopen::OpenDocumentFile(request);
+    }
     if (!window) return nullptr;
     for (const docopen::OpenDocument& open : docopen::OpenDocuments())
         if (open.window == window) return open.document;
@@ -408,6 +421,7 @@ void ScrInstallDocumentScripts() {
     application.createTable = &CreateTableFromScript;
     application.deleteTable = &DeleteTableFromScript;
     SetScrApplicationServices(application);
+    ScrInstallSchemaServices(&CurrentDocument);
 }
 
 }  // namespace app::script

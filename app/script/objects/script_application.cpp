@@ -18,6 +18,8 @@
 #include "script_document.h"
 #include "script_members.h"
 #include "script_registry.h"
+#include "script_style_values.h"
+#include "script_table.h"
 #include "script_windows.h"
 #include "str_helpers.h"
 
@@ -278,6 +280,9 @@ void ScrInstallObjectClassProcs() {
     SetScriptClassProc(kClassAppWindow, &ScrAppWindowClassProc);
     SetScriptClassProc(kClassApplication, &ScrApplicationClassProc);
     SetScriptClassProc(kClassDocument, &ScrDocumentClassProc);
+    SetScriptClassProc(kClassTable, &ScrTableClassProc);
+    for (int number : {kClassBackground, kClassBorder, kClassFont, kClassLineStyle})
+        SetScriptClassProc(number, &ScrStyleValueClassProc);
     SetScriptClassProc(kClassColor, &ScrColorClassProc);
     SetScriptClassProc(kClassDocWindow, &ScrDocWindowClassProc);
     SetScriptClassProc(kClassCollection, &ScrCollectionClassProc);

@@ -89,10 +89,21 @@ uint32_t AScriptColor::Dispatch(void* context, uint32_t message, void** slot, vo
     }
 }
 
+const ScrColorBlock& AScriptColor::color() {
+    ScrColorBlock read;
+    if (owner_ && ScrWrapperLive(owner_) && owner_->ReadStyleValue(selector_ + kStyleAccessColor, &read)) color_ = read;
+    return color_;
+}
+
+bool AScriptColor::CopyInto(AScriptObject* target, uint16_t selector) {
+    const ScrColorBlock value = color();
+    return target && target->WriteStyleValue(selector + kStyleAccessColor, &value);
+}
+
 uint32_t AScriptColor::GetProperty(ScrPropertyBlock& get) {
     ScrValueRecord* record = get.record;
     if (!record) return 0;
-    const ScrColorBlock& c = color_;
+    const ScrColorBlock& c = color();
     switch (get.id) {
     case kBlack: SetColorInteger(record, c.black); return 0;
     case kBlue: SetColorInteger(record, c.blue); return 0;
@@ -120,11 +131,13 @@ uint32_t AScriptColor::CallMethod(void* context, void** slot, ScrMethodBlock& ca
             ScrRaiseError(context, kErrObjectNeeded);
             return 0;
         }
-        const ScrColorBlock& o = otherColor->color();
-        if (result) SetColorBoolean(result, o.red == color_.red && o.green == color_.green && o.blue == color_.blue);
+        const ScrColorBlock o = otherColor->color();
+        const ScrColorBlock& c = this->color();
+        if (result) SetColorBoolean(result, o.red == c.red && o.green == c.green && o.blue == c.blue);
         return 0;
     }
     case kGetRGB:
+        color();
         if (result) {
             result->payload.bits = 0;
             result->payload.i32 = static_cast<int32_t>(static_cast<uint32_t>(color_.transparent) << 24 |
@@ -136,6 +149,7 @@ uint32_t AScriptColor::CallMethod(void* context, void** slot, ScrMethodBlock& ca
     case kSetRGB: {
         const auto rgb = static_cast<uint32_t>(args && call.count >= 1 ? ScrArgumentNumber(args[0]) : 0);
         color_ = ScrColorFrom(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF, rgb >> 24);
+        if (owner_ && ScrWrapperLive(owner_)) owner_->WriteStyleValue(selector_ + kStyleAccessColor, &color_);
         if (result) SetColorBoolean(result, true);
         return 0;
     }

@@ -1,6 +1,8 @@
 // Colours for scripts (class Color): a stand-alone colour value made by
-// Application.GetColorFromRGB or NEW Color, read through its components and
-// compared with another colour. It goes when the engine lets go of it.
+// Application.GetColorFromRGB or NEW Color, or one colour of an owner (a
+// drawn object's, a panel's) read from the owner before each use and
+// written back after a change; read through its components and compared
+// with another colour. It goes when the engine lets go of it.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,8 @@
 namespace app::script {
 
 constexpr int kClassColor = 30;
+// The access bit of colour values in an owner's value codes.
+constexpr uint16_t kStyleAccessColor = 0x0100;
 
 struct ScrColorBlock {
     uint16_t red = 0, green = 0, blue = 0, black = 255, transparent = 0;
@@ -24,15 +28,22 @@ ScrColorBlock ScrColorFromRGB(uint32_t rgb);
 class AScriptColor final : public AScriptObject {
 public:
     explicit AScriptColor(const ScrColorBlock& color) : color_(color) {}
+    // The colour of `selector` of the owner.
+    AScriptColor(AScriptObject* owner, uint16_t selector) : owner_(owner), selector_(selector) {}
     uint32_t Dispatch(void* context, uint32_t message, void** slot, void* block) override;
     int ClassNumber() const override { return kClassColor; }
     ScrIdentity Identity() override;
-    const ScrColorBlock& color() const { return color_; }
+    // The colour now: the owner's (read again), or its own.
+    const ScrColorBlock& color();
+    // Writes the colour into the target owner's colour of `selector`.
+    bool CopyInto(AScriptObject* target, uint16_t selector);
 
 private:
     uint32_t GetProperty(scriptengine::ScrPropertyBlock& get);
     uint32_t CallMethod(void* context, void** slot, scriptengine::ScrMethodBlock& call);
     ScrColorBlock color_;
+    AScriptObject* owner_ = nullptr;
+    uint16_t selector_ = 0;
 };
 
 // A new registered stand-alone colour.

@@ -56,6 +56,11 @@
 #include "script_registry.h"
 #include "script_run.h"
 #include "script_storage.h"
+#include "script_style_values.h"
+#include "script_color.h"
+#include "class_protocol.h"
+#include "script_class_procs.h"
+#include "platform/vlmrsup.h"
 #include "script_trust.h"
 #include "script_yield.h"
 #include "object_code.h"
@@ -70,6 +75,7 @@ using macros::DocumentCodePolicy;
 constexpr char kGlobalsStream[] = "SCRIPT/A007VlmrGlobObj897.s";
 
 constexpr int kDocumentWindowClass = 2;
+constexpr int kLineClass = 6, kTextBoxClass = 9;
 
 constexpr uint32_t B(int n) { return 1u << n; }
 
@@ -89,6 +95,9 @@ protected:
         app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
         app::SetSharedComponentFolder(folder.c_str());
         InstallScriptHost();
+        // The owners of the style-value test stand for a line and a text
+        // box: their classes answer through the default procedure.
+        for (int drawn : {kLineClass, kTextBoxClass}) SetScriptClassProc(drawn, &ScrDefaultClassProc);
         started = ScrEnsureEngine();
         ScrInstallDocumentScripts();
     }
@@ -2014,6 +2023,168 @@ TEST_F(ScriptDocument, WindowScriptsCompileWithoutAsking) {
     EXPECT_NE(ScrPrepareScriptsOf({doc}), 0u);
     EXPECT_EQ(Shown(), 0u) << "not asked";
     EXPECT_EQ(ScrEngineState(), 0);
+}
+
+// An owner of style values as the drawn objects are: its colours by
+// selector, a border, a font (selector 16) and a line style; the faces of
+// its document are "Arial" (3) alone.
+class StyleOwner final : public AScriptObject {
+public:
+    StyleOwner(int classNumber, std::string name) : classNumber_(classNumber), name_(std::move(name)) {}
+    std::string ScriptName() const override { return name_; }
+    std::string StorageName() const override { return {}; }
+    int ClassNumber() const override { return classNumber_; }
+    ScrIdentity Identity() override {
+        ScrIdentity identity = AScriptObject::Identity();
+        identity.classNumber = classNumber_;
+        return identity;
+    }
+    uint32_t Dispatch(void* context, uint32_t message, void** slot, void* block) override {
+        if (!ScrClassGate(context, message, slot, block, classNumber_)) return 0;
+        auto* get = static_cast<scriptengine::ScrPropertyBlock*>(block);
+        if (message == scriptengine::kMsgGetProperty && get && get->record) {
+            const struct {
+                uint32_t id;
+                int valueClass;
+                uint16_t selector;
+            } members[] = {{117, kClassBackground, 0}, {118, kClassBorder, 0}, {4001, kClassFont, kFontSelector},
+                           {1001, kClassLineStyle, 0}};
+            for (const auto& m : members)
+                if (m.id == get->id) {
+                    ScrMakeObjectValue(ScrStyleValueCreate(m.valueClass, this, m.selector), get->record);
+                    return 0;
+                }
+        }
+        return ScrDispatchMessage(this, context, message, slot, block);
+    }
+    bool ReadStyleValue(uint16_t code, void* block) override { return Exchange(code, block, false); }
+    bool WriteStyleValue(uint16_t code, const void* block) override {
+        ++writes;
+        return Exchange(code, const_cast<void*>(block), true);
+    }
+    int FindFontFace(const std::string& name) const override { return name == "Arial" ? 3 : -1; }
+    std::string FontFaceName(int face) const override { return face == 3 ? "Arial" : ""; }
+
+    static constexpr uint16_t kFontSelector = 16;
+    ScrColorBlock colors[32];
+    ScrBorderBlock border{320, kBorderFourSides, 0, 0};
+    ScrFontBlock font;
+    ScrLineStyleBlock line;
+    int writes = 0;
+
+private:
+    template <typename T>
+    static bool Move(T& kept, void* block, bool write) {
+        if (write) kept = *static_cast<const T*>(block);
+        else *static_cast<T*>(block) = kept;
+        return true;
+    }
+    bool Exchange(uint16_t code, void* block, bool write) {
+        const uint16_t selector = code & 0xFF;
+        if (code & kStyleAccessLineStyle) return Move(line, block, write);
+        if (code & kStyleAccessFont) return selector == kFontSelector && Move(font, block, write);
+        if (code & kStyleAccessBorder) return Move(border, block, write);
+        return (code & kStyleAccessColor) && selector < 32 && Move(colors[selector], block, write);
+    }
+    int classNumber_;
+    std::string name_;
+};
+
+// Widths, border and line patterns as scripts name them: widths not in the
+// table read as the first; a line pattern without a constant reports an
+// internal error once and reads as the solid line.
+TEST(ScriptStyleValues, ConstantsMapToStoredValues) {
+    for (uint16_t width : {76, 160, 320, 640, 960, 1920, 3840}) {
+        uint16_t back = 0;
+        ASSERT_TRUE(ScrWidthOfConstant(ScrWidthConstant(width), &back));
+        EXPECT_EQ(back, width);
+    }
+    EXPECT_EQ(ScrWidthConstant(100), 0x3F100170);
+    uint16_t stored = 0;
+    EXPECT_FALSE(ScrWidthOfConstant(0x3F100177, &stored));
+    EXPECT_FALSE(ScrBorderPatternOf(0x3F000030, &stored));
+    EXPECT_FALSE(ScrBorderPatternOf(0x3F00003B, &stored));
+    for (uint16_t pattern = 0; pattern <= 8; ++pattern) {
+        ASSERT_TRUE(ScrBorderPatternOf(ScrBorderPatternConstant(pattern), &stored));
+        EXPECT_EQ(stored, pattern);
+    }
+    const unsigned long before = platform::InternalErrorCount();
+    EXPECT_EQ(ScrLinePatternConstant(1), 0x3F000097);
+    EXPECT_EQ(platform::InternalErrorCount(), before + 1);
+    EXPECT_EQ(ScrLinePatternConstant(5), 0x3F00009E);
+    EXPECT_EQ(platform::InternalErrorCount(), before + 1);
+    EXPECT_FALSE(ScrLinePatternOf(0x3F100051, &stored));
+    ASSERT_TRUE(ScrLinePatternOf(0x3F00009C, &stored));
+    EXPECT_EQ(stored, 3);
+}
+
+// Borders, fonts, backgrounds and line styles of an owner: each set reads
+// the owner's value, changes it and writes it back; constants, Nothing and
+// faces the document does not have are refused and change nothing.
+TEST_F(ScriptDocument, ScriptsChangeTheStyleValuesOfTheirOwners) {
+    ASSERT_TRUE(started);
+    auto* label = new StyleOwner(kTextBoxClass, "Label1");
+    label->SetParent(ScrApplicationWrapper());
+    ScrRegisterWrapper(label, false);
+    auto* rule = new StyleOwner(kLineClass, "Rule1");
+    rule->SetParent(ScrApplicationWrapper());
+    ScrRegisterWrapper(rule, false);
+    ASSERT_NE(ScrApplicationWrapper(), nullptr);
+    ASSERT_EQ(ScrFindChildByName(ScrApplicationWrapper(), "label1"), label);
+    RecordBoxTexts();
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  Set o = CurrentApplication.Label1\n"
+        "  Set b = o.Border\n"
+        "  b.Width = VlmWidthHairline\n"
+        "  b.Pattern = VlmBorderDouble\n"
+        "  MessageBox \"border|\" & (b.Width = VlmWidthHairline) & \"|\" & (b.Pattern = VlmBorderDoubleLine) & \"|\" & "
+        "b.Left & b.Top\n"
+        "  b.Pattern = VlmBorderNone\n"
+        "  p = b.Pattern\n"
+        "  MessageBox \"none|\" & (p = VlmBorderNone) & \"|\" & b.Left & b.Bottom\n"
+        "  b.Pattern = VlmBorderDash\n"
+        "  MessageBox \"again|\" & b.Left & b.Right\n"
+        "  On Error Resume Next\n"
+        "  Set b.Color = Nothing\n"
+        "  e1 = Err.Number\n"
+        "  Err.Clear\n"
+        "  b.Width = 12345\n"
+        "  e2 = Err.Number\n"
+        "  Err.Clear\n"
+        "  Set f = o.Font\n"
+        "  f.Size = 10.55\n"
+        "  f.Bold = True\n"
+        "  f.FontName = \"Nope\"\n"
+        "  e3 = Err.Number\n"
+        "  Err.Clear\n"
+        "  f.FontName = \"Arial\"\n"
+        "  f.Relief = VlmReliefRaised\n"
+        "  MessageBox \"font|\" & e1 & \"|\" & e2 & \"|\" & e3 & \"|\" & f.Size & \"|\" & f.Bold & \"|\" & f.FontName & "
+        "\"|\" & (f.Relief = VlmReliefRaised) & \"|\" & f.Italic\n"
+        "  Set c = o.Background.Color\n"
+        "  c.SetRGB 16744448\n"
+        "  Set o.Font.Color = c\n"
+        "  MessageBox \"color|\" & c.Red & \"|\" & c.Green & \"|\" & o.Font.Color.Green & \"|\" & c.Cyan & \"|\" & "
+        "c.Magenta & \"|\" & c.Yellow\n"
+        "  Set l = CurrentApplication.Rule1.LineStyle\n"
+        "  l.Pattern = VlmLineDot\n"
+        "  l.Pattern = 7\n"
+        "  MessageBox \"line|\" & (l.Pattern = VlmLineDot) & \"|\" & Err.Number\n"
+        "End Sub\n"));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"border|True|True|-1-1", "none|True|00", "again|-1-1",
+                                                    "font|11036|173|11027|10.55|-1|Arial|True|0",
+                                                    "color|255|128|128|0|127|255", "line|True|173"}));
+    EXPECT_EQ(label->border.width, 76);
+    EXPECT_EQ(label->border.pattern, 5) << "VlmBorderDash";
+    EXPECT_EQ(label->font.size, 211u);
+    EXPECT_EQ(label->font.face, 3);
+    EXPECT_EQ(label->font.mask, 0x4000) << "the last set marks what it changed";
+    EXPECT_EQ(label->colors[2].red, 255);
+    EXPECT_EQ(label->colors[StyleOwner::kFontSelector].green, 128);
+    EXPECT_EQ(rule->line.pattern, 5);
+    ScrReleaseWrapper(label);
+    ScrReleaseWrapper(rule);
 }
 
 }  // namespace

@@ -4,13 +4,17 @@
 // no trusted folder and RunDocumentCode is Ask: opening asks whether its
 // scripts may run; No opens it with no box and no second question; reopened, Yes shows Greet's box
 // and Enter runs "Next". The macro "Spin" runs a procedure that loops for
-// ever: one Ctrl+Break ends it with the run-error box. Screenshots go to
+// ever: one Ctrl+Break ends it with the run-error box. A document whose
+// start-up procedure adds a table, gives it a field, joins it, saves, opens
+// a second document hidden and lists the documents in a box: python3-dbf
+// reads the field, python3-olefile the saved join. Screenshots go to
 // VLMR_KEEP_SHOTS when it is set.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -84,6 +88,75 @@ protected:
 
     fs::path document;
 };
+
+constexpr char kItemsWriter[] = R"(
+import dbf, sys
+for path, rows in ((sys.argv[1], 3), (sys.argv[2], 1)):
+    t = dbf.Table(path, 'ORDERID N(5,0); ITEM C(20)', dbf_type='db3', codepage='cp437')
+    t.open(dbf.READ_WRITE)
+    for i in range(rows):
+        t.append((i + 1, 'Item %d' % (i + 1)))
+    t.close()
+)";
+constexpr char kItemsReader[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1]); t.open()
+print('; '.join(t.structure()), len(t))
+)";
+constexpr char kBuildScript[] =
+    "Sub Build\r\n"
+    "  Set d = CurrentApplication.ActiveDocument\r\n"
+    "  d.AddTable \"ITEMS.DBF\", \"dBASE III+\", \"\", \"\", \"\"\r\n"
+    "  made = d.GetTableByName(\"ITEMS\").CreateField(\"NOTE\", VlmText, 24)\r\n"
+    "  d.AddJoin \"ORDERS.ID\", \"ITEMS.ORDERID\", 0\r\n"
+    "  CurrentApplication.ApplicationWindow.DoMenuCommand 1003\r\n"
+    "  w = d.AllViews\r\n"
+    "  d.SwitchView w(1)\r\n"
+    "  Set other = CurrentApplication.OpenDocument(\"OTHER.DBF\", d.Path, , , , 0)\r\n"
+    "  s = \"\"\r\n"
+    "  For Each x In CurrentApplication.Documents\r\n"
+    "    s = s & x.Name & \" \"\r\n"
+    "  Next\r\n"
+    "  v = d.AllViews\r\n"
+    "  s = s & made & \" \" & d.NumJoins & \" \" & d.GetTableByName(\"ITEMS\").NumRecords & \" \" & d.NumViews & \" \" & v(0)\r\n"
+    "  MessageBox s, 0, \"Documents: \" & s\r\n"
+    "End Sub\r\n";
+
+TEST_F(ScriptDocumentsOnXvfb, AStartUpScriptAddsATableAFieldAndAJoinAndListsTheDocuments) {
+    const fs::path data = home / "data";
+    ASSERT_EQ(RunPython("items.py", kItemsWriter, (data / "ITEMS.DBF").string() + " " + (data / "OTHER.DBF").string()), 0);
+    std::ofstream(home / "build.vls") << kBuildScript;
+    fs::remove(document);
+    const std::string write = test_paths::Path("WRITE_DOCUMENT") + " " + (data / "ORDERS.DBF").string() + " " +
+                              (home / "build.vls").string() + " > /dev/null";
+    ASSERT_EQ(std::system(write.c_str()), 0) << "the document was not written";
+
+    DrivenProgram program;
+    ASSERT_TRUE(Open(program)) << "the document did not open";
+    Answer(program, "y", "7-question");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(program.WaitLine("script procedure Build started")) << "the start-up procedure did not run";
+    // The box's title lists the documents, the field made, the joins, the
+    // added table's records and the views.
+    const bool listed = x.AwaitFocus("Documents: ORDERS OTHER -1 1 3 2 Form 1");
+    program.WaitLine("no such line", std::chrono::milliseconds(700));  // the box paints
+    Shot("8-documents");
+    ASSERT_TRUE(listed) << "no box listing the documents";
+    ASSERT_EQ(x.Key("Return"), 0);
+    const auto ended = program.WaitLine("script procedure Build ended");
+    EXPECT_EQ(ended.value_or("<not ended>"), "script procedure Build ended 0");
+
+    // The new field is in the file; the saved document holds the join.
+    std::ofstream(home / "read_items.py") << kItemsReader;
+    EXPECT_EQ(Run(std::string(debian_python::kPython) + " " + (home / "read_items.py").string() + " " +
+                  (data / "ITEMS.DBF").string()),
+              "orderid N(5,0); item C(20); note C(24) 3\n");
+    const char* source = std::getenv("VLMR_SOURCE_DIR");
+    const std::string sections = Run(std::string(debian_python::kPython) + " " + (source ? source : "..") +
+                                     "/app/document/records/tests/peer/schema_sections.py " + document.string());
+    EXPECT_NE(sections.find("JOIN 1: 1(0) 2(0) 10001=20001"), std::string::npos) << sections;
+    Quit(program);
+}
 
 TEST_F(ScriptDocumentsOnXvfb, TheDocumentsScriptRunsByItselfOnlyWhenTheUserAgrees) {
     {

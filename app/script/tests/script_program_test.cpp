@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_state.h"
@@ -31,6 +32,7 @@
 #include "script_constants.h"
 #include "script_program.h"
 #include "shared_components.h"
+#include "view_context.h"
 
 namespace {
 
@@ -174,8 +176,12 @@ TEST_F(ScriptProgram, ScriptsSendMenuCommandsThroughTheApplicationWindow) {
     EXPECT_EQ(scriptlang::ToText(v), "Vellomar");
     ASSERT_EQ(Run("T = CurrentApplication.ApplicationWindow.GetHandle()", &v), 0);
     EXPECT_EQ(v.integer(), static_cast<int32_t>(reinterpret_cast<uintptr_t>(frame)));
-    ASSERT_EQ(Run("T = CurrentApplication.ApplicationWindow.IsCommandEnabled(IDM_SORT)", &v), 0);
-    EXPECT_EQ(v.integer(), app::IsCommandAvailable(4408) ? -1 : 0);
+    // With no view open Sort is greyed and Open can run: False and True.
+    ASSERT_EQ(app::CurrentView().view, nullptr);
+    for (const auto& [command, wanted] : {std::pair<std::string, int>{"IDM_SORT", 0}, {"IDM_OPEN", -1}}) {
+        ASSERT_EQ(Run("T = CurrentApplication.ApplicationWindow.IsCommandEnabled(" + command + ")", &v), 0);
+        EXPECT_EQ(v.integer(), wanted) << command;
+    }
     // Without a frame the command goes nowhere and nothing fails.
     app::App().mainWindow = nullptr;
     EXPECT_EQ(Run("CurrentApplication.ApplicationWindow.DoMenuCommand(IDM_SORT)"), 0);

@@ -6,9 +6,13 @@
 //   Greet: a message box, then the macro "Next";
 //   Spin:  a loop without end.
 // The macros: "Open" (the start-up macro) runs procedure 8001 (Greet),
-// "Next" is Records next, "Spin" runs procedure 8002 (Spin). The program
-// test opens the document it writes. Exit code 0, or the step that failed.
+// "Next" is Records next, "Spin" runs procedure 8002 (Spin). With a second
+// argument, a file, its text is the script instead and "Open" (running the
+// script's first procedure) the one macro. The program test opens the
+// document it writes. Exit code 0, or the step that failed.
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -45,10 +49,17 @@ std::unique_ptr<macros::Macro30> RunProcedureMacro(const char* name, int procedu
     return macro;
 }
 
+// The script text given on the command line; empty: the built-in one.
+std::string& GivenScript() {
+    static std::string text;
+    return text;
+}
+
 bool AddMacros(DocumentRecord* doc) {
     macros::AMacroArray* list = macros::MacArrayEnsure(doc);
     if (!list) return false;
     list->Append(RunProcedureMacro("Open", macros::kFirstProcedure));
+    if (!GivenScript().empty()) return list->Count() == 1;
     macros::MacStep next(macros::kStepRecords);
     next.option = macros::kRecordsNext;
     auto step = std::make_unique<macros::Macro30>();
@@ -64,7 +75,7 @@ bool AddScript(DocumentRecord* doc) {
     app::script::ScrModuleHandle* module =
         app::script::ScrOpenModule(app::script::ScrDocumentScriptObject(doc), app::script::kModuleSource, true);
     if (!module) return false;
-    const std::string text = kScriptText;
+    const std::string text = GivenScript().empty() ? std::string(kScriptText) : GivenScript();
     uint32_t done = 0;
     const uint32_t status = app::script::ScrWriteModule(module, text.data(), static_cast<uint32_t>(text.size()), &done);
     app::script::ScrCloseModule(module);
@@ -74,9 +85,14 @@ bool AddScript(DocumentRecord* doc) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: script_write_document TABLE\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: script_write_document TABLE [SCRIPT]\n");
         return docopen_writer::kUsage;
+    }
+    if (argc == 3) {
+        std::ifstream in(argv[2], std::ios::binary);
+        GivenScript().assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (GivenScript().empty()) return docopen_writer::kUsage;
     }
     if (const int failed = docopen_writer::StartEngine()) return failed;
     macros::MacInstallSections();

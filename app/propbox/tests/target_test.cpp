@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "app_state.h"
 #include "preferences.h"
@@ -4114,14 +4115,16 @@ TEST_F(PropboxButtons, ATableObjectAnswersItselfOrThroughItsView) {
         EXPECT_EQ(pbx::Target().flags, c.part);
         EXPECT_EQ(Get(pbx::kPropPanelCode).value, c.panel) << c.kind << " " << c.part;
     }
-    // The column width kind: the record keeps it without the 8.
+    // The summary function: kinds 8 to 15 show as their function 0 to 7,
+    // and the last function, 7 (net present value), as itself.
     tablePart = 0x1;
-    tableOptions = 2;
     layout.kind = kKindWorksheet;
     Track();
-    EXPECT_EQ(Get(190).value, 2);
-    tableOptions = 11;
-    EXPECT_EQ(Get(190).value, 3);
+    for (const auto& [stored, shown] : {std::pair<intptr_t, intptr_t>{2, 2}, {7, 7}, {8, 0}, {11, 3}, {15, 7}}) {
+        tableOptions = stored;
+        EXPECT_EQ(Get(190).state, kQruiValue) << stored;
+        EXPECT_EQ(Get(190).value, shown) << stored;
+    }
     tableOptions = -1;
     EXPECT_EQ(Get(190).state, kQruiMixed);
     QruiValueRecord r;

@@ -85,6 +85,8 @@ struct Context {
     // picture-position picker took over.
     uint32_t pictureChanges = 0;
     WNDPROC picturePosBase = nullptr;
+    // The area of the picture panel that holds the picker.
+    HWND pictureArea = nullptr;
     // Per named-format (locale) key: decimal separator at 0, thousands
     // separator at 4, quoted currency text at 8, negative-currency code
     // (u16) at 38; each text terminated.

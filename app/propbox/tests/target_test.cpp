@@ -4061,6 +4061,56 @@ TEST_F(PropboxButtons, PictureOptionsFollowTheirBitsOnOneObject) {
     EXPECT_EQ(s.flags & 0x8, 0) << "several objects change nothing";
 }
 
+// The picture panel hands over its area: the picker is made in it once,
+// three pixels inside, and shows the one picture's place; several pictures
+// leave it disabled.
+TEST_F(PropboxButtons, ThePicturePanelsAreaGetsAPickerAtThePicturesPlace) {
+    const uint16_t picture = Add<kObjPictPlus>(LRect{0, 0, 1600, 1600});
+    ObjSlot& s = layout.current.objects[picture];
+    s.flags = static_cast<uint16_t>((s.flags & ~0xF0) | 2 << 4 | 1 << 6);  // across 2, down 1
+    Track();
+    HWND area = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 80, windows_[1],
+                                reinterpret_cast<HMENU>(intptr_t{36}), nullptr, nullptr);
+    Set(36, reinterpret_cast<intptr_t>(area));
+    HWND picker = GetDlgItem(area, pbx::kPicturePosId);
+    ASSERT_NE(picker, nullptr);
+    RECT r{};
+    GetWindowRect(picker, &r);
+    MapWindowPoints(nullptr, area, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 3);
+    EXPECT_EQ(r.top, 3);
+    EXPECT_EQ(r.right, 97);
+    EXPECT_EQ(r.bottom, 77);
+    EXPECT_EQ(GetWindowLongPtrA(picker, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&pbx::PbxPicturePosWndProc));
+    const pbx::PicturePos& at = pbx::PicturePosState();
+    EXPECT_EQ(at.horizontal, 2);
+    EXPECT_EQ(at.vertical, 1);
+    EXPECT_TRUE(IsWindowEnabled(picker));
+    EXPECT_NE(at.icon, nullptr);
+    Set(36, reinterpret_cast<intptr_t>(area));
+    int children = 0;
+    for (HWND c = GetWindow(area, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++children;
+    EXPECT_EQ(children, 1) << "a second hand-over makes no second picker";
+
+    // The panel asked again shows a place changed elsewhere.
+    s.flags = static_cast<uint16_t>((s.flags & ~0xF0) | 0 << 4 | 2 << 6);
+    Get(36);
+    EXPECT_EQ(at.horizontal, 0);
+    EXPECT_EQ(at.vertical, 2);
+    // A change of the fit keeps the picker's place.
+    Set(80, 83);
+    EXPECT_EQ(s.flags & 0x4, 0);
+    EXPECT_EQ(at.horizontal, 0);
+    EXPECT_NE(at.icon, nullptr);
+
+    Add<kObjPictPlus>(LRect{3200, 0, 4800, 1600});
+    Track();
+    ASSERT_EQ(Get(pbx::kPropPanelCode).value, 35);
+    Get(36);
+    EXPECT_FALSE(IsWindowEnabled(picker)) << "several pictures have no one place";
+    DestroyWindow(area);
+}
+
 // A table object whose chosen part (message 92) the test sets, and whose
 // column options (message 102) answer only when `tableOptions` is not -2.
 uint32_t tablePart = 0;

@@ -728,4 +728,52 @@ TEST_F(PropboxLibrary, TheObjectPanelOffersItsStyleDialogsOnlyWhenTheyApply) {
     initialPanel = 0;
 }
 
+// One button (40) and several (37) open on the button panel: the label
+// and the click macro show the client's values, a typed label is sent on
+// Enter and a new macro on its choice. The picture panel hands its area
+// over for the program's picker.
+TEST_F(PropboxLibrary, TheButtonPanelSendsItsLabelAndMacroAndThePicturePanelHandsItsArea) {
+    for (int code : {40, 37}) {
+        SCOPED_TRACE(code);
+        panelCode = code;
+        answers.clear();
+        answers[18688].isText = true;
+        answers[18688].text = "Print";
+        answers[113].choices = {"", "Open orders", "Print"};
+        answers[113].number = 2;
+        HWND panel = Open();
+        ASSERT_NE(panel, nullptr);
+        HWND label = Control(panel, 18688), macro = Control(panel, 113);
+        ASSERT_NE(label, nullptr) << "the panel shown first is not the button panel";
+        ASSERT_NE(macro, nullptr);
+        char text[32] = {};
+        GetWindowTextA(label, text, sizeof text);
+        EXPECT_STREQ(text, "Print");
+        EXPECT_EQ(SendMessageA(macro, CB_GETCURSEL, 0, 0), 2);
+        SetWindowTextA(label, "Stop");
+        SendMessageA(label, EM_SETMODIFY, TRUE, 0);
+        asked.clear();
+        SendMessageA(label, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{18688});
+        EXPECT_EQ(asked.front().text, "Stop");
+        SendMessageA(macro, CB_SETCURSEL, 1, 0);
+        asked.clear();
+        SendMessageA(GetParent(macro), WM_COMMAND, MAKEWPARAM(113, CBN_SELCHANGE), reinterpret_cast<LPARAM>(macro));
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{113});
+        EXPECT_EQ(asked.front().value, 1);
+        command_(kQruiClose, nullptr);
+    }
+    panelCode = 22;
+    answers.clear();
+    asked.clear();
+    HWND panel = Open();
+    ASSERT_NE(panel, nullptr);
+    HWND area = Control(panel, 36);
+    ASSERT_NE(area, nullptr) << "the picture panel has no area for the picker";
+    bool handed = false;
+    for (const Asked& a : asked)
+        if (a.request == kQruiReqSet && a.id == 36) handed = a.value == reinterpret_cast<intptr_t>(area);
+    EXPECT_TRUE(handed);
+}
+
 }  // namespace

@@ -3685,6 +3685,45 @@ TEST_F(PropboxLabelSetup, ThePreviewDrawsTheLabelsAndMarksAPaperTheyDoNotFit) {
 }
 
 
+// The page's picture of a label sheet (bitmap 27925): the sheet and a label
+// are drawn in the middle of its control, and the picture's teal background
+// leaves the control's own colour showing.
+TEST_F(PropboxLabelSetup, TheLabelSheetPictureIsDrawnWithoutItsBackground) {
+    COLORREF outside = 0, sheet = 0, label = 0, face = 0;
+    auto look = [&](HWND d) {
+        HWND page = Page(d), picture = GetDlgItem(page, asst::kIdLabelSheetPicture);
+        ASSERT_NE(picture, nullptr);
+        RECT area{};
+        GetClientRect(picture, &area);
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, area.right, area.bottom);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_STATIC;
+        item.CtlID = asst::kIdLabelSheetPicture;
+        item.hwndItem = picture;
+        item.hDC = dc;
+        item.rcItem = area;
+        SendMessageA(page, WM_DRAWITEM, asst::kIdLabelSheetPicture, reinterpret_cast<LPARAM>(&item));
+        // The 100 by 64 picture: its top left corner is background, the sheet
+        // starts 4 pixels in, and a label lies 25 pixels across and down.
+        const int x = (area.right - 100) / 2, y = (area.bottom - 64) / 2;
+        outside = GetPixel(dc, x + 1, y + 1);
+        sheet = GetPixel(dc, x + 10, y + 60);
+        label = GetPixel(dc, x + 30, y + 25);
+        face = GetSysColor(COLOR_BTNFACE);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+    };
+    Run({DialogStep::Run(look), DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(outside, face) << "the teal background is left out";
+    EXPECT_EQ(sheet, RGB(255, 255, 255));
+    EXPECT_EQ(label, RGB(255, 244, 200));
+}
+
 // The print set-up as a user who chooses the label printer answers it: the
 // device mode handed in is replaced by a new one.
 BOOL ChooseLabelPrinter(PRINTDLGA* pd) {

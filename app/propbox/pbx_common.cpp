@@ -635,9 +635,16 @@ int GetTargetSwitch(Request& r) {
 
 int SetTargetSwitch(Request& r) {
     if (r.record->value != kTargetView) return 0;
-    Ctx().previousKind = Target().kind;
-    Ctx().previousIndex = Target().index;
-    ObjDeselectAll(CurrentLayoutRecord());
+    Context& c = Ctx();
+    const Tracked& t = Target();
+    c.previousKind = t.kind;
+    c.previousIndex = t.index;
+    const bool offered = c.targetEntryKind == t.kind && c.targetEntryIndex == t.index;
+    c.previousName = offered ? c.targetEntry : std::string();
+    LayoutRecord* l = CurrentLayoutRecord();
+    ObjDeselectAll(l);
+    // A part shown steps back too, so that the view is what remains.
+    if (t.kind == kTargetPart && l) LayoutSetActivePart(l, 0, false);
     RaiseRefresh();
     app::App().idle.propboxSync = true;
     return 0;
@@ -1095,11 +1102,21 @@ int CommonChoices(Request& r) {
 }
 
 void PbxTargetChoices(Request& r, const char* objectText, int32_t objectValue) {
+    // Kept for the view's switch back to this target.
+    Context& c = Ctx();
+    c.targetEntry = objectText ? objectText : "";
+    c.targetEntryKind = Target().kind;
+    c.targetEntryIndex = Target().index;
+    const std::string view = PbxViewEntryText();
+    const ChoiceItem items[2] = {{objectText, objectValue}, {view.c_str(), kTargetView}};
+    WriteChoices(r, items, 2);
+}
+
+std::string PbxViewEntryText() {
     LayoutRecord* l = CurrentLayoutRecord();
     char view[300] = {};
     if (l) std::snprintf(view, sizeof view, LoadText(ViewKindString(l)).c_str(), l->name);
-    const ChoiceItem items[2] = {{objectText, objectValue}, {view, kTargetView}};
-    WriteChoices(r, items, 2);
+    return view;
 }
 
 int SeveralGet(Request& r) {

@@ -75,8 +75,13 @@ struct Context {
     int16_t savedFirst = 0, savedLast = 0;
     bool savedChainKept = false;
     bool restoreMark = false;
-    // The target before the panel was switched to the view.
+    // The target before the panel was switched to the view, and the text
+    // of its entry in the switch.
     uint16_t previousKind = 0, previousIndex = 0;
+    std::string previousName;
+    // The switch's entry last offered for a target (kind and index).
+    std::string targetEntry;
+    uint16_t targetEntryKind = 0, targetEntryIndex = 0;
     // The first item's text of the last choice list built from string ids.
     std::string firstChoiceText;
     // Remembered values: per key an inner map of bytes by sub-key.
@@ -168,6 +173,8 @@ void WriteChoices(Request& request, const ChoiceItem* items, size_t count);
 // The target switch's two entries: the object (its text and value) and the
 // view (the layout kind's text with the layout's name, value 16).
 void PbxTargetChoices(Request& request, const char* objectText, int32_t objectValue);
+// The view's own entry in the switch: the view kind's text with its name.
+std::string PbxViewEntryText();
 // A text value into the request's buffer (state 6 or 7 when it does not fit).
 void WriteText(Request& request, const char* text);
 

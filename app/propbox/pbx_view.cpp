@@ -188,8 +188,8 @@ int SwitchBack(Request& r, LayoutRecord* l) {
     if (c.previousKind == kTargetObject && c.previousIndex < l->current.capacity && l->current.objects &&
         l->current.objects[c.previousIndex].proc)
         ObjSelect(l, c.previousIndex, 0);
-    else if (c.previousKind == kTargetPart && c.previousIndex <= l->partCount)
-        LayoutSetActivePart(l, c.previousIndex, true);
+    else if (c.previousKind == kTargetPart && c.previousIndex >= 1 && c.previousIndex <= l->partCount)
+        LayoutSetActivePart(l, c.previousIndex - 1, true);  // the index kept is the active number
     RaiseRefresh();
     app::App().idle.propboxSync = true;
     return 1;
@@ -677,10 +677,36 @@ int PbxSetLabelProperty(Request& r) {
     return 0;
 }
 
+namespace {
+
+// The switch of a view: back to the target shown before it, while that is
+// one object or (in a design without data) a part, and the view itself.
+int TargetSwitchChoices(Request& r) {
+    Context& c = Ctx();
+    const ViewInstance* instance = CurrentViewInstance();
+    const bool partShown = instance && (instance->options & kViewOptBlankLayout);
+    const bool back = c.previousIndex && c.previousKind != kTargetSeveral && c.previousKind != kTargetGroup &&
+                      c.previousKind != kTargetFieldInEdit && (c.previousKind != kTargetPart || partShown);
+    const std::string view = PbxViewEntryText();
+    if (!back) {
+        c.previousKind = c.previousIndex = 0;
+        c.previousName.clear();
+        const ChoiceItem only{view.c_str(), kTargetView};
+        WriteChoices(r, &only, 1);
+        return 0;
+    }
+    const ChoiceItem items[2] = {{c.previousName.c_str(), c.previousKind}, {view.c_str(), kTargetView}};
+    WriteChoices(r, items, 2);
+    return 0;
+}
+
+}  // namespace
+
 int PbxViewChoices(Request& r) {
     using namespace view_props;
     LayoutRecord* l = CurrentLayoutRecord();
     const uint16_t id = r.record->id;
+    if (l && id == kPropTargetSwitch) return TargetSwitchChoices(r);
     if (l && (id == kPropTable || id == kPropSecondTable || id == kPropReportTable)) return PbxPartChoices(r);
     if (!l || (id != kPropMenuSet && id != kPropLinkedView)) return CommonChoices(r);
     const std::vector<std::string> names = NamesFor(r.record->id, l->document);

@@ -3138,6 +3138,65 @@ TEST_F(PropboxView, SwitchingBackReselectsTheObjectShownBefore) {
 
 namespace {
 
+// The view's switch offers the target shown before it under that target's
+// own entry: one object always, a part only in a design without data, and
+// several objects never; going back to a part makes that part active again.
+TEST_F(PropboxView, TheViewsSwitchOffersTheTargetShownBeforeIt) {
+    using Items = std::vector<std::pair<std::string, int32_t>>;
+    const std::string viewEntry = "Form: People";
+    const uint16_t rect = Add<kObjRect>(LRect{0, 0, 1600, 1600});
+    Track();
+    ASSERT_EQ(Choices(pbx::kPropTargetSwitch), (Items{{"Rectangle", 2}, {viewEntry, 16}}));
+    Set(pbx::kPropTargetSwitch, pbx::kTargetView);
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch), (Items{{"Rectangle", 2}, {viewEntry, 16}}));
+    Set(pbx::kPropTargetSwitch, pbx::kTargetObject);
+    Track();
+    EXPECT_EQ(pbx::Target().index, rect);
+
+    // Several objects: the view alone, and nothing to go back to.
+    Add<kObjRect>(LRect{3200, 0, 4800, 1600});
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetSeveral);
+    Set(pbx::kPropTargetSwitch, pbx::kTargetView);
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch), (Items{{viewEntry, 16}}));
+    Set(pbx::kPropTargetSwitch, pbx::kTargetSeveral);
+    Track();
+    EXPECT_EQ(pbx::Target().kind, pbx::kTargetView) << "the previous target was forgotten";
+
+    // The body: the switch to the view leaves it; back to it only while
+    // the design shows no data.
+    LayoutRecalcParts(&layout, kViewModeDesign);
+    const int body = LayoutPartIndexOf(&layout, PartRef{kPartPanel, layout.root});
+    for (const bool blank : {false, true}) {
+        SCOPED_TRACE(blank ? "blank layout" : "with data");
+        view.options = blank ? kViewOptBlankLayout : 0;
+        LayoutSetActivePart(&layout, body, true);
+        Track();
+        ASSERT_EQ(pbx::Target().kind, pbx::kTargetPart);
+        const uint16_t active = layout.activePart;
+        const auto own = Choices(pbx::kPropTargetSwitch);
+        ASSERT_EQ(own.size(), 2u);
+        Set(pbx::kPropTargetSwitch, pbx::kTargetView);
+        Track();
+        ASSERT_EQ(pbx::Target().kind, pbx::kTargetView) << "the part steps back";
+        EXPECT_EQ(layout.activePart, 0);
+        if (!blank) {
+            EXPECT_EQ(Choices(pbx::kPropTargetSwitch), (Items{{viewEntry, 16}}));
+            continue;
+        }
+        EXPECT_EQ(Choices(pbx::kPropTargetSwitch), (Items{{own[0].first, 8}, {viewEntry, 16}}));
+        Set(pbx::kPropTargetSwitch, pbx::kTargetPart);
+        Track();
+        EXPECT_EQ(pbx::Target().kind, pbx::kTargetPart);
+        EXPECT_EQ(layout.activePart, active) << "the same part again";
+    }
+    view.options = 0;
+}
+
 TEST_F(PropboxView, AReportHasOneToTenColumns) {
     layout.kind = kKindReport;
     Track();

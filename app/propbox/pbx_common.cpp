@@ -823,12 +823,6 @@ ObjSlot* SoleSelected() {
     return count == 1 ? sole : nullptr;
 }
 
-// A style reference that names a style the user defined (not the standard
-// one, not none).
-bool RedefinableRef(uint32_t word) {
-    const StyleRef ref = StyleRefFromWord(word);
-    return ref.kind != 0 && ref.kind != -1 && ref.index != -1 && !(ref.index == 0 && ref.kind == 1);
-}
 
 int GetStyleDialogs(Request& r) {
     if (r.record->id == kStylesDialog) {
@@ -842,10 +836,10 @@ int GetStyleDialogs(Request& r) {
         return 0;
     }
     bool offered = false;
-    if (sole) offered = RedefinableRef(StyleRefWord(sole->styleRef));
+    if (sole) offered = PbxStyleRedefinable(StyleRefWord(sole->styleRef));
     else if (Ctx().styleRef != 0xFFFFFFFF) {
         offered = true;
-        ForSelected([&](uint16_t, ObjSlot& s) { offered = offered && RedefinableRef(StyleRefWord(s.styleRef)); });
+        ForSelected([&](uint16_t, ObjSlot& s) { offered = offered && PbxStyleRedefinable(StyleRefWord(s.styleRef)); });
     }
     if (offered) Answer(r, 0);
     else NoValue(r);
@@ -874,7 +868,7 @@ int RunStyleDialogs(Request& r) {
         RequeryPanel();
         return 0;
     }
-    if (!RedefinableRef(StyleRefWord(sole->styleRef))) return 0;
+    if (!PbxStyleRedefinable(StyleRefWord(sole->styleRef))) return 0;
     styles::RedefineStyleFromObject(document, sole);
     InvalidateRect(nullptr, nullptr, TRUE);  // every window showing the style
     return 0;
@@ -1110,6 +1104,11 @@ void PbxTargetChoices(Request& r, const char* objectText, int32_t objectValue) {
     const std::string view = PbxViewEntryText();
     const ChoiceItem items[2] = {{objectText, objectValue}, {view.c_str(), kTargetView}};
     WriteChoices(r, items, 2);
+}
+
+bool PbxStyleRedefinable(uint32_t word) {
+    const StyleRef ref = StyleRefFromWord(word);
+    return ref.kind != 0 && ref.kind != -1 && ref.index != -1 && !(ref.index == 0 && ref.kind == 1);
 }
 
 std::string PbxViewEntryText() {

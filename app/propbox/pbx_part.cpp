@@ -25,6 +25,7 @@
 #include "pbx_fonts.h"
 #include "pbx_palette.h"
 #include "pbx_panel_area.h"
+#include "pbx_view.h"
 #include "platform/win_controls.h"
 #include "platform/win_gdi.h"
 #include "print/print_bands.h"
@@ -658,7 +659,7 @@ int PbxGetPartProperty(Request& r) {
     case kPropEditSort: return Answer(r, 0), 0;
     case kPropStyle: return GetStyle(r, a);
     case kPropName: return GetName(r, a);
-    default: return CommonGet(r);
+    default: return PbxGetRecordStyleDialog(r) >= 0 ? 0 : CommonGet(r);
     }
 }
 
@@ -700,7 +701,10 @@ int PbxSetPartProperty(Request& r) {
         }
         return result;
     }
-    default: return CommonSet(r);
+    default: {
+        const int result = PbxRunRecordStyleDialog(r);
+        return result >= 0 ? result : CommonSet(r);
+    }
     }
 }
 

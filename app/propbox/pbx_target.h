@@ -175,6 +175,9 @@ void WriteChoices(Request& request, const ChoiceItem* items, size_t count);
 void PbxTargetChoices(Request& request, const char* objectText, int32_t objectValue);
 // The view's own entry in the switch: the view kind's text with its name.
 std::string PbxViewEntryText();
+// A style reference word that names a style the user defined (not the
+// standard one, not none): one that can be redefined.
+bool PbxStyleRedefinable(uint32_t styleRefWord);
 // A text value into the request's buffer (state 6 or 7 when it does not fit).
 void WriteText(Request& request, const char* text);
 

@@ -1591,6 +1591,54 @@ TEST_F(PropboxApplyFormat, TheMacroAndStyleButtonsOfAViewAndOfItsParts) {
     AfxSetResourceHandle(nullptr);
 }
 
+// The style dialogs of a view and of a part: a new style is defined from the
+// active part's record, or the body's without one; a style is redefined only
+// when that record uses one the user defined.
+TEST_F(PropboxApplyFormat, AViewsAndAPartsStyleDialogsWorkOnTheirOwnRecord) {
+    ASSERT_TRUE(DlgRegisterClasses(nullptr));
+    AfxSetResourceHandle(app::App().resources);
+    layout.kind = kKindReport;
+    LRect inner{0, 1000, 50000, 4000};
+    PartRecord* panel = PartCreate(layout.root->code, kPartKindRepeated | 2, layout.root, &inner);
+    ASSERT_NE(panel, nullptr);
+    LayoutRecalcParts(&layout, kViewModeDesign);
+    const int panelIndex = LayoutPartIndexOf(&layout, PartRef{kPartPanel, panel});
+    const StyleRef userStyle{2, 1};
+    layout.root->styleRef = userStyle;
+    panel->styleRef = StyleRef{};
+    struct Case {
+        const char* what;
+        bool panelActive;
+        bool redefinable;
+    };
+    for (const Case& c : {Case{"the view: its body", false, true}, Case{"the panel without a style", true, false}}) {
+        SCOPED_TRACE(c.what);
+        if (c.panelActive) LayoutSetActivePart(&layout, panelIndex, true);
+        else LayoutSetActivePart(&layout, 0, false);
+        Track();
+        ASSERT_EQ(pbx::Target().kind, c.panelActive ? pbx::kTargetPart : pbx::kTargetView);
+        EXPECT_EQ(Get(314).state, kQruiValue);
+        EXPECT_EQ(Get(315).state, c.redefinable ? kQruiValue : kQruiNoValue);
+        int defined = 0, redefined = 0;
+        platform::AnswerDialog(styles::kDefineStyleTemplate,
+                               {platform::DialogStep::Run([&](HWND) { ++defined; }),
+                                platform::DialogStep::Press(IDCANCEL)});
+        platform::AnswerDialog(styles::kRedefineStyleTemplate,
+                               {platform::DialogStep::Run([&](HWND) { ++redefined; }),
+                                platform::DialogStep::Press(IDCANCEL)});
+        EXPECT_EQ(Set(314, 1), kQruiValue);
+        EXPECT_EQ(Set(315, 1), kQruiValue);
+        EXPECT_EQ(defined, 1) << "the define dialog did not open";
+        EXPECT_EQ(redefined, c.redefinable ? 1 : 0);
+        platform::ClearDialogAnswers();
+    }
+    EXPECT_EQ(layout.root->styleRef.index, userStyle.index) << "Cancel changes nothing";
+    EXPECT_EQ(panel->styleRef.index, -1);
+    styles::StyleArraysFree(doc_);
+    LayoutSetActivePart(&layout, 0, false);
+    AfxSetResourceHandle(nullptr);
+}
+
 TEST_F(PropboxApplyFormat, ABandsTableIsItsBreakFieldsAndChoosingOneBreaksOnItsFirstField) {
     const uint16_t pets = fieldtest::AddTable(doc_, "Pets");
     fieldtest::SetFields(doc_->tables[pets - 1], {{"Kind", schema::kTypeText}, {"Age", schema::kTypeNumber}});

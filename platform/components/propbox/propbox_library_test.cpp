@@ -728,6 +728,31 @@ TEST_F(PropboxLibrary, TheObjectPanelOffersItsStyleDialogsOnlyWhenTheyApply) {
     initialPanel = 0;
 }
 
+// The view's and the parts' panels offer the same two style dialogs: a new
+// style always, a redefinition only when the client answers one.
+TEST_F(PropboxLibrary, TheViewAndPartPanelsOfferTheirStyleDialogs) {
+    for (const int code : {100, 50, 51}) {
+        for (const bool redefinable : {false, true}) {
+            SCOPED_TRACE(code);
+            SCOPED_TRACE(redefinable);
+            panelCode = code;
+            answers.clear();
+            answers[315].state = redefinable ? kQruiValue : kQruiNoValue;
+            HWND panel = Open();
+            ASSERT_NE(panel, nullptr);
+            HWND define = Control(panel, 314), redefine = Control(panel, 315);
+            ASSERT_NE(define, nullptr) << "the panel shown first has no style buttons";
+            ASSERT_NE(redefine, nullptr);
+            EXPECT_TRUE(IsWindowEnabled(define));
+            EXPECT_EQ(IsWindowEnabled(redefine) != FALSE, redefinable);
+            asked.clear();
+            SendMessageA(GetParent(define), WM_COMMAND, MAKEWPARAM(314, BN_CLICKED), reinterpret_cast<LPARAM>(define));
+            EXPECT_EQ(GetsOf(kQruiReqSet), std::vector<int>{314});
+            command_(kQruiClose, nullptr);
+        }
+    }
+}
+
 // One button (40) and several (37) open on the button panel: the label
 // and the click macro show the client's values, a typed label is sent on
 // Enter and a new macro on its choice. The picture panel hands its area

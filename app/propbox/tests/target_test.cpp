@@ -3792,6 +3792,79 @@ TEST_F(PropboxLabelSetup, ThePreviewDrawsTheLabelsAndMarksAPaperTheyDoNotFit) {
 }
 
 
+// What is typed on single sheets is what the layout keeps: the labels' size
+// and gaps, the body they make from the margins, and its columns; the setup
+// opened again shows the same.
+TEST_F(PropboxLabelSetup, TypedMeasuresAreKeptAndShownAgain) {
+    constexpr int32_t kInch = 23040;
+    layout.kind = kKindLabels;
+    Run({Type(asst::kIdLabelAcross, "2"), Type(asst::kIdLabelDown, "12"), Type(asst::kIdLabelWidth, "2.5 in"),
+         Type(asst::kIdLabelHeight, "0.75 in"), Type(asst::kIdLabelLeftMargin, "0.25 in"),
+         Type(asst::kIdLabelTopMargin, "0.5 in"), Type(asst::kIdLabelColumnGap, "0.2 in"),
+         Type(asst::kIdLabelRowGap, "0.1 in"), DialogStep::Press(IDOK)});
+    ASSERT_TRUE(shown.empty()) << "the labels did not fit";
+    EXPECT_EQ(layout.labelSize[0], kInch * 5 / 2);
+    EXPECT_EQ(layout.labelSize[1], kInch * 3 / 4);
+    EXPECT_EQ(layout.labelGaps[0], kInch / 5);
+    EXPECT_EQ(layout.labelGaps[1], kInch / 10);
+    EXPECT_EQ(layout.content.left - layout.page.left, kInch / 4);
+    EXPECT_EQ(layout.content.top - layout.page.top, kInch / 2);
+    const int32_t pitch = kInch * 5 / 2 + kInch / 5;
+    EXPECT_EQ(layout.content.right - layout.content.left, 2 * pitch - kInch / 5);
+    EXPECT_EQ(layout.content.bottom - layout.content.top, 12 * (kInch * 3 / 4 + kInch / 10) - kInch / 10);
+    EXPECT_EQ(layout.repeatColumns, 1);
+    EXPECT_EQ(layout.columnStarts[1] - layout.columnStarts[0], (layout.page.right - layout.page.left) / 2)
+        << "the columns divide the body by their new count";
+    std::map<int, int32_t> again;
+    Run({DialogStep::Run([&](HWND d) {
+             for (int id : {asst::kIdLabelAcross, asst::kIdLabelDown})
+                 again[id] = static_cast<int32_t>(GetDlgItemInt(Page(d), id, nullptr, FALSE));
+             for (int id : {asst::kIdLabelWidth, asst::kIdLabelHeight, asst::kIdLabelLeftMargin,
+                            asst::kIdLabelTopMargin, asst::kIdLabelColumnGap, asst::kIdLabelRowGap})
+                 again[id] = Thousandths(d, id);
+         }),
+         DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(again, (std::map<int, int32_t>{{asst::kIdLabelAcross, 2},
+                                             {asst::kIdLabelDown, 12},
+                                             {asst::kIdLabelWidth, 2500},
+                                             {asst::kIdLabelHeight, 750},
+                                             {asst::kIdLabelLeftMargin, 250},
+                                             {asst::kIdLabelTopMargin, 500},
+                                             {asst::kIdLabelColumnGap, 200},
+                                             {asst::kIdLabelRowGap, 100}}));
+}
+
+// A label's outline (the first object, a rounded rectangle with flag 0x1)
+// keeps its place and takes the size of the labels set up; any other first
+// object is left alone.
+TEST_F(PropboxLabelSetup, TheLabelsOutlineTakesTheNewLabelSize) {
+    constexpr int32_t kInch = 23040;
+    struct Case {
+        const char* what;
+        bool roundRect;
+        uint16_t flags;
+        bool fitted;
+    };
+    for (const Case& c : {Case{"the outline", true, 0x1, true}, Case{"a rounded rectangle unmarked", true, 0, false},
+                          Case{"a rectangle marked", false, 0x1, false}}) {
+        SCOPED_TRACE(c.what);
+        for (uint16_t o = layout.current.firstObject; o; o = layout.current.firstObject)
+            ObjRemoveFromLayout(&layout, o, false, true);
+        layout.kind = kKindLabels;  // single sheets: the paper stays
+        const LRect placed{11520, 11520, 11520 + 2 * kInch, 11520 + kInch / 2};
+        const uint16_t frame = c.roundRect ? Add<kObjRoundRect>(placed, false) : Add<kObjRect>(placed, false);
+        layout.current.objects[frame].flags = c.flags;
+        Run({Type(asst::kIdLabelWidth, "2.5 in"), Type(asst::kIdLabelHeight, "0.75 in"), DialogStep::Press(IDOK)});
+        ASSERT_TRUE(shown.empty()) << "the labels did not fit";
+        ASSERT_EQ(layout.labelSize[0], 5 * kInch / 2);
+        const LRect& r = layout.current.objects[frame].rect;
+        EXPECT_EQ(r.left, placed.left);
+        EXPECT_EQ(r.top, placed.top);
+        EXPECT_EQ(r.right - r.left, c.fitted ? 5 * kInch / 2 : placed.right - placed.left);
+        EXPECT_EQ(r.bottom - r.top, c.fitted ? 3 * kInch / 4 : placed.bottom - placed.top);
+    }
+}
+
 // The page's picture of a label sheet (bitmap 27925): the sheet and a label
 // are drawn in the middle of its control, and the picture's teal background
 // leaves the control's own colour showing.

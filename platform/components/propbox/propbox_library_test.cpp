@@ -753,6 +753,27 @@ TEST_F(PropboxLibrary, TheViewAndPartPanelsOfferTheirStyleDialogs) {
     }
 }
 
+// A band's break field: its own page after the band's, with the table list
+// and the area for the program's field list, handed over once shown.
+TEST_F(PropboxLibrary, ABandsBreakFieldPageHandsItsFieldListArea) {
+    panelCode = 52;
+    initialPanel = 32317;
+    answers[1].choices = {"People", "Pets"};
+    answers[1].number = 1;
+    HWND panel = Open();
+    ASSERT_NE(panel, nullptr);
+    HWND tables = Control(panel, 1), area = Control(panel, 5);
+    ASSERT_NE(tables, nullptr) << "the band has no break field page";
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(SendMessageA(tables, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(tables, CB_GETCURSEL, 0, 0), 1);
+    bool handed = false;
+    for (const Asked& a : asked)
+        if (a.request == kQruiReqSet && a.id == 5) handed = a.value == reinterpret_cast<intptr_t>(area);
+    EXPECT_TRUE(handed);
+    initialPanel = 0;
+}
+
 // One button (40) and several (37) open on the button panel: the label
 // and the click macro show the client's values, a typed label is sent on
 // Enter and a new macro on its choice. The picture panel hands its area

@@ -682,6 +682,12 @@ int PbxSetLabelProperty(Request& r) {
 
 namespace {
 
+using views::kViewOptBlankLayout;
+using views::LayoutRecord;
+using views::LayoutGetActivePart;
+using views::PartRecord;
+using views::ViewInstance;
+
 constexpr uint16_t kPropDefineStyle = 314, kPropRedefineStyle = 315;
 
 // The record a view's or a part's style dialogs work on.

@@ -592,7 +592,9 @@ TEST_F(PropboxLibrary, CheckBoxAndRadioPanelsShowTheirButtonsAndSendChanges) {
             SendMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(k.control, BN_CLICKED),
                          reinterpret_cast<LPARAM>(button));
             ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{k.property});
-            if (k.property != 126) EXPECT_EQ(asked.front().value, k.value);
+            if (k.property != 126) {
+                EXPECT_EQ(asked.front().value, k.value);
+            }
         }
 
         HWND on = Control(panel, 25);

@@ -1,6 +1,7 @@
 // The mailing-label setup: layout geometry to the label page and back.
 #include "label_setup.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "design/parts.h"
@@ -101,8 +102,16 @@ LabelPageData LabelPageFromLayout(const LayoutRecord& l) {
     f.unit = fields::kUnitIn1000;
     f.height = MilliInches(l.labelSize[1]);
     f.width = MilliInches(l.labelSize[0]);
-    f.topMargin = MilliInches(l.content.top - l.page.top);
-    f.leftMargin = MilliInches(l.content.left - l.page.left);
+    // On a tractor feed the paper is the block of labels, placed at the
+    // margins typed (across, past the feed's edge); on single sheets the
+    // margins lie between the paper and the body.
+    if (l.kind & asst::kLabelKindOwnMargins) {
+        f.topMargin = MilliInches(std::max(l.page.top, 0));
+        f.leftMargin = MilliInches(std::max(l.page.left - asst::kLabelLeftEdge, 0));
+    } else {
+        f.topMargin = MilliInches(l.content.top - l.page.top);
+        f.leftMargin = MilliInches(l.content.left - l.page.left);
+    }
     f.rowGap = MilliInches(l.labelGaps[1]);
     f.columnGap = MilliInches(l.labelGaps[0]);
     const int32_t pitch = l.labelGaps[1] + l.labelSize[1];
@@ -124,18 +133,19 @@ namespace {
 constexpr uint16_t kLabelFrameFlag = 0x1;
 constexpr WPARAM kKeepPlaceTakeSize = 0x200 | 0x400;
 
-// The labels' size and gaps; on single sheets also the body they make,
-// from the typed margins down and across (on a tractor feed the paper is
-// that block already).
+// The labels' size and gaps, and the body they make across and down: on
+// single sheets from the typed margins, on a tractor feed from the paper's
+// corner (the paper is placed at the margins already).
 void StoreLabelMeasures(LayoutRecord* l, const asst::LabelFormatRecord& f) {
     const auto units = [&f](int32_t v) { return fields::MeasureToLayoutUnits(v, static_cast<uint16_t>(f.unit)); };
     const int32_t width = units(f.width), height = units(f.height), gapX = units(f.columnGap), gapY = units(f.rowGap);
     l->labelSize[0] = width, l->labelSize[1] = height;
     l->labelGaps[0] = gapX, l->labelGaps[1] = gapY;
-    if (f.pageMargins == 1 || !f.columns || !f.rows) return;
+    if (!f.columns || !f.rows) return;
+    const bool tractorFeed = f.pageMargins == 1;
     LRect body;
-    body.left = l->page.left + units(f.leftMargin);
-    body.top = l->page.top + units(f.topMargin);
+    body.left = l->page.left + (tractorFeed ? 0 : units(f.leftMargin));
+    body.top = l->page.top + (tractorFeed ? 0 : units(f.topMargin));
     body.right = body.left + f.columns * (width + gapX) - gapX;
     body.bottom = body.top + f.rows * (height + gapY) - gapY;
     l->content = body;

@@ -3523,8 +3523,11 @@ protected:
         layout.labelSize[0] = 2625 * 23040 / 1000;  // 2.625 x 1 inch
         layout.labelSize[1] = 23040;
         layout.labelGaps[0] = 2880, layout.labelGaps[1] = 0;
-        layout.page = LRect{0, 0, 8 * 23040, 11 * 23040};
-        layout.content = LRect{11520, 11520, 8 * 23040, 11520 + 10 * 23040};
+        // Tractor feed: the paper is the block of 3 x 10 labels, half an
+        // inch in from the feed's edge.
+        const int32_t left = 11520 + 3200, right = left + 3 * (layout.labelSize[0] + 2880);
+        layout.page = LRect{left, 0, right, 10 * 23040};
+        layout.content = LRect{left, 0, right - 2880, 10 * 23040};
         layout.printable = layout.page;
         Track();
     }
@@ -3792,46 +3795,69 @@ TEST_F(PropboxLabelSetup, ThePreviewDrawsTheLabelsAndMarksAPaperTheyDoNotFit) {
 }
 
 
-// What is typed on single sheets is what the layout keeps: the labels' size
-// and gaps, the body they make from the margins, and its columns; the setup
-// opened again shows the same.
+// What is typed is what the layout keeps: the labels' size and gaps, the
+// body they make (on single sheets from the margins, on a tractor feed the
+// paper itself placed at them) and its columns; the setup opened again
+// shows the same.
 TEST_F(PropboxLabelSetup, TypedMeasuresAreKeptAndShownAgain) {
     constexpr int32_t kInch = 23040;
-    layout.kind = kKindLabels;
-    Run({Type(asst::kIdLabelAcross, "2"), Type(asst::kIdLabelDown, "12"), Type(asst::kIdLabelWidth, "2.5 in"),
-         Type(asst::kIdLabelHeight, "0.75 in"), Type(asst::kIdLabelLeftMargin, "0.25 in"),
-         Type(asst::kIdLabelTopMargin, "0.5 in"), Type(asst::kIdLabelColumnGap, "0.2 in"),
-         Type(asst::kIdLabelRowGap, "0.1 in"), DialogStep::Press(IDOK)});
-    ASSERT_TRUE(shown.empty()) << "the labels did not fit";
-    EXPECT_EQ(layout.labelSize[0], kInch * 5 / 2);
-    EXPECT_EQ(layout.labelSize[1], kInch * 3 / 4);
-    EXPECT_EQ(layout.labelGaps[0], kInch / 5);
-    EXPECT_EQ(layout.labelGaps[1], kInch / 10);
-    EXPECT_EQ(layout.content.left - layout.page.left, kInch / 4);
-    EXPECT_EQ(layout.content.top - layout.page.top, kInch / 2);
-    const int32_t pitch = kInch * 5 / 2 + kInch / 5;
-    EXPECT_EQ(layout.content.right - layout.content.left, 2 * pitch - kInch / 5);
-    EXPECT_EQ(layout.content.bottom - layout.content.top, 12 * (kInch * 3 / 4 + kInch / 10) - kInch / 10);
-    EXPECT_EQ(layout.repeatColumns, 1);
-    EXPECT_EQ(layout.columnStarts[1] - layout.columnStarts[0], (layout.page.right - layout.page.left) / 2)
-        << "the columns divide the body by their new count";
-    std::map<int, int32_t> again;
-    Run({DialogStep::Run([&](HWND d) {
-             for (int id : {asst::kIdLabelAcross, asst::kIdLabelDown})
-                 again[id] = static_cast<int32_t>(GetDlgItemInt(Page(d), id, nullptr, FALSE));
-             for (int id : {asst::kIdLabelWidth, asst::kIdLabelHeight, asst::kIdLabelLeftMargin,
-                            asst::kIdLabelTopMargin, asst::kIdLabelColumnGap, asst::kIdLabelRowGap})
-                 again[id] = Thousandths(d, id);
-         }),
-         DialogStep::Press(IDCANCEL)});
-    EXPECT_EQ(again, (std::map<int, int32_t>{{asst::kIdLabelAcross, 2},
-                                             {asst::kIdLabelDown, 12},
-                                             {asst::kIdLabelWidth, 2500},
-                                             {asst::kIdLabelHeight, 750},
-                                             {asst::kIdLabelLeftMargin, 250},
-                                             {asst::kIdLabelTopMargin, 500},
-                                             {asst::kIdLabelColumnGap, 200},
-                                             {asst::kIdLabelRowGap, 100}}));
+    struct Case {
+        const char* what;
+        uint16_t kind;
+        const char* top;
+        int32_t bodyLeft, bodyTop;  // from the paper's corner
+        int32_t paperLeft, paperTop;
+    };
+    const Case cases[] = {
+        {"single sheets", kKindLabels, "0.5 in", kInch / 4, kInch / 2, -1, -1},
+        {"a tractor feed", kKindLabels | kKindPageGiven, "0", 0, 0, kInch / 4 + asst::kLabelLeftEdge, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layout.kind = c.kind;
+        Run({Type(asst::kIdLabelAcross, "2"), Type(asst::kIdLabelDown, "12"), Type(asst::kIdLabelWidth, "2.5 in"),
+             Type(asst::kIdLabelHeight, "0.75 in"), Type(asst::kIdLabelLeftMargin, "0.25 in"),
+             Type(asst::kIdLabelTopMargin, c.top), Type(asst::kIdLabelColumnGap, "0.2 in"),
+             Type(asst::kIdLabelRowGap, "0.1 in"), DialogStep::Press(IDOK)});
+        ASSERT_TRUE(shown.empty()) << "the labels did not fit";
+        EXPECT_EQ(layout.labelSize[0], kInch * 5 / 2);
+        EXPECT_EQ(layout.labelSize[1], kInch * 3 / 4);
+        EXPECT_EQ(layout.labelGaps[0], kInch / 5);
+        EXPECT_EQ(layout.labelGaps[1], kInch / 10);
+        if (c.paperLeft >= 0) {
+            EXPECT_EQ(layout.page.left, c.paperLeft);
+            EXPECT_EQ(layout.page.top, c.paperTop);
+        }
+        EXPECT_EQ(layout.content.left - layout.page.left, c.bodyLeft);
+        EXPECT_EQ(layout.content.top - layout.page.top, c.bodyTop);
+        const int32_t pitch = kInch * 5 / 2 + kInch / 5;
+        EXPECT_EQ(layout.content.right - layout.content.left, 2 * pitch - kInch / 5);
+        EXPECT_EQ(layout.content.bottom - layout.content.top, 12 * (kInch * 3 / 4 + kInch / 10) - kInch / 10);
+        EXPECT_EQ(layout.repeatColumns, 1);
+        EXPECT_EQ(layout.columnStarts[1] - layout.columnStarts[0], (layout.page.right - layout.page.left) / 2)
+            << "the columns divide the body by their new count";
+        // Opened again, and again after OK unchanged.
+        for (int round = 0; round < 2; ++round) {
+            std::map<int, int32_t> again;
+            Run({DialogStep::Run([&](HWND d) {
+                     for (int id : {asst::kIdLabelAcross, asst::kIdLabelDown})
+                         again[id] = static_cast<int32_t>(GetDlgItemInt(Page(d), id, nullptr, FALSE));
+                     for (int id : {asst::kIdLabelWidth, asst::kIdLabelHeight, asst::kIdLabelLeftMargin,
+                                    asst::kIdLabelTopMargin, asst::kIdLabelColumnGap, asst::kIdLabelRowGap})
+                         again[id] = Thousandths(d, id);
+                 }),
+                 DialogStep::Press(round == 0 ? IDOK : IDCANCEL)});
+            EXPECT_EQ(again, (std::map<int, int32_t>{{asst::kIdLabelAcross, 2},
+                                                     {asst::kIdLabelDown, 12},
+                                                     {asst::kIdLabelWidth, 2500},
+                                                     {asst::kIdLabelHeight, 750},
+                                                     {asst::kIdLabelLeftMargin, 250},
+                                                     {asst::kIdLabelTopMargin, c.bodyTop ? 500 : 0},
+                                                     {asst::kIdLabelColumnGap, 200},
+                                                     {asst::kIdLabelRowGap, 100}}))
+                << "round " << round;
+        }
+    }
 }
 
 // A label's outline (the first object, a rounded rectangle with flag 0x1)
@@ -3851,7 +3877,8 @@ TEST_F(PropboxLabelSetup, TheLabelsOutlineTakesTheNewLabelSize) {
         for (uint16_t o = layout.current.firstObject; o; o = layout.current.firstObject)
             ObjRemoveFromLayout(&layout, o, false, true);
         layout.kind = kKindLabels;  // single sheets: the paper stays
-        const LRect placed{11520, 11520, 11520 + 2 * kInch, 11520 + kInch / 2};
+        const int32_t x = layout.content.left, y = layout.content.top;
+        const LRect placed{x, y, x + 2 * kInch, y + kInch / 2};
         const uint16_t frame = c.roundRect ? Add<kObjRoundRect>(placed, false) : Add<kObjRect>(placed, false);
         layout.current.objects[frame].flags = c.flags;
         Run({Type(asst::kIdLabelWidth, "2.5 in"), Type(asst::kIdLabelHeight, "0.75 in"), DialogStep::Press(IDOK)});

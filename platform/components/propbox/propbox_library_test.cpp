@@ -776,6 +776,56 @@ TEST_F(PropboxLibrary, ABandsBreakFieldPageHandsItsFieldListArea) {
     initialPanel = 0;
 }
 
+// A report's list part and a chart's band (53) keep the part's panel first
+// and have a page of their records: a band's break and place are shown and
+// sent, and a part that answers no break leaves those choices off.
+TEST_F(PropboxLibrary, AListPartsRecordsPageSendsTheBreakThePlaceAndTheShading) {
+    panelCode = 53;
+    HWND first = Open();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(Control(first, 11), nullptr) << "the part's panel is not shown first";
+    command_(kQruiClose, nullptr);
+
+    auto checked = [](HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    auto click = [](HWND button, int id) {
+        SendMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    };
+    initialPanel = 32318;
+    answers[60].number = 63;
+    answers[65].number = 67;
+    answers[171].number = 1;
+    HWND panel = Open();
+    ASSERT_NE(panel, nullptr);
+    for (int id : {61, 63, 64, 66, 67, 171}) ASSERT_NE(Control(panel, id), nullptr) << id;
+    for (int id : {63, 67, 171}) EXPECT_TRUE(checked(Control(panel, id))) << id;
+    for (int id : {61, 64, 66}) EXPECT_FALSE(checked(Control(panel, id))) << id;
+    struct Click {
+        int id;
+        int property;
+        intptr_t value;
+    };
+    for (const Click c : {Click{64, 60, 64}, Click{66, 65, 66}, Click{171, 171, 0}}) {
+        SCOPED_TRACE(c.id);
+        HWND button = Control(panel, c.id);
+        if (c.id == 171) SendMessageA(button, BM_SETCHECK, BST_UNCHECKED, 0);
+        asked.clear();
+        click(button, c.id);
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{c.property});
+        EXPECT_EQ(asked.front().value, c.value);
+    }
+    command_(kQruiClose, nullptr);
+
+    answers.clear();
+    answers[60].state = kQruiNoValue;
+    answers[65].state = kQruiNoValue;
+    panel = Open();
+    ASSERT_NE(panel, nullptr);
+    for (int id : {61, 63, 64, 66, 67}) EXPECT_FALSE(IsWindowEnabled(Control(panel, id))) << id;
+    EXPECT_TRUE(IsWindowEnabled(Control(panel, 171)));
+    command_(kQruiClose, nullptr);
+    initialPanel = 0;
+}
+
 // One button (40) and several (37) open on the button panel: the label
 // and the click macro show the client's values, a typed label is sent on
 // Enter and a new macro on its choice. The picture panel hands its area

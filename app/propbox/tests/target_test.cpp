@@ -29,6 +29,7 @@
 #include "fieldedit/tab_chain.h"
 #include "document_records.h"
 #include "handle_list.h"
+#include "joins.h"
 #include "label_setup.h"
 #include "layout/layouts.h"
 #include "macro_model.h"
@@ -1502,6 +1503,16 @@ TEST_F(PropboxApplyFormat, TheTablesOfTheViewItsPartsAndAReportsSecondTable) {
     EXPECT_EQ(layout.root->code, pets) << "no such table";
     Set(1, value(towns));
     EXPECT_EQ(layout.root->code, towns);
+    // The view's main table is chosen among the tables not joined below it
+    // (Towns - Pets - People, at every depth).
+    for (const auto& [a, b] : {std::pair{pets, towns}, std::pair{people, pets}}) {
+        const auto join = static_cast<uint16_t>(joins::JoinNew(doc_));
+        ASSERT_EQ(joins::JoinSetTables(doc_, join, a, 0, b, 0), 0);
+        ASSERT_EQ(joins::JoinAddFieldPair(doc_, join, MakeFieldId(a, 1), MakeFieldId(b, 1)), 0);
+    }
+    ASSERT_EQ(joins::JoinBuildMatrix(doc_), 1);
+    EXPECT_EQ(names(1), (std::vector<std::string>{"", "Towns"}));
+    EXPECT_EQ(Get(1).value, value(towns));
 
     // A repeating panel below the body keeps a table of its own.
     LRect inner{0, 1000, 50000, 4000};

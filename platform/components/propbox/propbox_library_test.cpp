@@ -826,6 +826,61 @@ TEST_F(PropboxLibrary, AListPartsRecordsPageSendsTheBreakThePlaceAndTheShading) 
     initialPanel = 0;
 }
 
+// The view kinds' pages after the view's own: each shows what the client
+// answers and sends a click, a typed value or a choice under its property.
+TEST_F(PropboxLibrary, TheViewKindsPagesSendTheirOwnProperties) {
+    enum Kind { kCheck, kEdit, kCombo };
+    struct Case {
+        int code, page, control;
+        Kind kind;
+        intptr_t sent;
+    };
+    const Case cases[] = {
+        {100, 32320, 23, kCheck, 1},    {100, 32320, 24, kCheck, 1},    {101, 32321, 20, kCheck, 1},
+        {101, 32321, 72, kCheck, 1},    {101, 32321, 286, kCheck, 1},   {101, 32321, 287, kCombo, 1},
+        {101, 32321, 313, kCombo, 1},   {101, 32321, 170, kEdit, 3},    {103, 32319, 1, kCombo, 1},
+        {107, 32319, 150, kCombo, 1},   {106, 32319, 262, kCombo, 1},   {102, 32319, 111, kCombo, 1},
+        {100, 32319, 112, kCombo, 1},   {101, 32319, 141, kCombo, 1},   {103, 32319, 21, kCheck, 1},
+        {102, 32319, 18436, kCheck, 1}, {101, 32311, 130, kCheck, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        panelCode = c.code;
+        initialPanel = c.page;
+        answers.clear();
+        if (c.kind == kCombo) answers[c.control].choices = {"None", "People"};
+        if (c.kind == kEdit) answers[c.control].number = 2;
+        HWND panel = Open();
+        ASSERT_NE(panel, nullptr);
+        HWND control = Control(panel, c.control);
+        ASSERT_NE(control, nullptr) << "code " << c.code << " has no such page";
+        asked.clear();
+        if (c.kind == kCheck) {
+            SendMessageA(control, BM_SETCHECK, BST_CHECKED, 0);
+            SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(c.control, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(control));
+        } else if (c.kind == kCombo) {
+            EXPECT_EQ(SendMessageA(control, CB_GETCOUNT, 0, 0), 2);
+            SendMessageA(control, CB_SETCURSEL, 1, 0);
+            SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(c.control, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(control));
+        } else {
+            char shown[16] = {};
+            GetWindowTextA(control, shown, sizeof shown);
+            EXPECT_STREQ(shown, "2") << "a count shows as its number";
+            SetFocus(control);
+            SetWindowTextA(control, "3");
+            SendMessageA(control, EM_SETMODIFY, TRUE, 0);
+            SendMessageA(control, WM_KEYDOWN, VK_RETURN, 0);
+        }
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{c.control});
+        const auto set = std::find_if(asked.begin(), asked.end(), [](const Asked& a) { return a.request == kQruiReqSet; });
+        EXPECT_EQ(set->value, c.sent) << "a count goes back as its number";
+        command_(kQruiClose, nullptr);
+    }
+    initialPanel = 0;
+}
+
 // One button (40) and several (37) open on the button panel: the label
 // and the click macro show the client's values, a typed label is sent on
 // Enter and a new macro on its choice. The picture panel hands its area

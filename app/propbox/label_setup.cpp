@@ -1,11 +1,14 @@
 // The mailing-label setup: layout geometry to the label page and back.
 #include "label_setup.h"
 
+#include <algorithm>
 #include <memory>
 
+#include "design/parts.h"
 #include "dialog_classes.h"
 #include "layout/layouts.h"
 #include "measurements.h"
+#include "objects/obj_slots.h"
 #include "platform/afx/afxwin.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_memory.h"
@@ -99,8 +102,16 @@ LabelPageData LabelPageFromLayout(const LayoutRecord& l) {
     f.unit = fields::kUnitIn1000;
     f.height = MilliInches(l.labelSize[1]);
     f.width = MilliInches(l.labelSize[0]);
-    f.topMargin = MilliInches(l.content.top - l.page.top);
-    f.leftMargin = MilliInches(l.content.left - l.page.left);
+    // On a tractor feed the paper is the block of labels, placed at the
+    // margins typed (across, past the feed's edge); on single sheets the
+    // margins lie between the paper and the body.
+    if (l.kind & asst::kLabelKindOwnMargins) {
+        f.topMargin = MilliInches(std::max(l.page.top, 0));
+        f.leftMargin = MilliInches(std::max(l.page.left - asst::kLabelLeftEdge, 0));
+    } else {
+        f.topMargin = MilliInches(l.content.top - l.page.top);
+        f.leftMargin = MilliInches(l.content.left - l.page.left);
+    }
     f.rowGap = MilliInches(l.labelGaps[1]);
     f.columnGap = MilliInches(l.labelGaps[0]);
     const int32_t pitch = l.labelGaps[1] + l.labelSize[1];
@@ -115,12 +126,48 @@ LabelPageData LabelPageFromLayout(const LayoutRecord& l) {
     return page;
 }
 
+namespace {
+
+// A label's outline is the layout's first object, a rounded rectangle with
+// flag 0x1: it keeps its place and takes the labels' new size.
+constexpr uint16_t kLabelFrameFlag = 0x1;
+constexpr WPARAM kKeepPlaceTakeSize = 0x200 | 0x400;
+
+// The labels' size and gaps, and the body they make across and down: on
+// single sheets from the typed margins, on a tractor feed from the paper's
+// corner (the paper is placed at the margins already).
+void StoreLabelMeasures(LayoutRecord* l, const asst::LabelFormatRecord& f) {
+    const auto units = [&f](int32_t v) { return fields::MeasureToLayoutUnits(v, static_cast<uint16_t>(f.unit)); };
+    const int32_t width = units(f.width), height = units(f.height), gapX = units(f.columnGap), gapY = units(f.rowGap);
+    l->labelSize[0] = width, l->labelSize[1] = height;
+    l->labelGaps[0] = gapX, l->labelGaps[1] = gapY;
+    if (!f.columns || !f.rows) return;
+    const bool tractorFeed = f.pageMargins == 1;
+    LRect body;
+    body.left = l->page.left + (tractorFeed ? 0 : units(f.leftMargin));
+    body.top = l->page.top + (tractorFeed ? 0 : units(f.topMargin));
+    body.right = body.left + f.columns * (width + gapX) - gapX;
+    body.bottom = body.top + f.rows * (height + gapY) - gapY;
+    l->content = body;
+}
+
+void FitLabelFrame(LayoutRecord* l) {
+    LayoutPageEntry& page = l->current;
+    if (!page.objects || !page.firstObject || page.firstObject >= page.capacity) return;
+    ObjSlot* first = &page.objects[page.firstObject];
+    if (!first->proc || ObjSend(first, OM_GETTYPE) != kObjRoundRect) return;
+    if (!(ObjSend(first, OM_FLAGS, kOmQuery) & kLabelFrameFlag)) return;
+    const LRect size{0, 0, l->labelSize[0], l->labelSize[1]};
+    ObjSend(first, OM_SETRECT, kKeepPlaceTakeSize, reinterpret_cast<LPARAM>(&size));
+}
+
+}  // namespace
+
 void LabelPageApply(LayoutRecord* l, const LabelPageData& page) {
     const bool newSetup = l->printerSettings != page.pageSetup;
     if (newSetup && l->printerSettings) ::GlobalFree(l->printerSettings);
     l->printerSettings = page.pageSetup;
     if (l->root && page.table && page.table != l->root->code) l->root->code = page.table;
-    if (page.columnNumber != l->repeatColumns) l->repeatColumns = page.columnNumber;
     l->kind = static_cast<uint16_t>((page.options & asst::kLabelDownFirst) ? l->kind | asst::kLabelDownFirst
                                                                            : l->kind & ~asst::kLabelDownFirst);
     const asst::LabelFormatRecord& f = page.format;
@@ -140,6 +187,12 @@ void LabelPageApply(LayoutRecord* l, const LabelPageData& page) {
     // The page is taken from the setup again when the labels' area or the
     // setup changed; otherwise the paper and margins stay as they are.
     if (newSetup || f.pageMargins == 1) LayoutApplyPageSetup(l);
+    StoreLabelMeasures(l, f);
+    // The columns follow the body's new width even when their count stays.
+    LayoutSetColumns(l, page.columnNumber);
+    const auto* view = static_cast<const ViewInstance*>(app::CurrentView().view);
+    LayoutRecalcParts(l, view ? view->mode : kViewModeDesign);
+    FitLabelFrame(l);
 }
 
 int MailLabelSetupRun(LayoutRecord* l) {

@@ -14,6 +14,8 @@
 #include "pbx_answers.h"
 #include "pbx_binding.h"
 #include "pbx_field.h"
+#include "pbx_panel_area.h"
+#include "pbx_picture_pos.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
 #include "shapes/button_object.h"
@@ -25,12 +27,18 @@ namespace {
 using views::ObjSlot;
 
 constexpr uint16_t kPropLabel = 18688;
-// Picture-plus options: the fit (82 keeps the picture's size, 83 fits it),
-// the aspect and the third option that bit 0x800 hides.
+// Picture-plus options: whether a larger picture shrinks to the frame (82)
+// or keeps its size (83), whether a smaller one is enlarged, and drawing on
+// the picture, which bit 0x800 hides.
 constexpr uint16_t kPropFit = 80, kPropAspect = 81, kPropOption = 93;
-constexpr intptr_t kFitKeep = 82, kFitFrame = 83;
+constexpr intptr_t kFitShrinks = 82, kFitKeepsSize = 83;
 constexpr uint32_t kPictFitBit = 0x4, kPictAspectBit = 0x8, kPictOptionBit = 0x1, kPictOptionHidden = 0x800;
 constexpr int kStringPicture = 9812, kStringButton = 9813;
+// The picture panel's area for the picture-position picker, and the
+// picker's icons for a picture that shrinks to the frame or keeps its size.
+constexpr uint16_t kPropPictureArea = 36;
+constexpr int kIconShrinks = 29994, kIconKeepsSize = 29993;
+constexpr uint32_t kPlaceHorizontalShift = 4, kPlaceVerticalShift = 6, kPlaceBits = 0x3;
 constexpr size_t kPictureNameLength = 14;
 
 uint16_t TypeOfSlot(ObjSlot* s) { return static_cast<uint16_t>(views::ObjSend(s, views::OM_GETTYPE)); }
@@ -88,6 +96,52 @@ int SetPictureBit(Request& r, uint32_t bit, bool on) {
     return 0;
 }
 
+int Horizontal(const ObjSlot* s) { return static_cast<int>((s->flags >> kPlaceHorizontalShift) & kPlaceBits); }
+int Vertical(const ObjSlot* s) { return static_cast<int>((s->flags >> kPlaceVerticalShift) & kPlaceBits); }
+
+HWND PickerButton() {
+    HWND area = Ctx().pictureArea;
+    return area && IsWindow(area) ? GetDlgItem(area, kPicturePosId) : nullptr;
+}
+
+// The picker shows the one picture's place and, by its fit, which icon
+// moves about; several pictures or a group leave it disabled.
+void ShowPicture(HWND picker) {
+    if (!picker) return;
+    ObjSlot* s = OnePicture();
+    if (s) {
+        SendMessageA(picker, kMsgSetPicturePos, static_cast<WPARAM>(Horizontal(s)), Vertical(s));
+        SendMessageA(picker, WM_COMMAND, IDOK, (s->flags & kPictFitBit) ? kIconShrinks : kIconKeepsSize);
+    }
+    EnableWindow(picker, s ? TRUE : FALSE);
+    InvalidateRect(picker, nullptr, TRUE);
+}
+
+// The panel hands over its area: the picker is made in it once (three
+// pixels inside), and starts at the picture's place.
+int SetPictureArea(Request& r) {
+    r.record->state = r.reply = kQruiValue;
+    HWND area = reinterpret_cast<HWND>(r.record->value);
+    if (!area || !IsWindow(area)) return 1;
+    Ctx().pictureArea = area;
+    if (GetDlgItem(area, kPicturePosId)) return 1;
+    RECT client{};
+    GetClientRect(area, &client);
+    HWND picker = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 3, 3,
+                                  client.right - 6, client.bottom - 6, area,
+                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(kPicturePosId)),
+                                  GetModuleHandleA(nullptr), nullptr);
+    if (!picker) return 1;
+    PbxInstallPanelArea(area);
+    PbxInstallPicturePos(picker);
+    ObjSlot* s = OnePicture();
+    // The first place: horizontal in the high word, vertical in the low.
+    SendMessageA(picker, WM_COMMAND, static_cast<WPARAM>(-1),
+                 s ? MAKELPARAM(Vertical(s), Horizontal(s)) : 0);
+    ShowPicture(picker);
+    return 1;
+}
+
 std::string EntryText(int id) {
     char text[256] = {};
     LoadStringA(app::App().resources, static_cast<UINT>(id), text, sizeof text);
@@ -126,20 +180,30 @@ void PbxAnswerButtonPanel(Request& r) {
 
 int PbxGetPictureFieldProperty(Request& r) {
     const uint16_t id = r.record->id;
+    if (id == kPropPictureArea) {
+        ShowPicture(PickerButton());
+        Answer(r, 1);
+        return 1;
+    }
     if (id != kPropFit && id != kPropAspect && id != kPropOption) return -1;
     ObjSlot* s = OnePicture();
     if (!s || (id == kPropOption && (s->flags & kPictOptionHidden))) {
         NoValue(r);
         return 0;
     }
-    if (id == kPropFit) Answer(r, (s->flags & kPictFitBit) ? kFitKeep : kFitFrame);
+    if (id == kPropFit) Answer(r, (s->flags & kPictFitBit) ? kFitShrinks : kFitKeepsSize);
     else Answer(r, (s->flags & (id == kPropAspect ? kPictAspectBit : kPictOptionBit)) ? 1 : 0);
     return 0;
 }
 
 int PbxSetPictureFieldProperty(Request& r) {
     switch (r.record->id) {
-        case kPropFit: return SetPictureBit(r, kPictFitBit, r.record->value == kFitKeep);
+        case kPropPictureArea: return SetPictureArea(r);
+        case kPropFit: {
+            const int result = SetPictureBit(r, kPictFitBit, r.record->value == kFitShrinks);
+            ShowPicture(PickerButton());
+            return result;
+        }
         case kPropAspect: return SetPictureBit(r, kPictAspectBit, r.record->value != 0);
         case kPropOption: return SetPictureBit(r, kPictOptionBit, r.record->value != 0);
         default: return -1;

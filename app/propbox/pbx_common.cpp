@@ -635,9 +635,16 @@ int GetTargetSwitch(Request& r) {
 
 int SetTargetSwitch(Request& r) {
     if (r.record->value != kTargetView) return 0;
-    Ctx().previousKind = Target().kind;
-    Ctx().previousIndex = Target().index;
-    ObjDeselectAll(CurrentLayoutRecord());
+    Context& c = Ctx();
+    const Tracked& t = Target();
+    c.previousKind = t.kind;
+    c.previousIndex = t.index;
+    const bool offered = c.targetEntryKind == t.kind && c.targetEntryIndex == t.index;
+    c.previousName = offered ? c.targetEntry : std::string();
+    LayoutRecord* l = CurrentLayoutRecord();
+    ObjDeselectAll(l);
+    // A part shown steps back too, so that the view is what remains.
+    if (t.kind == kTargetPart && l) LayoutSetActivePart(l, 0, false);
     RaiseRefresh();
     app::App().idle.propboxSync = true;
     return 0;
@@ -816,12 +823,6 @@ ObjSlot* SoleSelected() {
     return count == 1 ? sole : nullptr;
 }
 
-// A style reference that names a style the user defined (not the standard
-// one, not none).
-bool RedefinableRef(uint32_t word) {
-    const StyleRef ref = StyleRefFromWord(word);
-    return ref.kind != 0 && ref.kind != -1 && ref.index != -1 && !(ref.index == 0 && ref.kind == 1);
-}
 
 int GetStyleDialogs(Request& r) {
     if (r.record->id == kStylesDialog) {
@@ -835,10 +836,10 @@ int GetStyleDialogs(Request& r) {
         return 0;
     }
     bool offered = false;
-    if (sole) offered = RedefinableRef(StyleRefWord(sole->styleRef));
+    if (sole) offered = PbxStyleRedefinable(StyleRefWord(sole->styleRef));
     else if (Ctx().styleRef != 0xFFFFFFFF) {
         offered = true;
-        ForSelected([&](uint16_t, ObjSlot& s) { offered = offered && RedefinableRef(StyleRefWord(s.styleRef)); });
+        ForSelected([&](uint16_t, ObjSlot& s) { offered = offered && PbxStyleRedefinable(StyleRefWord(s.styleRef)); });
     }
     if (offered) Answer(r, 0);
     else NoValue(r);
@@ -867,7 +868,7 @@ int RunStyleDialogs(Request& r) {
         RequeryPanel();
         return 0;
     }
-    if (!RedefinableRef(StyleRefWord(sole->styleRef))) return 0;
+    if (!PbxStyleRedefinable(StyleRefWord(sole->styleRef))) return 0;
     styles::RedefineStyleFromObject(document, sole);
     InvalidateRect(nullptr, nullptr, TRUE);  // every window showing the style
     return 0;
@@ -1095,11 +1096,26 @@ int CommonChoices(Request& r) {
 }
 
 void PbxTargetChoices(Request& r, const char* objectText, int32_t objectValue) {
+    // Kept for the view's switch back to this target.
+    Context& c = Ctx();
+    c.targetEntry = objectText ? objectText : "";
+    c.targetEntryKind = Target().kind;
+    c.targetEntryIndex = Target().index;
+    const std::string view = PbxViewEntryText();
+    const ChoiceItem items[2] = {{objectText, objectValue}, {view.c_str(), kTargetView}};
+    WriteChoices(r, items, 2);
+}
+
+bool PbxStyleRedefinable(uint32_t word) {
+    const StyleRef ref = StyleRefFromWord(word);
+    return ref.kind != 0 && ref.kind != -1 && ref.index != -1 && !(ref.index == 0 && ref.kind == 1);
+}
+
+std::string PbxViewEntryText() {
     LayoutRecord* l = CurrentLayoutRecord();
     char view[300] = {};
     if (l) std::snprintf(view, sizeof view, LoadText(ViewKindString(l)).c_str(), l->name);
-    const ChoiceItem items[2] = {{objectText, objectValue}, {view, kTargetView}};
-    WriteChoices(r, items, 2);
+    return view;
 }
 
 int SeveralGet(Request& r) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <strings.h>
 
@@ -14,6 +15,7 @@
 #include "app_state.h"
 #include "band_dialogs.h"
 #include "design/parts.h"
+#include "joins.h"
 #include "list_fill.h"
 #include "locale_settings.h"
 #include "message_box.h"
@@ -25,6 +27,7 @@
 #include "pbx_fonts.h"
 #include "pbx_palette.h"
 #include "pbx_panel_area.h"
+#include "pbx_view.h"
 #include "platform/win_controls.h"
 #include "platform/win_gdi.h"
 #include "print/print_bands.h"
@@ -520,19 +523,39 @@ uint16_t TableOfValue(const LayoutRecord& l, intptr_t value) {
     return schema::DocGetTable(l.document, static_cast<uint16_t>(table)) ? static_cast<uint16_t>(table) : 0;
 }
 
-// Fills a hidden list with the document's tables without `left` (0: all)
-// and chooses `chosen`, else the first.
-void FillTables(HWND list, const LayoutRecord& l, uint16_t left, uint16_t chosen) {
+// Fills a hidden list with the document's tables without those `left` and
+// chooses `chosen`, else the first.
+void FillTables(HWND list, const LayoutRecord& l, const std::vector<uint16_t>& left, uint16_t chosen) {
     ListFillTables(l.document, list, 0);
     const LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = n - 1; left && i >= 0; --i)
-        if (SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0) == TableValue(left))
-            SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+    for (LRESULT i = n - 1; i >= 0; --i) {
+        const auto value = static_cast<intptr_t>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+        for (uint16_t table : left)
+            if (value == TableValue(table)) {
+                SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+                break;
+            }
+    }
     LRESULT at = 0;
     const LRESULT kept = SendMessageA(list, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < kept; ++i)
         if (SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0) == TableValue(chosen)) at = i;
     SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(kept ? at : -1), 0);
+}
+
+// The tables joined below the main table, at every depth of its join tree.
+std::vector<uint16_t> JoinedBelowMain(const LayoutRecord& l) {
+    std::vector<uint16_t> below;
+    const uint16_t main = MainTable(l);
+    if (!l.document || !main) return below;
+    joins::JoinWalkTree(
+        l.document, main, main, 0,
+        [](uint16_t table, uint16_t parent, void* user) {
+            if (parent) static_cast<std::vector<uint16_t>*>(user)->push_back(table);
+            return 1;
+        },
+        &below);
+    return below;
 }
 
 void EmptyList(Request& r, HWND list) {
@@ -563,9 +586,10 @@ int TableChoices(Request& r, const Active& a) {
     LayoutRecord* l = CurrentLayoutRecord();
     HWND list = PbxHiddenList(kHiddenTableList);
     if (!l || !list) return EmptyList(r, list), 0;
-    // A lower part shows a table other than the main one.
-    if (HasOwnTable(a, *l)) FillTables(list, *l, MainTable(*l), a.ref.part->code);
-    else FillTables(list, *l, 0, MainTable(*l));
+    // A lower part shows a table other than the main one; the main table is
+    // chosen among the tables not already joined below it.
+    if (HasOwnTable(a, *l)) FillTables(list, *l, {MainTable(*l)}, a.ref.part->code);
+    else FillTables(list, *l, JoinedBelowMain(*l), MainTable(*l));
     PbxChoicesFromListWindow(r, list, true);
     return 0;
 }
@@ -608,7 +632,7 @@ int PbxReportTableChoices(Request& r) {
     }
     HWND list = PbxHiddenList(kHiddenSecondTableList);
     if (!l || !list || !SecondTableSet(*l)) return EmptyList(r, list), 0;
-    FillTables(list, *l, MainTable(*l), l->secondTable);
+    FillTables(list, *l, {MainTable(*l)}, l->secondTable);
     PbxChoicesFromListWindow(r, list, true);
     return 0;
 }
@@ -658,7 +682,7 @@ int PbxGetPartProperty(Request& r) {
     case kPropEditSort: return Answer(r, 0), 0;
     case kPropStyle: return GetStyle(r, a);
     case kPropName: return GetName(r, a);
-    default: return CommonGet(r);
+    default: return PbxGetRecordStyleDialog(r) >= 0 ? 0 : CommonGet(r);
     }
 }
 
@@ -700,7 +724,10 @@ int PbxSetPartProperty(Request& r) {
         }
         return result;
     }
-    default: return CommonSet(r);
+    default: {
+        const int result = PbxRunRecordStyleDialog(r);
+        return result >= 0 ? result : CommonSet(r);
+    }
     }
 }
 

@@ -24,11 +24,15 @@ namespace {
 
 using views::ObjSlot;
 
-// Object message 102: the table's column options (query 0x4000 answers
-// them; a set of 0x2000 gives the column width kind, 0x2040 the heading).
+// Object message 102: the summary kind of a crosstab's selected headings
+// (query 0x4000, set 0x2000); with 0x40 a total heading's choice of the
+// second half of the kinds (kinds 8 to 15 sum the summaries shown).
 constexpr UINT kOmTableOptions = 102, kOmTablePart = 92;
 constexpr WPARAM kOptionsHeading = 0x40;
-constexpr uint16_t kPropWidthKind = 190, kPropHeading = 283, kPropLineColour = 770;
+// The eight summary functions; a kind of 8 or more is the same function
+// over the summary shown instead of over the records.
+constexpr intptr_t kSummaryFunctions = 8;
+constexpr uint16_t kPropSummaryKind = 190, kPropHeading = 283, kPropLineColour = 770;
 constexpr intptr_t kHeadingShown = 284, kHeadingHidden = 285;
 constexpr uint16_t kCrosstabBits = 0x1800;
 // Object message 46 asks the current column's display format (into the
@@ -55,14 +59,14 @@ bool IsViewId(uint16_t id) {
            id == 280 || id == 18688;
 }
 
-int GetWidthKind(Request& r, ObjSlot* s) {
+int GetSummaryKind(Request& r, ObjSlot* s) {
     intptr_t v = 0;
     if (!views::ObjSend(s, kOmTableOptions, views::kOmQuery, reinterpret_cast<LPARAM>(&v))) {
         NoValue(r);
         return 0;
     }
     if (v == -1) Answer(r, -1, kQruiMixed);
-    else Answer(r, v < 7 ? v : v - 8);
+    else Answer(r, v < kSummaryFunctions ? v : v - kSummaryFunctions);
     return 0;
 }
 
@@ -170,7 +174,7 @@ int PbxGetTableProperty(Request& r) {
         return PbxGetFieldProperty(r);
     if (IsViewId(id)) return PbxGetGridViewProperty(r);
     if (id == kPropPanelCode) return GetPanelCode(r, s);
-    if (id == kPropWidthKind && s) return GetWidthKind(r, s);
+    if (id == kPropSummaryKind && s) return GetSummaryKind(r, s);
     if (id == kPropHeading && s) return GetHeading(r, s);
     if (id == kPropLineColour && (f & kTableCell)) {
         NoValue(r);
@@ -194,11 +198,11 @@ int PbxSetTableProperty(Request& r) {
         const int result = PbxSetGridViewProperty(r);
         return id == 280 ? 0 : result;
     }
-    if (id == kPropWidthKind && s) {
+    if (id == kPropSummaryKind && s) {
         r.record->state = r.reply = kQruiValue;
         views::ObjSend(s, kOmTableOptions, views::kOmSet, r.record->value);
-        // The record keeps the kind without its 8 (the "fixed" bit).
-        if (r.record->value > 7) r.record->value -= 8;
+        // The record keeps the function, without the second half's 8.
+        if (r.record->value >= kSummaryFunctions) r.record->value -= kSummaryFunctions;
         PbxRedrawTarget();
         return 0;
     }

@@ -75,8 +75,13 @@ struct Context {
     int16_t savedFirst = 0, savedLast = 0;
     bool savedChainKept = false;
     bool restoreMark = false;
-    // The target before the panel was switched to the view.
+    // The target before the panel was switched to the view, and the text
+    // of its entry in the switch.
     uint16_t previousKind = 0, previousIndex = 0;
+    std::string previousName;
+    // The switch's entry last offered for a target (kind and index).
+    std::string targetEntry;
+    uint16_t targetEntryKind = 0, targetEntryIndex = 0;
     // The first item's text of the last choice list built from string ids.
     std::string firstChoiceText;
     // Remembered values: per key an inner map of bytes by sub-key.
@@ -85,6 +90,8 @@ struct Context {
     // picture-position picker took over.
     uint32_t pictureChanges = 0;
     WNDPROC picturePosBase = nullptr;
+    // The area of the picture panel that holds the picker.
+    HWND pictureArea = nullptr;
     // Per named-format (locale) key: decimal separator at 0, thousands
     // separator at 4, quoted currency text at 8, negative-currency code
     // (u16) at 38; each text terminated.
@@ -166,6 +173,11 @@ void WriteChoices(Request& request, const ChoiceItem* items, size_t count);
 // The target switch's two entries: the object (its text and value) and the
 // view (the layout kind's text with the layout's name, value 16).
 void PbxTargetChoices(Request& request, const char* objectText, int32_t objectValue);
+// The view's own entry in the switch: the view kind's text with its name.
+std::string PbxViewEntryText();
+// A style reference word that names a style the user defined (not the
+// standard one, not none): one that can be redefined.
+bool PbxStyleRedefinable(uint32_t styleRefWord);
 // A text value into the request's buffer (state 6 or 7 when it does not fit).
 void WriteText(Request& request, const char* text);
 

@@ -34,6 +34,7 @@
 #include "util_misc.h"
 #include "view_context.h"
 #include "view_helpers.h"
+#include "view_objects.h"
 
 namespace pbx {
 namespace view_props {
@@ -188,8 +189,8 @@ int SwitchBack(Request& r, LayoutRecord* l) {
     if (c.previousKind == kTargetObject && c.previousIndex < l->current.capacity && l->current.objects &&
         l->current.objects[c.previousIndex].proc)
         ObjSelect(l, c.previousIndex, 0);
-    else if (c.previousKind == kTargetPart && c.previousIndex <= l->partCount)
-        LayoutSetActivePart(l, c.previousIndex, true);
+    else if (c.previousKind == kTargetPart && c.previousIndex >= 1 && c.previousIndex <= l->partCount)
+        LayoutSetActivePart(l, c.previousIndex - 1, true);  // the index kept is the active number
     RaiseRefresh();
     app::App().idle.propboxSync = true;
     return 1;
@@ -514,6 +515,7 @@ int PbxGetLayoutProperty(Request& r) {
     if (!l) return NoValue(r), 0;
     const uint16_t id = r.record->id;
     if (id >= kPropLeftMargin && id <= kPropBottomMargin) return GetMargin(r, *l);
+    if (PbxGetRecordStyleDialog(r) >= 0) return 0;
     if (id >= kPropSideFirst && id <= kPropSideLast) {
         Answer(r, (l->root && (l->root->frameFlags & (1u << (id - kPropSideFirst)))) ? 1 : 0);
         return 0;
@@ -557,6 +559,7 @@ int PbxSetViewProperty(Request& r) {
     const uint16_t id = r.record->id;
     const bool on = r.record->value != 0;
     if (id >= kPropLeftMargin && id <= kPropBottomMargin) return SetMargin(r, l);
+    if (const int result = PbxRunRecordStyleDialog(r); result >= 0) return result;
     if (id >= kPropSideFirst && id <= kPropSideLast) {
         if (!l->root) return 1;
         const uint16_t bit = static_cast<uint16_t>(1u << (id - kPropSideFirst));
@@ -677,10 +680,83 @@ int PbxSetLabelProperty(Request& r) {
     return 0;
 }
 
+namespace {
+
+using views::kViewOptBlankLayout;
+using views::LayoutRecord;
+using views::LayoutGetActivePart;
+using views::PartRecord;
+using views::ViewInstance;
+
+constexpr uint16_t kPropDefineStyle = 314, kPropRedefineStyle = 315;
+
+// The record a view's or a part's style dialogs work on.
+PartRecord* StyleDialogRecord(LayoutRecord* l) {
+    if (!l) return nullptr;
+    if (l->activePart)
+        if (PartRecord* active = LayoutGetActivePart(l).part) return active;
+    return l->root;
+}
+
+bool Redefinable(const PartRecord* record) {
+    return record && PbxStyleRedefinable(views::StyleRefWord(record->styleRef));
+}
+
+// The switch of a view: back to the target shown before it, while that is
+// one object or (in a design without data) a part, and the view itself.
+int TargetSwitchChoices(Request& r) {
+    Context& c = Ctx();
+    const ViewInstance* instance = CurrentViewInstance();
+    const bool partShown = instance && (instance->options & kViewOptBlankLayout);
+    const bool back = c.previousIndex && c.previousKind != kTargetSeveral && c.previousKind != kTargetGroup &&
+                      c.previousKind != kTargetFieldInEdit && (c.previousKind != kTargetPart || partShown);
+    const std::string view = PbxViewEntryText();
+    if (!back) {
+        c.previousKind = c.previousIndex = 0;
+        c.previousName.clear();
+        const ChoiceItem only{view.c_str(), kTargetView};
+        WriteChoices(r, &only, 1);
+        return 0;
+    }
+    const ChoiceItem items[2] = {{c.previousName.c_str(), c.previousKind}, {view.c_str(), kTargetView}};
+    WriteChoices(r, items, 2);
+    return 0;
+}
+
+}  // namespace
+
+int PbxGetRecordStyleDialog(Request& r) {
+    const uint16_t id = r.record->id;
+    if (id != kPropDefineStyle && id != kPropRedefineStyle) return -1;
+    PartRecord* record = StyleDialogRecord(CurrentLayoutRecord());
+    if (record && (id == kPropDefineStyle || Redefinable(record))) Answer(r, 0);
+    else NoValue(r);
+    return 0;
+}
+
+int PbxRunRecordStyleDialog(Request& r) {
+    const uint16_t id = r.record->id;
+    if (id != kPropDefineStyle && id != kPropRedefineStyle) return -1;
+    r.record->state = r.reply = kQruiValue;
+    LayoutRecord* l = CurrentLayoutRecord();
+    PartRecord* record = StyleDialogRecord(l);
+    if (!record) return 0;
+    if (id == kPropDefineStyle) {
+        // The new style is the record's own now: the panel shows it.
+        if (styles::DefineStyleFromPart(l->document, record) == IDOK) RaiseRefresh();
+        return 0;
+    }
+    if (!Redefinable(record)) return 0;
+    if (styles::RedefineStyleFromPart(l->document, record) == IDOK)
+        InvalidateRect(nullptr, nullptr, TRUE);  // every window showing the style
+    return 0;
+}
+
 int PbxViewChoices(Request& r) {
     using namespace view_props;
     LayoutRecord* l = CurrentLayoutRecord();
     const uint16_t id = r.record->id;
+    if (l && id == kPropTargetSwitch) return TargetSwitchChoices(r);
     if (l && (id == kPropTable || id == kPropSecondTable || id == kPropReportTable)) return PbxPartChoices(r);
     if (!l || (id != kPropMenuSet && id != kPropLinkedView)) return CommonChoices(r);
     const std::vector<std::string> names = NamesFor(r.record->id, l->document);

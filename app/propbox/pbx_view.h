@@ -42,5 +42,11 @@ int PbxViewChoices(Request& request);
 // 280) and title (181), then the common view properties.
 int PbxGetGridViewProperty(Request& request);
 int PbxSetGridViewProperty(Request& request);
+// The style dialogs of a view or a part: defining a style (314) from, or
+// redefining the style (315) of, the active part's record or, without an
+// active part, the view's body; 315 only for a style the user defined.
+// -1 for other ids.
+int PbxGetRecordStyleDialog(Request& request);
+int PbxRunRecordStyleDialog(Request& request);
 
 }  // namespace pbx

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "app_state.h"
 #include "list_fill.h"
 #include "measurements.h"
 #include "message_box.h"
@@ -18,6 +19,7 @@
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "print_dialogs.h"
+#include "util_misc.h"
 
 namespace asst {
 
@@ -133,6 +135,35 @@ private:
     AMailLabelPage& m_page;
 };
 
+// Draws the picture of a label sheet (control 336) in the middle of the
+// control, its background colour left out.
+class LabelSheetPicture : public CWnd {
+public:
+    LabelSheetPicture() : m_bitmap(::LoadBitmapA(app::App().resources, MAKEINTRESOURCE(kLabelSheetBitmap))) {}
+    ~LabelSheetPicture() override {
+        if (m_bitmap) ::DeleteObject(m_bitmap);
+    }
+    LabelSheetPicture(const LabelSheetPicture&) = delete;
+    LabelSheetPicture& operator=(const LabelSheetPicture&) = delete;
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        if (message != WM_DRAWITEM || !lParam) return CWnd::OnChildNotify(message, wParam, lParam, result);
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        ::FillRect(item->hDC, &item->rcItem, reinterpret_cast<HBRUSH>(::GetSysColorBrush(COLOR_BTNFACE)));
+        BITMAP info{};
+        if (m_bitmap && ::GetObjectA(m_bitmap, sizeof info, &info)) {
+            const int x = item->rcItem.left + (item->rcItem.right - item->rcItem.left - info.bmWidth) / 2;
+            const int y = item->rcItem.top + (item->rcItem.bottom - item->rcItem.top - info.bmHeight) / 2;
+            app::DrawTransparentBitmap(item->hDC, m_bitmap, x, y, info.bmWidth, info.bmHeight, kLabelSheetTransparent,
+                                       0, 0, info.bmWidth, info.bmHeight);
+        }
+        if (result) *result = TRUE;
+        return TRUE;
+    }
+
+private:
+    HBITMAP m_bitmap;
+};
+
 }  // namespace
 
 LabelPreviewPlan LabelPreviewPlace(const LabelFormatRecord& f, int32_t paperWidth, int32_t paperHeight,
@@ -175,6 +206,10 @@ BOOL AMailLabelPage::OnInitDialog() {
         ::SetWindowLongA(control, GWL_STYLE, (::GetWindowLongA(control, GWL_STYLE) & ~0x1F) | SS_OWNERDRAW);
         m_preview = std::make_unique<LabelPreview>(*this);
         m_preview->SubclassDlgItem(kIdLabelPreview, this);
+    }
+    if (::GetDlgItem(m_hWnd, kIdLabelSheetPicture)) {
+        m_sheetPicture = std::make_unique<LabelSheetPicture>();
+        m_sheetPicture->SubclassDlgItem(kIdLabelSheetPicture, this);
     }
     ShowTables();
     ShowCustomFormats();

@@ -37,6 +37,11 @@ inline constexpr int kIdLabelTractorFeed = 379;
 inline constexpr int kIdLabelTable = 101;
 inline constexpr int kIdLabelPrinter = 396;
 inline constexpr int kIdLabelPreview = 337;
+// A picture of a label sheet with its measures marked, and its bitmap,
+// whose teal background is left out.
+inline constexpr int kIdLabelSheetPicture = 336;
+inline constexpr int kLabelSheetBitmap = 27925;
+inline constexpr COLORREF kLabelSheetTransparent = 0xBFBF00;
 inline constexpr int kIdLabelFormatName = 666;
 inline constexpr int kIdLabelFormatSave = 667;
 inline constexpr int kIdLabelFormatUpdate = 668;
@@ -149,6 +154,7 @@ private:
     bool m_ownSetup = false;
     int m_nextFormat = 1;
     std::unique_ptr<CWnd> m_preview;
+    std::unique_ptr<CWnd> m_sheetPicture;
 };
 
 }  // namespace asst

@@ -98,15 +98,27 @@ void ForEachSelectedItem(GridPart& part, const std::function<void(GridItem& item
     WalkSelection(part, [&](GridItem& item, VPos&) { visit(item); });
 }
 
+bool CommonAnswerOfSelectedItems(GridPart& part, const std::function<bool(GridItem& item, uint16_t* v)>& value,
+                                 uint16_t* result, bool* any) {
+    ForEachSelectedItem(part, [&](GridItem& item) {
+        uint16_t v = 0;
+        if (!value(item, &v)) return;
+        if (!*any) *result = v;
+        else if (*result != v) *result = 0xFFFF;
+        *any = true;
+    });
+    return *any;
+}
+
 bool CommonOfSelectedItems(GridPart& part, const std::function<uint16_t(GridItem& item)>& value, uint16_t* result) {
     bool any = false;
-    ForEachSelectedItem(part, [&](GridItem& item) {
-        const uint16_t v = value(item);
-        if (!any) *result = v;
-        else if (*result != v) *result = 0xFFFF;
-        any = true;
-    });
-    return any;
+    return CommonAnswerOfSelectedItems(
+        part,
+        [&](GridItem& item, uint16_t* v) {
+            *v = value(item);
+            return true;
+        },
+        result, &any);
 }
 
 void ApplyFormatToSelection(GridPart& part, const SelectionFormatTarget& target, uint16_t& counter,

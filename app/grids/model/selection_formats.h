@@ -22,6 +22,11 @@ void ForEachSelectedItem(GridPart& part, const std::function<void(GridItem& item
 // Asks every selected item for a 16-bit value: *result is the common one,
 // or 0xFFFF when two differ; false when no item answered.
 bool CommonOfSelectedItems(GridPart& part, const std::function<uint16_t(GridItem& item)>& value, uint16_t* result);
+// The same over the items that answer: `value` returns false for an item
+// that has no such value, which is then left out. `*any` carries whether an
+// earlier walk (over the other axis) already answered into *result.
+bool CommonAnswerOfSelectedItems(GridPart& part, const std::function<bool(GridItem& item, uint16_t* v)>& value,
+                                 uint16_t* result, bool* any);
 
 // Where a format change of a part's selection also reaches: the other axis
 // part and the body whose cell overrides follow a body change, and whether

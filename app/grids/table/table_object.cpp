@@ -39,11 +39,20 @@ constexpr UINT kMsgCellText = 87;
 constexpr UINT kMsgDisplayValue = 46;
 constexpr UINT kMsgColumnsBit11 = 72;
 constexpr UINT kMsgColumnObject = 118;
+// A crosstab's summary kind of its selected headings (wparam 0x40: a total
+// heading's second-half choice), asked into the intptr_t lparam points to
+// (-1 when the headings differ) or given as lparam.
+constexpr UINT kMsgSummaryKind = 102;
+constexpr WPARAM kSummaryWhich = 0x40;
 // Messages for the current cell's field: a file to put in it, an OLE item's
 // notification, a paste and an insert of an OLE object.
 constexpr UINT kMsgCellFile = 45, kMsgCellOleNotice = 60, kMsgCellPaste = 109, kMsgCellInsertOle = 110;
-constexpr WPARAM kSelectionDrop = 0x10;   // message 92: drop the current cell and the selection
-constexpr WPARAM kSelectionAsked = 0x40;  // message 92: the selection bits
+// Message 92: drop the current cell and the selection, asked with 0x10 or
+// as a clear of the object's target flags (0x1000).
+constexpr WPARAM kSelectionDrop = 0x10, kSelectionClear = 0x1000;
+// Message 92: the selection bits, asked with 0x40 or as the object's
+// target flags (a plain query).
+constexpr WPARAM kSelectionAsked = 0x40;
 
 bool IsLive(const ObjSlot* s) { return (s->flags & kTableLive) == kTableLive; }
 
@@ -290,11 +299,23 @@ intptr_t GridNameOrWord(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
 intptr_t DropSelection(ObjSlot* s, WPARAM w) {
     gridview::GridView* grid = TableLiveGrid(s);
     grid::GridBody* body = grid ? grid->GridBodyPart() : nullptr;
-    if (body && (w & kSelectionAsked)) return grid->SelectionState();
-    if (!body || !(w & kSelectionDrop)) return 0;
+    if (body && (w & (kSelectionAsked | views::kOmQuery))) return grid->SelectionState();
+    if (!body || !(w & (kSelectionDrop | kSelectionClear))) return 0;
     body->current.CleanUp();
     body->SetSelection(nullptr, nullptr, nullptr, nullptr);
     InvalidateRect(grid->HostWindow(), nullptr, TRUE);
+    return 1;
+}
+
+intptr_t SummaryKind(ObjSlot* s, WPARAM w, LPARAM l) {
+    gridview::GridView* grid = TableLiveGrid(s);
+    if (!grid) return 0;
+    const bool which = (w & kSummaryWhich) != 0;
+    if (w & views::kOmSet) return grid->SetPartValue(static_cast<int>(l), which) ? 1 : 0;
+    if (!(w & views::kOmQuery)) return 0;
+    uint16_t kind = 0;
+    if (!grid->GetPartValue(&kind, which)) return 0;
+    if (auto* out = reinterpret_cast<intptr_t*>(l)) *out = kind == 0xFFFF ? -1 : kind;
     return 1;
 }
 
@@ -370,6 +391,8 @@ intptr_t TableObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         return TableCellObjectMessage(s, message & 0xFFFF, w, l);
     case kMsgSelection:
         return DropSelection(s, w);
+    case kMsgSummaryKind:
+        return SummaryKind(s, w, l);
     case kMsgColumnTitle:
         return CurrentColumnTitle(s, w, l);
     case kMsgSpecWord:

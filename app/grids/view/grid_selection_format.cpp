@@ -2,6 +2,7 @@
 // that names what is selected.
 #include <string>
 
+#include "grid_items.h"
 #include "grid_view.h"
 #include "selection_formats.h"
 
@@ -12,6 +13,10 @@ namespace {
 constexpr size_t kStatusTextLimit = 127;
 
 bool HasSelection(const grid::GridPart* part) { return part && !part->selection.Empty(); }
+
+grid::CrosstabHeading* AsHeading(grid::GridItem& item) {
+    return item.TypeCode() == grid::kCodeCrosstabHeading ? static_cast<grid::CrosstabHeading*>(&item) : nullptr;
+}
 
 }  // namespace
 
@@ -57,6 +62,36 @@ bool GridView::StatusText(std::string* text, bool preview) {
     *text = grid::SelectionText(part);
     if (text->size() > kStatusTextLimit) text->resize(kStatusTextLimit);
     return true;
+}
+
+bool GridView::GetPartValue(uint16_t* value, bool which) {
+    if (!IsCrosstab() || !ColumnAxis() || !RowAxis()) return false;
+    bool any = false;
+    const auto kind = [which](grid::GridItem& item, uint16_t* v) {
+        grid::CrosstabHeading* heading = AsHeading(item);
+        int k = 0;
+        if (!heading || !heading->SummaryKind(&k, which)) return false;
+        *v = static_cast<uint16_t>(k);
+        return true;
+    };
+    grid::CommonAnswerOfSelectedItems(*ColumnAxis(), kind, value, &any);
+    grid::CommonAnswerOfSelectedItems(*RowAxis(), kind, value, &any);
+    return any;
+}
+
+bool GridView::SetPartValue(int value, bool toggle) {
+    if (!IsCrosstab() || !ColumnAxis() || !RowAxis()) return false;
+    bool any = false;
+    const auto give = [&](grid::GridItem& item) {
+        if (grid::CrosstabHeading* heading = AsHeading(item)) {
+            heading->SetSummaryKind(value, toggle);
+            any = true;
+        }
+    };
+    grid::ForEachSelectedItem(*ColumnAxis(), give);
+    grid::ForEachSelectedItem(*RowAxis(), give);
+    if (any && HostWindow()) InvalidateRect(HostWindow(), nullptr, TRUE);
+    return any;
 }
 
 }  // namespace gridview

@@ -667,6 +667,15 @@ public:
     // a worksheet when only they are selected, at most 127 characters;
     // false (an empty text) otherwise.
     bool StatusText(std::string* text, bool preview = false);
+    // The summary kind of a crosstab's selected headings over both axes
+    // (with `which`, whether a total heading sums the second half of the
+    // kinds): the common answer, or 0xFFFF when two headings differ. False
+    // for a worksheet or when no selected heading answers.
+    bool GetPartValue(uint16_t* value, bool which);
+    // Gives every selected heading of a crosstab the summary kind (with
+    // `toggle`, a total heading's second-half choice: 0 off, else on) and
+    // repaints. False for a worksheet or when no heading is selected.
+    bool SetPartValue(int value, bool toggle);
     // The selection bits: 31 with both parts and the body selected, 27
     // without the body; one part: its bit, 0x8 without a body selection,
     // 0x20 several crosstab items from one that is not a total, 0x10 from

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "app_state.h"
 #include "preferences.h"
@@ -28,6 +29,7 @@
 #include "fieldedit/tab_chain.h"
 #include "document_records.h"
 #include "handle_list.h"
+#include "joins.h"
 #include "label_setup.h"
 #include "layout/layouts.h"
 #include "macro_model.h"
@@ -1501,6 +1503,16 @@ TEST_F(PropboxApplyFormat, TheTablesOfTheViewItsPartsAndAReportsSecondTable) {
     EXPECT_EQ(layout.root->code, pets) << "no such table";
     Set(1, value(towns));
     EXPECT_EQ(layout.root->code, towns);
+    // The view's main table is chosen among the tables not joined below it
+    // (Towns - Pets - People, at every depth).
+    for (const auto& [a, b] : {std::pair{pets, towns}, std::pair{people, pets}}) {
+        const auto join = static_cast<uint16_t>(joins::JoinNew(doc_));
+        ASSERT_EQ(joins::JoinSetTables(doc_, join, a, 0, b, 0), 0);
+        ASSERT_EQ(joins::JoinAddFieldPair(doc_, join, MakeFieldId(a, 1), MakeFieldId(b, 1)), 0);
+    }
+    ASSERT_EQ(joins::JoinBuildMatrix(doc_), 1);
+    EXPECT_EQ(names(1), (std::vector<std::string>{"", "Towns"}));
+    EXPECT_EQ(Get(1).value, value(towns));
 
     // A repeating panel below the body keeps a table of its own.
     LRect inner{0, 1000, 50000, 4000};
@@ -1586,6 +1598,54 @@ TEST_F(PropboxApplyFormat, TheMacroAndStyleButtonsOfAViewAndOfItsParts) {
         EXPECT_EQ(shown, 1) << "the style list did not open";
     }
     styles::StyleArraysFree(doc_);  // the style list gave the document its styles
+    LayoutSetActivePart(&layout, 0, false);
+    AfxSetResourceHandle(nullptr);
+}
+
+// The style dialogs of a view and of a part: a new style is defined from the
+// active part's record, or the body's without one; a style is redefined only
+// when that record uses one the user defined.
+TEST_F(PropboxApplyFormat, AViewsAndAPartsStyleDialogsWorkOnTheirOwnRecord) {
+    ASSERT_TRUE(DlgRegisterClasses(nullptr));
+    AfxSetResourceHandle(app::App().resources);
+    layout.kind = kKindReport;
+    LRect inner{0, 1000, 50000, 4000};
+    PartRecord* panel = PartCreate(layout.root->code, kPartKindRepeated | 2, layout.root, &inner);
+    ASSERT_NE(panel, nullptr);
+    LayoutRecalcParts(&layout, kViewModeDesign);
+    const int panelIndex = LayoutPartIndexOf(&layout, PartRef{kPartPanel, panel});
+    const StyleRef userStyle{2, 1};
+    layout.root->styleRef = userStyle;
+    panel->styleRef = StyleRef{};
+    struct Case {
+        const char* what;
+        bool panelActive;
+        bool redefinable;
+    };
+    for (const Case& c : {Case{"the view: its body", false, true}, Case{"the panel without a style", true, false}}) {
+        SCOPED_TRACE(c.what);
+        if (c.panelActive) LayoutSetActivePart(&layout, panelIndex, true);
+        else LayoutSetActivePart(&layout, 0, false);
+        Track();
+        ASSERT_EQ(pbx::Target().kind, c.panelActive ? pbx::kTargetPart : pbx::kTargetView);
+        EXPECT_EQ(Get(314).state, kQruiValue);
+        EXPECT_EQ(Get(315).state, c.redefinable ? kQruiValue : kQruiNoValue);
+        int defined = 0, redefined = 0;
+        platform::AnswerDialog(styles::kDefineStyleTemplate,
+                               {platform::DialogStep::Run([&](HWND) { ++defined; }),
+                                platform::DialogStep::Press(IDCANCEL)});
+        platform::AnswerDialog(styles::kRedefineStyleTemplate,
+                               {platform::DialogStep::Run([&](HWND) { ++redefined; }),
+                                platform::DialogStep::Press(IDCANCEL)});
+        EXPECT_EQ(Set(314, 1), kQruiValue);
+        EXPECT_EQ(Set(315, 1), kQruiValue);
+        EXPECT_EQ(defined, 1) << "the define dialog did not open";
+        EXPECT_EQ(redefined, c.redefinable ? 1 : 0);
+        platform::ClearDialogAnswers();
+    }
+    EXPECT_EQ(layout.root->styleRef.index, userStyle.index) << "Cancel changes nothing";
+    EXPECT_EQ(panel->styleRef.index, -1);
+    styles::StyleArraysFree(doc_);
     LayoutSetActivePart(&layout, 0, false);
     AfxSetResourceHandle(nullptr);
 }
@@ -3137,6 +3197,65 @@ TEST_F(PropboxView, SwitchingBackReselectsTheObjectShownBefore) {
 
 namespace {
 
+// The view's switch offers the target shown before it under that target's
+// own entry: one object always, a part only in a design without data, and
+// several objects never; going back to a part makes that part active again.
+TEST_F(PropboxView, TheViewsSwitchOffersTheTargetShownBeforeIt) {
+    using Items = std::vector<std::pair<std::string, int32_t>>;
+    const std::string viewEntry = "Form: People";
+    const uint16_t rect = Add<kObjRect>(LRect{0, 0, 1600, 1600});
+    Track();
+    ASSERT_EQ(Choices(pbx::kPropTargetSwitch), (Items{{"Rectangle", 2}, {viewEntry, 16}}));
+    Set(pbx::kPropTargetSwitch, pbx::kTargetView);
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch), (Items{{"Rectangle", 2}, {viewEntry, 16}}));
+    Set(pbx::kPropTargetSwitch, pbx::kTargetObject);
+    Track();
+    EXPECT_EQ(pbx::Target().index, rect);
+
+    // Several objects: the view alone, and nothing to go back to.
+    Add<kObjRect>(LRect{3200, 0, 4800, 1600});
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetSeveral);
+    Set(pbx::kPropTargetSwitch, pbx::kTargetView);
+    Track();
+    ASSERT_EQ(pbx::Target().kind, pbx::kTargetView);
+    EXPECT_EQ(Choices(pbx::kPropTargetSwitch), (Items{{viewEntry, 16}}));
+    Set(pbx::kPropTargetSwitch, pbx::kTargetSeveral);
+    Track();
+    EXPECT_EQ(pbx::Target().kind, pbx::kTargetView) << "the previous target was forgotten";
+
+    // The body: the switch to the view leaves it; back to it only while
+    // the design shows no data.
+    LayoutRecalcParts(&layout, kViewModeDesign);
+    const int body = LayoutPartIndexOf(&layout, PartRef{kPartPanel, layout.root});
+    for (const bool blank : {false, true}) {
+        SCOPED_TRACE(blank ? "blank layout" : "with data");
+        view.options = blank ? kViewOptBlankLayout : 0;
+        LayoutSetActivePart(&layout, body, true);
+        Track();
+        ASSERT_EQ(pbx::Target().kind, pbx::kTargetPart);
+        const uint16_t active = layout.activePart;
+        const auto own = Choices(pbx::kPropTargetSwitch);
+        ASSERT_EQ(own.size(), 2u);
+        Set(pbx::kPropTargetSwitch, pbx::kTargetView);
+        Track();
+        ASSERT_EQ(pbx::Target().kind, pbx::kTargetView) << "the part steps back";
+        EXPECT_EQ(layout.activePart, 0);
+        if (!blank) {
+            EXPECT_EQ(Choices(pbx::kPropTargetSwitch), (Items{{viewEntry, 16}}));
+            continue;
+        }
+        EXPECT_EQ(Choices(pbx::kPropTargetSwitch), (Items{{own[0].first, 8}, {viewEntry, 16}}));
+        Set(pbx::kPropTargetSwitch, pbx::kTargetPart);
+        Track();
+        EXPECT_EQ(pbx::Target().kind, pbx::kTargetPart);
+        EXPECT_EQ(layout.activePart, active) << "the same part again";
+    }
+    view.options = 0;
+}
+
 TEST_F(PropboxView, AReportHasOneToTenColumns) {
     layout.kind = kKindReport;
     Track();
@@ -3415,8 +3534,11 @@ protected:
         layout.labelSize[0] = 2625 * 23040 / 1000;  // 2.625 x 1 inch
         layout.labelSize[1] = 23040;
         layout.labelGaps[0] = 2880, layout.labelGaps[1] = 0;
-        layout.page = LRect{0, 0, 8 * 23040, 11 * 23040};
-        layout.content = LRect{11520, 11520, 8 * 23040, 11520 + 10 * 23040};
+        // Tractor feed: the paper is the block of 3 x 10 labels, half an
+        // inch in from the feed's edge.
+        const int32_t left = 11520 + 3200, right = left + 3 * (layout.labelSize[0] + 2880);
+        layout.page = LRect{left, 0, right, 10 * 23040};
+        layout.content = LRect{left, 0, right - 2880, 10 * 23040};
         layout.printable = layout.page;
         Track();
     }
@@ -3683,6 +3805,142 @@ TEST_F(PropboxLabelSetup, ThePreviewDrawsTheLabelsAndMarksAPaperTheyDoNotFit) {
     EXPECT_EQ(layout.repeatColumns, 2);
 }
 
+
+// What is typed is what the layout keeps: the labels' size and gaps, the
+// body they make (on single sheets from the margins, on a tractor feed the
+// paper itself placed at them) and its columns; the setup opened again
+// shows the same.
+TEST_F(PropboxLabelSetup, TypedMeasuresAreKeptAndShownAgain) {
+    constexpr int32_t kInch = 23040;
+    struct Case {
+        const char* what;
+        uint16_t kind;
+        const char* top;
+        int32_t bodyLeft, bodyTop;  // from the paper's corner
+        int32_t paperLeft, paperTop;
+    };
+    const Case cases[] = {
+        {"single sheets", kKindLabels, "0.5 in", kInch / 4, kInch / 2, -1, -1},
+        {"a tractor feed", kKindLabels | kKindPageGiven, "0", 0, 0, kInch / 4 + asst::kLabelLeftEdge, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layout.kind = c.kind;
+        Run({Type(asst::kIdLabelAcross, "2"), Type(asst::kIdLabelDown, "12"), Type(asst::kIdLabelWidth, "2.5 in"),
+             Type(asst::kIdLabelHeight, "0.75 in"), Type(asst::kIdLabelLeftMargin, "0.25 in"),
+             Type(asst::kIdLabelTopMargin, c.top), Type(asst::kIdLabelColumnGap, "0.2 in"),
+             Type(asst::kIdLabelRowGap, "0.1 in"), DialogStep::Press(IDOK)});
+        ASSERT_TRUE(shown.empty()) << "the labels did not fit";
+        EXPECT_EQ(layout.labelSize[0], kInch * 5 / 2);
+        EXPECT_EQ(layout.labelSize[1], kInch * 3 / 4);
+        EXPECT_EQ(layout.labelGaps[0], kInch / 5);
+        EXPECT_EQ(layout.labelGaps[1], kInch / 10);
+        if (c.paperLeft >= 0) {
+            EXPECT_EQ(layout.page.left, c.paperLeft);
+            EXPECT_EQ(layout.page.top, c.paperTop);
+        }
+        EXPECT_EQ(layout.content.left - layout.page.left, c.bodyLeft);
+        EXPECT_EQ(layout.content.top - layout.page.top, c.bodyTop);
+        const int32_t pitch = kInch * 5 / 2 + kInch / 5;
+        EXPECT_EQ(layout.content.right - layout.content.left, 2 * pitch - kInch / 5);
+        EXPECT_EQ(layout.content.bottom - layout.content.top, 12 * (kInch * 3 / 4 + kInch / 10) - kInch / 10);
+        EXPECT_EQ(layout.repeatColumns, 1);
+        EXPECT_EQ(layout.columnStarts[1] - layout.columnStarts[0], (layout.page.right - layout.page.left) / 2)
+            << "the columns divide the body by their new count";
+        // Opened again, and again after OK unchanged.
+        for (int round = 0; round < 2; ++round) {
+            std::map<int, int32_t> again;
+            Run({DialogStep::Run([&](HWND d) {
+                     for (int id : {asst::kIdLabelAcross, asst::kIdLabelDown})
+                         again[id] = static_cast<int32_t>(GetDlgItemInt(Page(d), id, nullptr, FALSE));
+                     for (int id : {asst::kIdLabelWidth, asst::kIdLabelHeight, asst::kIdLabelLeftMargin,
+                                    asst::kIdLabelTopMargin, asst::kIdLabelColumnGap, asst::kIdLabelRowGap})
+                         again[id] = Thousandths(d, id);
+                 }),
+                 DialogStep::Press(round == 0 ? IDOK : IDCANCEL)});
+            EXPECT_EQ(again, (std::map<int, int32_t>{{asst::kIdLabelAcross, 2},
+                                                     {asst::kIdLabelDown, 12},
+                                                     {asst::kIdLabelWidth, 2500},
+                                                     {asst::kIdLabelHeight, 750},
+                                                     {asst::kIdLabelLeftMargin, 250},
+                                                     {asst::kIdLabelTopMargin, c.bodyTop ? 500 : 0},
+                                                     {asst::kIdLabelColumnGap, 200},
+                                                     {asst::kIdLabelRowGap, 100}}))
+                << "round " << round;
+        }
+    }
+}
+
+// A label's outline (the first object, a rounded rectangle with flag 0x1)
+// keeps its place and takes the size of the labels set up; any other first
+// object is left alone.
+TEST_F(PropboxLabelSetup, TheLabelsOutlineTakesTheNewLabelSize) {
+    constexpr int32_t kInch = 23040;
+    struct Case {
+        const char* what;
+        bool roundRect;
+        uint16_t flags;
+        bool fitted;
+    };
+    for (const Case& c : {Case{"the outline", true, 0x1, true}, Case{"a rounded rectangle unmarked", true, 0, false},
+                          Case{"a rectangle marked", false, 0x1, false}}) {
+        SCOPED_TRACE(c.what);
+        for (uint16_t o = layout.current.firstObject; o; o = layout.current.firstObject)
+            ObjRemoveFromLayout(&layout, o, false, true);
+        layout.kind = kKindLabels;  // single sheets: the paper stays
+        const int32_t x = layout.content.left, y = layout.content.top;
+        const LRect placed{x, y, x + 2 * kInch, y + kInch / 2};
+        const uint16_t frame = c.roundRect ? Add<kObjRoundRect>(placed, false) : Add<kObjRect>(placed, false);
+        layout.current.objects[frame].flags = c.flags;
+        Run({Type(asst::kIdLabelWidth, "2.5 in"), Type(asst::kIdLabelHeight, "0.75 in"), DialogStep::Press(IDOK)});
+        ASSERT_TRUE(shown.empty()) << "the labels did not fit";
+        ASSERT_EQ(layout.labelSize[0], 5 * kInch / 2);
+        const LRect& r = layout.current.objects[frame].rect;
+        EXPECT_EQ(r.left, placed.left);
+        EXPECT_EQ(r.top, placed.top);
+        EXPECT_EQ(r.right - r.left, c.fitted ? 5 * kInch / 2 : placed.right - placed.left);
+        EXPECT_EQ(r.bottom - r.top, c.fitted ? 3 * kInch / 4 : placed.bottom - placed.top);
+    }
+}
+
+// The page's picture of a label sheet (bitmap 27925): the sheet and a label
+// are drawn in the middle of its control, and the picture's teal background
+// leaves the control's own colour showing.
+TEST_F(PropboxLabelSetup, TheLabelSheetPictureIsDrawnWithoutItsBackground) {
+    COLORREF outside = 0, sheet = 0, label = 0, face = 0;
+    auto look = [&](HWND d) {
+        HWND page = Page(d), picture = GetDlgItem(page, asst::kIdLabelSheetPicture);
+        ASSERT_NE(picture, nullptr);
+        RECT area{};
+        GetClientRect(picture, &area);
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, area.right, area.bottom);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_STATIC;
+        item.CtlID = asst::kIdLabelSheetPicture;
+        item.hwndItem = picture;
+        item.hDC = dc;
+        item.rcItem = area;
+        SendMessageA(page, WM_DRAWITEM, asst::kIdLabelSheetPicture, reinterpret_cast<LPARAM>(&item));
+        // The 100 by 64 picture: its top left corner is background, the sheet
+        // starts 4 pixels in, and a label lies 25 pixels across and down.
+        const int x = (area.right - 100) / 2, y = (area.bottom - 64) / 2;
+        outside = GetPixel(dc, x + 1, y + 1);
+        sheet = GetPixel(dc, x + 10, y + 60);
+        label = GetPixel(dc, x + 30, y + 25);
+        face = GetSysColor(COLOR_BTNFACE);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+    };
+    Run({DialogStep::Run(look), DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(outside, face) << "the teal background is left out";
+    EXPECT_EQ(sheet, RGB(255, 255, 255));
+    EXPECT_EQ(label, RGB(255, 244, 200));
+}
 
 // The print set-up as a user who chooses the label printer answers it: the
 // device mode handed in is replaced by a new one.
@@ -4060,6 +4318,56 @@ TEST_F(PropboxButtons, PictureOptionsFollowTheirBitsOnOneObject) {
     EXPECT_EQ(s.flags & 0x8, 0) << "several objects change nothing";
 }
 
+// The picture panel hands over its area: the picker is made in it once,
+// three pixels inside, and shows the one picture's place; several pictures
+// leave it disabled.
+TEST_F(PropboxButtons, ThePicturePanelsAreaGetsAPickerAtThePicturesPlace) {
+    const uint16_t picture = Add<kObjPictPlus>(LRect{0, 0, 1600, 1600});
+    ObjSlot& s = layout.current.objects[picture];
+    s.flags = static_cast<uint16_t>((s.flags & ~0xF0) | 2 << 4 | 1 << 6);  // across 2, down 1
+    Track();
+    HWND area = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 80, windows_[1],
+                                reinterpret_cast<HMENU>(intptr_t{36}), nullptr, nullptr);
+    Set(36, reinterpret_cast<intptr_t>(area));
+    HWND picker = GetDlgItem(area, pbx::kPicturePosId);
+    ASSERT_NE(picker, nullptr);
+    RECT r{};
+    GetWindowRect(picker, &r);
+    MapWindowPoints(nullptr, area, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 3);
+    EXPECT_EQ(r.top, 3);
+    EXPECT_EQ(r.right, 97);
+    EXPECT_EQ(r.bottom, 77);
+    EXPECT_EQ(GetWindowLongPtrA(picker, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&pbx::PbxPicturePosWndProc));
+    const pbx::PicturePos& at = pbx::PicturePosState();
+    EXPECT_EQ(at.horizontal, 2);
+    EXPECT_EQ(at.vertical, 1);
+    EXPECT_TRUE(IsWindowEnabled(picker));
+    EXPECT_NE(at.icon, nullptr);
+    Set(36, reinterpret_cast<intptr_t>(area));
+    int children = 0;
+    for (HWND c = GetWindow(area, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++children;
+    EXPECT_EQ(children, 1) << "a second hand-over makes no second picker";
+
+    // The panel asked again shows a place changed elsewhere.
+    s.flags = static_cast<uint16_t>((s.flags & ~0xF0) | 0 << 4 | 2 << 6);
+    Get(36);
+    EXPECT_EQ(at.horizontal, 0);
+    EXPECT_EQ(at.vertical, 2);
+    // A change of the fit keeps the picker's place.
+    Set(80, 83);
+    EXPECT_EQ(s.flags & 0x4, 0);
+    EXPECT_EQ(at.horizontal, 0);
+    EXPECT_NE(at.icon, nullptr);
+
+    Add<kObjPictPlus>(LRect{3200, 0, 4800, 1600});
+    Track();
+    ASSERT_EQ(Get(pbx::kPropPanelCode).value, 35);
+    Get(36);
+    EXPECT_FALSE(IsWindowEnabled(picker)) << "several pictures have no one place";
+    DestroyWindow(area);
+}
+
 // A table object whose chosen part (message 92) the test sets, and whose
 // column options (message 102) answer only when `tableOptions` is not -2.
 uint32_t tablePart = 0;
@@ -4114,14 +4422,16 @@ TEST_F(PropboxButtons, ATableObjectAnswersItselfOrThroughItsView) {
         EXPECT_EQ(pbx::Target().flags, c.part);
         EXPECT_EQ(Get(pbx::kPropPanelCode).value, c.panel) << c.kind << " " << c.part;
     }
-    // The column width kind: the record keeps it without the 8.
+    // The summary function: kinds 8 to 15 show as their function 0 to 7,
+    // and the last function, 7 (net present value), as itself.
     tablePart = 0x1;
-    tableOptions = 2;
     layout.kind = kKindWorksheet;
     Track();
-    EXPECT_EQ(Get(190).value, 2);
-    tableOptions = 11;
-    EXPECT_EQ(Get(190).value, 3);
+    for (const auto& [stored, shown] : {std::pair<intptr_t, intptr_t>{2, 2}, {7, 7}, {8, 0}, {11, 3}, {15, 7}}) {
+        tableOptions = stored;
+        EXPECT_EQ(Get(190).state, kQruiValue) << stored;
+        EXPECT_EQ(Get(190).value, shown) << stored;
+    }
     tableOptions = -1;
     EXPECT_EQ(Get(190).state, kQruiMixed);
     QruiValueRecord r;

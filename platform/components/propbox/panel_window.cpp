@@ -10,6 +10,7 @@
 // value under the group's id.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -144,12 +145,23 @@ void ShowState(HWND control, uint16_t state) {
     EnableWindow(control, state != kQruiNoValue);
 }
 
+// An edit for digits only (ES_NUMBER) stands for a number property: its
+// value is shown in decimal and sent back as a number.
+bool IsNumberEdit(HWND edit) { return (GetWindowLongA(edit, GWL_STYLE) & ES_NUMBER) != 0; }
+
+uint16_t GetNumberText(uint16_t id, std::string& text) {
+    intptr_t value = 0;
+    const uint16_t state = GetNumber(id, value);
+    text = state == kQruiValue ? std::to_string(value) : std::string();
+    return state;
+}
+
 void FetchControl(HWND control) {
     const uint16_t id = PropertyOf(control);
     switch (KindOf(control)) {
     case Kind::Edit: {
         std::string text;
-        const uint16_t state = GetText(id, text);
+        const uint16_t state = IsNumberEdit(control) ? GetNumberText(id, text) : GetText(id, text);
         SetWindowTextA(control, state == kQruiValue ? text.c_str() : "");
         SendMessageA(control, EM_SETMODIFY, FALSE, 0);
         ShowState(control, state);
@@ -249,7 +261,13 @@ void SendEdit(HWND edit) {
     GetWindowTextA(edit, text.data(), static_cast<int>(text.size()));
     text.resize(std::strlen(text.c_str()));
     SendMessageA(edit, EM_SETMODIFY, FALSE, 0);
-    SetText(PropertyOf(edit), text);
+    if (IsNumberEdit(edit)) {
+        // An empty or overlong count goes back as 0, for the client to refuse.
+        const unsigned long value = text.size() > 9 ? 0 : std::strtoul(text.c_str(), nullptr, 10);
+        SetNumber(PropertyOf(edit), static_cast<intptr_t>(value));
+    } else {
+        SetText(PropertyOf(edit), text);
+    }
     FetchControl(edit);
 }
 

@@ -592,7 +592,9 @@ TEST_F(PropboxLibrary, CheckBoxAndRadioPanelsShowTheirButtonsAndSendChanges) {
             SendMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(k.control, BN_CLICKED),
                          reinterpret_cast<LPARAM>(button));
             ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{k.property});
-            if (k.property != 126) EXPECT_EQ(asked.front().value, k.value);
+            if (k.property != 126) {
+                EXPECT_EQ(asked.front().value, k.value);
+            }
         }
 
         HWND on = Control(panel, 25);
@@ -726,6 +728,205 @@ TEST_F(PropboxLibrary, TheObjectPanelOffersItsStyleDialogsOnlyWhenTheyApply) {
         }
     }
     initialPanel = 0;
+}
+
+// The view's and the parts' panels offer the same two style dialogs: a new
+// style always, a redefinition only when the client answers one.
+TEST_F(PropboxLibrary, TheViewAndPartPanelsOfferTheirStyleDialogs) {
+    for (const int code : {100, 50, 51}) {
+        for (const bool redefinable : {false, true}) {
+            SCOPED_TRACE(code);
+            SCOPED_TRACE(redefinable);
+            panelCode = code;
+            answers.clear();
+            answers[315].state = redefinable ? kQruiValue : kQruiNoValue;
+            HWND panel = Open();
+            ASSERT_NE(panel, nullptr);
+            HWND define = Control(panel, 314), redefine = Control(panel, 315);
+            ASSERT_NE(define, nullptr) << "the panel shown first has no style buttons";
+            ASSERT_NE(redefine, nullptr);
+            EXPECT_TRUE(IsWindowEnabled(define));
+            EXPECT_EQ(IsWindowEnabled(redefine) != FALSE, redefinable);
+            asked.clear();
+            SendMessageA(GetParent(define), WM_COMMAND, MAKEWPARAM(314, BN_CLICKED), reinterpret_cast<LPARAM>(define));
+            EXPECT_EQ(GetsOf(kQruiReqSet), std::vector<int>{314});
+            command_(kQruiClose, nullptr);
+        }
+    }
+}
+
+// A band's break field: its own page after the band's, with the table list
+// and the area for the program's field list, handed over once shown.
+TEST_F(PropboxLibrary, ABandsBreakFieldPageHandsItsFieldListArea) {
+    panelCode = 52;
+    initialPanel = 32317;
+    answers[1].choices = {"People", "Pets"};
+    answers[1].number = 1;
+    HWND panel = Open();
+    ASSERT_NE(panel, nullptr);
+    HWND tables = Control(panel, 1), area = Control(panel, 5);
+    ASSERT_NE(tables, nullptr) << "the band has no break field page";
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(SendMessageA(tables, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(tables, CB_GETCURSEL, 0, 0), 1);
+    bool handed = false;
+    for (const Asked& a : asked)
+        if (a.request == kQruiReqSet && a.id == 5) handed = a.value == reinterpret_cast<intptr_t>(area);
+    EXPECT_TRUE(handed);
+    initialPanel = 0;
+}
+
+// A report's list part and a chart's band (53) keep the part's panel first
+// and have a page of their records: a band's break and place are shown and
+// sent, and a part that answers no break leaves those choices off.
+TEST_F(PropboxLibrary, AListPartsRecordsPageSendsTheBreakThePlaceAndTheShading) {
+    panelCode = 53;
+    HWND first = Open();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(Control(first, 11), nullptr) << "the part's panel is not shown first";
+    command_(kQruiClose, nullptr);
+
+    auto checked = [](HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    auto click = [](HWND button, int id) {
+        SendMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    };
+    initialPanel = 32318;
+    answers[60].number = 63;
+    answers[65].number = 67;
+    answers[171].number = 1;
+    HWND panel = Open();
+    ASSERT_NE(panel, nullptr);
+    for (int id : {61, 63, 64, 66, 67, 171}) ASSERT_NE(Control(panel, id), nullptr) << id;
+    for (int id : {63, 67, 171}) EXPECT_TRUE(checked(Control(panel, id))) << id;
+    for (int id : {61, 64, 66}) EXPECT_FALSE(checked(Control(panel, id))) << id;
+    struct Click {
+        int id;
+        int property;
+        intptr_t value;
+    };
+    for (const Click c : {Click{64, 60, 64}, Click{66, 65, 66}, Click{171, 171, 0}}) {
+        SCOPED_TRACE(c.id);
+        HWND button = Control(panel, c.id);
+        if (c.id == 171) SendMessageA(button, BM_SETCHECK, BST_UNCHECKED, 0);
+        asked.clear();
+        click(button, c.id);
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{c.property});
+        EXPECT_EQ(asked.front().value, c.value);
+    }
+    command_(kQruiClose, nullptr);
+
+    answers.clear();
+    answers[60].state = kQruiNoValue;
+    answers[65].state = kQruiNoValue;
+    panel = Open();
+    ASSERT_NE(panel, nullptr);
+    for (int id : {61, 63, 64, 66, 67}) EXPECT_FALSE(IsWindowEnabled(Control(panel, id))) << id;
+    EXPECT_TRUE(IsWindowEnabled(Control(panel, 171)));
+    command_(kQruiClose, nullptr);
+    initialPanel = 0;
+}
+
+// The view kinds' pages after the view's own: each shows what the client
+// answers and sends a click, a typed value or a choice under its property.
+TEST_F(PropboxLibrary, TheViewKindsPagesSendTheirOwnProperties) {
+    enum Kind { kCheck, kEdit, kCombo };
+    struct Case {
+        int code, page, control;
+        Kind kind;
+        intptr_t sent;
+    };
+    const Case cases[] = {
+        {100, 32320, 23, kCheck, 1},    {100, 32320, 24, kCheck, 1},    {101, 32321, 20, kCheck, 1},
+        {101, 32321, 72, kCheck, 1},    {101, 32321, 286, kCheck, 1},   {101, 32321, 287, kCombo, 1},
+        {101, 32321, 313, kCombo, 1},   {101, 32321, 170, kEdit, 3},    {103, 32319, 1, kCombo, 1},
+        {107, 32319, 150, kCombo, 1},   {106, 32319, 262, kCombo, 1},   {102, 32319, 111, kCombo, 1},
+        {100, 32319, 112, kCombo, 1},   {101, 32319, 141, kCombo, 1},   {103, 32319, 21, kCheck, 1},
+        {102, 32319, 18436, kCheck, 1}, {101, 32311, 130, kCheck, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        panelCode = c.code;
+        initialPanel = c.page;
+        answers.clear();
+        if (c.kind == kCombo) answers[c.control].choices = {"None", "People"};
+        if (c.kind == kEdit) answers[c.control].number = 2;
+        HWND panel = Open();
+        ASSERT_NE(panel, nullptr);
+        HWND control = Control(panel, c.control);
+        ASSERT_NE(control, nullptr) << "code " << c.code << " has no such page";
+        asked.clear();
+        if (c.kind == kCheck) {
+            SendMessageA(control, BM_SETCHECK, BST_CHECKED, 0);
+            SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(c.control, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(control));
+        } else if (c.kind == kCombo) {
+            EXPECT_EQ(SendMessageA(control, CB_GETCOUNT, 0, 0), 2);
+            SendMessageA(control, CB_SETCURSEL, 1, 0);
+            SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(c.control, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(control));
+        } else {
+            char shown[16] = {};
+            GetWindowTextA(control, shown, sizeof shown);
+            EXPECT_STREQ(shown, "2") << "a count shows as its number";
+            SetFocus(control);
+            SetWindowTextA(control, "3");
+            SendMessageA(control, EM_SETMODIFY, TRUE, 0);
+            SendMessageA(control, WM_KEYDOWN, VK_RETURN, 0);
+        }
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{c.control});
+        const auto set = std::find_if(asked.begin(), asked.end(), [](const Asked& a) { return a.request == kQruiReqSet; });
+        EXPECT_EQ(set->value, c.sent) << "a count goes back as its number";
+        command_(kQruiClose, nullptr);
+    }
+    initialPanel = 0;
+}
+
+// One button (40) and several (37) open on the button panel: the label
+// and the click macro show the client's values, a typed label is sent on
+// Enter and a new macro on its choice. The picture panel hands its area
+// over for the program's picker.
+TEST_F(PropboxLibrary, TheButtonPanelSendsItsLabelAndMacroAndThePicturePanelHandsItsArea) {
+    for (int code : {40, 37}) {
+        SCOPED_TRACE(code);
+        panelCode = code;
+        answers.clear();
+        answers[18688].isText = true;
+        answers[18688].text = "Print";
+        answers[113].choices = {"", "Open orders", "Print"};
+        answers[113].number = 2;
+        HWND panel = Open();
+        ASSERT_NE(panel, nullptr);
+        HWND label = Control(panel, 18688), macro = Control(panel, 113);
+        ASSERT_NE(label, nullptr) << "the panel shown first is not the button panel";
+        ASSERT_NE(macro, nullptr);
+        char text[32] = {};
+        GetWindowTextA(label, text, sizeof text);
+        EXPECT_STREQ(text, "Print");
+        EXPECT_EQ(SendMessageA(macro, CB_GETCURSEL, 0, 0), 2);
+        SetWindowTextA(label, "Stop");
+        SendMessageA(label, EM_SETMODIFY, TRUE, 0);
+        asked.clear();
+        SendMessageA(label, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{18688});
+        EXPECT_EQ(asked.front().text, "Stop");
+        SendMessageA(macro, CB_SETCURSEL, 1, 0);
+        asked.clear();
+        SendMessageA(GetParent(macro), WM_COMMAND, MAKEWPARAM(113, CBN_SELCHANGE), reinterpret_cast<LPARAM>(macro));
+        ASSERT_EQ(GetsOf(kQruiReqSet), std::vector<int>{113});
+        EXPECT_EQ(asked.front().value, 1);
+        command_(kQruiClose, nullptr);
+    }
+    panelCode = 22;
+    answers.clear();
+    asked.clear();
+    HWND panel = Open();
+    ASSERT_NE(panel, nullptr);
+    HWND area = Control(panel, 36);
+    ASSERT_NE(area, nullptr) << "the picture panel has no area for the picker";
+    bool handed = false;
+    for (const Asked& a : asked)
+        if (a.request == kQruiReqSet && a.id == 36) handed = a.value == reinterpret_cast<intptr_t>(area);
+    EXPECT_TRUE(handed);
 }
 
 }  // namespace

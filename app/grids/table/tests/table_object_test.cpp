@@ -572,9 +572,16 @@ TEST_F(LiveTableTest, CommandsFollowTheSelectionAndTheSelectedFieldsTypes) {
     for (const Case& c : cases) {
         select(c.c0, c.c1, c.r0, c.r1, c.cells);
         EXPECT_EQ(views::ObjSend(live, 92, 0x40), c.state) << c.name;
+        EXPECT_EQ(views::ObjSend(live, 92, views::kOmQuery), c.state) << "as the target's flags: " << c.name;
         for (const auto& [command, wanted] : c.commands)
             EXPECT_EQ(views::ObjSend(live, views::OM_CMDENABLED, command), wanted) << c.name << " " << command;
     }
+    // A clear of the target's flags drops the body's selection too.
+    select(-1, -1, -1, -1, true);
+    ASSERT_NE(body->selection[0], nullptr);
+    EXPECT_EQ(views::ObjSend(live, 92, 0x1000, 0), 1);
+    EXPECT_EQ(body->selection[0], nullptr);
+    EXPECT_EQ(views::ObjSend(live, 92, views::kOmQuery), 0);
     views::ObjSlot& stored = Stored(Sheet({"A"}));
     EXPECT_EQ(views::ObjSend(&stored, views::OM_CMDENABLED, 4253), 0);
     EXPECT_EQ(views::ObjSend(&stored, 92, 0x40), 0);
@@ -772,6 +779,126 @@ TEST_F(LiveTableTest, TheSelectionsColoursAreAskedAndSetAndItsColumnsNamed) {
     columns->selection.Set(nullptr, nullptr);
     EXPECT_FALSE(grid->StatusText(&text)) << "records only";
     grid::FieldServices() = grid::GridFieldServices();
+}
+
+}  // namespace
+
+namespace {
+
+// Summary fields made for the crosstab below: function 4425 + k over field f
+// is field 1000 + 100 * k + f; the headings' first summaries come from
+// formulas, numbered from 500.
+uint32_t SummaryOf(int function, uint32_t field) { return 1000 + 100 * static_cast<uint32_t>(function - 4425) + field; }
+uint32_t FormulaField(const std::string&) {
+    static uint32_t next = 500;
+    return next++;
+}
+
+// A crosstab on a form: the summary kind of its selected headings is asked
+// through message 102 and given to them, with 0x40 a total heading's second
+// half of the kinds; a worksheet, or nothing selected, answers nothing.
+TEST_F(TableObjectTest, ACrosstabsSelectedHeadingsAnswerAndTakeTheirSummaryKind) {
+    grid::GridFieldServices& fs = grid::FieldServices();
+    fs.fieldType = [](uint32_t) { return 0; };
+    fs.displayName = [](uint32_t id, std::string& name) {
+        name = "F" + std::to_string(id);
+        return true;
+    };
+    fs.functionName = [](int index, std::string& name) {
+        name = "Fn" + std::to_string(index);
+        return true;
+    };
+    fs.makeCalculatedField = &FormulaField;
+    fs.findOrCreateSummary = &SummaryOf;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "CrosstabTableTestParent";
+    RegisterClassA(&wc);
+    HWND parent = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    // Columns: field 1 with a total; rows: field 2 over the sums of 3 and 4.
+    grid::CrosstabAxisSpec columns, rows;
+    columns.groupFields = {1};
+    columns.totals = true;
+    columns.totalTitle = "All";
+    rows.groupFields = {2};
+    rows.summaryFields = {3, 4};
+    rows.summaryCodes = {2, 2};
+    auto definition = grid::GridSpec::InitCrosstab(columns, rows);
+    ASSERT_TRUE(definition);
+    gridview::GridView* grid = gridview::GridHostCreate(parent, *definition);
+    ASSERT_NE(grid, nullptr);
+    slots_.emplace_back();
+    views::ObjSlot& live = slots_.back();
+    views::ObjInitSlot(&live);
+    views::ObjGetProc(views::kObjTable, &live);
+    ASSERT_EQ(views::ObjSend(&live, views::OM_CREATE, kTableGivenGrid, reinterpret_cast<LPARAM>(grid)), 1);
+
+    auto selectWhole = [](grid::GridPart* part) {
+        grid::CrosstabPosition first(static_cast<grid::CrosstabAxis*>(part)), last(static_cast<grid::CrosstabAxis*>(part));
+        first.GoFirst();
+        last.GoLast();
+        part->selection.Set(&first, &last);
+    };
+    auto ask = [&](WPARAM which, intptr_t* kind) {
+        *kind = -7;
+        return views::ObjSend(&live, 102, views::kOmQuery | which, reinterpret_cast<LPARAM>(kind));
+    };
+    intptr_t kind = 0;
+    EXPECT_EQ(ask(0, &kind), 0) << "no heading selected";
+
+    // The summary headings of the rows: both sums.
+    selectWhole(grid->RowAxis());
+    ASSERT_EQ(ask(0, &kind), 1);
+    EXPECT_EQ(kind, 2);
+    auto* summaries = static_cast<grid::CrosstabAxis*>(grid->RowAxis())->Level(0);
+    auto heading = [&](size_t i) { return static_cast<grid::CrosstabHeading*>(summaries->ItemAtIndex(static_cast<uint32_t>(i))); };
+    // Every function, net present value (the last) included, reads back.
+    for (int k : {7, 0, 5}) {
+        EXPECT_EQ(views::ObjSend(&live, 102, views::kOmSet, k), 1) << k;
+        ASSERT_EQ(ask(0, &kind), 1);
+        EXPECT_EQ(kind, k);
+        EXPECT_EQ(heading(0)->fieldId, SummaryOf(4425 + k, 3)) << k;
+        EXPECT_EQ(heading(1)->fieldId, SummaryOf(4425 + k, 4)) << k;
+    }
+    // Headings that differ answer -1.
+    heading(1)->SetSummaryKind(3, false);
+    ASSERT_EQ(ask(0, &kind), 1);
+    EXPECT_EQ(kind, -1);
+
+    // The column total alone: its kind and its half of the kinds.
+    grid->RowAxis()->selection.Set(nullptr, nullptr);
+    selectWhole(grid->ColumnAxis());
+    ASSERT_EQ(ask(0, &kind), 1) << "the group heading does not answer, the total does";
+    EXPECT_EQ(kind, 2);
+    ASSERT_EQ(ask(0x40, &kind), 1);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(views::ObjSend(&live, 102, views::kOmSet | 0x40, 1), 1);
+    ASSERT_EQ(ask(0x40, &kind), 1);
+    EXPECT_EQ(kind, 1);
+    ASSERT_EQ(ask(0, &kind), 1);
+    EXPECT_EQ(kind, 10) << "the second half of the kinds";
+    EXPECT_EQ(views::ObjSend(&live, 102, views::kOmSet, 7), 1);
+    ASSERT_EQ(ask(0, &kind), 1);
+    EXPECT_EQ(kind, 15);
+    EXPECT_EQ(views::ObjSend(&live, 102, views::kOmSet | 0x40, 0), 1);
+    ASSERT_EQ(ask(0, &kind), 1);
+    EXPECT_EQ(kind, 7);
+
+    // A worksheet has no summary headings; a stored crosstab no live grid.
+    views::ObjSlot& stored = Stored(grid::GridSpec::InitCrosstab(columns, rows));
+    EXPECT_EQ(views::ObjSend(&stored, 102, views::kOmQuery, reinterpret_cast<LPARAM>(&kind)), 0);
+    EXPECT_EQ(views::ObjSend(&stored, 102, views::kOmSet, 1), 0);
+    gridview::GridView* sheet = gridview::GridHostCreate(parent, *Sheet({"A", "B"}));
+    ASSERT_NE(sheet, nullptr);
+    slots_.emplace_back();
+    views::ObjSlot& worksheet = slots_.back();
+    views::ObjInitSlot(&worksheet);
+    views::ObjGetProc(views::kObjTable, &worksheet);
+    ASSERT_EQ(views::ObjSend(&worksheet, views::OM_CREATE, kTableGivenGrid, reinterpret_cast<LPARAM>(sheet)), 1);
+    sheet->ColumnAxis()->selection.Set(sheet->ColumnAxis()->First(), sheet->ColumnAxis()->Last());
+    EXPECT_EQ(views::ObjSend(&worksheet, 102, views::kOmQuery, reinterpret_cast<LPARAM>(&kind)), 0);
+    EXPECT_EQ(views::ObjSend(&worksheet, 102, views::kOmSet, 1), 0);
+    fs = grid::GridFieldServices();
 }
 
 }  // namespace

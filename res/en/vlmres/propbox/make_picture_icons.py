@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Draws the picture-position picker's two icons (32 x 32, 32-bit): a picture
+with two arrows pointing in under it, for a larger picture that shrinks to the
+frame, and the same picture over a ruler, for one that keeps its size."""
+import os
+import struct
+
+INK = (0, 0, 0)
+SKY = (96, 160, 224)
+HILL = (40, 140, 60)
+SUN = (240, 200, 40)
+PAPER = (255, 255, 255)
+
+BASE = [
+    "................................",
+    "................................",
+    "..############################..",
+    "..#ssssssssssssssssssssssssss#..",
+    "..#ssssssssssssssssssssyyyyss#..",
+    "..#sssssssssssssssssssyyyyyys#..",
+    "..#sssssssssssssssssssyyyyyys#..",
+    "..#ssssssssssssssssssssyyyyss#..",
+    "..#ssssssssssssssssssssssssss#..",
+    "..#sssssssssgssssssssssssssss#..",
+    "..#ssssssssgggsssssssssssssss#..",
+    "..#sssssssgggggssssssssssssss#..",
+    "..#ssssssgggggggsssssssgsssss#..",
+    "..#sssssgggggggggssssssggssss#..",
+    "..#ssssgggggggggggssssgggssss#..",
+    "..#sssgggggggggggggssgggggsss#..",
+    "..#ssgggggggggggggggggggggggs#..",
+    "..#sggggggggggggggggggggggggg#..",
+    "..#gggggggggggggggggggggggggg#..",
+    "..#gggggggggggggggggggggggggg#..",
+    "..############################..",
+    "................................",
+]
+
+
+def shrinks():
+    rows = list(BASE) + ["................................"] * 10
+    grid = [list(r) for r in rows]
+    # Under the picture two arrows point in toward its middle.
+    for i in range(4):
+        for y in range(26 - i, 27 + i):
+            grid[y][9 - i] = grid[y][22 + i] = "#"
+    for x in range(2, 9):
+        grid[26][x] = "#"
+    for x in range(23, 30):
+        grid[26][x] = "#"
+    return ["".join(r) for r in grid]
+
+
+def keeps_size():
+    rows = list(BASE) + ["................................"] * 10
+    grid = [list(r) for r in rows]
+    # A ruler under the picture, ticks every four pixels.
+    for x in range(2, 30):
+        grid[25][x] = "#"
+    for x in range(2, 30, 4):
+        grid[23][x] = grid[24][x] = "#"
+    return ["".join(r) for r in grid]
+
+
+def colour_of(ch):
+    return {"#": INK, "s": SKY, "g": HILL, "y": SUN, "w": PAPER}.get(ch)
+
+
+def write_icon(name, rows):
+    size = 32
+    pixels = bytearray()
+    mask = bytearray()
+    for row in reversed(rows):  # bottom-up
+        bits = 0
+        for x, ch in enumerate(row):
+            c = colour_of(ch)
+            if c is None:
+                pixels += bytes((0, 0, 0, 0))
+                bits |= 1 << (31 - x)
+            else:
+                r, g, b = c
+                pixels += bytes((b, g, r, 255))
+        mask += struct.pack(">I", bits)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
+    image = header + pixels + mask
+    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), 22)
+    with open(name, "wb") as f:
+        f.write(directory + image)
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    write_icon(os.path.join(here, "picture_shrinks.ico"), shrinks())
+    write_icon(os.path.join(here, "picture_keeps_size.ico"), keeps_size())
+
+
+if __name__ == "__main__":
+    main()

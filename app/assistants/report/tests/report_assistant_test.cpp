@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assistant_fixture.h"
 #include "assistant_run.h"
 #include "dialog_kit.h"
 #include "fields/field_objects.h"
@@ -26,6 +27,8 @@ namespace {
 
 using namespace views;
 using platform::DialogStep;
+using assttest::NotingHost;
+using assttest::StepPage;
 
 // How many field objects of the layout's current page show `field`.
 int ObjectsOf(LayoutRecord* l, uint32_t field) {
@@ -35,49 +38,18 @@ int ObjectsOf(LayoutRecord* l, uint32_t field) {
     return n;
 }
 
-class NotingHost : public asst::AssistantRunHost {
-public:
-    HWND OwnerWindow() override { return nullptr; }
-    void BeginWait() override {}
-    void EndWait() override {}
-    int ModeWord() override { return 2; }
-    void SetModeWord(int) override {}
-    bool OptionBit() override { return false; }
-    void SetOptionBit(bool) override {}
-    void LeaveFindMode() override {}
-    void LeaveRecord() override {}
-    void ZoomToActualSize() override {}
-    void ActivateLayout(HGLOBAL layout) override { activated = layout; }
-    void SwitchMode(int) override {}
-    void RebuildPanes() override {}
-    void MarkLayoutAndDocumentChanged() override {}
-    void MarkCancelled() override {}
-    bool DesignAfterReportFromData() override { return true; }
-    HGLOBAL activated = nullptr;
-};
-
-class ReportAssistantTest : public fieldtest::FieldsTest {
+class ReportAssistantTest : public assttest::AssistantDialogTest {
 protected:
     void SetUp() override {
-        FieldsTest::SetUp();
-        AfxSetResourceHandle(app::App().resources);
-        ASSERT_TRUE(DlgRegisterClasses(nullptr));
-        InstallShapeObjects();
+        AssistantDialogTest::SetUp();
+        if (HasFatalFailure()) return;
         asst::AsstRegisterReportAssistant();
     }
     void TearDown() override {
         doc_->tableCount = 1;
         doc_->joinCount = 0;
         asst::RegisterViewAssistant(asst::kKindReport, nullptr, nullptr);
-        CWnd::DeleteTempMap();
-        AfxSetResourceHandle(nullptr);
-        FieldsTest::TearDown();
-    }
-    static HWND StepPage(HWND dialog, int type) {
-        auto* d = dynamic_cast<asst::AAssistantDlg*>(CWnd::FromHandlePermanent(dialog));
-        if (!d) return nullptr;
-        const int at = asst::AsstPageIndexByType(d->Steps().Pages(), type, 0);
-        return at < 0 ? nullptr : d->Steps().Pages()[static_cast<size_t>(at)]->PageWindow();
+        AssistantDialogTest::TearDown();
     }
     static std::vector<std::string> LayoutNames(HWND dialog) {
         std::vector<std::string> out;

@@ -54,4 +54,19 @@ LayoutTemplateList AsstReadReportTemplates(bool documentHasJoins) {
     return out;
 }
 
+LayoutTemplateList AsstReadChartTemplates(int id) {
+    LayoutTemplateList out;
+    app::AChartAssistantRes table(id);
+    for (table.Rewind(); !table.IsEnd(); table.SeekRecord(1)) {
+        LayoutTemplate t;
+        if (!ReadTemplate(table, t)) continue;
+        // The words that other tables hold flags in are chart types here.
+        t.flags = kTemplateScreenFit;
+        t.chartTypes[0] = table.FirstStyleChartType();
+        t.chartTypes[1] = table.OtherStylesChartType();
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
 }  // namespace asst

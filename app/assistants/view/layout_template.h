@@ -19,6 +19,8 @@ struct LayoutTemplate {
     RECT rect{};
     int flags = 0;
     int columnar = 0;
+    // A chart layout's chart types: for the first style, for the others.
+    int chartTypes[2] = {0, 0};
     // In placing order; a type of 0 (or the end of the list) ends them.
     std::vector<TemplateEntry> entries;
 };
@@ -34,5 +36,8 @@ LayoutTemplateList AsstReadLayoutTemplates(int id, int type);
 // The report layouts, each with its placement option as `columnar`; those
 // made for joined tables only when the document has joins.
 LayoutTemplateList AsstReadReportTemplates(bool documentHasJoins);
+// The chart layouts of table `id` (the assistant's or the chart-data
+// dialog's), each fit to the screen with its two chart types.
+LayoutTemplateList AsstReadChartTemplates(int id);
 
 }  // namespace asst

@@ -119,6 +119,18 @@ public:
     bool NeedsJoins() const { return (RecordWord(48) & 0x2) != 0; }
 };
 
+// The chart layouts (the assistant's, and those the chart-data dialog
+// offers for an existing chart): records as above whose words at 46 and 48
+// are the chart types for the first style and for the others, with their
+// entries from 50.
+inline constexpr int kChartTemplatesId = 26492, kChartDataTemplatesId = 26491, kChartTemplatesType = 868;
+class AChartAssistantRes : public AAssistantRes {
+public:
+    explicit AChartAssistantRes(int id = kChartTemplatesId) : AAssistantRes(id, kChartTemplatesType, 50) {}
+    int FirstStyleChartType() const { return RecordWord(46); }
+    int OtherStylesChartType() const { return RecordWord(48); }
+};
+
 // A length in a unit of measurement (the units of the measurement code).
 struct UnitLength {
     uint16_t unit;

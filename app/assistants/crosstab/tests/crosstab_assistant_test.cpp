@@ -10,6 +10,7 @@
 
 #include "calc_fields.h"
 #include "assistant_fixture.h"
+#include "crosstab_axes.h"
 #include "assistant_run.h"
 #include "chart_parts.h"
 #include "crosstab_dialog.h"
@@ -37,6 +38,8 @@
 namespace {
 
 using namespace views;
+using assttest::AxisFields;
+using assttest::FieldsOf;
 using assttest::NotingHost;
 using assttest::StepPage;
 
@@ -191,30 +194,6 @@ TEST_F(CrosstabAssistantTest, ALongFieldNameKeepsItsCounterWithin31Characters) {
     EXPECT_EQ(names[2], base.substr(0, 29) + "_3");
     for (const std::string& n : names) EXPECT_LE(n.size(), 32u);
     EXPECT_EQ(names[1].size(), 31u);
-}
-
-struct AxisFields {
-    std::vector<uint32_t> groups, values;
-    std::vector<int> kinds;
-};
-AxisFields FieldsOf(const grid::GridPart* part) {
-    AxisFields out;
-    const auto* axis = dynamic_cast<const grid::CrosstabAxis*>(part);
-    if (!axis) return out;
-    for (const auto& level : axis->levels)
-        for (grid::GridItem* item : level->items) {
-            auto* heading = dynamic_cast<grid::CrosstabHeading*>(item);
-            if (!heading) continue;
-            if (heading->IsGroupHeading()) {
-                out.groups.push_back(heading->GetFieldId());
-            } else if (heading->Role() == grid::kItemSummaryValue) {
-                out.values.push_back(heading->baseField);
-                out.kinds.push_back(heading->summaryKind);
-            }
-        }
-    // The levels run from the inside out: the first field chosen is outermost.
-    std::reverse(out.groups.begin(), out.groups.end());
-    return out;
 }
 
 std::unique_ptr<asst::AMultiSeriesPartAssistant> Part(int type, asst::AAssistant& owner,

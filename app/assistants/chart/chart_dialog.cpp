@@ -23,7 +23,9 @@ AChartAssistantDlg::AChartAssistantDlg(AChartAssistant& assistant, DocumentRecor
 AChartAssistantDlg::AChartAssistantDlg(AChartAssistant& assistant, DocumentRecord* doc, CWnd* owner,
                                        LayoutTemplateList templates, int layoutIndex, int styleIndex)
     : AAssistantDlg(assistant, kChartDialogTemplate, owner, doc, std::move(templates), layoutIndex, styleIndex),
-      m_chart(assistant) {}
+      m_chart(assistant) {
+    SetStyles(AsstReadStyleTemplates(app::kChartStylesId));
+}
 
 std::unique_ptr<AStepPage> AChartAssistantDlg::CreatePage(int partType) {
     std::unique_ptr<APartAssistantDlg> page = AsstMakeChartPage(*this, partType);
@@ -33,7 +35,7 @@ std::unique_ptr<AStepPage> AChartAssistantDlg::CreatePage(int partType) {
 
 std::unique_ptr<APartAssistant> AChartAssistantDlg::MakeElementPart(const TemplateEntry& entry,
                                                                     AAssistant& assistant) {
-    return AsstMakeElementPart(entry, assistant, StyleWords{});
+    return AsstMakeElementPart(entry, assistant, CurrentStyleWords());
 }
 
 BOOL AChartAssistantDlg::UpdateData(BOOL saveAndValidate) {

@@ -21,6 +21,8 @@
 #include "platform/win_memory.h"
 #include "preferences.h"
 #include "report_dialog.h"
+#include "resource_tables.h"
+#include "step_page_dialog.h"
 #include "shapes/install.h"
 
 namespace {
@@ -174,6 +176,65 @@ TEST_F(ReportAssistantTest, TheRunOffersLayoutsByJoinsAndRemembersTheLayoutUsed)
     }
     GlobalUnlock(host.activated);
     EXPECT_EQ(app::GetPreference(asst::kPrefReportLayout, 9), 1u) << "the next run starts on this layout";
+}
+
+// The report's styles: the layout step lists them and starts on the one used
+// last (a remembered index past the last style is the last); the chosen
+// style names the styles of the parts, and the next run starts on it.
+TEST_F(ReportAssistantTest, TheChosenStyleStylesThePartsAndIsRemembered) {
+    const asst::StyleTemplateList styles = asst::AsstReadStyleTemplates(app::kReportStylesId);
+    std::vector<std::string> names;
+    for (const asst::StyleTemplate& style : styles) names.push_back(style.name);
+    ASSERT_EQ(names, (std::vector<std::string>{"Plain", "Boxed", "Shaded", "Classic"}));
+    app::PrefSetInt(asst::kPrefReportStyle, 9);
+    app::PrefSetInt(asst::kPrefReportLayout, 0);
+    std::vector<std::string> listed;
+    LRESULT startedOn = -1;
+    platform::AnswerDialog(
+        asst::kReportDialogTemplate,
+        {DialogStep::Run([&](HWND d) {
+             HWND page = StepPage(d, asst::kLayoutStepType);
+             const int count = static_cast<int>(::SendDlgItemMessageA(page, asst::kIdStyleList, CB_GETCOUNT, 0, 0));
+             for (int i = 0; i < count; ++i) {
+                 char text[64] = {};
+                 ::SendDlgItemMessageA(page, asst::kIdStyleList, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                       reinterpret_cast<LPARAM>(text));
+                 listed.push_back(text);
+             }
+             startedOn = ::SendDlgItemMessageA(page, asst::kIdStyleList, CB_GETCURSEL, 0, 0);
+             ::SendDlgItemMessageA(page, asst::kIdStyleList, CB_SETCURSEL, 2, 0);
+             ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdStyleList, CBN_SELCHANGE),
+                            reinterpret_cast<LPARAM>(::GetDlgItem(page, asst::kIdStyleList)));
+         }),
+         DialogStep::Press(asst::kIdNext),
+         DialogStep::Run([](HWND d) {
+             HWND page = StepPage(d, 1);
+             ::SendDlgItemMessageA(page, asst::kIdFieldList, LB_SETCURSEL, 0, 0);
+             ::SendMessageA(::GetDlgItem(page, asst::kIdAddField), BM_CLICK, 0, 0);
+         }),
+         DialogStep::Press(IDOK)});
+    asst::AReportAssistant report(doc_);
+    report.SetMainTableQueries(nullptr);
+    EXPECT_EQ(report.TableChoice(), -1);
+    {
+        asst::AReportAssistantDlg dialog(report, doc_, nullptr);
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+    }
+    EXPECT_EQ(listed, names);
+    EXPECT_EQ(startedOn, 3) << "the last style";
+    EXPECT_EQ(report.StyleIndex(), 2);
+    EXPECT_EQ(report.TableChoice(), 1) << "the field step's table";
+    // "Columns with headings": its title and its page number in the shaded
+    // theme's title and page number styles.
+    const asst::StyleWords& shaded = styles[2].words;
+    const asst::APartAssistant* title = asst::AsstFindPartById(report.Parts(), 2, 0);
+    const asst::APartAssistant* page = asst::AsstFindPartById(report.Parts(), 4, 0);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(title->Style(), shaded.At(1));
+    EXPECT_EQ(page->Style(), shaded.At(3));
+    EXPECT_NE(title->Style(), styles[0].words.At(1));
+    EXPECT_EQ(app::GetPreference(asst::kPrefReportStyle, 9), 2u) << "the next run starts on this style";
 }
 
 }  // namespace

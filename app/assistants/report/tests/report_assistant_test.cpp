@@ -180,7 +180,8 @@ TEST_F(ReportAssistantTest, TheRunOffersLayoutsByJoinsAndRemembersTheLayoutUsed)
 
 // The report's styles: the layout step lists them and starts on the one used
 // last (a remembered index past the last style is the last); the chosen
-// style names the styles of the parts, and the next run starts on it.
+// style names the styles of the parts, and the next run starts on it. The
+// column count and body switch outlast a change of layout.
 TEST_F(ReportAssistantTest, TheChosenStyleStylesThePartsAndIsRemembered) {
     const asst::StyleTemplateList styles = asst::AsstReadStyleTemplates(app::kReportStylesId);
     std::vector<std::string> names;
@@ -205,6 +206,12 @@ TEST_F(ReportAssistantTest, TheChosenStyleStylesThePartsAndIsRemembered) {
              ::SendDlgItemMessageA(page, asst::kIdStyleList, CB_SETCURSEL, 2, 0);
              ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdStyleList, CBN_SELCHANGE),
                             reinterpret_cast<LPARAM>(::GetDlgItem(page, asst::kIdStyleList)));
+             // Another layout and back again.
+             for (WPARAM layout : {1, 0}) {
+                 ::SendDlgItemMessageA(page, asst::kIdLayoutList, LB_SETCURSEL, layout, 0);
+                 ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdLayoutList, LBN_SELCHANGE),
+                                reinterpret_cast<LPARAM>(::GetDlgItem(page, asst::kIdLayoutList)));
+             }
          }),
          DialogStep::Press(asst::kIdNext),
          DialogStep::Run([](HWND d) {
@@ -215,6 +222,8 @@ TEST_F(ReportAssistantTest, TheChosenStyleStylesThePartsAndIsRemembered) {
          DialogStep::Press(IDOK)});
     asst::AReportAssistant report(doc_);
     report.SetMainTableQueries(nullptr);
+    report.SetColumnCount(3);
+    report.SetKindOption(0);
     EXPECT_EQ(report.TableChoice(), -1);
     {
         asst::AReportAssistantDlg dialog(report, doc_, nullptr);
@@ -224,6 +233,8 @@ TEST_F(ReportAssistantTest, TheChosenStyleStylesThePartsAndIsRemembered) {
     EXPECT_EQ(startedOn, 3) << "the last style";
     EXPECT_EQ(report.StyleIndex(), 2);
     EXPECT_EQ(report.TableChoice(), 1) << "the field step's table";
+    EXPECT_EQ(report.GetColumnCount(), 3) << "kept across the layouts";
+    EXPECT_EQ(report.GetKindOption(), 0);
     // "Columns with headings": its title and its page number in the shaded
     // theme's title and page number styles.
     const asst::StyleWords& shaded = styles[2].words;

@@ -1,6 +1,7 @@
 // What the view assistants' dialog tests share: a document of one table on
 // the headless display with the dialog classes, the shape objects and the
-// language bundle's resources in place, a run host that only notes the
+// language bundle's resources in place (the document's style lists freed
+// after), a run host that only notes the
 // layout it was given, and the page window of a step.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include "fields_fixture.h"
 #include "platform/afx/afxwin.h"
 #include "shapes/install.h"
+#include "style_stream.h"
 
 namespace assttest {
 
@@ -46,6 +48,8 @@ protected:
         views::InstallShapeObjects();
     }
     void TearDown() override {
+        // Styled parts made the document's style lists.
+        styles::StyleArraysFree(doc_);
         CWnd::DeleteTempMap();
         AfxSetResourceHandle(nullptr);
         FieldsTest::TearDown();

@@ -187,6 +187,15 @@ TEST_F(ReportAssistantTest, TheChosenStyleStylesThePartsAndIsRemembered) {
     std::vector<std::string> names;
     for (const asst::StyleTemplate& style : styles) names.push_back(style.name);
     ASSERT_EQ(names, (std::vector<std::string>{"Plain", "Boxed", "Shaded", "Classic"}));
+    // Each record has a preview pair per report layout, none with a bitmap;
+    // the walk past them finds the next record whole.
+    app::AStyleTableRes table(app::kReportStylesId);
+    for (size_t i = 0; i < names.size(); ++i, table.SeekRecord(1)) {
+        EXPECT_EQ(table.PictureCount(), 4) << names[i];
+        EXPECT_EQ(table.GetPictureId(0), 0) << names[i];
+        EXPECT_EQ(table.GetStyleWord(2), -1) << names[i] << ": 0xFFFF is no style";
+    }
+    EXPECT_TRUE(table.IsEnd());
     app::PrefSetInt(asst::kPrefReportStyle, 9);
     app::PrefSetInt(asst::kPrefReportLayout, 0);
     std::vector<std::string> listed;

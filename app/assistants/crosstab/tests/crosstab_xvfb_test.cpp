@@ -2,10 +2,13 @@
 // table of sales, View > New View > Crosstab opens the crosstab assistant;
 // its steps choose REGION for the rows, YEAR for the columns and SALES for
 // the values, and Create builds the crosstab view and makes it the current
-// one, in Browse.
+// one, in Browse. Its headings and cells (as the painted view traces them)
+// are those sqlite3's GROUP BY gives over the same rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "document_on_xvfb.h"
@@ -21,9 +24,28 @@ constexpr char kWriter[] = R"(
 import dbf, sys
 t = dbf.Table(sys.argv[1], 'REGION C(10); YEAR N(4,0); SALES N(6,0)', dbf_type='db3', codepage='cp437')
 t.open(dbf.READ_WRITE)
-for row in (('North', 2021, 120), ('South', 2021, 80), ('North', 2022, 150), ('South', 2022, 95)):
+for row in (('North', 2021, 120), ('South', 2021, 80), ('North', 2022, 150), ('South', 2022, 95),
+            ('North', 2021, 30), ('East', 2022, 40)):
     t.append(row)
 t.close()
+)";
+// The crosstab the rows make, through sqlite3: the years across, a line per
+// region with the total of each year ("" where a region has no sales that
+// year), written as the program traces it.
+constexpr char kGroupBy[] = R"(
+import dbf, sqlite3, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+db = sqlite3.connect(':memory:')
+db.execute('CREATE TABLE s (region TEXT, year INTEGER, sales REAL)')
+db.executemany('INSERT INTO s VALUES (?, ?, ?)', [(r.region.strip(), int(r.year), r.sales) for r in t])
+t.close()
+years = [y for (y,) in db.execute('SELECT DISTINCT year FROM s ORDER BY year')]
+regions = [g for (g,) in db.execute('SELECT DISTINCT region FROM s ORDER BY region COLLATE NOCASE')]
+cells = {(g, y): v for g, y, v in db.execute('SELECT region, year, SUM(sales) FROM s GROUP BY region, year')}
+print('crosstab columns ' + '|'.join(str(y) for y in years))
+for g in regions:
+    print('crosstab row %s:%s' % (g, '|'.join('%.15g' % cells[(g, y)] if (g, y) in cells else '' for y in years)))
 )";
 
 class CrosstabAssistantOnXvfb : public views_xvfb::DocumentOnXvfb {
@@ -64,6 +86,16 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
     ASSERT_EQ(x.Click(dialog->left + 373, dialog->top + 317), 0);
     ASSERT_TRUE(x.AwaitFocus(kTitle)) << "the assistant did not close";
     EXPECT_TRUE(program.WaitLine("view command 4521 shows Crosstab 1")) << "the new crosstab is not shown";
+    // The painted crosstab: its column entries, then a line per row entry.
+    std::ofstream(home / "groupby.py") << kGroupBy;
+    const std::string expected = Run(std::string(debian_python::kPython) + " " + (home / "groupby.py").string() + " " + table);
+    ASSERT_NE(expected, "<failed>");
+    ASSERT_NE(expected.find("crosstab row South:80|95"), std::string::npos) << expected;
+    std::string shown;
+    if (const auto columns = program.WaitLine("crosstab columns ")) shown = *columns + "\n";
+    for (size_t n = 1; n < static_cast<size_t>(std::count(expected.begin(), expected.end(), '\n')); ++n)
+        if (const auto row = program.WaitLine("crosstab row ")) shown += *row + "\n";
+    EXPECT_EQ(shown, expected);
     // The status bar names the view now current, in Browse.
     const auto window = x.WindowRect(kTitle);
     ASSERT_TRUE(window);

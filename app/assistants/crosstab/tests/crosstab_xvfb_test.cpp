@@ -105,6 +105,15 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
         ocr = ReadScreen(status, "status", ShotReading{"400%", "", 6});
         return ocr.find("Crosstab") != std::string::npos && ocr.find("Browse") != std::string::npos;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
+    // On the screen: headings of both axes and cells (the first column's
+    // headings are drawn selected, light on dark, which tesseract misreads).
+    const ScreenRect grid{window->left + 4, window->top + 60, window->left + 400, window->top + 200};
+    EXPECT_TRUE(Await([&] {
+        ocr = ReadScreen(grid, "crosstab", ShotReading{"300%", "", 6});
+        for (const char* word : {"2022", "North", "South", "150", "95", "40"})
+            if (ocr.find(word) == std::string::npos) return false;
+        return true;
+    }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
     ASSERT_EQ(x.Key("alt+F4"), 0);
     if (!program.Exit(std::chrono::seconds(5))) {
         x.Key("n");

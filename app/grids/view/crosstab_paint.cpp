@@ -21,9 +21,7 @@ bool LevelHasBand(const grid::CrosstabAxis& axis, int level) {
 
 // The caption of a heading for the value the position stands on at its level.
 std::string CaptionAt(grid::CrosstabHeading& heading, const grid::CrosstabPosition& at, int level) {
-    if (heading.flags & grid::kItemTotal) {
-        if (!(heading.flags & grid::kItemSummaryValue)) return heading.title ? *heading.title : std::string();
-    }
+    if (heading.Role() == grid::kItemTotal) return heading.title ? *heading.title : std::string();
     heading.RefreshCaption(heading.IsGroupHeading() ? static_cast<int32_t>(at.levels[static_cast<size_t>(level)].steps)
                                                     : -1);
     return heading.caption;

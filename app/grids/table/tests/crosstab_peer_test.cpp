@@ -5,12 +5,17 @@
 // sales, a region with no sales in a year, names differing in case.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +31,11 @@
 #include "platform/display.h"
 #include "platform/testing/debian_python.h"
 #include "platform/testing/python_session.h"
+#include "grid_view.h"
+#include "platform/win_gdi.h"
+#include "platform/win_metafile.h"
 #include "platform/win_module.h"
+#include "platform/win_user.h"
 #include "platform/win_resources.h"
 #include "program_engine.h"
 #include "qengine.h"
@@ -92,6 +101,45 @@ print('*:' + line('1 = 1', []))
 )";
 
 uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The grid painted as a form's object into a placeable metafile and read by
+// wmf2svg: the texts of each line, left to right, joined by "|".
+std::vector<std::string> WmfLines(gridview::GridView* grid, int width, int height, const std::string& base) {
+    HDC meta = CreateMetaFileA(nullptr);
+    gridview::SetTwipsMapping(meta);
+    grid->PaintAsObject(meta);
+    HMETAFILE mf = CloseMetaFile(meta);
+    std::vector<uint8_t> file = platform::PlaceableHeader(RECT{0, 0, width * 15, height * 15}, 1440);
+    const UINT size = GetMetaFileBitsEx(mf, 0, nullptr);
+    file.resize(22 + size);
+    GetMetaFileBitsEx(mf, size, file.data() + 22);
+    DeleteMetaFile(mf);
+    const std::string wmf = base + ".wmf", svg = base + ".svg";
+    std::ofstream(wmf, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                               static_cast<std::streamsize>(file.size()));
+    if (std::system(("/usr/bin/wmf2svg -o '" + svg + "' '" + wmf + "' 2>/dev/null").c_str()) != 0)
+        return {"wmf2svg failed"};
+    std::stringstream read;
+    read << std::ifstream(svg).rdbuf();
+    const std::string text = read.str();
+    const std::regex element(
+        "<text[^>]*matrix\\([-0-9.]+ [-0-9.]+ [-0-9.]+ [-0-9.]+ ([-0-9.]+) ([-0-9.]+)\\)\"\\s*>([^<]*)</text>");
+    std::map<double, std::map<double, std::string>> lines;  // y, then x
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), element); it != std::sregex_iterator(); ++it)
+        lines[std::stod((*it)[2].str())][std::stod((*it)[1].str())] = (*it)[3].str();
+    std::vector<std::string> out;
+    for (const auto& [y, texts] : lines) {
+        std::string line;
+        for (const auto& [x, t] : texts) line += (line.empty() ? "" : "|") + t;
+        out.push_back(line);
+    }
+    return out;
+}
 
 class CrosstabValuesPeer : public ::testing::Test {
 protected:
@@ -209,8 +257,7 @@ TEST_F(CrosstabValuesPeer, TheCellsAndTotalsAreSqlitesGroupBy) {
         ASSERT_NE(heading, nullptr);
         std::string caption = "*";
         if (heading->IsGroupHeading()) values.ValueText(1, static_cast<int32_t>(row.levels[0].steps), 0, &caption);
-        for (char& c : caption) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        shown += caption + ":";
+        shown += Lower(caption) + ":";
         column.GoFirst();
         for (int c = 0; c < 16 && !column.AtEnd(); ++c, column.Next()) {
             std::string cell;
@@ -220,6 +267,36 @@ TEST_F(CrosstabValuesPeer, TheCellsAndTotalsAreSqlitesGroupBy) {
         shown += "\n";
     }
     EXPECT_EQ(shown, expected);
+
+    // Painted: the years (and the total) over their two summaries, then
+    // each region's caption and its cells, as the lines above give them.
+    if (access("/usr/bin/wmf2svg", X_OK) != 0) return;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "CrosstabPeerParent";
+    RegisterClassA(&wc);
+    HWND parent = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 900, 400, nullptr, nullptr, nullptr,
+                                  nullptr);
+    gridview::GridView* painted = gridview::GridHostCreate(parent, *definition);
+    ASSERT_NE(painted, nullptr);
+    painted->SetCrosstabCells(&values);
+    SetWindowPos(painted->HostWindow(), nullptr, 0, 0, 900, 400, SWP_NOZORDER | SWP_NOMOVE);
+    ShowWindow(painted->HostWindow(), SW_SHOW);
+    platform::PumpPendingMessages();
+    std::vector<std::string> wanted{"2020|2020|2021|2021|2022|2022|*|*"};
+    std::stringstream lines(expected);
+    for (std::string line; std::getline(lines, line);) {
+        std::string cells;
+        std::stringstream parts(line.replace(line.find(':'), 1, "|"));
+        for (std::string part; std::getline(parts, part, '|');)
+            if (!part.empty()) cells += (cells.empty() ? "" : "|") + part;
+        wanted.push_back(cells);
+    }
+    std::vector<std::string> read = WmfLines(painted, 900, 400, folder_ + "/painted");
+    for (std::string& line : read) line = Lower(line);
+    EXPECT_EQ(read, wanted);
+    DestroyWindow(painted->HostWindow());
+    DestroyWindow(parent);
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ public:
 
 ACrosstabAssistantDlg::ACrosstabAssistantDlg(ACrosstabAssistant& assistant, DocumentRecord* doc, CWnd* owner)
     : AAssistantDlg(assistant, kCrosstabDialogTemplate, owner, doc,
-                    AsstReadLayoutTemplates(app::kCrosstabTemplatesId, app::kCrosstabTemplatesType), 0, 0) {}
+                    AsstReadLayoutTemplates(app::kCrosstabTemplatesId, app::kCrosstabTemplatesType), 0, 0) {
+    SetStyles(AsstReadStyleTemplates(app::kCrosstabStylesId));
+}
 
 std::unique_ptr<AStepPage> ACrosstabAssistantDlg::CreatePage(int partType) {
     std::unique_ptr<APartAssistantDlg> page;
@@ -53,8 +55,7 @@ std::unique_ptr<AStepPage> ACrosstabAssistantDlg::CreatePage(int partType) {
 
 std::unique_ptr<APartAssistant> ACrosstabAssistantDlg::MakeElementPart(const TemplateEntry& entry,
                                                                        AAssistant& assistant) {
-    // No style table yet: the parts take no named style.
-    return AsstMakeElementPart(entry, assistant, StyleWords{});
+    return AsstMakeElementPart(entry, assistant, CurrentStyleWords());
 }
 
 namespace {

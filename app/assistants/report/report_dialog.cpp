@@ -1,6 +1,8 @@
 #include "report_dialog.h"
 
 #include "element_parts.h"
+#include "layout_template.h"
+#include "resource_tables.h"
 #include "form_dialog.h"
 #include "platform/afx/afxwin.h"
 #include "preferences.h"
@@ -14,6 +16,8 @@ namespace asst {
 namespace {
 
 constexpr int kDefaultReportLayout = 1;
+// The steps whose table becomes the report's main table.
+constexpr int kSummaryStep = 29, kFieldStep = 1;
 
 bool HasJoins(DocumentRecord* doc) {
     DocumentRecord* target = doc ? doc : app::CurrentView().document;
@@ -25,7 +29,37 @@ bool HasJoins(DocumentRecord* doc) {
 AReportAssistantDlg::AReportAssistantDlg(AReportAssistant& assistant, DocumentRecord* doc, CWnd* owner)
     : AAssistantDlg(assistant, kReportDialogTemplate, owner, doc, AsstReadReportTemplates(HasJoins(doc)),
                     static_cast<int>(app::GetPreference(kPrefReportLayout, kDefaultReportLayout)),
-                    static_cast<int>(app::GetPreference(kPrefReportStyle, 0))) {}
+                    static_cast<int>(app::GetPreference(kPrefReportStyle, 0))) {
+    SetStyles(AsstReadStyleTemplates(app::kReportStylesId));
+}
+
+bool AReportAssistantDlg::HasStep(int partType) const {
+    const int at = AsstPageIndexByType(Steps().Pages(), partType, 0);
+    return at >= 0 && Steps().Pages()[static_cast<size_t>(at)]->inUse;
+}
+
+BOOL AReportAssistantDlg::UpdateData(BOOL saveAndValidate) {
+    AAssistant& report = Assistant();
+    if (saveAndValidate) {
+        uint16_t table = static_cast<uint16_t>(m_savedMainTable);
+        if (m_savedMainTable < 0) {
+            if (HasStep(kSummaryStep)) table = GetStepTable(kSummaryStep);
+            else if (HasStep(kFieldStep)) table = GetStepTable(kFieldStep);
+            else table = report.ChooseMainTable(0);
+        }
+        report.SetTableChoice(table);
+        if (m_saved) {
+            report.SetColumnCount(m_savedColumns);
+            report.SetKindOption(m_savedBodySwitch);
+        }
+    } else {
+        m_savedMainTable = -1;
+        m_savedColumns = report.GetColumnCount();
+        m_savedBodySwitch = report.GetKindOption();
+        m_saved = true;
+    }
+    return AAssistantDlg::UpdateData(saveAndValidate);
+}
 
 std::unique_ptr<AStepPage> AReportAssistantDlg::CreatePage(int partType) {
     std::unique_ptr<APartAssistantDlg> page;
@@ -39,8 +73,7 @@ std::unique_ptr<AStepPage> AReportAssistantDlg::CreatePage(int partType) {
 }
 
 std::unique_ptr<APartAssistant> AReportAssistantDlg::MakeElementPart(const TemplateEntry& entry, AAssistant& assistant) {
-    // No style table yet: the parts take no named style.
-    return AsstMakeElementPart(entry, assistant, StyleWords{});
+    return AsstMakeElementPart(entry, assistant, CurrentStyleWords());
 }
 
 void AReportAssistantDlg::OnOK() {

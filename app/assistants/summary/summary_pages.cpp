@@ -298,8 +298,7 @@ bool AGroupPartAssistantDlg::CanAdd() const {
 std::unique_ptr<APartAssistant> AGroupPartAssistantDlg::BuildPart(AAssistant& assistant, const RECT& rect) {
     const std::vector<BreakFieldData> fields = ChosenFieldData();
     assistant.AddTablesOf(FieldArray(fields));
-    // No style table yet: the parts take no named style.
-    const StyleWords styles;
+    const StyleWords styles = Dialog().CurrentStyleWords();
     return std::make_unique<AGroupPartAssistant>(PartType(), fields, &assistant, rect, styles.At(8), styles.At(9),
                                                  styles.At(10), styles.At(7));
 }
@@ -367,7 +366,7 @@ std::unique_ptr<APartAssistant> ACalcPartAssistantDlg::BuildPart(AAssistant& ass
         assistant.AddAlternateTablesOf(FieldArray(fields));
     else
         assistant.AddTablesOf(FieldArray(fields));
-    const StyleWords styles;
+    const StyleWords styles = Dialog().CurrentStyleWords();
     return std::make_unique<ACalcPartAssistant>(PartType(), fields, &assistant, rect, styles.At(9), styles.At(10),
                                                 styles.At(7));
 }

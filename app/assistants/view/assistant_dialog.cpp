@@ -86,6 +86,11 @@ const LayoutTemplate* AAssistantDlg::CurrentTemplate() const {
     return &m_templates[static_cast<size_t>(m_layoutIndex)];
 }
 
+StyleWords AAssistantDlg::CurrentStyleWords() const {
+    if (m_styleIndex < 0 || m_styleIndex >= static_cast<int>(m_styles.size())) return StyleWords{};
+    return m_styles[static_cast<size_t>(m_styleIndex)].words;
+}
+
 std::unique_ptr<AStepPage> AAssistantDlg::CreatePage(int partType) {
     if (partType != kLayoutStepType) return nullptr;
     auto page = std::make_unique<ALayoutPartAssistantDlg>(*this);

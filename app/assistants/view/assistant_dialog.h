@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "assistant_steps.h"
@@ -53,6 +54,12 @@ public:
     void SetLayoutIndex(int index) { m_layoutIndex = index; }
     int GetStyleIndex() const { return m_styleIndex; }
     void SetStyleIndex(int index) { m_styleIndex = index; }
+    // The styles the layout step offers; none for a kind without a style
+    // table.
+    void SetStyles(StyleTemplateList styles) { m_styles = std::move(styles); }
+    const StyleTemplateList& Styles() const { return m_styles; }
+    // The named styles of the chosen style; none without styles.
+    StyleWords CurrentStyleWords() const;
     // The table the step of `partType` has chosen.
     virtual uint16_t GetStepTable(int partType);
     // Back and Next by the current step's place, OK when every step has what
@@ -99,6 +106,7 @@ private:
     AAssistant& m_assistant;
     DocumentRecord* m_document;
     LayoutTemplateList m_templates;
+    StyleTemplateList m_styles;
     int m_layoutIndex;
     int m_styleIndex;
     bool m_initialised = false;

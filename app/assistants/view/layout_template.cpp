@@ -1,5 +1,7 @@
 #include "layout_template.h"
 
+#include "app_state.h"
+#include "platform/win_resources.h"
 #include "resource_tables.h"
 
 namespace asst {
@@ -50,6 +52,36 @@ LayoutTemplateList AsstReadReportTemplates(bool documentHasJoins) {
         LayoutTemplate t;
         t.columnar = table.GetPlacementOption();
         if (ReadTemplate(table, t)) out.push_back(std::move(t));
+    }
+    return out;
+}
+
+StyleTemplateList AsstReadStyleTemplates(int id) {
+    StyleTemplateList out;
+    // The table reader insists on its resource.
+    if (!::FindResourceA(app::App().resources, MAKEINTRESOURCE(id), MAKEINTRESOURCE(app::kStyleTablesType))) return out;
+    app::AStyleTableRes table(id);
+    for (table.Rewind(); !table.IsEnd(); table.SeekRecord(1)) {
+        StyleTemplate style;
+        style.name = table.GetName();
+        for (int k = 0; k < app::AStyleTableRes::kStyleWords; ++k)
+            style.words.words[static_cast<size_t>(k)] = table.GetStyleWord(k);
+        out.push_back(std::move(style));
+    }
+    return out;
+}
+
+LayoutTemplateList AsstReadChartTemplates(int id) {
+    LayoutTemplateList out;
+    app::AChartAssistantRes table(id);
+    for (table.Rewind(); !table.IsEnd(); table.SeekRecord(1)) {
+        LayoutTemplate t;
+        if (!ReadTemplate(table, t)) continue;
+        // The words that other tables hold flags in are chart types here.
+        t.flags = kTemplateScreenFit;
+        t.chartTypes[0] = table.FirstStyleChartType();
+        t.chartTypes[1] = table.OtherStylesChartType();
+        out.push_back(std::move(t));
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "step_page_dialog.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "assistant_dialog.h"
@@ -67,6 +68,11 @@ BOOL ALayoutPartAssistantDlg::OnInitDialog() {
     ::SendDlgItemMessageA(m_hWnd, kIdViewName, EM_LIMITTEXT, kViewNameLimit, 0);
     for (const LayoutTemplate& t : Dialog().Templates())
         ::SendDlgItemMessageA(m_hWnd, kIdLayoutList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.name.c_str()));
+    // A kind without styles shows no style list.
+    for (const StyleTemplate& style : Dialog().Styles())
+        ::SendDlgItemMessageA(m_hWnd, kIdStyleList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(style.name.c_str()));
+    if (Dialog().Styles().empty())
+        for (int id : {kIdStyleList, kIdStyleLabel}) ::ShowWindow(::GetDlgItem(m_hWnd, id), SW_HIDE);
     return APartAssistantDlg::OnInitDialog();
 }
 
@@ -77,6 +83,10 @@ BOOL ALayoutPartAssistantDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         // A double click then goes on to the next step (the dialog's part).
         if (HIWORD(wParam) == LBN_SELCHANGE) Dialog().RebuildSteps();
     }
+    if (LOWORD(wParam) == kIdStyleList && HIWORD(wParam) == CBN_SELCHANGE) {
+        const LRESULT at = ::SendDlgItemMessageA(m_hWnd, kIdStyleList, CB_GETCURSEL, 0, 0);
+        if (at >= 0) Dialog().SetStyleIndex(static_cast<int>(at));
+    }
     return APartAssistantDlg::OnCommand(wParam, lParam);
 }
 
@@ -84,6 +94,12 @@ bool ALayoutPartAssistantDlg::Exchange(bool save, AAssistant& assistant) {
     if (!save) {
         ::SetDlgItemTextA(m_hWnd, kIdViewName, assistant.m_name.c_str());
         ::SendDlgItemMessageA(m_hWnd, kIdLayoutList, LB_SETCURSEL, static_cast<WPARAM>(Dialog().GetLayoutIndex()), 0);
+        // A remembered style past the last is the last.
+        const int styles = static_cast<int>(Dialog().Styles().size());
+        if (styles > 0) {
+            Dialog().SetStyleIndex(std::clamp(Dialog().GetStyleIndex(), 0, styles - 1));
+            ::SendDlgItemMessageA(m_hWnd, kIdStyleList, CB_SETCURSEL, static_cast<WPARAM>(Dialog().GetStyleIndex()), 0);
+        }
         return true;
     }
     const std::string name = DlgTrimmedText(m_hWnd, kIdViewName);
@@ -93,6 +109,10 @@ bool ALayoutPartAssistantDlg::Exchange(bool save, AAssistant& assistant) {
     if (at >= 0) Dialog().SetLayoutIndex(static_cast<int>(at));
     const LayoutTemplate* chosen = Dialog().CurrentTemplate();
     if (!chosen) return false;
+    if (!Dialog().Styles().empty()) {
+        const LRESULT style = ::SendDlgItemMessageA(m_hWnd, kIdStyleList, CB_GETCURSEL, 0, 0);
+        if (style >= 0) Dialog().SetStyleIndex(static_cast<int>(style));
+    }
     assistant.SetStyleIndex(Dialog().GetStyleIndex());
     assistant.SetScreenFit((chosen->flags & kTemplateScreenFit) ? 1 : 0);
     assistant.SetFieldArrangement((chosen->flags & kTemplateArrangementMask) == 1 ? 1 : 0);

@@ -16,6 +16,7 @@ class AAssistantDlg;
 // Controls of the layout step's page.
 inline constexpr int kIdViewName = 114;
 inline constexpr int kIdLayoutList = 121;
+inline constexpr int kIdStyleList = 109, kIdStyleLabel = 108;
 inline constexpr int kIdStepCaption = 199;
 // The layout step's page template.
 inline constexpr UINT kLayoutPageTemplate = 32653;

@@ -125,6 +125,39 @@ bool AAssistantRes::GetEntry(int i, TemplateEntry& entry) const {
     return true;
 }
 
+// --- assistant styles ---
+
+size_t AStyleTableRes::RecordLength() const {
+    for (size_t at = kPictures; Has(at, 2); at += 4) {
+        if (Word(at) == 0) return at + 2;
+        if (!Has(at, 4)) return 0;
+    }
+    return 0;
+}
+
+bool AStyleTableRes::IsEnd() const { return !Has(0, 1) || Bytes()[at_] == 0 || RecordLength() == 0; }
+
+void AStyleTableRes::SeekRecord(int n) {
+    for (; n > 0 && !IsEnd(); --n) at_ += RecordLength();
+}
+
+std::string AStyleTableRes::GetName() const { return IsEnd() ? std::string() : Text(0, kName); }
+
+int AStyleTableRes::GetStyleWord(int k) const {
+    if (IsEnd() || k < 0 || k >= kStyleWords) return -1;
+    return static_cast<int16_t>(Word(kName + 2 * static_cast<size_t>(k)));
+}
+
+int AStyleTableRes::PictureCount() const {
+    const size_t length = IsEnd() ? 0 : RecordLength();
+    return length ? static_cast<int>((length - kPictures - 2) / 4) : 0;
+}
+
+int AStyleTableRes::GetPictureId(int i) const {
+    if (i < 0 || i >= PictureCount()) return 0;
+    return Word(kPictures + 4 * static_cast<size_t>(i) + 2);
+}
+
 // --- envelope sizes ---
 
 AEnvelopeDescriptionRes::AEnvelopeDescriptionRes() : AResourceCursor(kEnvelopeSizesId, TypeOf(kEnvelopeSizesType)) {}

@@ -119,6 +119,47 @@ public:
     bool NeedsJoins() const { return (RecordWord(48) & 0x2) != 0; }
 };
 
+// The chart layouts (the assistant's, and those the chart-data dialog
+// offers for an existing chart): records as above whose words at 46 and 48
+// are the chart types for the first style and for the others, with their
+// entries from 50.
+inline constexpr int kChartTemplatesId = 26492, kChartDataTemplatesId = 26491, kChartTemplatesType = 868;
+class AChartAssistantRes : public AAssistantRes {
+public:
+    explicit AChartAssistantRes(int id = kChartTemplatesId) : AAssistantRes(id, kChartTemplatesType, 50) {}
+    int FirstStyleChartType() const { return RecordWord(46); }
+    int OtherStylesChartType() const { return RecordWord(48); }
+};
+
+// The styles an assistant offers (type 861): records of a 30-byte name, 35
+// style words (word k the named style parts of type k get, 0xFFFF none),
+// then a (key, bitmap id) pair per layout of the kind, ended by a zero
+// word; a record with an empty name ends the table. (26399 and 26395 of this type hold the style lists of imported
+// host forms, in records of their own.)
+inline constexpr int kStyleTablesType = 861;
+inline constexpr int kReportStylesId = 26389, kCrosstabStylesId = 26388, kChartStylesId = 26394;
+class AStyleTableRes : public AResourceCursor {
+public:
+    explicit AStyleTableRes(int id) : AResourceCursor(id, MAKEINTRESOURCE(kStyleTablesType)) {}
+    static constexpr int kStyleWords = 35;
+    void Rewind() { at_ = 0; }
+    // n records on, stopping at the end record.
+    void SeekRecord(int n);
+    bool IsEnd() const;
+    std::string GetName() const;
+    // Word k sign-extended (-1 for none); -1 outside the record.
+    int GetStyleWord(int k) const;
+    int PictureCount() const;
+    // The bitmap of layout i in this style; 0 for none.
+    int GetPictureId(int i) const;
+
+private:
+    static constexpr size_t kName = 30, kPictures = 100;
+    // Length of the current record; 0 when it does not end inside the
+    // resource.
+    size_t RecordLength() const;
+};
+
 // A length in a unit of measurement (the units of the measurement code).
 struct UnitLength {
     uint16_t unit;

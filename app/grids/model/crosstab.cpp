@@ -252,6 +252,12 @@ VPos* CrosstabAxis::First() {
     return &position;
 }
 
+GridItem* CrosstabAxis::ItemAt(VPos& position) {
+    auto* at = dynamic_cast<CrosstabPosition*>(&position);
+    if (!at || at->AtEnd() || at->depth >= levelCount) return nullptr;
+    return at->HeadingAt(at->depth);
+}
+
 VPos* CrosstabAxis::Last() {
     position.GoFirst();
     position.GoLast();

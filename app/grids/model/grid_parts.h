@@ -259,6 +259,9 @@ public:
     const GridListPart* Level(int level) const { return levels[static_cast<size_t>(level)].get(); }
     VPos* First() override;
     VPos* Last() override;
+    // The heading an entry stands in: that of the level the position's
+    // depth names (0: the innermost, one entry per value).
+    GridItem* ItemAt(VPos& position) override;
     std::unique_ptr<GridPart> Clone() const override { return std::make_unique<CrosstabAxis>(*this); }
     void RemapIds(int kind, uint32_t (*mapId)(uint32_t), uint16_t (*mapFormat)(uint16_t)) override;
     int Write(AArchive& a) const override;

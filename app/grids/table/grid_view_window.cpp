@@ -13,6 +13,7 @@
 
 #include "archive.h"
 #include "cell_editors.h"
+#include "crosstab_values.h"
 #include "document_records.h"
 #include "field_text_objects.h"
 #include "field_values.h"
@@ -52,6 +53,8 @@ struct PaneGrid {
     app::RecPosBuffer* row = nullptr;
     std::unique_ptr<grid::FoundSetRecordSource> source;
     std::unique_ptr<FoundSetCells> cells;
+    // A crosstab's headings and cells, read from the found set once.
+    std::unique_ptr<CrosstabValues> crosstab;
     ~PaneGrid() {
         view.reset();
         if (row) app::RecPosFree(row);
@@ -133,6 +136,12 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     made->cells = std::make_unique<FoundSetCells>(doc, made->source.get(), made->row);
     std::unique_ptr<grid::GridSpec> definition = grid::GridSpec::Copy(*stored);
     if (auto* records = dynamic_cast<grid::GridRecordPart*>(definition->second)) records->source = made->source.get();
+    if (definition->IsCrosstab()) {
+        made->crosstab = std::make_unique<CrosstabValues>();
+        const int read = made->crosstab->Build(doc, made->row, table, *definition);
+        if (read < 0) app::Trace("crosstab records not read: %d", read);
+        made->crosstab->MeasureHeadings(*definition);
+    }
     // Laying the grid out makes its scroll bars, whose creation the pane
     // hears about: the grid is known (and busy) before that.
     PaneGrid* grid = (grids[pane] = std::move(made)).get();
@@ -140,6 +149,7 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     grid->view = std::make_unique<gridview::GridView>(pane, std::move(definition), true);
     grid->view->SetCellTextSource(grid->cells.get());
     grid->view->SetEditorMaker(&MakeFieldCellEditor);
+    grid->view->SetCrosstabCells(grid->crosstab.get());
     grid->view->SetSpec(*grid->view->SavedSpec());
     grid->building = false;
     return grid;
@@ -195,6 +205,45 @@ void TraceWorksheetPlaces(HWND pane, gridview::GridView& view) {
         cells += (n ? "|" : "") + value;
     }
     app::Trace("worksheet first column %s", cells.c_str());
+}
+
+// The captions of an entry's group headings, outermost first, joined by "/".
+std::string EntryCaptions(grid::CrosstabPosition& at) {
+    std::string text;
+    for (int level = at.Axis()->levelCount - 1; level >= 0; --level) {
+        grid::CrosstabHeading* heading = at.HeadingAt(level);
+        if (!heading || heading->Role() == grid::kItemSummaryValue) continue;
+        if (heading->IsGroupHeading()) heading->RefreshCaption(static_cast<int32_t>(at.levels[static_cast<size_t>(level)].steps));
+        const std::string caption =
+            heading->IsGroupHeading() ? heading->caption : (heading->title ? *heading->title : std::string());
+        text += (text.empty() ? "" : "/") + caption;
+    }
+    return text;
+}
+
+// A crosstab's entries and cells (for the trace window tests read): the
+// column entries, then one line per row entry with its cells.
+void TraceCrosstabCells(gridview::GridView& view, CrosstabValues& values) {
+    auto* columns = dynamic_cast<grid::CrosstabAxis*>(view.ColumnAxis());
+    auto* rows = dynamic_cast<grid::CrosstabAxis*>(view.RowAxis());
+    if (!columns || !rows) return;
+    constexpr int kMostTraced = 64;
+    grid::CrosstabPosition row(rows), column(columns);
+    std::string heads;
+    column.GoFirst();
+    for (int n = 0; n < kMostTraced && !column.AtEnd(); ++n, column.Next()) heads += (n ? "|" : "") + EntryCaptions(column);
+    app::Trace("crosstab columns %s", heads.c_str());
+    row.GoFirst();
+    for (int r = 0; r < kMostTraced && !row.AtEnd(); ++r, row.Next()) {
+        std::string line = EntryCaptions(row) + ":";
+        column.GoFirst();
+        for (int n = 0; n < kMostTraced && !column.AtEnd(); ++n, column.Next()) {
+            std::string cell;
+            values.CellText(column, row, &cell);
+            line += (n ? "|" : "") + cell;
+        }
+        app::Trace("crosstab row %s", line.c_str());
+    }
 }
 
 class ViewGrids : public app::GridServices {
@@ -308,7 +357,10 @@ int ViewGridHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam,
     }
     gridview::PaneMessage record{lparam, wparam, message, pane};
     const int answer = grid->view->Input(record);
-    if (message == WM_PAINT && app::TraceEnabled()) TraceWorksheetPlaces(pane, *grid->view);
+    if (message == WM_PAINT && app::TraceEnabled()) {
+        if (grid->crosstab) TraceCrosstabCells(*grid->view, *grid->crosstab);
+        else TraceWorksheetPlaces(pane, *grid->view);
+    }
     if (result) *result = answer;
     return answer != 0 || message == WM_PAINT ? 1 : 0;
 }

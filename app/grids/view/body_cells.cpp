@@ -33,6 +33,8 @@ const grid::FieldColumnItem* AsFieldColumn(const grid::GridItem& item) {
 
 CellContent GridView::CellValue(grid::VPos& column, grid::VPos& row, grid::GridItem& rowItem,
                                 grid::GridItem& columnItem) {
+    if (column.IsKind(grid::kCodeCrosstabAxis) && row.IsKind(grid::kCodeCrosstabAxis))
+        return CrosstabCellValue(column, row);
     CellContent cell;
     grid::GridItem& item = FieldItem(rowItem, columnItem);
     const uint32_t field = item.GetFieldId();

@@ -241,7 +241,10 @@ int GridHeaderPane::PaintSelf(HDC dc) {
         const int extent = std::max(0, static_cast<int>(item->GetExtent()));
         // Rows share one height: at 0 the rest takes no room either.
         if (extent == 0 && axis_->TypeCode() == grid::kCodeRecordPart) break;
-        if (extent > 0) PaintEntry(dc, *item, offset, extent, depth, px, face);
+        if (extent > 0 && at.At().IsKind(grid::kCodeCrosstabAxis))
+            PaintCrosstabEntry(dc, static_cast<grid::CrosstabPosition&>(at.At()), offset, extent, depth, px, face);
+        else if (extent > 0)
+            PaintEntry(dc, *item, offset, extent, depth, px, face);
         offset += extent;
     }
     SelectObject(dc, oldPen);

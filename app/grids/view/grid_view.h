@@ -94,6 +94,16 @@ enum PaneIndex {
     kPaneCount
 };
 
+// Where a crosstab's cells take their values: the summary, over the
+// records under both headings, that the column's summary heading names.
+class CrosstabCellSource {
+public:
+    virtual ~CrosstabCellSource() = default;
+    // False when the cell shows nothing (no records under its headings).
+    virtual bool CellText(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row,
+                          std::string* text) = 0;
+};
+
 // Where a worksheet's cells take their texts. The program answers from the
 // view's found set; tests answer from a table.
 class CellTextSource {
@@ -379,6 +389,10 @@ private:
     // across the whole other axis becomes the selection.
     void ExtendSelectionTo(const grid::VPos& reached);
     void PaintEntry(HDC dc, grid::GridItem& item, int offset, int extent, int depth, int px, HBRUSH face);
+    // A crosstab entry: one band per level in use, outermost first, each
+    // showing its heading's caption for the entry (crosstab_paint.cpp).
+    void PaintCrosstabEntry(HDC dc, grid::CrosstabPosition& at, int offset, int extent, int depth, int px,
+                            HBRUSH face);
 
     int orientation_;
     grid::GridPart* axis_ = nullptr;
@@ -567,12 +581,15 @@ public:
 
     void SetCellTextSource(CellTextSource* source) { cells_ = source; }
     CellTextSource* Cells() const { return cells_; }
+    void SetCrosstabCells(CrosstabCellSource* source) { crosstabCells_ = source; }
     void SetSplit(int x, int y) { splitX = x; splitY = y; }
     // A body cell's value (the item with a field is the column, the other
     // position names the record): the formatted value cut to 256
     // characters (memo texts whole), empty for a formula column whose text
     // is empty, marked as an error for one whose formula did not compile.
     CellContent CellValue(grid::VPos& column, grid::VPos& row, grid::GridItem& rowItem, grid::GridItem& columnItem);
+    // A crosstab cell's summary value, right-aligned as numbers are.
+    CellContent CrosstabCellValue(grid::VPos& column, grid::VPos& row);
     // The text a cell shows when copied or asked for: the value, "#ERR#"
     // for a formula that did not compile; false without a field.
     bool CellText(grid::VPos& column, grid::VPos& row, std::string* text);
@@ -801,6 +818,7 @@ private:
     std::string name_;
     uint16_t specWordA_ = 0, specWordB_ = 0;
     CellTextSource* cells_ = nullptr;
+    CrosstabCellSource* crosstabCells_ = nullptr;
     std::unique_ptr<GridCellEditor> editor_;
     GridEditorMaker editorMaker_ = nullptr;
     std::unique_ptr<GridUndoRecord> undo_;

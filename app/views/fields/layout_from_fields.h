@@ -12,6 +12,7 @@ struct DocumentRecord;
 
 namespace grid {
 class GridSpec;
+class ChartDataSpec;
 }
 
 namespace views {
@@ -30,6 +31,8 @@ struct ViewDefinition {
     std::vector<uint32_t> fields;
     // A crosstab's grid (the layout's table object gets a copy).
     const grid::GridSpec* crosstab = nullptr;
+    // A chart's data (the layout's chart object gets a copy).
+    const grid::ChartDataSpec* chart = nullptr;
 };
 
 // Places one object per field into the layout's body (the layout must be the

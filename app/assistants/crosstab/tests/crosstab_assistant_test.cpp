@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "calc_fields.h"
+#include "assistant_fixture.h"
+#include "crosstab_axes.h"
 #include "assistant_run.h"
 #include "chart_parts.h"
 #include "crosstab_dialog.h"
@@ -36,8 +38,12 @@
 namespace {
 
 using namespace views;
+using assttest::AxisFields;
+using assttest::FieldsOf;
+using assttest::NotingHost;
+using assttest::StepPage;
 
-class CrosstabAssistantTest : public fieldtest::FieldsTest {
+class CrosstabAssistantTest : public assttest::AssistantDialogTest {
 protected:
     // Formulas are compiled by the expression library with the engine's words.
     static void SetUpTestSuite() {
@@ -47,7 +53,7 @@ protected:
     }
     static void TearDownTestSuite() { ExprExit(); }
     void SetUp() override {
-        FieldsTest::SetUp();
+        AssistantDialogTest::SetUp();
         if (HasFatalFailure()) return;
         saved_ = app::Neighbour();
         grid::GridRegisterArchiveClasses();
@@ -55,9 +61,6 @@ protected:
         gridtable::InstallTableObject();
         InstallFieldObjectsInProgram();
         std::strcpy(schema::DocGetTable(doc_, 1)->displayName, "people");
-        AfxSetResourceHandle(app::App().resources);
-        ASSERT_TRUE(DlgRegisterClasses(nullptr));
-        InstallShapeObjects();
         app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown_.push_back(id); });
         for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
             platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
@@ -65,12 +68,10 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(shown_.empty()) << "first message shown: " << (shown_.empty() ? 0 : shown_[0]);
         app::SetMessageObserver(nullptr);
-        CWnd::DeleteTempMap();
-        AfxSetResourceHandle(nullptr);
         ObjRegisterProc(kObjTable, nullptr);
         grid::InstallDocumentFieldServices(nullptr, nullptr);
         app::InstallNeighbours(saved_);
-        FieldsTest::TearDown();
+        AssistantDialogTest::TearDown();
     }
     uint16_t CalcCount() const { return doc_->calcTable ? doc_->calcTable->fieldCount : 0; }
     const FieldRecord* Field(uint32_t id) const { return schema::FldGetById(doc_, id); }
@@ -195,30 +196,6 @@ TEST_F(CrosstabAssistantTest, ALongFieldNameKeepsItsCounterWithin31Characters) {
     EXPECT_EQ(names[1].size(), 31u);
 }
 
-struct AxisFields {
-    std::vector<uint32_t> groups, values;
-    std::vector<int> kinds;
-};
-AxisFields FieldsOf(const grid::GridPart* part) {
-    AxisFields out;
-    const auto* axis = dynamic_cast<const grid::CrosstabAxis*>(part);
-    if (!axis) return out;
-    for (const auto& level : axis->levels)
-        for (grid::GridItem* item : level->items) {
-            auto* heading = dynamic_cast<grid::CrosstabHeading*>(item);
-            if (!heading) continue;
-            if (heading->IsGroupHeading()) {
-                out.groups.push_back(heading->GetFieldId());
-            } else if (heading->Role() == grid::kItemSummaryValue) {
-                out.values.push_back(heading->baseField);
-                out.kinds.push_back(heading->summaryKind);
-            }
-        }
-    // The levels run from the inside out: the first field chosen is outermost.
-    std::reverse(out.groups.begin(), out.groups.end());
-    return out;
-}
-
 std::unique_ptr<asst::AMultiSeriesPartAssistant> Part(int type, asst::AAssistant& owner,
                                                       std::vector<asst::BreakFieldData> fields) {
     return std::make_unique<asst::AMultiSeriesPartAssistant>(type, &owner, RECT{0, 0, 100, 100}, std::move(fields));
@@ -280,34 +257,6 @@ TEST_F(CrosstabAssistantTest, BuildViewMakesTheCrosstabOfTheChoices) {
         GlobalUnlock(handle);
         LayoutDelete(doc_, handle);
     }
-}
-
-class NotingHost : public asst::AssistantRunHost {
-public:
-    HWND OwnerWindow() override { return nullptr; }
-    void BeginWait() override {}
-    void EndWait() override {}
-    int ModeWord() override { return 2; }
-    void SetModeWord(int) override {}
-    bool OptionBit() override { return false; }
-    void SetOptionBit(bool) override {}
-    void LeaveFindMode() override {}
-    void LeaveRecord() override {}
-    void ZoomToActualSize() override {}
-    void ActivateLayout(HGLOBAL layout) override { activated = layout; }
-    void SwitchMode(int) override {}
-    void RebuildPanes() override {}
-    void MarkLayoutAndDocumentChanged() override {}
-    void MarkCancelled() override {}
-    bool DesignAfterReportFromData() override { return true; }
-    HGLOBAL activated = nullptr;
-};
-
-HWND StepPage(HWND dialog, int type) {
-    auto* d = dynamic_cast<asst::AAssistantDlg*>(CWnd::FromHandlePermanent(dialog));
-    if (!d) return nullptr;
-    const int at = asst::AsstPageIndexByType(d->Steps().Pages(), type, 0);
-    return at < 0 ? nullptr : d->Steps().Pages()[static_cast<size_t>(at)]->PageWindow();
 }
 
 // Chooses `field` in the step's field list.

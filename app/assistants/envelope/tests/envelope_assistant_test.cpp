@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assistant_fixture.h"
 #include "assistant_run.h"
 #include "dialog_kit.h"
 #include "envelope_dialog.h"
@@ -29,6 +30,8 @@ namespace {
 using namespace views;
 using fields::MeasureValue;
 using platform::DialogStep;
+using assttest::NotingHost;
+using assttest::StepPage;
 
 constexpr int kInch = 5, kCm = 2;
 
@@ -43,52 +46,21 @@ std::vector<ObjSlot*> TextObjects(LayoutRecord* l) {
     return out;
 }
 
-class NotingHost : public asst::AssistantRunHost {
-public:
-    HWND OwnerWindow() override { return nullptr; }
-    void BeginWait() override {}
-    void EndWait() override {}
-    int ModeWord() override { return 2; }
-    void SetModeWord(int) override {}
-    bool OptionBit() override { return false; }
-    void SetOptionBit(bool) override {}
-    void LeaveFindMode() override {}
-    void LeaveRecord() override {}
-    void ZoomToActualSize() override {}
-    void ActivateLayout(HGLOBAL layout) override { activated = layout; }
-    void SwitchMode(int) override {}
-    void RebuildPanes() override {}
-    void MarkLayoutAndDocumentChanged() override {}
-    void MarkCancelled() override {}
-    bool DesignAfterReportFromData() override { return true; }
-    HGLOBAL activated = nullptr;
-};
-
-class EnvelopeTest : public fieldtest::FieldsTest {
+class EnvelopeTest : public assttest::AssistantDialogTest {
 protected:
     void SetUp() override {
-        FieldsTest::SetUp();
-        AfxSetResourceHandle(app::App().resources);
-        ASSERT_TRUE(DlgRegisterClasses(nullptr));
-        InstallShapeObjects();
+        AssistantDialogTest::SetUp();
+        if (HasFatalFailure()) return;
         asst::AsstRegisterEnvelopeAssistant();
     }
     void TearDown() override {
         asst::RegisterViewAssistant(asst::kKindEnvelope, nullptr, nullptr);
-        CWnd::DeleteTempMap();
-        AfxSetResourceHandle(nullptr);
-        FieldsTest::TearDown();
+        AssistantDialogTest::TearDown();
     }
     static void Remember(int sizeIndex, const char* sideA, const char* sideB) {
         app::RegWriteUserNumber(asst::kEnvelopeRegKey, asst::kRegEnvelopeSizeIndex, static_cast<DWORD>(sizeIndex));
         app::RegSetStringById(asst::kEnvelopeRegKey, asst::kRegEnvelopeSideA, sideA);
         app::RegSetStringById(asst::kEnvelopeRegKey, asst::kRegEnvelopeSideB, sideB);
-    }
-    static HWND StepPage(HWND dialog, int type) {
-        auto* d = dynamic_cast<asst::AAssistantDlg*>(CWnd::FromHandlePermanent(dialog));
-        if (!d) return nullptr;
-        const int at = asst::AsstPageIndexByType(d->Steps().Pages(), type, 0);
-        return at < 0 ? nullptr : d->Steps().Pages()[static_cast<size_t>(at)]->PageWindow();
     }
     static void Type(HWND page, int id, const char* text) { ::SetDlgItemTextA(page, id, text); }
     static int SelectedSize(HWND page) {

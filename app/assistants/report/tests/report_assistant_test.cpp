@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assistant_fixture.h"
 #include "assistant_run.h"
 #include "dialog_kit.h"
 #include "fields/field_objects.h"
@@ -20,12 +21,16 @@
 #include "platform/win_memory.h"
 #include "preferences.h"
 #include "report_dialog.h"
+#include "resource_tables.h"
+#include "step_page_dialog.h"
 #include "shapes/install.h"
 
 namespace {
 
 using namespace views;
 using platform::DialogStep;
+using assttest::NotingHost;
+using assttest::StepPage;
 
 // How many field objects of the layout's current page show `field`.
 int ObjectsOf(LayoutRecord* l, uint32_t field) {
@@ -35,49 +40,18 @@ int ObjectsOf(LayoutRecord* l, uint32_t field) {
     return n;
 }
 
-class NotingHost : public asst::AssistantRunHost {
-public:
-    HWND OwnerWindow() override { return nullptr; }
-    void BeginWait() override {}
-    void EndWait() override {}
-    int ModeWord() override { return 2; }
-    void SetModeWord(int) override {}
-    bool OptionBit() override { return false; }
-    void SetOptionBit(bool) override {}
-    void LeaveFindMode() override {}
-    void LeaveRecord() override {}
-    void ZoomToActualSize() override {}
-    void ActivateLayout(HGLOBAL layout) override { activated = layout; }
-    void SwitchMode(int) override {}
-    void RebuildPanes() override {}
-    void MarkLayoutAndDocumentChanged() override {}
-    void MarkCancelled() override {}
-    bool DesignAfterReportFromData() override { return true; }
-    HGLOBAL activated = nullptr;
-};
-
-class ReportAssistantTest : public fieldtest::FieldsTest {
+class ReportAssistantTest : public assttest::AssistantDialogTest {
 protected:
     void SetUp() override {
-        FieldsTest::SetUp();
-        AfxSetResourceHandle(app::App().resources);
-        ASSERT_TRUE(DlgRegisterClasses(nullptr));
-        InstallShapeObjects();
+        AssistantDialogTest::SetUp();
+        if (HasFatalFailure()) return;
         asst::AsstRegisterReportAssistant();
     }
     void TearDown() override {
         doc_->tableCount = 1;
         doc_->joinCount = 0;
         asst::RegisterViewAssistant(asst::kKindReport, nullptr, nullptr);
-        CWnd::DeleteTempMap();
-        AfxSetResourceHandle(nullptr);
-        FieldsTest::TearDown();
-    }
-    static HWND StepPage(HWND dialog, int type) {
-        auto* d = dynamic_cast<asst::AAssistantDlg*>(CWnd::FromHandlePermanent(dialog));
-        if (!d) return nullptr;
-        const int at = asst::AsstPageIndexByType(d->Steps().Pages(), type, 0);
-        return at < 0 ? nullptr : d->Steps().Pages()[static_cast<size_t>(at)]->PageWindow();
+        AssistantDialogTest::TearDown();
     }
     static std::vector<std::string> LayoutNames(HWND dialog) {
         std::vector<std::string> out;
@@ -202,6 +176,85 @@ TEST_F(ReportAssistantTest, TheRunOffersLayoutsByJoinsAndRemembersTheLayoutUsed)
     }
     GlobalUnlock(host.activated);
     EXPECT_EQ(app::GetPreference(asst::kPrefReportLayout, 9), 1u) << "the next run starts on this layout";
+}
+
+// The report's styles: the layout step lists them and starts on the one used
+// last (a remembered index past the last style is the last); the chosen
+// style names the styles of the parts, and the next run starts on it. The
+// column count and body switch outlast a change of layout.
+TEST_F(ReportAssistantTest, TheChosenStyleStylesThePartsAndIsRemembered) {
+    const asst::StyleTemplateList styles = asst::AsstReadStyleTemplates(app::kReportStylesId);
+    std::vector<std::string> names;
+    for (const asst::StyleTemplate& style : styles) names.push_back(style.name);
+    ASSERT_EQ(names, (std::vector<std::string>{"Plain", "Boxed", "Shaded", "Classic"}));
+    // Each record has a preview pair per report layout, none with a bitmap;
+    // the walk past them finds the next record whole.
+    app::AStyleTableRes table(app::kReportStylesId);
+    for (size_t i = 0; i < names.size(); ++i, table.SeekRecord(1)) {
+        EXPECT_EQ(table.PictureCount(), 4) << names[i];
+        EXPECT_EQ(table.GetPictureId(0), 0) << names[i];
+        EXPECT_EQ(table.GetStyleWord(2), -1) << names[i] << ": 0xFFFF is no style";
+    }
+    EXPECT_TRUE(table.IsEnd());
+    app::PrefSetInt(asst::kPrefReportStyle, 9);
+    app::PrefSetInt(asst::kPrefReportLayout, 0);
+    std::vector<std::string> listed;
+    LRESULT startedOn = -1;
+    platform::AnswerDialog(
+        asst::kReportDialogTemplate,
+        {DialogStep::Run([&](HWND d) {
+             HWND page = StepPage(d, asst::kLayoutStepType);
+             const int count = static_cast<int>(::SendDlgItemMessageA(page, asst::kIdStyleList, CB_GETCOUNT, 0, 0));
+             for (int i = 0; i < count; ++i) {
+                 char text[64] = {};
+                 ::SendDlgItemMessageA(page, asst::kIdStyleList, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                       reinterpret_cast<LPARAM>(text));
+                 listed.push_back(text);
+             }
+             startedOn = ::SendDlgItemMessageA(page, asst::kIdStyleList, CB_GETCURSEL, 0, 0);
+             ::SendDlgItemMessageA(page, asst::kIdStyleList, CB_SETCURSEL, 2, 0);
+             ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdStyleList, CBN_SELCHANGE),
+                            reinterpret_cast<LPARAM>(::GetDlgItem(page, asst::kIdStyleList)));
+             // Another layout and back again.
+             for (WPARAM layout : {1, 0}) {
+                 ::SendDlgItemMessageA(page, asst::kIdLayoutList, LB_SETCURSEL, layout, 0);
+                 ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdLayoutList, LBN_SELCHANGE),
+                                reinterpret_cast<LPARAM>(::GetDlgItem(page, asst::kIdLayoutList)));
+             }
+         }),
+         DialogStep::Press(asst::kIdNext),
+         DialogStep::Run([](HWND d) {
+             HWND page = StepPage(d, 1);
+             ::SendDlgItemMessageA(page, asst::kIdFieldList, LB_SETCURSEL, 0, 0);
+             ::SendMessageA(::GetDlgItem(page, asst::kIdAddField), BM_CLICK, 0, 0);
+         }),
+         DialogStep::Press(IDOK)});
+    asst::AReportAssistant report(doc_);
+    report.SetMainTableQueries(nullptr);
+    report.SetColumnCount(3);
+    report.SetKindOption(0);
+    EXPECT_EQ(report.TableChoice(), -1);
+    {
+        asst::AReportAssistantDlg dialog(report, doc_, nullptr);
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+    }
+    EXPECT_EQ(listed, names);
+    EXPECT_EQ(startedOn, 3) << "the last style";
+    EXPECT_EQ(report.StyleIndex(), 2);
+    EXPECT_EQ(report.TableChoice(), 1) << "the field step's table";
+    EXPECT_EQ(report.GetColumnCount(), 3) << "kept across the layouts";
+    EXPECT_EQ(report.GetKindOption(), 0);
+    // "Columns with headings": its title and its page number in the shaded
+    // theme's title and page number styles.
+    const asst::StyleWords& shaded = styles[2].words;
+    const asst::APartAssistant* title = asst::AsstFindPartById(report.Parts(), 2, 0);
+    const asst::APartAssistant* page = asst::AsstFindPartById(report.Parts(), 4, 0);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(title->Style(), shaded.At(1));
+    EXPECT_EQ(page->Style(), shaded.At(3));
+    EXPECT_NE(title->Style(), styles[0].words.At(1));
+    EXPECT_EQ(app::GetPreference(asst::kPrefReportStyle, 9), 2u) << "the next run starts on this style";
 }
 
 }  // namespace

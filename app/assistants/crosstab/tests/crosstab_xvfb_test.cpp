@@ -1,0 +1,124 @@
+// The program on a private Xvfb server with real X input: over a python3-dbf
+// table of sales, View > New View > Crosstab opens the crosstab assistant;
+// its steps choose REGION for the rows, YEAR for the columns and SALES for
+// the values, and Create builds the crosstab view and makes it the current
+// one, in Browse. Its headings and cells (as the painted view traces them)
+// are those sqlite3's GROUP BY gives over the same rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "document_on_xvfb.h"
+#include "program_on_xvfb.h"
+
+namespace {
+
+using namespace platform::testing;
+
+constexpr char kTitle[] = "Quarn Vellomar";
+constexpr char kAssistant[] = "Crosstab Assistant";
+constexpr char kWriter[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], 'REGION C(10); YEAR N(4,0); SALES N(6,0)', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+for row in (('North', 2021, 120), ('South', 2021, 80), ('North', 2022, 150), ('South', 2022, 95),
+            ('North', 2021, 30), ('East', 2022, 40)):
+    t.append(row)
+t.close()
+)";
+// The crosstab the rows make, through sqlite3: the years across, a line per
+// region with the total of each year ("" where a region has no sales that
+// year), written as the program traces it.
+constexpr char kGroupBy[] = R"(
+import dbf, sqlite3, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+db = sqlite3.connect(':memory:')
+db.execute('CREATE TABLE s (region TEXT, year INTEGER, sales REAL)')
+db.executemany('INSERT INTO s VALUES (?, ?, ?)', [(r.region.strip(), int(r.year), r.sales) for r in t])
+t.close()
+years = [y for (y,) in db.execute('SELECT DISTINCT year FROM s ORDER BY year')]
+regions = [g for (g,) in db.execute('SELECT DISTINCT region FROM s ORDER BY region COLLATE NOCASE')]
+cells = {(g, y): v for g, y, v in db.execute('SELECT region, year, SUM(sales) FROM s GROUP BY region, year')}
+print('crosstab columns ' + '|'.join(str(y) for y in years))
+for g in regions:
+    print('crosstab row %s:%s' % (g, '|'.join('%.15g' % cells[(g, y)] if (g, y) in cells else '' for y in years)))
+)";
+
+class CrosstabAssistantOnXvfb : public views_xvfb::DocumentOnXvfb {
+protected:
+    CrosstabAssistantOnXvfb() : DocumentOnXvfb("crosstabassistant", 367, "dbf") {}
+    void SetUp() override {
+        DocumentOnXvfb::SetUp();
+        if (SetUpStopped()) return;
+        ASSERT_EQ(access("/usr/bin/tesseract", X_OK), 0) << "tesseract is missing (scripts/packages.txt)";
+        table = (home / "data" / "SALES.DBF").string();
+        ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
+    }
+    std::string table;
+};
+
+TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
+    DrivenProgram program;
+    const ScreenRect first = OpenDocument(program, table);
+    ASSERT_GT(first.width(), 100);
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_EQ(x.Key("n"), 0);
+    ASSERT_EQ(x.Key("t"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kAssistant)) << "the crosstab assistant did not open";
+    const auto dialog = x.WindowRect(kAssistant);
+    ASSERT_TRUE(dialog);
+    // Each field list starts on REGION; YEAR is its second line and SALES
+    // its third, 119 and 132 pixels down the dialog.
+    const auto pick = [&](int y) { return x.Click(dialog->left + 45, dialog->top + y); };
+    ASSERT_EQ(x.Key("alt+n"), 0);   // the rows
+    ASSERT_EQ(x.Key("alt+a"), 0);   // REGION
+    ASSERT_EQ(x.Key("alt+n"), 0);   // the columns
+    ASSERT_EQ(pick(119), 0);
+    ASSERT_EQ(x.Key("alt+a"), 0);   // YEAR
+    ASSERT_EQ(x.Key("alt+n"), 0);   // the values
+    ASSERT_EQ(pick(132), 0);
+    ASSERT_EQ(x.Key("alt+a"), 0);   // SALES
+    // The values step's "Calculate" shares Alt+C: Create is clicked.
+    ASSERT_EQ(x.Click(dialog->left + 373, dialog->top + 317), 0);
+    ASSERT_TRUE(x.AwaitFocus(kTitle)) << "the assistant did not close";
+    EXPECT_TRUE(program.WaitLine("view command 4521 shows Crosstab 1")) << "the new crosstab is not shown";
+    // The painted crosstab: its column entries, then a line per row entry.
+    std::ofstream(home / "groupby.py") << kGroupBy;
+    const std::string expected = Run(std::string(debian_python::kPython) + " " + (home / "groupby.py").string() + " " + table);
+    ASSERT_NE(expected, "<failed>");
+    ASSERT_NE(expected.find("crosstab row South:80|95"), std::string::npos) << expected;
+    std::string shown;
+    if (const auto columns = program.WaitLine("crosstab columns ")) shown = *columns + "\n";
+    for (size_t n = 1; n < static_cast<size_t>(std::count(expected.begin(), expected.end(), '\n')); ++n)
+        if (const auto row = program.WaitLine("crosstab row ")) shown += *row + "\n";
+    EXPECT_EQ(shown, expected);
+    // The status bar names the view now current, in Browse.
+    const auto window = x.WindowRect(kTitle);
+    ASSERT_TRUE(window);
+    const ScreenRect status{window->left + 4, window->bottom - 26, window->left + 230, window->bottom - 4};
+    std::string ocr;
+    EXPECT_TRUE(Await([&] {
+        ocr = ReadScreen(status, "status", ShotReading{"400%", "", 6});
+        return ocr.find("Crosstab") != std::string::npos && ocr.find("Browse") != std::string::npos;
+    }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
+    // On the screen: headings of both axes and cells (the first column's
+    // headings are drawn selected, light on dark, which tesseract misreads).
+    const ScreenRect grid{window->left + 4, window->top + 60, window->left + 400, window->top + 200};
+    EXPECT_TRUE(Await([&] {
+        ocr = ReadScreen(grid, "crosstab", ShotReading{"300%", "", 6});
+        for (const char* word : {"2022", "North", "South", "150", "95", "40"})
+            if (ocr.find(word) == std::string::npos) return false;
+        return true;
+    }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    if (!program.Exit(std::chrono::seconds(5))) {
+        x.Key("n");
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    }
+}
+
+}  // namespace

@@ -112,14 +112,14 @@ ChartBuild AsstMakeChartData(DocumentRecord* doc, const APartAssistantList& part
     }
     lists.dataFields = c.values;
     const int type = chartTypes ? chartTypes[styleIndex == 0 ? 0 : 1] : 0;
-    build.spec = grid::ChartDataSpec::Make(lists, type, c.codes);
+    build.chartData = grid::ChartDataSpec::Make(lists, type, c.codes);
     return build;
 }
 
 void AsstSetChartFormats(ChartBuild& build) {
-    if (!build.spec) return;
-    if (build.xFormat) build.spec->Grid().SetFieldColumns(build.xField, build.xFormat);
-    if (build.seriesFormat) build.spec->Grid().SetFieldColumns(build.seriesField, build.seriesFormat);
+    if (!build.chartData) return;
+    if (build.xFormat) build.chartData->Grid().SetFieldColumns(build.xField, build.xFormat);
+    if (build.seriesFormat) build.chartData->Grid().SetFieldColumns(build.seriesField, build.seriesFormat);
 }
 
 AChartAssistant::AChartAssistant(DocumentRecord* doc) : AAssistant(doc) {
@@ -149,14 +149,14 @@ HGLOBAL AChartAssistant::BuildView() {
     const uint16_t mainTable = ChooseMainTable(1);
     if (TableDialogCancelled()) return nullptr;
     ChartBuild build = AsstMakeChartData(doc, Parts(), StyleIndex(), m_chartTypes);
-    if (!build.spec) return nullptr;
+    if (!build.chartData) return nullptr;
     AsstSetChartFormats(build);
     HGLOBAL handle = views::LayoutCreate(doc, views::kKindChart, nullptr);
     if (!handle) return nullptr;
     views::LayoutSetName(handle, m_name.c_str());
     if (auto* layout = static_cast<views::LayoutRecord*>(::GlobalLock(handle))) {
         delete layout->fieldList;
-        layout->fieldList = new (std::nothrow) views::LayoutFieldList(build.spec->CollectFields());
+        layout->fieldList = new (std::nothrow) views::LayoutFieldList(build.chartData->CollectFields());
         if (views::PartRecord* body = layout->root) {
             body->code = mainTable;
             body->styleRef = views::StyleRef{static_cast<int16_t>(kChartBodyStyle), 0};
@@ -166,13 +166,13 @@ HGLOBAL AChartAssistant::BuildView() {
     views::ViewDefinition definition;
     definition.kind = views::kKindChart;
     definition.mainTable = mainTable;
-    definition.chart = build.spec.get();
+    definition.chart = build.chartData.get();
     // A program that cannot make the chart keeps no empty chart view.
     if (views::LayoutBuildFromFields(handle, views::kKindChart, 0, &definition, m_name.c_str()) != 0) {
         views::LayoutDelete(doc, handle);
         return nullptr;
     }
-    m_data = std::move(build.spec);
+    m_data = std::move(build.chartData);
     m_layoutHandle = handle;
     if (doc) ++doc->viewKindCounters[kChartNameCounter];
     app::PropboxSyncSelection(1);

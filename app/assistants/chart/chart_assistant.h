@@ -19,7 +19,7 @@ inline constexpr uint16_t kChartBodyStyle = 120;
 
 // A chart's data as the assistant made it.
 struct ChartBuild {
-    std::unique_ptr<grid::ChartDataSpec> spec;
+    std::unique_ptr<grid::ChartDataSpec> chartData;
     // The grouped fields and the display format each shows with.
     uint32_t xField = 0xFFFFFFFFu, seriesField = 0xFFFFFFFFu;
     uint16_t xFormat = 0, seriesFormat = 0;
@@ -31,7 +31,7 @@ std::vector<uint32_t> AsstChartFieldsOf(const APartAssistantList& parts);
 // grouped by their options (new calculated fields take their place), the
 // value fields with their summary choices, or a pie's field and summary;
 // the chart type is the layout's first when `styleIndex` is 0, else its
-// second. `spec` is null when no grid can be made.
+// second. `chartData` is null when no grid can be made.
 ChartBuild AsstMakeChartData(DocumentRecord* doc, const APartAssistantList& parts, int styleIndex,
                              const int chartTypes[2]);
 // The grouped fields' display formats in the chart's grid.

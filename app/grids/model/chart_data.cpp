@@ -14,23 +14,23 @@ std::vector<uint32_t> Cut(const std::vector<uint32_t>& list) {
 
 std::unique_ptr<ChartDataSpec> ChartDataSpec::Make(const ChartLists& lists, int chartType,
                                                    const std::vector<int>& summaryCodes) {
-    std::unique_ptr<ChartDataSpec> spec(new ChartDataSpec);
-    spec->m_lists = ChartLists{Cut(lists.rowGroups), Cut(lists.rowSummaries), Cut(lists.columnGroups),
+    std::unique_ptr<ChartDataSpec> chartData(new ChartDataSpec);
+    chartData->m_lists = ChartLists{Cut(lists.rowGroups), Cut(lists.rowSummaries), Cut(lists.columnGroups),
                                Cut(lists.dataFields)};
-    spec->m_chartType = chartType;
+    chartData->m_chartType = chartType;
     // One code per data field; a field without one is summed as the grid's
     // default has it.
-    spec->m_summaryCodes.assign(summaryCodes.begin(),
-                                summaryCodes.begin() + std::min(summaryCodes.size(), spec->m_lists.dataFields.size()));
+    chartData->m_summaryCodes.assign(summaryCodes.begin(),
+                                summaryCodes.begin() + std::min(summaryCodes.size(), chartData->m_lists.dataFields.size()));
     CrosstabAxisSpec columns, rows;
-    columns.groupFields = spec->m_lists.columnGroups;
-    columns.summaryFields = spec->m_lists.dataFields;
-    columns.summaryCodes = spec->m_summaryCodes;
-    rows.groupFields = spec->m_lists.rowGroups;
-    rows.summaryFields = spec->m_lists.rowSummaries;
-    spec->m_grid = GridSpec::InitCrosstab(columns, rows);
-    if (!spec->m_grid || !spec->m_grid->first || !spec->m_grid->second) return nullptr;
-    return spec;
+    columns.groupFields = chartData->m_lists.columnGroups;
+    columns.summaryFields = chartData->m_lists.dataFields;
+    columns.summaryCodes = chartData->m_summaryCodes;
+    rows.groupFields = chartData->m_lists.rowGroups;
+    rows.summaryFields = chartData->m_lists.rowSummaries;
+    chartData->m_grid = GridSpec::InitCrosstab(columns, rows);
+    if (!chartData->m_grid || !chartData->m_grid->first || !chartData->m_grid->second) return nullptr;
+    return chartData;
 }
 
 std::vector<uint32_t> ChartDataSpec::CollectFields() const {

@@ -174,19 +174,19 @@ TEST_F(ChartAssistantTest, TheChartDataFollowsTheParts) {
         asst::AChartAssistant chart(doc_);
         c.parts(chart);
         asst::ChartBuild build = asst::AsstMakeChartData(doc_, chart.Parts(), c.style, types);
-        ASSERT_NE(build.spec, nullptr) << c.name;
-        const grid::ChartLists& lists = build.spec->Lists();
+        ASSERT_NE(build.chartData, nullptr) << c.name;
+        const grid::ChartLists& lists = build.chartData->Lists();
         EXPECT_EQ(lists.rowGroups, c.rows) << c.name;
         EXPECT_EQ(lists.columnGroups, c.columns) << c.name;
         EXPECT_EQ(lists.dataFields, c.values) << c.name;
-        EXPECT_EQ(build.spec->SummaryCodes(), c.codes) << c.name;
-        EXPECT_EQ(build.spec->ChartType(), c.chartType) << c.name;
-        EXPECT_EQ(build.spec->CollectFields(), c.collected) << c.name;
+        EXPECT_EQ(build.chartData->SummaryCodes(), c.codes) << c.name;
+        EXPECT_EQ(build.chartData->ChartType(), c.chartType) << c.name;
+        EXPECT_EQ(build.chartData->CollectFields(), c.collected) << c.name;
         // The grid is the crosstab of the same choice.
-        EXPECT_EQ(FieldsOf(build.spec->Grid().second).groups, c.rows) << c.name;
-        EXPECT_EQ(FieldsOf(build.spec->Grid().first).groups, c.columns) << c.name;
-        EXPECT_EQ(FieldsOf(build.spec->Grid().first).values, c.values) << c.name;
-        EXPECT_EQ(FieldsOf(build.spec->Grid().first).kinds, c.codes) << c.name;
+        EXPECT_EQ(FieldsOf(build.chartData->Grid().second).groups, c.rows) << c.name;
+        EXPECT_EQ(FieldsOf(build.chartData->Grid().first).groups, c.columns) << c.name;
+        EXPECT_EQ(FieldsOf(build.chartData->Grid().first).values, c.values) << c.name;
+        EXPECT_EQ(FieldsOf(build.chartData->Grid().first).kinds, c.codes) << c.name;
     }
     EXPECT_EQ(CalcCount(), 0) << "nothing grouped";
 }
@@ -200,15 +200,15 @@ TEST_F(ChartAssistantTest, TheXAxisAndTheSeriesAreGrouped) {
     AddValues(chart, {Value(kAge, 2)});
     AddSeries(chart, kAge, 3);
     asst::ChartBuild build = asst::AsstMakeChartData(doc_, chart.Parts(), 0, types);
-    ASSERT_NE(build.spec, nullptr);
+    ASSERT_NE(build.chartData, nullptr);
     ASSERT_EQ(CalcCount(), 2);
     EXPECT_STREQ(schema::FldGetById(doc_, build.xField)->name, "Month of BORN");
     EXPECT_STREQ(schema::FldGetById(doc_, build.seriesField)->name, "AGE by 50");
     EXPECT_NE(build.xFormat, 0);
     EXPECT_EQ(build.seriesFormat, 0);
-    EXPECT_EQ(build.spec->Lists().rowGroups, std::vector<uint32_t>{build.xField});
-    EXPECT_EQ(build.spec->Lists().columnGroups, std::vector<uint32_t>{build.seriesField});
-    EXPECT_EQ(build.spec->Lists().dataFields, std::vector<uint32_t>{kAge}) << "values are never grouped";
+    EXPECT_EQ(build.chartData->Lists().rowGroups, std::vector<uint32_t>{build.xField});
+    EXPECT_EQ(build.chartData->Lists().columnGroups, std::vector<uint32_t>{build.seriesField});
+    EXPECT_EQ(build.chartData->Lists().dataFields, std::vector<uint32_t>{kAge}) << "values are never grouped";
 }
 
 // The build makes a chart layout whose body, field list and chart data come

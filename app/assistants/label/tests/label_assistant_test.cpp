@@ -1,0 +1,188 @@
+#include "label_assistant.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fields/field_objects.h"
+#include "fields_fixture.h"
+#include "layout/layouts.h"
+#include "layout/units.h"
+#include "measurements.h"
+#include "objects/obj_slots.h"
+#include "platform/win_memory.h"
+#include "shapes/install.h"
+
+namespace {
+
+using namespace views;
+using asst::AddressEntry;
+using asst::LabelAddressItem;
+using asst::PlannedLabelObject;
+
+constexpr int32_t kLine = 4000, kChar = 1500;
+const LRect kLabel{0, 0, 60000, 20000};
+
+LabelAddressItem Item(uint32_t field, int line, int32_t width, bool picture = false) {
+    LabelAddressItem item;
+    item.field = field;
+    item.line = line;
+    item.fieldWidth = width;
+    item.picture = picture;
+    return item;
+}
+
+TEST(LabelAddressPlan, LinesAreCentredAndFieldsShareTheirLine) {
+    // Two fields on line 0, one on line 2: two lines centred down the label.
+    const std::vector<PlannedLabelObject> plan = asst::AsstPlanLabelAddress(
+        {Item(1, 0, 40000), Item(2, 0, 40000), Item(3, 2, 10000)}, kLabel, kLine, kChar);
+    ASSERT_EQ(plan.size(), 3u);
+    const int32_t top = (20000 - 2 * kLine) / 2;
+    const int32_t left = asst::kLabelAddressIndent;
+    // The first field may take half of the line, the second all that is left.
+    const int32_t firstShare = (60000 - left) / 2;
+    EXPECT_EQ(plan[0].rect.left, left);
+    EXPECT_EQ(plan[0].rect.right, left + firstShare);
+    EXPECT_EQ(plan[0].rect.top, top);
+    EXPECT_EQ(plan[1].rect.left, plan[0].rect.right + kChar) << "a character after the first";
+    EXPECT_EQ(plan[1].rect.right, 60000) << "no wider than what was left";
+    EXPECT_EQ(plan[1].rect.top, top);
+    EXPECT_EQ(plan[2].rect.left, left);
+    EXPECT_EQ(plan[2].rect.right, left + 10000) << "a narrow field keeps its width";
+    EXPECT_EQ(plan[2].rect.top, top + kLine);
+    EXPECT_EQ(plan[2].rect.bottom, top + 2 * kLine);
+    for (const PlannedLabelObject& object : plan) EXPECT_TRUE(object.isField);
+}
+
+TEST(LabelAddressPlan, TextsStandBeforeAndAfterTheirFieldsAndPicturesAreLeftOut) {
+    LabelAddressItem city = Item(1, 0, 5000);
+    city.prefix = "At ";
+    city.prefixWidth = 3000;
+    city.suffix = ",";
+    city.suffixWidth = 500;
+    const std::vector<PlannedLabelObject> plan =
+        asst::AsstPlanLabelAddress({Item(9, 0, 8000, true), city, Item(2, 0, 3000)}, kLabel, kLine, kChar);
+    ASSERT_EQ(plan.size(), 4u);
+    EXPECT_EQ(plan[0].text, "At ");
+    EXPECT_EQ(plan[0].rect.right - plan[0].rect.left, 3000 + asst::kLabelTextPadding);
+    EXPECT_EQ(plan[1].field, 1u);
+    EXPECT_EQ(plan[1].rect.left, plan[0].rect.right + 1);
+    EXPECT_EQ(plan[2].text, ",");
+    EXPECT_EQ(plan[2].rect.left, plan[1].rect.right);
+    EXPECT_EQ(plan[3].field, 2u);
+    EXPECT_EQ(plan[3].rect.left, plan[2].rect.right + kChar);
+    // Only pictures: nothing to place.
+    EXPECT_TRUE(asst::AsstPlanLabelAddress({Item(9, 0, 8000, true)}, kLabel, kLine, kChar).empty());
+}
+
+TEST(LabelDefinition, LengthsReachTheLayoutInThousandthsOfTheirUnit) {
+    struct Case {
+        int32_t unit;
+        int32_t width;
+        uint16_t code;
+        int32_t thousandths;
+    } cases[] = {{fields::kUnitIn1000, 2625, kUnitInches, 2625},
+                 {fields::kUnitIn100, 262, kUnitInches, 2620},
+                 {fields::kUnitCm100, 635, 0, 63500},  // 6.35 cm
+                 {fields::kUnitCm1000, 6350, 0, 63500}};
+    for (const Case& c : cases) {
+        asst::LabelPageData page;
+        page.format.unit = c.unit;
+        page.format.width = c.width;
+        page.format.rows = 10;
+        page.format.pageMargins = 1;
+        page.columnNumber = 2;
+        const LabelDefinition def = asst::AsstLabelDefinition(page);
+        EXPECT_EQ(def.unitCode, c.code) << c.unit;
+        EXPECT_EQ(def.labelWidth, c.thousandths) << c.unit;
+        EXPECT_EQ(def.columnsLessOne, 2);
+        EXPECT_EQ(def.rows, 10);
+        EXPECT_EQ(def.feed, 1);
+    }
+}
+
+class LabelBuildTest : public fieldtest::FieldsTest {
+protected:
+    void SetUp() override {
+        FieldsTest::SetUp();
+        InstallShapeObjects();
+    }
+
+    // Three across, ten down of 2.625 by 1 inch labels on a letter page.
+    asst::LabelPageData AddressLabels() {
+        asst::LabelPageData page;
+        page.format = asst::LabelFormatRecord{3, 10, 0, fields::kUnitIn1000, 2625, 1000, 188, 500, 125, 0};
+        page.columnNumber = 2;
+        page.table = 1;
+        return page;
+    }
+
+    std::vector<ObjSlot*> Objects(LayoutRecord* l, uint16_t type) {
+        std::vector<ObjSlot*> out;
+        for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+            if (ObjSend(&l->current.objects[i], OM_GETTYPE) == type) out.push_back(&l->current.objects[i]);
+        return out;
+    }
+};
+
+TEST_F(LabelBuildTest, TheViewRepeatsTheLabelAcrossAndPlacesTheAddressInIt) {
+    asst::AMailAssistant labels(doc_);
+    EXPECT_FALSE(labels.m_name.empty()) << "a default label view name";
+    labels.m_label = AddressLabels();
+    labels.m_address = {AddressEntry{kName, 0, "", ""}, AddressEntry{kAge, 0, "", " yrs"}, AddressEntry{kBorn, 1, "", ""}};
+    const uint16_t before = doc_->viewKindCounters[2];
+    HGLOBAL handle = labels.BuildView();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(doc_->viewKindCounters[2], before + 1);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(handle));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->kind & 0xFF, kKindLabels);
+    EXPECT_EQ(l->repeatColumns, 2) << "three across";
+    EXPECT_EQ(l->labelSize[0], UnitsFromThousandths(2625, kUnitInches));
+    EXPECT_EQ(l->labelSize[1], UnitsFromThousandths(1000, kUnitInches));
+    EXPECT_EQ(l->root->code, 1);
+    EXPECT_STREQ(l->name, labels.m_name.c_str());
+
+    const std::vector<ObjSlot*> frames = Objects(l, kObjRoundRect);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0]->rect.right - frames[0]->rect.left, l->labelSize[0]) << "the frame covers the label";
+    const std::vector<ObjSlot*> fields = Objects(l, kObjField);
+    ASSERT_EQ(fields.size(), 3u);
+    const int32_t labelRight = frames[0]->rect.right;
+    const char* names[] = {"NAME", "AGE", "BORN"};
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FieldRecord* bound = FldObjField(fields[i]);
+        ASSERT_NE(bound, nullptr);
+        EXPECT_STREQ(bound->name, names[i]) << "slot order kept";
+    }
+    // Name and age share the first line, left to right; born is below.
+    EXPECT_EQ(fields[0]->rect.top, fields[1]->rect.top);
+    EXPECT_GT(fields[1]->rect.left, fields[0]->rect.right);
+    EXPECT_LE(fields[1]->rect.right, labelRight);
+    EXPECT_EQ(fields[2]->rect.top, fields[0]->rect.bottom);
+    EXPECT_EQ(fields[2]->rect.left, fields[0]->rect.left);
+    const std::vector<ObjSlot*> texts = Objects(l, kObjText);
+    ASSERT_EQ(texts.size(), 1u) << "the suffix";
+    EXPECT_EQ(texts[0]->rect.left, fields[1]->rect.right);
+    GlobalUnlock(handle);
+}
+
+TEST_F(LabelBuildTest, AnAddressOfPicturesOnlyLeavesTheFrameAndTractorFeedMarksTheKind) {
+    SetFields(schema::DocGetTable(doc_, 1), {{"PHOTO", 6, 10}});
+    asst::AMailAssistant labels(doc_);
+    labels.m_label = AddressLabels();
+    labels.m_label.format.pageMargins = 1;
+    labels.m_address = {AddressEntry{kName, 0, "Dear ", ""}};
+    HGLOBAL handle = labels.BuildView();
+    ASSERT_NE(handle, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(handle));
+    ASSERT_NE(l, nullptr);
+    EXPECT_TRUE(l->kind & kKindPageGiven);
+    EXPECT_EQ(Objects(l, kObjRoundRect).size(), 1u);
+    EXPECT_TRUE(Objects(l, kObjField).empty());
+    EXPECT_TRUE(Objects(l, kObjText).empty()) << "a picture's texts go with it";
+    GlobalUnlock(handle);
+}
+
+}  // namespace

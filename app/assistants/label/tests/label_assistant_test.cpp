@@ -130,7 +130,8 @@ TEST_F(LabelBuildTest, TheViewRepeatsTheLabelAcrossAndPlacesTheAddressInIt) {
     asst::AMailAssistant labels(doc_);
     EXPECT_FALSE(labels.m_name.empty()) << "a default label view name";
     labels.m_label = AddressLabels();
-    labels.m_address = {AddressEntry{kName, 0, "", ""}, AddressEntry{kAge, 0, "", " yrs"}, AddressEntry{kBorn, 1, "", ""}};
+    labels.m_address = {AddressEntry{kName, 0, "", ""}, AddressEntry{kAge, 0, "", " yrs"}, AddressEntry{kBorn, 1, "", ""},
+                       AddressEntry{kNotes, 2, "", ""}};
     const uint16_t before = doc_->viewKindCounters[2];
     HGLOBAL handle = labels.BuildView();
     ASSERT_NE(handle, nullptr);
@@ -148,9 +149,9 @@ TEST_F(LabelBuildTest, TheViewRepeatsTheLabelAcrossAndPlacesTheAddressInIt) {
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0]->rect.right - frames[0]->rect.left, l->labelSize[0]) << "the frame covers the label";
     const std::vector<ObjSlot*> fields = Objects(l, kObjField);
-    ASSERT_EQ(fields.size(), 3u);
+    ASSERT_EQ(fields.size(), 4u);
     const int32_t labelRight = frames[0]->rect.right;
-    const char* names[] = {"NAME", "AGE", "BORN"};
+    const char* names[] = {"NAME", "AGE", "BORN", "NOTES"};
     for (size_t i = 0; i < fields.size(); ++i) {
         const FieldRecord* bound = FldObjField(fields[i]);
         ASSERT_NE(bound, nullptr);
@@ -162,6 +163,12 @@ TEST_F(LabelBuildTest, TheViewRepeatsTheLabelAcrossAndPlacesTheAddressInIt) {
     EXPECT_LE(fields[1]->rect.right, labelRight);
     EXPECT_EQ(fields[2]->rect.top, fields[0]->rect.bottom);
     EXPECT_EQ(fields[2]->rect.left, fields[0]->rect.left);
+    // A memo is made for a long text and cut to the label.
+    EXPECT_EQ(fields[3]->rect.top, fields[2]->rect.bottom);
+    EXPECT_EQ(fields[3]->rect.right, labelRight);
+    // Three lines centred down the label.
+    const int32_t lineHeight = fields[0]->rect.bottom - fields[0]->rect.top;
+    EXPECT_EQ(fields[0]->rect.top - frames[0]->rect.top, (l->labelSize[1] - 3 * lineHeight) / 2);
     const std::vector<ObjSlot*> texts = Objects(l, kObjText);
     ASSERT_EQ(texts.size(), 1u) << "the suffix";
     EXPECT_EQ(texts[0]->rect.left, fields[1]->rect.right);

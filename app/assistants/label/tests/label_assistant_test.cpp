@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "assistant_run.h"
+#include "dialog_kit.h"
+#include "envelope_pages.h"
 #include "fields/field_objects.h"
+#include "label_dialog.h"
+#include "message_box.h"
+#include "platform/afx/afxwin.h"
 #include "fields_fixture.h"
 #include "layout/layouts.h"
 #include "layout/units.h"
@@ -20,6 +27,7 @@ using namespace views;
 using asst::AddressEntry;
 using asst::LabelAddressItem;
 using asst::PlannedLabelObject;
+using platform::DialogStep;
 
 constexpr int32_t kLine = 4000, kChar = 1500;
 const LRect kLabel{0, 0, 60000, 20000};
@@ -106,8 +114,35 @@ class LabelBuildTest : public fieldtest::FieldsTest {
 protected:
     void SetUp() override {
         FieldsTest::SetUp();
+        AfxSetResourceHandle(app::App().resources);
+        ASSERT_TRUE(DlgRegisterClasses(nullptr));
         InstallShapeObjects();
+        asst::AsstRegisterMailAssistant();
+        app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown_.push_back(id); });
     }
+    void TearDown() override {
+        app::SetMessageObserver(nullptr);
+        asst::RegisterViewAssistant(asst::kKindMailingLabels, nullptr, nullptr);
+        CWnd::DeleteTempMap();
+        AfxSetResourceHandle(nullptr);
+        FieldsTest::TearDown();
+    }
+    static HWND StepPage(HWND dialog, int type) {
+        auto* d = dynamic_cast<asst::AAssistantDlg*>(CWnd::FromHandlePermanent(dialog));
+        if (!d) return nullptr;
+        const int at = asst::AsstPageIndexByType(d->Steps().Pages(), type, 0);
+        return at < 0 ? nullptr : d->Steps().Pages()[static_cast<size_t>(at)]->PageWindow();
+    }
+    // The label step filled with 2.625 by 1 inch labels, `across` across.
+    static void TypeLabel(HWND page, const char* across) {
+        const std::pair<int, const char*> typed[] = {
+            {asst::kIdLabelAcross, across},       {asst::kIdLabelDown, "10"},
+            {asst::kIdLabelWidth, "2.625 in"},     {asst::kIdLabelHeight, "1 in"},
+            {asst::kIdLabelLeftMargin, "0.188 in"}, {asst::kIdLabelTopMargin, "0.5 in"},
+            {asst::kIdLabelColumnGap, "0.125 in"}, {asst::kIdLabelRowGap, "0 in"}};
+        for (const auto& [id, text] : typed) ::SetDlgItemTextA(page, id, text);
+    }
+    std::vector<int> shown_;
 
     // Three across, ten down of 2.625 by 1 inch labels on a letter page.
     asst::LabelPageData AddressLabels() {
@@ -190,6 +225,61 @@ TEST_F(LabelBuildTest, AnAddressOfPicturesOnlyLeavesTheFrameAndTractorFeedMarksT
     EXPECT_TRUE(Objects(l, kObjField).empty());
     EXPECT_TRUE(Objects(l, kObjText).empty()) << "a picture's texts go with it";
     GlobalUnlock(handle);
+}
+
+class NoHost : public asst::AssistantRunHost {
+public:
+    HWND OwnerWindow() override { return nullptr; }
+    void BeginWait() override {}
+    void EndWait() override {}
+    int ModeWord() override { return 2; }
+    void SetModeWord(int) override {}
+    bool OptionBit() override { return false; }
+    void SetOptionBit(bool) override {}
+    void LeaveFindMode() override {}
+    void LeaveRecord() override {}
+    void ZoomToActualSize() override {}
+    void ActivateLayout(HGLOBAL layout) override { activated = layout; }
+    void SwitchMode(int) override {}
+    void RebuildPanes() override {}
+    void MarkLayoutAndDocumentChanged() override {}
+    void MarkCancelled() override {}
+    bool DesignAfterReportFromData() override { return true; }
+    HGLOBAL activated = nullptr;
+};
+
+TEST_F(LabelBuildTest, TheDialogHandsTheSlotsAndTheLabelToTheView) {
+    bool okBefore = true, okAfter = false;
+    platform::AnswerDialog(
+        asst::kLabelDialogTemplate,
+        {DialogStep::Press(asst::kIdNext), DialogStep::Run([&](HWND d) {
+             okBefore = ::IsWindowEnabled(::GetDlgItem(d, IDOK)) != FALSE;
+             HWND page = StepPage(d, asst::kAddressStep);
+             // Name and age into the first two slots of the first layout.
+             ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETSEL, FALSE, -1);
+             ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETSEL, TRUE, 0);
+             ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETSEL, TRUE, 1);
+             ::SendMessageA(::GetDlgItem(page, asst::kIdAddAddress), BM_CLICK, 0, 0);
+             okAfter = ::IsWindowEnabled(::GetDlgItem(d, IDOK)) != FALSE;
+         }),
+         DialogStep::Press(asst::kIdNext), DialogStep::Run([&](HWND d) { TypeLabel(StepPage(d, asst::kLabelStep), "3"); }),
+         DialogStep::Press(IDOK)});
+    NoHost host;
+    ASSERT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindMailingLabels, host), 1);
+    EXPECT_FALSE(okBefore) << "no slot holds a field yet";
+    EXPECT_TRUE(okAfter);
+    EXPECT_TRUE(shown_.empty()) << "three across fit";
+    ASSERT_NE(host.activated, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(host.activated));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->kind & 0xFF, kKindLabels);
+    EXPECT_EQ(l->repeatColumns, 2);
+    EXPECT_EQ(l->labelSize[0], UnitsFromThousandths(2625, kUnitInches));
+    const std::vector<ObjSlot*> fields = Objects(l, kObjField);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_STREQ(FldObjField(fields[0])->name, "NAME");
+    EXPECT_STREQ(FldObjField(fields[1])->name, "AGE");
+    GlobalUnlock(host.activated);
 }
 
 }  // namespace

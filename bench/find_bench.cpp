@@ -43,6 +43,7 @@ struct StatementCase {
 constexpr StatementCase kStatements[] = {
     {"text", "city = 'Oslo'"},
     {"like", "city LIKE '%er%'"},
+    {"like-begins", "city LIKE 'os%'"},
     {"in", "city IN ('Oslo', 'Berlin')"},
     {"or-fields", "city = 'Oslo' OR amount > 700"},
 };

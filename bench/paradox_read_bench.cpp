@@ -298,7 +298,7 @@ int main(int argc, char** argv) {
             } else {
                 // The shared table beside its peers in turn; beside the
                 // unshared figures above (the login cannot alternate).
-                bench::Figures pxlibAgain, sqliteReads, sharedRuns, sqliteRuns;
+                bench::Figures pxlibAgain, sqliteReads, sharedRuns, sqliteRuns, heldReads, sharedAgain;
                 std::tie(sharedWalk, pxlibAgain) =
                     bench::RepeatInTurn(options.runs, [&] { return run.Walk(); }, pxlibWalk);
                 std::tie(sharedReads, sqliteReads) = bench::RepeatInTurn(
@@ -307,14 +307,23 @@ int main(int argc, char** argv) {
                 std::tie(sharedRuns, sqliteRuns) = bench::RepeatInTurn(
                     options.runs, [&] { const double s = run.RunReads(keys); sharedRunFound = run.found; return s; },
                     [&] { return sqlite.Reads(keys); });
+                // One by one under the hold an enclosing operation sets,
+                // in turn with the same reads without it.
+                uint64_t heldFound = 0;
+                std::tie(heldReads, sharedAgain) = bench::RepeatInTurn(
+                    options.runs, [&] { const double s = run.HeldReads(keys); heldFound = run.found; return s; },
+                    [&] { return run.Reads(keys); });
                 bench::PrintLine("walk logged in (shared)", sharedWalk, "walk unshared", walk);
                 bench::PrintLine("walk logged in (shared)", sharedWalk, "pxlib record by record", pxlibAgain);
                 bench::PrintLine("keyed reads logged in", sharedReads, "keyed reads unshared", reads);
                 bench::PrintLine("keyed reads logged in", sharedReads, "sqlite3 indexed lookups", sqliteReads);
                 bench::PrintLine("runs of 50 logged in", sharedRuns, "runs of 50 unshared", runReads);
                 bench::PrintLine("runs of 50 logged in", sharedRuns, "sqlite3 indexed lookups", sqliteRuns);
-                if (!sharedWalk.ok() || !sharedReads.ok() || !sharedRuns.ok() || run.walked != g_rows ||
-                    run.found != g_reads || sharedRunFound != g_reads)
+                bench::PrintLine("keyed reads logged in, held", heldReads, "keyed reads logged in", sharedAgain);
+                bench::PrintLine("keyed reads logged in, held", heldReads, "keyed reads unshared", reads);
+                if (!sharedWalk.ok() || !sharedReads.ok() || !sharedRuns.ok() || !heldReads.ok() ||
+                    !sharedAgain.ok() || run.walked != g_rows || run.found != g_reads || sharedRunFound != g_reads ||
+                    heldFound != g_reads)
                     status = 1;
             }
             if (!walk.ok() || !reads.ok() || !runReads.ok() || runFound != g_reads || !peerWalk.ok() ||

@@ -58,6 +58,50 @@ std::vector<std::pair<std::string, int>> MacStepTypeChoices() {
     return choices;
 }
 
+namespace {
+
+std::string Text(int id) {
+    char text[kStepSummaryMax + 1] = {};
+    return LoadStringA(app::App().resources, static_cast<UINT>(id), text, sizeof text) > 0 ? std::string(text)
+                                                                                          : std::string();
+}
+
+// Option `option` of a run of options `first`, `first` + 10, ... named by
+// strings `base` on; empty outside it.
+std::string TenthText(uint32_t option, uint32_t first, uint32_t last, int base) {
+    if (option < first || option > last || (option - first) % 10 != 0) return std::string();
+    return Text(base + static_cast<int>((option - first) / 10));
+}
+
+std::string SummaryOf(const MacStep& step) {
+    constexpr int kClose = 8305, kEdit = 8309, kRecords = 8314, kView = 8375, kPageNumber = 8342;
+    constexpr int kZoom[] = {8327, 8328, 8329, 8343, 8344, 8348, 8349, 8350};
+    constexpr int kPage[] = {8337, 8338, 8339, 8341};
+    switch (step.type) {
+    case kStepClose: return (step.option & 1) ? Text(kClose) : std::string();
+    case kStepEdit: return step.option <= 4 ? Text(kEdit + static_cast<int>(step.option)) : std::string();
+    case kStepRecords: {
+        std::string text = TenthText(step.option, 510, 590, kRecords);
+        if (step.option == 540) text += std::to_string(static_cast<int32_t>(step.value));
+        return text;
+    }
+    case kStepView: return TenthText(step.option, 650, 670, kView) + step.valueText.value_or("");
+    case kStepMenuSwitch: return step.valueText.value_or("");
+    case kStepZoom: return step.option < 8 ? Text(kZoom[step.option]) : std::string();
+    case kStepPage:
+        if (step.option == 540) return Text(kPageNumber) + std::to_string(step.value);
+        return step.option >= 500 && step.option <= 530 && step.option % 10 == 0 ? Text(kPage[(step.option - 500) / 10])
+                                                                                  : std::string();
+    case kStepTab: return std::to_string(step.value);
+    case kStepSendKeys: return step.valueText.value_or("");
+    default: return std::string();
+    }
+}
+
+}  // namespace
+
+std::string MacStepSummary(const MacStep& step) { return SummaryOf(step).substr(0, kStepSummaryMax); }
+
 MacroDefinition::MacroDefinition(DocumentRecord* doc, int n, MacroPageFactory pages, const Macro30* start)
     : doc_(doc), makePage_(std::move(pages)) {
     saved_ = MacArray(doc_);

@@ -14,6 +14,7 @@
 
 #include "document_records.h"
 #include "macro_model.h"
+#include "platform/win_types.h"
 
 namespace macros {
 
@@ -35,6 +36,8 @@ public:
     // The number (kMacroBeingDefined for a new macro) and current name of
     // the macro being edited.
     virtual void SetMacroContext(int number, const std::string& name) = 0;
+    // The page's window inside the definition dialog, if it has one.
+    virtual HWND Window() const { return nullptr; }
 };
 // Makes the page of a step type; null for a type without one.
 using MacroPageFactory = std::function<std::unique_ptr<MacroStepPage>(int16_t type)>;
@@ -49,6 +52,10 @@ inline constexpr size_t kStepTypeNameMax = 38;
 // A step's type as the step grid names it; empty for the empty step, the
 // recorder's own types and a type without a name.
 std::string MacStepTypeName(int16_t type);
+inline constexpr size_t kStepSummaryMax = 169;
+// The one-line summary the step grid shows beside a step's type: what the
+// step does with its settings; empty for a type without a summary.
+std::string MacStepSummary(const MacStep& step);
 // The types a step may be given, sorted by name: (name, 870 + type).
 std::vector<std::pair<std::string, int>> MacStepTypeChoices();
 

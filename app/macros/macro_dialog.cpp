@@ -231,12 +231,6 @@ void MacMarkDocumentChanged(DocumentRecord* doc) {
     app::AppQueueMenuRefresh(0, 0);
 }
 
-int MacEditMacro(DocumentRecord* doc, int, const Macro30*) {
-    const bool queueing = MacSetQueueEnabled(doc, false);
-    MacSetQueueEnabled(doc, queueing);
-    return -1;
-}
-
 void MacDeleteMacros(DocumentRecord* doc, std::vector<int> numbers) {
     AMacroArray* array = MacArray(doc);
     if (!array) return;

@@ -18,8 +18,7 @@ inline constexpr int kMacrosDialog = 32454;
 int MacOpenMacrosDialog(DocumentRecord* doc, int n);
 
 // The macro definition dialog on macro n (-1 a new one, `macro` the working
-// copy); the stored macro's number, or -1. The definition dialog is not in
-// the program yet: it answers -1.
+// copy); the stored macro's number, or -1 when the user cancelled.
 int MacEditMacro(DocumentRecord* doc, int n, const Macro30* macro);
 
 // The document's macros changed: it is marked changed and the menus follow.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct IdWalk {
     std::vector<uint32_t> ids;
     size_t next = 0;
     std::unique_ptr<RecordBatch> records;   // null: the ids alone
+    TableHandle* table = nullptr;           // the table the ids are of (null: unknown)
 };
 
 IdWalk*& WalkOf(FindResult* r) { return *reinterpret_cast<IdWalk**>(r->state); }
@@ -51,6 +53,9 @@ IdWalk*& WalkOf(FindResult* r) { return *reinterpret_cast<IdWalk**>(r->state); }
 int WalkMore(FindResult* result, FindRecordFn recordFn, void* context) {
     IdWalk* w = WalkOf(result);
     const size_t end = std::min(w->ids.size(), w->next + kIdsPerCall);
+    // The slice's records, read in batches or by the callback id by id.
+    std::optional<TableReadHold> hold;
+    if (recordFn && w->table) hold.emplace(w->table);
     while (w->next < end) {
         const size_t batchEnd = w->records ? w->next + w->records->Read(&w->ids[w->next], end - w->next) : end;
         for (; w->next < batchEnd; ++w->next) {
@@ -215,6 +220,7 @@ struct Run {
         }
         state->ids = std::move(ids);
         const TableRecord* t = TableById(scan.doc, scan.table);
+        if (TableIsOpen(t)) state->table = t->engineTable;
         if (scan.wholeRecords && TableIsOpen(t) && t->engineTable->recordIdSize == 4)
             state->records = std::make_unique<RecordBatch>(t->engineTable);
         WalkOf(result) = state;

@@ -131,7 +131,8 @@ uint8_t FindOpFor(uint8_t codeOp, bool numberFirst) {
 struct Comparison {
     uint8_t op;
     double number;
-    std::string text;  // a text operand (number: empty)
+    std::string text;    // a text operand (number: empty)
+    bool whole = false;  // the range of this text part is its term's whole test
 };
 
 // A field's parts: all must hold, or with `anyOf` (an IN list) one of them.
@@ -182,14 +183,15 @@ public:
     }
 
     // Whether the cells select exactly the formula's records (see
-    // FormulaNarrowing): no term left over, text equalities alone (a LIKE
-    // tests more than its beginning), and every field
-    // whose blanks the formula rejects is one with parts.
+    // FormulaNarrowing): no term left over, text parts alone whose range is
+    // their whole test (an equality, a LIKE of a literal beginning and '%'
+    // only), and every field whose blanks the formula rejects is one with
+    // parts.
     bool Decides() const {
         if (leftOver_ || byField_.empty()) return false;
         for (const auto& [fieldId, field] : byField_)
             for (const Comparison& c : field.parts)
-                if (c.op != kOpEqual || c.text.empty()) return false;
+                if (!c.whole || c.text.empty()) return false;
         for (const uint32_t field : blankTests_)
             if (!byField_.count(field)) return false;
         return true;
@@ -283,7 +285,7 @@ private:
         if (!fieldId) return;
         FieldParts& field = byField_[fieldId];
         if (field.anyOf || field.parts.size() >= kMaxPartsPerField) return;
-        field.parts.push_back({kOpEqual, 0, literal.text});
+        field.parts.push_back({kOpEqual, 0, literal.text, true});
         notBlank_.push_back(fieldId);
     }
 
@@ -296,12 +298,17 @@ private:
         if (n.function == kFunctionSqlLike && n.children.size() == 2) {
             const RangeNode& pattern = nodes_[n.children[1]];
             if (pattern.op != kCodeText) return;
-            const std::string prefix = pattern.text.substr(0, pattern.text.find_first_of("%_"));
+            const size_t wildcard = pattern.text.find_first_of("%_");
+            const std::string prefix = pattern.text.substr(0, wildcard);
             const uint32_t fieldId = FieldOfType(column, kValueText);
             if (!fieldId || !RangeText(prefix)) return;
             FieldParts& field = byField_[fieldId];
             if (field.anyOf || field.parts.size() >= kMaxPartsPerField) return;
-            field.parts.push_back({kOpBeginsWith, 0, prefix});
+            // 'abc%' (or 'abc%%'): any text that begins so, which is what
+            // the range holds; 'abc', 'ab_d%' or 'ab%d' test more.
+            const bool onlyRuns = wildcard != std::string::npos &&
+                                  pattern.text.find_first_not_of('%', wildcard) == std::string::npos;
+            field.parts.push_back({kOpBeginsWith, 0, prefix, onlyRuns});
             notBlank_.push_back(fieldId);
             return;
         }
@@ -314,7 +321,7 @@ private:
         for (size_t i = 1; i < n.children.size(); ++i) {
             const RangeNode& item = nodes_[n.children[i]];
             if (texts ? item.op != kCodeText || !RangeText(item.text) : item.op != kCodeNumber) return;
-            list.parts.push_back({kOpEqual, item.number, texts ? item.text : std::string()});
+            list.parts.push_back({kOpEqual, item.number, texts ? item.text : std::string(), texts});
         }
         // A list alone narrows its field: its alternatives do not combine with other parts.
         FieldParts& field = byField_[fieldId];

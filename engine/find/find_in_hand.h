@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver_interface.h"
 #include "qengine.h"
 #include "qengine_find.h"
 
@@ -49,6 +50,22 @@ private:
     std::vector<uint8_t> buffer_;
     const uint8_t* next_ = nullptr;
     uint32_t left_ = 0;
+};
+
+// Reads of one table that follow one another for the life of the holder
+// (a run of index searches, the records of a slice of found ids read one by
+// one): the driver of a shared table may keep its lock and its checks from
+// one read to the next, for a short while at a time, so that another user
+// still gets a turn. Drivers without such a hold ignore it.
+class TableReadHold {
+public:
+    explicit TableReadHold(TableHandle* h) : h_(h) { XSetTableProperty(h_, kTablePropertyIndexReadHold, 1); }
+    ~TableReadHold() { XSetTableProperty(h_, kTablePropertyIndexReadHold, 0); }
+    TableReadHold(const TableReadHold&) = delete;
+    TableReadHold& operator=(const TableReadHold&) = delete;
+
+private:
+    TableHandle* h_;
 };
 
 }  // namespace qengine::find

@@ -235,6 +235,9 @@ int IndexRunsMore(FindResult* result, FindRecordFn recordFn, void* context) {
     bool shortBatch = false;
     const size_t window = s->window;
     s->window = std::min(kRunWindowIds, std::max<size_t>(2 * window, static_cast<size_t>(capacity)));
+    // The index batches, then the runs' records (and any the callback reads
+    // by id), one read after another.
+    TableReadHold hold(s->table);
     for (bool first = true; first || (!atEnd && (shortBatch || s->runIds.size() < window)); first = false) {
         int32_t count = capacity;
         if (const int r = s->cursor.Next(&count, s->batch.data()); r != 0) return r;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,10 @@ int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context, int32
         return RecordImages(result, *s, recordFn, context, wanted, bufferSize, static_cast<uint8_t*>(buffer));
     if (s->batch.empty()) s->batch.resize(std::max<uint32_t>(kBatchBytes, s->entrySize));
     const int32_t capacity = static_cast<int32_t>(s->batch.size() / s->entrySize);
+    // The index entries, then their records read by the callback id by id
+    // (the record of a key wider than a record number is not read ahead).
+    std::optional<TableReadHold> hold;
+    if (recordFn) hold.emplace(s->table);
     // A batch whose every entry the filter drops is followed by the next at once.
     for (;;) {
         int32_t count = capacity;

@@ -15,6 +15,7 @@
 #include "find/find_index_cursor.h"
 #include "find/find_key_part.h"
 #include "qengine.h"
+#include "qengine_index.h"
 #include "qengine_sort.h"
 #include "vlmrexpr.h"
 
@@ -272,6 +273,15 @@ bool MayIndexField(TableRecord* t, FieldRecord* field, const FieldDescriptor& d,
     return false;
 }
 
+// A held index its driver has since dropped (another program changed the
+// table) is forgotten: the find scans instead, and a later one may make the
+// index afresh.
+int ScanIfIndexDropped(int rc, FieldRecord* field) {
+    if (rc != kIndexNoState) return rc;
+    field->keyIndex = 0;
+    return kNoUsableRange;
+}
+
 int FieldIndex(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, uint32_t* index) {
     if (HeldIndex(*field)) {
         *index = field->keyIndex;
@@ -368,7 +378,7 @@ public:
         const bool dedupe = ranges.size() > 1 && !DistinctValues(ranges);
         // The searches follow one another: a driver of a shared table may
         // keep its locks and checks from one to the next.
-        ReadHold hold(h_);
+        TableReadHold hold(h_);
         for (const KeyRange& range : ranges)
             if (const int rc = ReadRange(range, dedupe); rc != 0) return rc;
         return 0;
@@ -377,14 +387,6 @@ public:
     std::vector<uint32_t> ids_;
 
 private:
-    struct ReadHold {
-        explicit ReadHold(TableHandle* h) : h_(h) { XSetTableProperty(h_, kTablePropertyIndexReadHold, 1); }
-        ~ReadHold() { XSetTableProperty(h_, kTablePropertyIndexReadHold, 0); }
-        ReadHold(const ReadHold&) = delete;
-        ReadHold& operator=(const ReadHold&) = delete;
-        TableHandle* h_;
-    };
-
     static bool SingleValue(const KeyRange& r) {
         return r.prefix.empty() && r.lowerKind == kBoundGreaterEqual && r.upperKind == kBoundLessEqual;
     }
@@ -603,6 +605,8 @@ private:
 int DeliverIds(const ScanRequest& request, TableHandle* h, const std::vector<uint32_t>& ids, uint32_t first,
                bool readRecords, int32_t* found) {
     IdSource source(request, h, ids, first, readRecords);
+    // The records come in batches or, for the caller's callback, id by id.
+    TableReadHold hold(h);
     const int rc = DeliverFound(request, source);
     *found = source.found();
     return rc;
@@ -652,7 +656,7 @@ int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
     if (const int rc = PrepareKeyCell(request, &key, !readRecords, &index, &records); rc != 0) return rc;
     const size_t limit = readRecords && records > 0 ? static_cast<size_t>(records) / kScanShare : SIZE_MAX;
     RangeReader reader(request, h, index, key.descriptor->valueType, key.field->keySize);
-    if (const int rc = reader.Gather(key.cell.ranges, limit); rc != 0) return rc;
+    if (const int rc = reader.Gather(key.cell.ranges, limit); rc != 0) return ScanIfIndexDropped(rc, key.field);
     return DeliverIds(request, h, reader.ids_, first, readRecords, found);
 }
 
@@ -704,7 +708,7 @@ int RunFormulaRange(const ScanRequest& request, EngineFind* narrow, int32_t* fou
     const bool readRecords = !decided || request.sortList != nullptr;
     const size_t limit = readRecords && records > 0 ? static_cast<size_t>(records) / kScanShare : SIZE_MAX;
     RangeReader reader(keys, h, index, key.descriptor->valueType, key.field->keySize);
-    if (const int rc = reader.Gather(key.cell.ranges, limit); rc != 0) return rc;
+    if (const int rc = reader.Gather(key.cell.ranges, limit); rc != 0) return ScanIfIndexDropped(rc, key.field);
     InFileOrder(&reader.ids_);
     reader.ids_.erase(std::unique(reader.ids_.begin(), reader.ids_.end()), reader.ids_.end());
     return DeliverIds(request, h, reader.ids_, decided ? IdSource::kNoTest : IdSource::kAllRequests, readRecords,
@@ -757,7 +761,7 @@ int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32
         if (!key.cell.usable) return kNoUsableRange;
         exact = exact && key.cell.exact;
         RangeReader reader(request, h, index, key.descriptor->valueType, key.field->keySize);
-        if (const int rc = reader.Gather(key.cell.ranges); rc != 0) return rc;
+        if (const int rc = reader.Gather(key.cell.ranges); rc != 0) return ScanIfIndexDropped(rc, key.field);
         for (const uint32_t id : reader.ids_) {
             if (id >= inSet.size()) inSet.resize(std::max<size_t>(id + 1, 2 * inSet.size()), false);
             inSet[id] = true;

@@ -12,16 +12,22 @@
 #include "app_state.h"
 #include "condition_modes.h"
 #include "condition_operators.h"
+#include "find_compile.h"
 #include "find_dialog_shared.h"
 #include "find_names.h"
 #include "find_programmatic.h"
 #include "find_run.h"
+#include "field_list_dialog.h"
 #include "find_services.h"
+#include "formulas.h"
 #include "list_fill.h"
+#include "message_box.h"
 #include "locale_settings.h"
 #include "names.h"
 #include "neighbour_objects.h"
 #include "neighbours.h"
+#include "option_pages.h"
+#include "byte_order.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
@@ -32,6 +38,7 @@
 #include "sql_text.h"
 #include "table_helpers.h"
 #include "view_context.h"
+#include "vlmrexpr.h"
 
 namespace asst {
 namespace {
@@ -61,6 +68,17 @@ constexpr UINT kDistinctTitle = 40025, kDistinctCaption = 40026;
 constexpr int kDistinctWords = 40152, kDuplicatesWords = 40153, kDuplicatesButFirstWords = 40154;
 // The fields whose values can be compared.
 constexpr uint32_t kValueFields = 0x750;
+constexpr UINT kFormulaTitle = 40027, kFormulaCaption = 40028;
+// The formula editor's template and where it sits in the panel (dialog units).
+constexpr UINT kFormulaEditorTemplate = 32695;
+constexpr int kFormulaEditorTop = 14;
+constexpr UINT kSortTitle = 40019, kSortCaption = 40020;
+constexpr int kSortAscendingWord = 40155, kSortDescendingWord = 40156;
+constexpr int kSortFirstKeyWords = 40157, kSortLaterKeyWords = 40158;
+// The field list's pane inside the sort panel.
+// (The direction combo 106 answers its own selection through reflection.)
+constexpr int kSortTable = 101, kSortOffered = 102, kSortChosen = 105, kSortClear = 110, kSortAdd = 111,
+              kSortRemove = 112, kSortSummaries = 135, kSortPlacement = 141;
 constexpr UINT kSqlTitle = 40012;
 constexpr UINT kSqlCaption = 40161;
 
@@ -73,6 +91,7 @@ constexpr FindKindRow kKindRows[] = {
     {40035, 40036, kFindTypeDuplicates},
     {40037, 40038, kFindTypeDistinct},
     {40039, 40040, kFindTypeRange},
+    {40047, 40048, kFindTypeFormula},
     {40041, 40042, kFindTypeSql},
     {40045, 40046, kFindTypeAllRecords},
 };
@@ -873,6 +892,202 @@ BOOL AsstFindRangePanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
     return ASqlAssPanel::OnNotify(wParam, lParam, result);
 }
 
+// ---- the order of the records found
+
+AsstFindSortPanel::AsstFindSortPanel(AFindAssistantDlg* dialog)
+    : ASqlAssPanel(kTemplateFindSortPanel, dialog, kSortTitle, kSortCaption), dialog_(dialog),
+      request_(std::make_unique<FieldListRequest>()) {
+    request_->table = dialog->MainTable() ? dialog->MainTable() : 1;
+    request_->sets = &sort_;
+    Create(kTemplateFindSortPanel, dialog);
+}
+
+AsstFindSortPanel::~AsstFindSortPanel() {
+    if (m_hWnd) DestroyWindow();
+    if (sort_) exprDelS(sort_);
+}
+
+BOOL AsstFindSortPanel::OnInitDialog() {
+    ASqlAssPanel::OnInitDialog();
+    bound_ = FldListInitDialog(m_hWnd, request_.get()) != FALSE;
+    return TRUE;
+}
+
+// The messages of the field list's own controls.
+bool AsstFindSortPanel::ForPane(UINT message, WPARAM wParam, LPARAM lParam) const {
+    if (message == WM_NOTIFY) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        return header && header->idFrom == static_cast<UINT_PTR>(kSortChosen);
+    }
+    if (message != WM_COMMAND || lParam == 0) return false;
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    switch (id) {
+    case kSortTable:
+    case kSortPlacement: return code == CBN_SELCHANGE;
+    case kSortOffered:
+    case kSortSummaries: return code == LBN_SELCHANGE || code == LBN_DBLCLK;
+    case kSortClear:
+    case kSortAdd:
+    case kSortRemove: return code == BN_CLICKED;
+    default: return false;
+    }
+}
+
+LRESULT AsstFindSortPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (bound_ && ForPane(message, wParam, lParam)) {
+        const LRESULT result = FldListDlgHandler(m_hWnd, message, wParam, lParam);
+        if (dialog_) dialog_->UpdateState();
+        return result;
+    }
+    if (bound_ && message == WM_DESTROY) {
+        FldListOnDestroy(m_hWnd);
+        bound_ = false;
+    }
+    return ASqlAssPanel::WindowProc(message, wParam, lParam);
+}
+
+const ExpressionList* AsstFindSortPanel::Sort() {
+    // The pane stores the order it shows into the request's slot.
+    if (bound_) FldListHandleMessage(m_hWnd, IDOK, nullptr, 0);
+    return sort_ && sorts::SortListKeyCount(sort_) > 0 ? sort_ : nullptr;
+}
+
+BOOL AsstFindSortPanel::IsReady() { return Sort() ? TRUE : FALSE; }
+
+std::string AsstFindSortPanel::Readable() {
+    const ExpressionList* sort = Sort();
+    std::string text;
+    for (uint32_t key = 0; sort && key < sorts::SortListKeyCount(sort); ++key) {
+        char name[256] = {};
+        schema::FldGetDisplayName(dialog_->Document(), sorts::SortListKeyField(sort, key), name, sizeof name, 0);
+        const int direction = sorts::SortListKeyDirection(sort, key) ? kSortAscendingWord : kSortDescendingWord;
+        text += AsstFormatText(LoadText(key == 0 ? kSortFirstKeyWords : kSortLaterKeyWords),
+                               {LoadText(direction), name});
+    }
+    return text;
+}
+
+void AsstFindSortPanel::ApplySort(const ExpressionList* sort) {
+    if (sort_) exprDelS(sort_);
+    sort_ = sort ? sorts::SortListCopy(sort) : nullptr;
+    if (bound_) FldListShowChosen(m_hWnd, kSortChosen, kSortSummaries, request_.get());
+}
+
+// ---- the formula
+
+// The formula editor inside the formula panel: its own OK and Cancel are
+// the assistant's, and each change of the formula tells the panel.
+class FindFormulaPage : public FormulaPage {
+public:
+    FindFormulaPage(AsstFindFormulaPanel* panel, FormulaBlock* block)
+        : FormulaPage(kFormulaEditorTemplate, panel, block), panel_(panel) {}
+
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        const int id = LOWORD(wParam), code = HIWORD(wParam);
+        if (id == IDOK || id == IDCANCEL) {
+            if (CWnd* frame = panel_->m_pFrame) ::SendMessageA(frame->m_hWnd, WM_COMMAND, id, 0);
+            return TRUE;
+        }
+        const BOOL handled = FormulaPage::OnCommand(wParam, lParam);
+        if ((id == kFormulaText && code == EN_CHANGE) || code == LBN_DBLCLK) panel_->Changed();
+        return handled;
+    }
+
+private:
+    AsstFindFormulaPanel* panel_;
+};
+
+AsstFindFormulaPanel::AsstFindFormulaPanel(AFindAssistantDlg* dialog)
+    : ASqlAssPanel(kTemplateFindFormulaPanel, dialog, kFormulaTitle, kFormulaCaption), dialog_(dialog),
+      doc_(dialog->Document()) {
+    Create(kTemplateFindFormulaPanel, dialog);
+}
+
+AsstFindFormulaPanel::~AsstFindFormulaPanel() {
+    if (page_) {
+        if (page_->m_hWnd) page_->DestroyWindow();
+        delete page_;
+    }
+    if (m_hWnd) DestroyWindow();
+    if (formula_) schema::FormulaFree(formula_);
+}
+
+BOOL AsstFindFormulaPanel::OnInitDialog() {
+    ASqlAssPanel::OnInitDialog();
+    block_ = std::make_unique<FormulaBlock>();
+    block_->document = &doc_;
+    block_->formula = &formula_;
+    block_->standAlone = 1;
+    page_ = new FindFormulaPage(this, block_.get());
+    if (!page_->CreatePage(this)) return TRUE;
+    RECT at{0, kFormulaEditorTop, 0, 0};
+    ::MapDialogRect(m_hWnd, &at);
+    ::SetWindowPos(page_->m_hWnd, nullptr, 0, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    for (int id : {IDOK, IDCANCEL}) ::ShowWindow(::GetDlgItem(page_->m_hWnd, id), SW_HIDE);
+    // The editor's field list starts on the main table.
+    HWND tables = ::GetDlgItem(page_->m_hWnd, 270);
+    if (ListChooseTable(tables, dialog_->MainTable()))
+        ::SendMessageA(page_->m_hWnd, WM_COMMAND, MAKEWPARAM(270, CBN_SELCHANGE), reinterpret_cast<LPARAM>(tables));
+    ::ShowWindow(page_->m_hWnd, SW_SHOW);
+    return TRUE;
+}
+
+std::string AsstFindFormulaPanel::Text() const {
+    return page_ && page_->m_hWnd ? WindowText(::GetDlgItem(page_->m_hWnd, kFormulaText)) : std::string();
+}
+
+void AsstFindFormulaPanel::SetText(const std::string& text) {
+    if (!page_ || !page_->m_hWnd) return;
+    HWND edit = ::GetDlgItem(page_->m_hWnd, kFormulaText);
+    ::SetWindowTextA(edit, text.c_str());
+    ::SendMessageA(page_->m_hWnd, WM_COMMAND, MAKEWPARAM(kFormulaText, EN_CHANGE), reinterpret_cast<LPARAM>(edit));
+}
+
+void AsstFindFormulaPanel::Changed() {
+    if (dialog_) dialog_->UpdateState();
+}
+
+BOOL AsstFindFormulaPanel::IsReady() {
+    const std::string text = Text();
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return FALSE;
+    uint8_t* compiled = nullptr;
+    const int status = schema::FormulaCompile(text.c_str(), doc_, dialog_->MainTable(), 0, &compiled);
+    if (compiled) schema::FormulaFree(compiled);
+    return status == 0 && compiled ? TRUE : FALSE;
+}
+
+void* AsstFindFormulaPanel::GetPanelData(int mode) {
+    if (mode != 2) return nullptr;
+    uint8_t* compiled = nullptr;
+    if (schema::FormulaCompile(Text().c_str(), doc_, dialog_->MainTable(), 0, &compiled) != 0 || !compiled) {
+        if (compiled) schema::FormulaFree(compiled);
+        return nullptr;
+    }
+    // The item's block: the code's length, its result type and size, the code.
+    const uint16_t length = bytes::Get16(compiled + kFormulaCodeLengthAt);
+    auto item = std::make_unique<AsstFormulaItem>(kItemFormula);
+    item->block.resize(6u + length);
+    bytes::Put16(item->block.data(), length);
+    bytes::Put16(item->block.data() + 2, static_cast<uint16_t>(bytes::Get32(compiled + kFormulaResultTypeAt)));
+    bytes::Put16(item->block.data() + 4, static_cast<uint16_t>(bytes::Get32(compiled + kFormulaResultSizeAt)));
+    std::memcpy(item->block.data() + 6, FormulaCode(compiled), length);
+    schema::FormulaFree(compiled);
+    return item.release();
+}
+
+void AsstFindFormulaPanel::LoadItem(AsstQueryItem* item) {
+    if (!item || item->GetKind() != kItemFormula) return;
+    const auto& block = static_cast<const AsstFormulaItem*>(item)->block;
+    if (block.size() < 6 || bytes::Get16(block.data()) + 6u > block.size()) return;
+    std::vector<char> text(4096, '\0');
+    uint32_t room = static_cast<uint32_t>(text.size() - 1);
+    if (schema::FldFormulaText(block.data() + 6, doc_, dialog_->MainTable(), 0, &room, text.data()) != 0) {
+        app::FatalMessageBox(3);
+        return;
+    }
+    SetText(text.data());
+}
+
 // ---- the SQL statement
 
 AsstFindSqlPanel::AsstFindSqlPanel(AFindAssistantDlg* dialog)
@@ -992,6 +1207,8 @@ AFindAssistantDlg::~AFindAssistantDlg() {
     delete rangePanel_;
     delete duplicatesPanel_;
     delete distinctPanel_;
+    delete formulaPanel_;
+    delete sortPanel_;
     delete typePanel_;
     if (g_running == this) g_running = nullptr;
 }
@@ -1037,6 +1254,7 @@ void AFindAssistantDlg::SetFindType(int type) {
     if (type == kFindTypeConditions || type == kFindTypeSql) {
         if (conditions_.empty()) conditions_.push_back(NewCondition(1));
         for (AsstFindConditionPanel* panel : conditions_) AddPanel(panel);
+        AddSortPanel();
         if (type == kFindTypeSql) {
             if (!sqlPanel_) sqlPanel_ = new AsstFindSqlPanel(this);
             AddPanel(sqlPanel_);
@@ -1048,6 +1266,13 @@ void AFindAssistantDlg::SetFindType(int type) {
         if (type == kFindTypeDuplicates && !duplicatesPanel_) duplicatesPanel_ = new AsstFindFieldPanel(this, true);
         if (type == kFindTypeDistinct && !distinctPanel_) distinctPanel_ = new AsstFindFieldPanel(this, false);
         AddPanel(type == kFindTypeRange ? static_cast<ASqlAssPanel*>(rangePanel_) : FieldPanel());
+        AddSortPanel();
+        if (!namePanel_) namePanel_ = new AsstFindNamePanel(this);
+        AddPanel(namePanel_);
+    } else if (type == kFindTypeFormula) {
+        if (!formulaPanel_) formulaPanel_ = new AsstFindFormulaPanel(this);
+        AddPanel(formulaPanel_);
+        AddSortPanel();
         if (!namePanel_) namePanel_ = new AsstFindNamePanel(this);
         AddPanel(namePanel_);
     }
@@ -1071,6 +1296,8 @@ void AFindAssistantDlg::UpdateState() {
         ok = rangePanel_ && rangePanel_->IsReady();
     else if (type_ == kFindTypeDuplicates || type_ == kFindTypeDistinct)
         ok = FieldPanel() && FieldPanel()->IsReady();
+    else if (type_ == kFindTypeFormula)
+        ok = formulaPanel_ && formulaPanel_->IsReady();
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), ok ? TRUE : FALSE);
     ASqlAssPanel* current = GetPanel(GetCurrentIndex());
     bool onCondition = false;
@@ -1096,15 +1323,24 @@ std::string AFindAssistantDlg::GeneratedSqlText() const {
 }
 
 std::string AFindAssistantDlg::Description() const {
-    if (type_ == kFindTypeRange) return rangePanel_ ? rangePanel_->Readable() : std::string();
-    if (FieldPanel()) return FieldPanel()->Readable();
     std::string text;
-    for (AsstFindConditionPanel* panel : conditions_) {
-        const std::string line = panel->Readable();
-        if (line.empty()) continue;
-        if (!text.empty()) text += "\r\n";
-        text += line;
+    if (type_ == kFindTypeRange) {
+        if (rangePanel_) text = rangePanel_->Readable();
+    } else if (FieldPanel()) {
+        text = FieldPanel()->Readable();
+    } else if (type_ == kFindTypeFormula) {
+        if (formulaPanel_) text = formulaPanel_->Text();
+    } else {
+        for (AsstFindConditionPanel* panel : conditions_) {
+            const std::string line = panel->Readable();
+            if (line.empty()) continue;
+            if (!text.empty()) text += "\r\n";
+            text += line;
+        }
     }
+    // The order follows the conditions on a line of its own.
+    const std::string order = sortPanel_ && IndexOfPanel(sortPanel_) >= 0 ? sortPanel_->Readable() : std::string();
+    if (!order.empty()) text += (text.empty() ? "" : "\r\n") + order;
     return text;
 }
 
@@ -1198,7 +1434,26 @@ void AFindAssistantDlg::DeleteKindPanels() {
     DeleteSqlPanel();
     DeleteRangePanel();
     DeleteFieldPanels();
+    DeleteFormulaPanel();
+    DeleteSortPanel();
     DeleteNamePanel();
+}
+
+void AFindAssistantDlg::DeleteSortPanel() {
+    TakeOut(sortPanel_);
+    delete sortPanel_;
+    sortPanel_ = nullptr;
+}
+
+void AFindAssistantDlg::AddSortPanel() {
+    if (!sortPanel_) sortPanel_ = new AsstFindSortPanel(this);
+    AddPanel(sortPanel_);
+}
+
+void AFindAssistantDlg::DeleteFormulaPanel() {
+    TakeOut(formulaPanel_);
+    delete formulaPanel_;
+    formulaPanel_ = nullptr;
 }
 
 void AFindAssistantDlg::DeleteRangePanel() {
@@ -1239,6 +1494,7 @@ bool AFindAssistantDlg::LoadFind(const std::string& name) {
                           : item->GetKind() == kItemRanking         ? kFindTypeRange
                           : item->GetKind() == kItemFieldSetOption ? kFindTypeDuplicates
                           : item->GetKind() == kItemFieldSet       ? kFindTypeDistinct
+                          : item->GetKind() == kItemFormula        ? kFindTypeFormula
                                                                     : -1;
     if (valueKind >= 0) {
         DeleteKindPanels();
@@ -1246,8 +1502,10 @@ bool AFindAssistantDlg::LoadFind(const std::string& name) {
         typePanel_->ShowType(valueKind);
         SetFindType(valueKind);
         if (valueKind == kFindTypeRange) rangePanel_->LoadItem(const_cast<AsstQueryItem*>(item));
+        else if (valueKind == kFindTypeFormula) formulaPanel_->LoadItem(const_cast<AsstQueryItem*>(item));
         else FieldPanel()->LoadItem(const_cast<AsstQueryItem*>(item));
         namePanel_->SetName(name);
+        if (sortPanel_) sortPanel_->ApplySort(f->sort);
         UpdateState();
         return true;
     }
@@ -1269,6 +1527,7 @@ bool AFindAssistantDlg::LoadFind(const std::string& name) {
     if (sql && !static_cast<const AsstSqlFindItem*>(item)->text.empty())
         sqlPanel_->SetText(static_cast<const AsstSqlFindItem*>(item)->text, true);
     namePanel_->SetName(name);
+    if (sortPanel_) sortPanel_->ApplySort(f->sort);
     UpdateState();
     return true;
 }
@@ -1365,6 +1624,21 @@ bool AFindAssistantDlg::BuildFieldValues(finds::FindRecord* slot, const std::str
     return true;
 }
 
+bool AFindAssistantDlg::BuildFormula(finds::FindRecord* slot, const std::string& name) {
+    if (!formulaPanel_) return false;
+    EngineFind* find = nullptr;
+    if (finds::FindCompileFormula(doc_, formulaPanel_->Text().c_str(), mainTable_, &find) != 0 || !find) {
+        finds::Services().ShowMessage(kMsgNotAFind, kIconStop, nullptr);
+        return false;
+    }
+    slot->kind = kKindAssistant;
+    slot->sortTable = mainTable_;
+    slot->engineFind = find;
+    finds::FindCopyName(slot->name, name.c_str());
+    slot->assistantItem = static_cast<AsstQueryItem*>(formulaPanel_->GetPanelData(2));
+    return true;
+}
+
 void AFindAssistantDlg::BuildAndRun() {
     finds::FindServices& services = finds::Services();
     const std::string name = namePanel_ ? namePanel_->Name() : std::string();
@@ -1407,10 +1681,22 @@ void AFindAssistantDlg::BuildAndRun() {
         built = BuildRange(finds::FindAt(doc_, slot), name);
     } else if (type_ == kFindTypeDuplicates || type_ == kFindTypeDistinct) {
         built = BuildFieldValues(finds::FindAt(doc_, slot), name);
+    } else if (type_ == kFindTypeFormula) {
+        built = BuildFormula(finds::FindAt(doc_, slot), name);
     } else if (type_ == kFindTypeAllRecords) {
         host_.RunFind(finds::kNoFind);
         run = false;
     }
+    // The order chosen goes into the find; without one a find keeps what
+    // its build gave it.
+    if (built && type_ != kFindTypeAllRecords && sortPanel_)
+        if (const ExpressionList* order = sortPanel_->Sort())
+            if (finds::FindRecord* r = finds::FindAt(doc_, slot)) {
+                ExpressionList* copy = sorts::SortListCopy(order);
+                if (r->sort) exprDelS(r->sort);
+                r->sort = copy;
+                built = copy != nullptr;
+            }
     // A find over field values that replaces another works on what that
     // find found: it keeps its conditions.
     const bool overValues = type_ == kFindTypeRange || type_ == kFindTypeDuplicates || type_ == kFindTypeDistinct;

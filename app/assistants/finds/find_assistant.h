@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "platform/win_types.h"
 
 class AsstQueryItem;
+struct ExpressionList;
+struct FieldListRequest;
+struct FormulaBlock;
 struct AsstPanelCondition;
 
 namespace asst {
@@ -24,9 +28,11 @@ inline constexpr int kTemplateFindAssistant = 31008;
 inline constexpr int kTemplateFindType = 31009;
 inline constexpr int kTemplateFirstCondition = 31010;
 inline constexpr int kTemplateFurtherCondition = 31011;
+inline constexpr int kTemplateFindSortPanel = 31012;
 inline constexpr int kTemplateFindNamePanel = 31013;
 inline constexpr int kTemplateFindDuplicatesPanel = 31014;
 inline constexpr int kTemplateFindDistinctPanel = 31015;
+inline constexpr int kTemplateFindFormulaPanel = 31016;
 inline constexpr int kTemplateFindRangePanel = 31017;
 inline constexpr int kTemplateFindSqlPanel = 31019;
 
@@ -70,6 +76,8 @@ inline constexpr int kRangeSpin = 549;
 inline constexpr int kRangePercent = 551;
 inline constexpr int kRangeTable = 506;
 inline constexpr int kRangeField = 1000;
+// The formula panel: the formula editor's edit.
+inline constexpr int kFormulaText = 274;
 // The frame's own buttons.
 inline constexpr int kFindRegenerate = 558;
 inline constexpr int kFindRemoveCondition = 559;
@@ -80,6 +88,7 @@ inline constexpr int kFindTypeDuplicates = 1;
 inline constexpr int kFindTypeDistinct = 2;
 inline constexpr int kFindTypeRange = 3;
 inline constexpr int kFindTypeAllRecords = 5;
+inline constexpr int kFindTypeFormula = 98;
 inline constexpr int kFindTypeSql = 99;
 
 // The kind word of a find the assistant made.
@@ -312,6 +321,68 @@ private:
     AFindAssistantDlg* dialog_;
 };
 
+// The order of the records found: the field list's pane over the
+// document's tables, its chosen fields becoming the find's sort.
+class AsstFindSortPanel : public ASqlAssPanel {
+public:
+    explicit AsstFindSortPanel(AFindAssistantDlg* dialog);
+    ~AsstFindSortPanel() override;
+
+    // At least one field in the order.
+    BOOL IsReady() override;
+    // The order as chosen now (owned by the panel), null without fields.
+    const ExpressionList* Sort();
+    // The order in words; empty without fields.
+    std::string Readable();
+    // Shows a stored find's sort in the order.
+    void ApplySort(const ExpressionList* sort);
+
+protected:
+    BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool ForPane(UINT message, WPARAM wParam, LPARAM lParam) const;
+
+    AFindAssistantDlg* dialog_;
+    ExpressionList* sort_ = nullptr;
+    std::unique_ptr<FieldListRequest> request_;
+    bool bound_ = false;
+};
+
+class FindFormulaPage;
+
+// The records for which a formula over the main table's fields is true,
+// typed in the formula editor (its lists insert names, operators and
+// functions at the caret).
+class AsstFindFormulaPanel : public ASqlAssPanel {
+public:
+    explicit AsstFindFormulaPanel(AFindAssistantDlg* dialog);
+    ~AsstFindFormulaPanel() override;
+
+    // The formula compiles for the main table.
+    BOOL IsReady() override;
+    // Mode 2: a new kind-4 item holding the compiled formula.
+    void* GetPanelData(int mode) override;
+    // A kind-4 item: its formula's text in the edit.
+    void LoadItem(AsstQueryItem* item) override;
+
+    std::string Text() const;
+    // The formula as the user types it.
+    void SetText(const std::string& text);
+    void Changed();
+
+protected:
+    BOOL OnInitDialog() override;
+
+private:
+    AFindAssistantDlg* dialog_;
+    DocumentRecord* doc_ = nullptr;
+    uint8_t* formula_ = nullptr;  // the editor's slot; stays empty here
+    std::unique_ptr<FormulaBlock> block_;
+    FindFormulaPage* page_ = nullptr;
+};
+
 // What the assistant needs of the view: the run of a find and the view
 // made ready for browsing again.
 class FindAssistantHost {
@@ -372,6 +443,8 @@ public:
     AsstFindNamePanel* NamePanel() const { return namePanel_; }
     AsstFindSqlPanel* SqlPanel() const { return sqlPanel_; }
     AsstFindRangePanel* RangePanel() const { return rangePanel_; }
+    AsstFindFormulaPanel* FormulaPanel() const { return formulaPanel_; }
+    AsstFindSortPanel* SortPanel() const { return sortPanel_; }
     AsstFindFieldPanel* FieldPanel() const;
 
 protected:
@@ -387,6 +460,10 @@ private:
     void DeleteSqlPanel();
     void DeleteRangePanel();
     void DeleteFieldPanels();
+    void DeleteFormulaPanel();
+    void DeleteSortPanel();
+    // The sort panel (made on first use) into the frame.
+    void AddSortPanel();
     // Empties the frame but the kind panel and deletes every other panel.
     void DeleteKindPanels();
     // The SQL kind with a statement typed by hand.
@@ -401,6 +478,8 @@ private:
     bool BuildRange(finds::FindRecord* slot, const std::string& name);
     // The slot's records compared on the field panel's fields.
     bool BuildFieldValues(finds::FindRecord* slot, const std::string& name);
+    // The slot's find from the formula panel's formula.
+    bool BuildFormula(finds::FindRecord* slot, const std::string& name);
 
     FindAssistantStart start_;
     FindAssistantHost& host_;
@@ -415,6 +494,8 @@ private:
     AsstFindRangePanel* rangePanel_ = nullptr;
     AsstFindFieldPanel* duplicatesPanel_ = nullptr;
     AsstFindFieldPanel* distinctPanel_ = nullptr;
+    AsstFindFormulaPanel* formulaPanel_ = nullptr;
+    AsstFindSortPanel* sortPanel_ = nullptr;
     bool busy_ = false;
 };
 

@@ -74,6 +74,13 @@ public:
         for (; ids && n < max && n < static_cast<int>(m_fields.size()); ++n) ids[n] = m_fields[static_cast<size_t>(n)].field;
         return n;
     }
+    // Each break field's grouping, parallel to GetFieldIds.
+    int GetFieldValues(int32_t* values, int max) const override {
+        int n = 0;
+        for (; values && n < max && n < static_cast<int>(m_fields.size()); ++n)
+            values[n] = m_fields[static_cast<size_t>(n)].grouping;
+        return n;
+    }
     int SecondBandStyle() const { return m_secondBandStyle; }
     int Value() const { return m_value; }
 

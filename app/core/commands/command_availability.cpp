@@ -241,7 +241,7 @@ int DesignViewRecord(uint32_t id, const CommandContext& c, bool* listed) {
         return ViewInDesign(c) && !c.Blocked() && c.layout && !GridKind(c) && !FormLetter(c);
     case 4253: case 4443:
         return c.view && !c.Preview() && GridKind(c) && c.DesignWritable() &&
-               q.LayoutQueryFirstObject(c.layout, id) != 0;
+               (q.LayoutQueryFirstObject(c.layout, id) != 0 || (id == 4443 && q.GridQueryCommand(id) != 0));
     case 4256: case 4419: case 4420:
         if (!c.view) return 0;
         if (c.Design() && !(c.Worksheet() || (c.Crosstab() && !c.CrosstabGridOption()))) return 0;
@@ -335,7 +335,7 @@ int RecordsFindsFields(uint32_t id, const CommandContext& c, bool* listed) {
         return !q.ViewShowsAllRecords(0) && !c.Find() && !c.Preview() && c.DesignWritable();
     case 4439: case 4440: case 4441: case 4442:
         return c.view && !c.Preview() && !c.Find() && c.Kind(0x0800) && c.DesignWritable() &&
-               q.LayoutQueryFirstObject(c.layout, id) != 0;
+               (q.LayoutQueryFirstObject(c.layout, id) != 0 || (id == 4441 && q.GridQueryCommand(id) != 0));
     case 4444: return ViewWithRecords(c) && c.Worksheet();
     case 4446: return q.FoundSetFindKind(c.instance, &compiled) == 1;
     case 4252: case 4415: {

@@ -36,7 +36,8 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4503, 4504},   // new views
     {4507, 4508},   // parts
     {4513, 4513},   // new view
-    {4520, 4522},   // new views
+    {4520, 4520},   // new views
+    {4522, 4522},
     {4524, 4526},   // new view, chart editing
     {4607, 4608},   // property panel, page number
     {4610, 4610},   // insert field names

@@ -5,6 +5,7 @@
 #include "assistant_services.h"
 #include "envelope_dialog.h"
 #include "label_dialog.h"
+#include "crosstab_dialog.h"
 #include "report_dialog.h"
 #include "program_run.h"
 #include "named_find_dialog.h"
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
     asst::AsstInstallViewAssistants();
     asst::AsstRegisterReportAssistant();
     asst::AsstRegisterMailAssistant();
+    asst::AsstRegisterCrosstabAssistant();
     asst::AsstRegisterEnvelopeAssistant();
     // Import and Export steps and commands move records between tables.
     transfer::InstallTransfer();

@@ -109,6 +109,9 @@ private:
 // (26499 of this type holds the report layouts of imported host forms, in
 // records of their own.)
 inline constexpr int kReportTemplatesId = 26489, kReportTemplatesType = 864;
+// The crosstab assistant's layouts, in the records above without further
+// words; 26495 of this type holds the crosstabs of imported host forms.
+inline constexpr int kCrosstabTemplatesId = 26488, kCrosstabTemplatesType = 866;
 class AReportAssistantRes : public AAssistantRes {
 public:
     AReportAssistantRes() : AAssistantRes(kReportTemplatesId, kReportTemplatesType, 52) {}

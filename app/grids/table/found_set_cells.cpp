@@ -17,9 +17,11 @@
 #include "message_box.h"
 #include "neighbour_objects.h"
 #include "neighbours.h"
+#include "record_moves.h"
 #include "rows.h"
 #include "sort_list.h"
 #include "sort_view.h"
+#include "stop_dialog.h"
 #include "table_helpers.h"
 #include "view_helpers.h"
 #include "view_context.h"
@@ -156,6 +158,27 @@ void FoundSetCells::CancelRecordChanges(const grid::GridRow& record) {
 bool FoundSetCells::ConfirmDeleteRecords() {
     constexpr int kMsgDeleteRecords = 32913;
     return app::ShowMessageId(kMsgDeleteRecords, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {}) == IDYES;
+}
+
+int32_t FoundSetCells::AskRecordNumber() {
+    int32_t count = -1;
+    app::ViewGetFoundCount(&count, false);
+    return static_cast<int32_t>(DlgNumberEntry(count, kNumberEntryRecord));
+}
+
+bool FoundSetCells::ConfirmDeleteFoundSet() {
+    constexpr int kMsgDeleteFoundSet = 32914;
+    return app::ShowMessageId(kMsgDeleteFoundSet, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2, {}) == IDYES;
+}
+
+bool FoundSetCells::DeleteFoundSet() {
+    const int deleted = browse::RecDeleteAllFound();
+    source_->Forget();
+    app::ViewRefreshRecordCounts(false);
+    // The number the status bar showed went with its record; the grid gives
+    // one again when a row left becomes current.
+    if (deleted == 1) browse::ViewSetPendingRecord(-1);
+    return deleted == 1;
 }
 
 bool FoundSetCells::DeleteRecord(const grid::GridRow& record, bool silent) {

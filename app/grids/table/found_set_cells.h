@@ -38,6 +38,9 @@ public:
     bool StartNewRecord(grid::GridRow* record, const grid::GridRow* from) override;
     void DropNewRecord() override;
     void CancelRecordChanges(const grid::GridRow& record) override;
+    int32_t AskRecordNumber() override;
+    bool ConfirmDeleteFoundSet() override;
+    bool DeleteFoundSet() override;
     bool ConfirmDeleteRecords() override;
     bool DeleteRecord(const grid::GridRow& record, bool silent) override;
     bool SortRecords(const std::vector<uint32_t>& fields, bool descending) override;

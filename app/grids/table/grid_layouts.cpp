@@ -1,5 +1,6 @@
-// The design-object service that builds a worksheet layout from fields: the
-// worksheet of the fields as a stored table object over the layout's page.
+// The design-object service that builds worksheet and crosstab layouts: the
+// grid (a worksheet of the fields, or the crosstab given) as a stored table
+// object over the layout's page.
 #include "grid_layouts.h"
 
 #include <algorithm>
@@ -33,6 +34,21 @@ int32_t FieldColumnWidth(uint32_t fieldId) {
     return static_cast<int32_t>(std::max<size_t>(chars, 4)) * kCharTwips;
 }
 
+// The layout's table object over its printable area, taking `made`.
+bool PlaceTableObject(HGLOBAL handle, views::LayoutRecord* layout, std::unique_ptr<grid::GridSpec> made) {
+    views::CurrentLayout current(handle, layout);
+    views::ObjSlot table;
+    views::ObjInitSlot(&table);
+    views::ObjGetProc(views::kObjTable, &table);
+    if (views::ObjSend(&table, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(made.get())) != 1) return false;
+    made.release();
+    table.rect = layout->printable;
+    const bool built = views::ObjCreateFromTemplate(layout, &table, views::kCreateUnregistered,
+                                                    views::PartRef{views::kPartPanel, layout->root}) != 0;
+    if (!built) views::ObjSend(&table, views::OM_DESTROY);
+    return built;
+}
+
 bool BuildWorksheet(HGLOBAL handle, uint16_t kind, const views::ViewDefinition* definition) {
     auto* layout = handle ? static_cast<views::LayoutRecord*>(GlobalLock(handle)) : nullptr;
     if (!layout) return false;
@@ -44,19 +60,19 @@ bool BuildWorksheet(HGLOBAL handle, uint16_t kind, const views::ViewDefinition* 
     MeasuredDocument() = nullptr;
     bool built = false;
     if (made && made->first && made->first->Count() != 0) {
-        views::CurrentLayout current(handle, layout);
-        views::ObjSlot table;
-        views::ObjInitSlot(&table);
-        views::ObjGetProc(views::kObjTable, &table);
-        if (views::ObjSend(&table, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(made.get())) == 1) {
-            made.release();
-            table.rect = layout->printable;
-            built = views::ObjCreateFromTemplate(layout, &table, views::kCreateUnregistered,
-                                                 views::PartRef{views::kPartPanel, layout->root}) != 0;
-            if (!built) views::ObjSend(&table, views::OM_DESTROY);
-        }
+        built = PlaceTableObject(handle, layout, std::move(made));
         layout->kind = kind;
     }
+    GlobalUnlock(handle);
+    return built;
+}
+
+bool BuildCrosstab(HGLOBAL handle, uint16_t kind, const views::ViewDefinition* definition) {
+    if (!definition || !definition->crosstab || !definition->crosstab->IsCrosstab()) return false;
+    auto* layout = handle ? static_cast<views::LayoutRecord*>(GlobalLock(handle)) : nullptr;
+    if (!layout) return false;
+    const bool built = PlaceTableObject(handle, layout, grid::GridSpec::Copy(*definition->crosstab));
+    layout->kind = kind;
     GlobalUnlock(handle);
     return built;
 }
@@ -66,10 +82,14 @@ bool BuildWorksheet(HGLOBAL handle, uint16_t kind, const views::ViewDefinition* 
 class GridLayoutBuilder : public app::ForwardingObjectsServices {
 public:
     bool LayoutBuildGrid(HGLOBAL layout, uint16_t kind, uint16_t flags, const void* definition) override {
-        // Crosstabs are built from their own definition elsewhere.
-        if ((kind & views::kKindCrosstabBit) || !(kind & views::kKindGrid))
-            return next->LayoutBuildGrid(layout, kind, flags, definition);
-        return BuildWorksheet(layout, kind, static_cast<const views::ViewDefinition*>(definition));
+        if (!(kind & views::kKindGrid)) return next->LayoutBuildGrid(layout, kind, flags, definition);
+        const auto* fields = static_cast<const views::ViewDefinition*>(definition);
+        // A crosstab comes with its grid; without one it is left to the
+        // services installed before.
+        if (kind & views::kKindCrosstabBit)
+            return fields && fields->crosstab ? BuildCrosstab(layout, kind, fields)
+                                              : next->LayoutBuildGrid(layout, kind, flags, definition);
+        return BuildWorksheet(layout, kind, fields);
     }
 };
 

@@ -1,5 +1,5 @@
-// Worksheet layouts built from fields: a stored table object over the page
-// showing a worksheet of the fields.
+// Worksheet and crosstab layouts: a stored table object over the page
+// showing a worksheet of the fields or the crosstab's grid.
 #pragma once
 
 namespace gridtable {

@@ -225,6 +225,11 @@ public:
             return it->second->view->CanDeleteRecords() ? 1 : 0;
         if (command == static_cast<UINT>(gridview::kCommandDuplicateRecord))
             return it->second->view->CanDuplicateRecord() ? 1 : 0;
+        if (command == static_cast<UINT>(gridview::kCommandSelectColumns))
+            return it->second->view->CanSelectAllColumns() ? 1 : 0;
+        // One heading is picked from a selection of columns alone.
+        if (command == static_cast<UINT>(gridview::kCommandSelectOneHeading))
+            return !it->second->view->IsCrosstab() && (it->second->view->SelectionState() & 0x03) == 0x01 ? 1 : 0;
         return 0;
     }
     int GridEndCellEdit(HWND pane, int cancel) override {

@@ -451,4 +451,47 @@ void GridView::SelectAll() {
     for (int i = 0; i < 4; ++i) Body(kBodyTopLeft + i)->InvalidateOwnRect(0, FALSE);
 }
 
+namespace {
+
+// The axis of columns: the one that is not the records.
+grid::GridPart* ListAxis(const GridView& view) {
+    grid::GridPart* columns = view.ColumnAxis();
+    grid::GridPart* rows = view.RowAxis();
+    if (columns && columns->TypeCode() == grid::kCodeRecordPart) return rows;
+    return columns;
+}
+
+}  // namespace
+
+bool GridView::CanSelectAllColumns() const {
+    grid::GridPart* axis = ListAxis(*this);
+    return !IsCrosstab() && axis && axis->First() && !axis->First()->AtEnd();
+}
+
+bool GridView::SelectAllColumns() {
+    grid::GridPart* axis = ListAxis(*this);
+    if (!CanSelectAllColumns()) return false;
+    const Position from = axis->First()->Clone();
+    grid::VPos* last = axis->Last();
+    const Position to = last ? last->Clone() : nullptr;
+    GridHeaderPane* header = GridFindPane(this, axis);
+    if (!to || !header || !header->SelectItems(*from, *to)) return false;
+    InvalidateRect(HostWindow(), nullptr, FALSE);
+    if (app::TraceEnabled()) app::Trace("grid columns all selected");
+    return true;
+}
+
+bool GridView::SelectOneHeading() {
+    for (grid::GridPart* axis : {ColumnAxis(), RowAxis()}) {
+        if (!axis || axis->TypeCode() == grid::kCodeRecordPart || axis->selection.Empty() || !axis->selection.start)
+            continue;
+        const Position start = axis->selection.start->Clone();
+        GridHeaderPane* header = GridFindPane(this, axis);
+        if (!header || !header->SelectOne(*start)) return false;
+        InvalidateRect(HostWindow(), nullptr, FALSE);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace gridview

@@ -380,6 +380,35 @@ int GridView::Input(PaneMessage& message) {
             DeleteRecords(false, false);
             return 1;
         }
+        if (const int command = LOWORD(message.wParam);
+            command == kCommandSelectColumns || command == kCommandSelectAllColumns || command == kCommandSelectOneHeading) {
+            if (IsCrosstab()) return 0;
+            if (command == kCommandSelectOneHeading) SelectOneHeading();
+            else SelectAllColumns();
+            return 1;
+        }
+        if (LOWORD(message.wParam) == kCommandDeleteFoundSet) {
+            if (IsCrosstab()) return 0;
+            DeleteAllRecords(false);
+            return 1;
+        }
+        if (LOWORD(message.wParam) == kCommandGoToRecord) {
+            if (IsCrosstab()) return 0;
+            if (const int32_t number = cells_ ? cells_->AskRecordNumber() : 0; number > 0) GoToRecord(number);
+            return 1;
+        }
+        if (const int command = LOWORD(message.wParam);
+            (command == kCommandCut || command == kCommandCopy || command == kCommandClear) && !IsCrosstab()) {
+            // An open editor works on its own text.
+            if (editor_ && cellEditor) {
+                const UINT edit = command == kCommandCut ? WM_CUT : command == kCommandCopy ? WM_COPY : WM_CLEAR;
+                SendMessageA(cellEditor, edit, 0, 0);
+                return 1;
+            }
+            if (command != kCommandClear && !CopySelection()) return 1;
+            if (command != kCommandCopy) ClearSelectedCells();
+            return 1;
+        }
         if (LOWORD(message.wParam) == kCommandPaste && !IsCrosstab()) {
             // An open editor takes the clipboard's text itself.
             if (editor_ && cellEditor) SendMessageA(cellEditor, WM_PASTE, 0, 0);

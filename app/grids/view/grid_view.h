@@ -54,6 +54,11 @@ inline constexpr int kCommandDuplicateRecord = 4416;
 inline constexpr int kCommandNewRecordScript = 4421;
 inline constexpr int kCommandDeleteRecord = 4406;
 inline constexpr int kCommandDeleteRecordScript = 4422;
+inline constexpr int kCommandGoToRecord = 4413;
+inline constexpr int kCommandSelectColumns = 4441;
+inline constexpr int kCommandSelectOneHeading = 4443;
+inline constexpr int kCommandSelectAllColumns = 4444;
+inline constexpr int kCommandDeleteFoundSet = 4417;
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,
@@ -141,6 +146,13 @@ public:
     // Sorts the records on the fields (descending with `descending`); no
     // fields: the sort dialog asks how. False when nothing was sorted.
     virtual bool SortRecords(const std::vector<uint32_t>& /*fields*/, bool /*descending*/) { return false; }
+    // The number of the record the user asks to go to, the found count
+    // proposed; 0 when cancelled.
+    virtual int32_t AskRecordNumber() { return 0; }
+    // Asks before every record of the found set is deleted; false for No.
+    virtual bool ConfirmDeleteFoundSet() { return false; }
+    // Deletes every record of the found set; false when none was deleted.
+    virtual bool DeleteFoundSet() { return false; }
 };
 
 // A clipboard text read as a table: rows of cells, split at line breaks
@@ -149,6 +161,7 @@ using TextTable = std::vector<std::vector<std::string>>;
 TextTable ParseTextTable(std::string_view text);
 
 // The paste command and the messages and texts of a refused paste.
+inline constexpr int kCommandCut = 4202, kCommandCopy = 4203, kCommandClear = 4211;
 inline constexpr int kCommandPaste = 4204;
 inline constexpr int kMessagePasteLocked = 33595;     // a field cannot be changed
 inline constexpr int kMessagePasteTooWide = 33596;    // more columns than the worksheet has left
@@ -318,6 +331,11 @@ public:
     // record was not left, or when the header's axis is not the grid's
     // columns.
     bool AskColumnFormula(const grid::VPos* position, bool selectFirst);
+    // The entries from `start` to `end` (either order) across the whole
+    // other axis become the selection of the body and of this axis.
+    bool SelectItems(const grid::VPos& start, const grid::VPos& end);
+    // `item` becomes the only selected entry; false on an axis of records.
+    bool SelectOne(const grid::VPos& item);
 
 private:
     // Every position of the grid into this header's axis counted again
@@ -548,6 +566,10 @@ public:
     // `silent`; the row left first. A new row alone is given up instead.
     // True when a record was deleted; a refusal stops at that record.
     bool DeleteRecords(bool noQuestion, bool silent);
+    // Deletes every record of the found set (asking first unless told not
+    // to); a new row is given up first. The rows then start again from
+    // what is left. False when nothing was deleted.
+    bool DeleteAllRecords(bool noQuestion);
     // Whether there is a record to delete.
     bool CanDeleteRecords();
     // Whether the current cell stands on a written record to copy.
@@ -565,6 +587,17 @@ public:
     // Whether there is a column to sort on: a selected one or the current
     // cell's, showing a field.
     bool CanSortByColumns();
+    // Record `number` (from 1) becomes the first row shown and the current
+    // cell's row (the current column kept, else the first shown). False
+    // (nothing moved) when there is no such record or the row was not left.
+    bool GoToRecord(int32_t number);
+    // The whole axis of columns (not the records) becomes the selection;
+    // false in a crosstab or without columns.
+    bool SelectAllColumns();
+    bool CanSelectAllColumns() const;
+    // The heading at the start of the columns' selection (else of the
+    // rows', when they are no records) becomes the only one selected.
+    bool SelectOneHeading();
     // Whether the record is the one being added, past the last record.
     bool IsNewRecordRow(const grid::GridRow& record) const;
     // Before a change of the grid's structure: the change that can be taken
@@ -643,6 +676,17 @@ public:
     // picture or locked column, is refused whole with its message. False
     // without a current cell or when the open edit refused to end.
     bool PasteTable(const TextTable& table);
+    // The selected cells' texts (grid_clipboard.cpp): a tab between the
+    // cells of a row, "\r\n" after each row; empty without a selection.
+    std::string SelectionText();
+    // Puts the selected cells' texts on the clipboard as CF_TEXT; false
+    // without a selection or when the clipboard refused.
+    bool CopySelection();
+    // Clears the selected cells: selected records are deleted after the
+    // user's yes (nothing more when none was); otherwise every selected
+    // cell that takes a value is written empty, each record as it is left.
+    // False when nothing was cleared.
+    bool ClearSelectedCells();
     // Scrolls the header's first visible entry one step (an open editor
     // follows the cells); false when it stood at its axis' end.
     bool ScrollHeaderLine(GridHeaderPane* header, bool forward);

@@ -84,10 +84,14 @@ void GridHeaderPane::ToggleRubberLine() {
 }
 
 void GridHeaderPane::ExtendSelectionTo(const grid::VPos& reached) {
+    if (press_) SelectItems(*press_, reached);
+}
+
+bool GridHeaderPane::SelectItems(const grid::VPos& start, const grid::VPos& end) {
     grid::GridPart* other = orientation_ == 1 ? owner_->RowAxis() : owner_->ColumnAxis();
     grid::GridBody* body = owner_->GridBodyPart();
-    if (!press_ || !other || !body) return;
-    std::unique_ptr<grid::VPos> from = press_->Clone(), to = reached.Clone();
+    if (!axis_ || !other || !body || start.AtEnd() || end.AtEnd()) return false;
+    std::unique_ptr<grid::VPos> from = start.Clone(), to = end.Clone();
     if (from->Compare(*to) > 0) std::swap(from, to);
     // First and Last answer the part's one scratch position: each is
     // cloned before the other is asked.
@@ -95,7 +99,7 @@ void GridHeaderPane::ExtendSelectionTo(const grid::VPos& reached) {
     std::unique_ptr<grid::VPos> acrossFrom = otherFirst ? otherFirst->Clone() : nullptr;
     grid::VPos* otherLast = other->Last();
     std::unique_ptr<grid::VPos> acrossTo = otherLast ? otherLast->Clone() : nullptr;
-    if (!acrossFrom || !acrossTo) return;
+    if (!acrossFrom || !acrossTo) return false;
     const grid::VPos* range[4] = {};
     if (orientation_ == 1) {
         range[0] = from.get(), range[1] = acrossFrom.get(), range[2] = to.get(), range[3] = acrossTo.get();
@@ -107,6 +111,12 @@ void GridHeaderPane::ExtendSelectionTo(const grid::VPos& reached) {
     owner_->Input(changed);
     body->SetSelection(range[0], range[1], range[2], range[3]);
     axis_->selection.Set(from.get(), to.get());
+    return true;
+}
+
+bool GridHeaderPane::SelectOne(const grid::VPos& item) {
+    if (!axis_ || axis_->TypeCode() == grid::kCodeRecordPart) return false;
+    return SelectItems(item, item);
 }
 
 int GridHeaderPane::OnMouseMove(PaneMessage& message) {

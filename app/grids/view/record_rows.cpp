@@ -231,6 +231,24 @@ bool GridView::DeleteRecords(bool noQuestion, bool silent) {
     return deleted > 0;
 }
 
+bool GridView::DeleteAllRecords(bool noQuestion) {
+    if (IsCrosstab() || !RecordsOf(*this) || !cells_) return false;
+    if (!noQuestion && !cells_->ConfirmDeleteFoundSet()) return false;
+    if (const grid::GridRow* record = CurrentRecord(*this); record && IsNewRecordRow(*record) && !RevertRecord())
+        return false;
+    if (!EndCellEdit(false) || !LeaveCurrentRecord()) return false;
+    DropUndo();
+    const bool deleted = cells_->DeleteFoundSet();
+    if (app::TraceEnabled()) app::Trace("grid found set %s", deleted ? "deleted" : "kept");
+    RestartRows();
+    grid::VPos* top = RecordsOf(*this)->First();
+    Position column = FirstShownColumn(*this);
+    if (top && !top->AtEnd() && column) SetCurrentCell(Body(kBodyTopLeft), *column, *top->Clone(), 0, 0);
+    UpdateScrollBars(false, true);
+    InvalidateRect(HostWindow(), nullptr, TRUE);
+    return deleted;
+}
+
 void GridView::RestartRows() {
     grid::GridRecordPart* records = RecordsOf(*this);
     grid::GridBody* body = GridBodyPart();
@@ -278,6 +296,30 @@ std::vector<uint32_t> SortFields(GridView& view, Position* first) {
 
 bool GridView::CanSortByColumns() {
     return !IsCrosstab() && RecordsOf(*this) && cells_ && !SortFields(*this, nullptr).empty();
+}
+
+bool GridView::GoToRecord(int32_t number) {
+    grid::GridRecordPart* records = RecordsOf(*this);
+    grid::GridBody* body = GridBodyPart();
+    grid::VPos* first = records ? records->First() : nullptr;
+    if (IsCrosstab() || !first || first->AtEnd() || !body || number < 1) return false;
+    Position row = first->Clone();
+    if (number > 1 && row->SkipForward(static_cast<uint32_t>(number - 1)) != static_cast<uint32_t>(number - 1))
+        return false;
+    const grid::RecordPos* at = row->AsRecordPosition();
+    if (row->AtEnd() || !at || !at->row || IsNewRecordRow(*at->row)) return false;
+    grid::VPos* current = body->CurrentColumn();
+    Position column = current && !current->AtEnd() ? current->Clone() : FirstShownColumn(*this);
+    if (!column || !EndCellEdit(false) || !LeaveCurrentRecord()) return false;
+    GridBodyPane* pane = CurrentBody();
+    if (GridHeaderPane* header = pane->RowHeader()) {
+        header->SetAxis(row.get());
+        header->SetRecordWindow(true);
+    }
+    if (!SetCurrentCell(pane, *column, *row, 0, kCommandGoToRecord)) return false;
+    UpdateScrollBars(false, true);
+    InvalidateRect(HostWindow(), nullptr, TRUE);
+    return true;
 }
 
 bool GridView::SortByColumns(int command) {

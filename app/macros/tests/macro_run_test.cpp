@@ -34,6 +34,7 @@
 #include "layout/layout_objects.h"
 #include "layout/layouts.h"
 #include "macro_define.h"
+#include "macro_define_dialog.h"
 #include "macro_dialog.h"
 #include "macro_files.h"
 #include "macro_model.h"
@@ -45,6 +46,7 @@
 #include "menu_items.h"
 #include "menu_maps.h"
 #include "menu_services.h"
+#include "platform/win_controls.h"
 #include "platform/win_mdi.h"
 #include "preferences.h"
 #include "progress_dialog.h"
@@ -52,6 +54,7 @@
 #include "tab_moves.h"
 #include "table_transfer.h"
 #include "transfer_params.h"
+#include "tv_grid.h"
 #include "import_export.h"
 #include "variable_fields.h"
 #include "vlmrexpr.h"
@@ -1023,6 +1026,432 @@ TEST_F(MacroRunTest, SwitchingMacrosInTheDefinitionAsksToKeepChangesAndDragsFoll
     EXPECT_EQ(b->steps[1].option, 560u);
     EXPECT_EQ(b->steps[2].option, 550u);
     array_ = MacArray(doc_);
+}
+
+// The definition dialog's window: the step grid, its type list and the name
+// and key controls, driven as the user's clicks and typing reach them.
+class DefineDialogTest : public MacrosDialogTest {
+protected:
+    void SetUp() override {
+        MacrosDialogTest::SetUp();
+        MacDefinitionPages() = pages_.Factory();
+    }
+    void TearDown() override {
+        MacDefinitionPages() = nullptr;
+        MacrosDialogTest::TearDown();
+    }
+    static HWND Grid(HWND d) { return GetDlgItem(d, kDefineGrid); }
+    static int Rows(HWND d) { return static_cast<int>(SendMessageA(Grid(d), kTvgCount, 0, 0)); }
+    static int GridRow(HWND d) { return static_cast<int>(SendMessageA(Grid(d), kTvgRow, static_cast<WPARAM>(-1), 0)); }
+    static std::string Cell(HWND d, int row, int column) {
+        std::string text;
+        SendMessageA(Grid(d), kTvgGetCellText, static_cast<WPARAM>(row << 16 | column), reinterpret_cast<LPARAM>(&text));
+        return text;
+    }
+    // As the user clicking a cell of the step grid: the grid moves there
+    // and tells the dialog, whose zero answer puts the cell back.
+    static bool ClickRow(HWND d, int row) {
+        HWND grid = Grid(d);
+        const int before = GridRow(d);
+        SendMessageA(grid, kTvgRow, static_cast<WPARAM>(row), 1);
+        SendMessageA(grid, kTvgColumn, 0, 1);
+        const LRESULT answer =
+            SendMessageA(d, kTvgNoteCellChanged, reinterpret_cast<WPARAM>(grid), MAKELONG(0, row));
+        if (answer == 0 && GridRow(d) == row) SendMessageA(grid, kTvgRow, static_cast<WPARAM>(before), 1);
+        return answer != 0;
+    }
+    // As the user picking a type in the grid's type list.
+    static bool ChooseType(HWND d, int16_t type) {
+        HWND types = GetDlgItem(Grid(d), kDefineTypes);
+        for (LRESULT i = 0, n = SendMessageA(types, CB_GETCOUNT, 0, 0); i < n; ++i) {
+            if (SendMessageA(types, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) != kStepTypeNameBase + type) continue;
+            SendMessageA(types, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            SendMessageA(d, WM_COMMAND, MAKEWPARAM(kDefineTypes, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+            return true;
+        }
+        return false;
+    }
+    static platform::DialogStep TypeName(const std::string& name) {
+        return platform::DialogStep::Run([name](HWND d) {
+            HWND names = GetDlgItem(d, kDefineName);
+            SetWindowTextA(names, name.c_str());
+            SendMessageA(d, WM_COMMAND, MAKEWPARAM(kDefineName, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(names));
+        });
+    }
+    static bool OkEnabled(HWND d) { return IsWindowEnabled(GetDlgItem(d, IDOK)) != 0; }
+    definition::Pages pages_;
+};
+
+TEST_F(DefineDialogTest, ANewMacroIsBuiltInTheGridAndStoredWithOk) {
+    Add("Other", {Records(550)});
+    array_->At(0)->functionKey = 3;
+    bool chosen = false, movedDown = false, okForOther = true, okForOwn = false;
+    int rowsAtFirst = -1, rowsAfterType = -1, rowsAfterMove = -1, keys = -1;
+    std::string typeShown, summary;
+    platform::AnswerDialog(
+        kMacroDefineDialog,
+        {platform::DialogStep::Run([&](HWND d) {
+             rowsAtFirst = Rows(d);
+             keys = static_cast<int>(SendDlgItemMessageA(d, kDefineKey, CB_GETCOUNT, 0, 0));
+             chosen = ChooseType(d, kStepRecords);
+             rowsAfterType = Rows(d);
+             typeShown = Cell(d, 0, 0);
+             ASSERT_NE(pages_.records, nullptr);
+             pages_.records->option = kRecordsNext;
+             movedDown = ClickRow(d, 1);
+             rowsAfterMove = Rows(d);
+             summary = Cell(d, 0, 1);
+         }),
+         TypeName("Other"), platform::DialogStep::Run([&](HWND d) { okForOther = OkEnabled(d); }),
+         TypeName(" Walk "), platform::DialogStep::Run([&](HWND d) { okForOwn = OkEnabled(d); }),
+         platform::DialogStep::Press(IDOK)});
+    const int stored = MacEditMacro(doc_, -1, nullptr);
+    array_ = MacArray(doc_);
+    EXPECT_EQ(rowsAtFirst, 1) << "a new macro shows its one empty step";
+    EXPECT_EQ(keys, 12) << "no key and the eleven Other has not taken";
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(rowsAfterType, 2) << "a type chosen in the last row adds an empty one";
+    EXPECT_EQ(typeShown, MacStepTypeName(kStepRecords));
+    EXPECT_TRUE(movedDown);
+    EXPECT_EQ(rowsAfterMove, 3) << "moving below a filled step adds another empty one";
+    EXPECT_EQ(summary, "Next record") << "the stored step's summary beside its type";
+    EXPECT_FALSE(okForOther) << "another macro's name";
+    EXPECT_TRUE(okForOwn);
+    ASSERT_EQ(stored, 1);
+    ASSERT_EQ(array_->Count(), 2);
+    EXPECT_EQ(array_->At(1)->name, "Walk");
+    ASSERT_EQ(array_->At(1)->steps.size(), 1u) << "empty steps are dropped";
+    EXPECT_EQ(array_->At(1)->steps[0].option, kRecordsNext);
+    const int from = Current();
+    EXPECT_EQ(RunByName("Walk"), 0);
+    EXPECT_EQ(Current(), from + 1);
+}
+
+TEST_F(DefineDialogTest, ARefusedStepKeepsItsRowAndCancelPutsTheMacrosBack) {
+    Add("Walk", {Records(550), Records(kRecordsNext)});
+    AMacroArray* const before = array_;
+    bool stayed = false, okMoves = false;
+    int rowAfterRefusal = -1, rowAfterOk = -1, rowsAfterClear = -1;
+    bool openAfterNo = false;
+    Answer(IDD_MSGBOX_OKCANCEL, IDCANCEL);
+    platform::AnswerDialog(
+        kMacroDefineDialog,
+        {platform::DialogStep::Run([&](HWND d) {
+             ASSERT_NE(pages_.records, nullptr);
+             pages_.records->incomplete = true;
+             stayed = !ClickRow(d, 1);
+             rowAfterRefusal = GridRow(d);
+             Answer(IDD_MSGBOX_OKCANCEL, IDOK);
+             okMoves = ClickRow(d, 1);
+             rowAfterOk = GridRow(d);
+             pages_.records->incomplete = false;
+         }),
+         platform::DialogStep::Press(kDefineClear),
+         platform::DialogStep::Run([&](HWND d) {
+             rowsAfterClear = Rows(d);
+             Answer(IDD_MSGBOX_YESNO, IDNO);
+         }),
+         platform::DialogStep::Press(IDCANCEL),
+         platform::DialogStep::Run([&](HWND d) {
+             openAfterNo = IsWindow(d) != 0;
+             Answer(IDD_MSGBOX_YESNO, IDYES);
+         }),
+         platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), -1);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(rowAfterRefusal, 0) << "Cancel on the question stays on the step";
+    EXPECT_TRUE(okMoves);
+    EXPECT_EQ(rowAfterOk, 1);
+    EXPECT_EQ(rowsAfterClear, 1);
+    EXPECT_TRUE(openAfterNo);
+    EXPECT_EQ(Shown(kMsgStepIncomplete), 2);
+    EXPECT_EQ(Shown(kMsgDiscardMacroChanges), 2);
+    EXPECT_EQ(MacArray(doc_), before) << "Cancel puts the document's own list back";
+    ASSERT_EQ(before->At(0)->steps.size(), 2u);
+    EXPECT_EQ(before->At(0)->steps[0].option, 550u);
+}
+
+TEST_F(DefineDialogTest, TabInTheTypeColumnWalksTheRowsAndLeavesAtEitherEnd) {
+    Add("Walk", {Records(550), Records(kRecordsNext)});
+    std::vector<int> rows;
+    bool leftToOk = false, leftToName = false;
+    platform::AnswerDialog(kMacroDefineDialog,
+                           {platform::DialogStep::Run([&](HWND d) {
+                                const auto tab = [&](bool shift) {
+                                    const LRESULT cell = MAKELONG(0, GridRow(d));
+                                    SendMessageA(d, kTvgNoteTab, shift ? 0x10 : 0, cell);
+                                    rows.push_back(GridRow(d));
+                                };
+                                tab(false);
+                                tab(false);  // into the trailing row: one more
+                                tab(false);
+                                tab(false);  // the last row: out to OK
+                                leftToOk = GetFocus() == GetDlgItem(d, IDOK);
+                                tab(true);
+                                tab(true);
+                                tab(true);
+                                tab(true);  // row 0: out to the name
+                                HWND name = GetDlgItem(d, kDefineName);
+                                leftToName = GetFocus() == name || IsChild(name, GetFocus());
+                            }),
+                            platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), -1);
+    EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 3, 2, 1, 0, 0}));
+    EXPECT_TRUE(leftToOk);
+    EXPECT_TRUE(leftToName);
+}
+
+TEST_F(DefineDialogTest, NewInTheMacrosDialogOpensTheDefinitionWithAViewStep) {
+    int rows = -1;
+    std::string name;
+    platform::AnswerDialog(kMacroDefineDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                    rows = Rows(d);
+                                                    char text[64] = {};
+                                                    GetDlgItemTextA(d, kDefineName, text, sizeof text);
+                                                    name = text;
+                                                }),
+                                                platform::DialogStep::Press(IDOK)});
+    Open({platform::DialogStep::Press(520)});
+    EXPECT_EQ(rows, 2) << "the view step and the trailing empty one";
+    array_ = MacArray(doc_);
+    ASSERT_EQ(array_->Count(), 1);
+    EXPECT_EQ(array_->At(0)->name, name);
+    ASSERT_EQ(array_->At(0)->steps.size(), 1u);
+    EXPECT_EQ(array_->At(0)->steps[0].type, kStepView);
+}
+
+// The definition dialog with the program's own step pages.
+class StepPageTest : public DefineDialogTest {
+protected:
+    void SetUp() override {
+        DefineDialogTest::SetUp();
+        MacDefinitionPages() = nullptr;
+    }
+    // A control of the page that is shown.
+    static HWND PageItem(HWND d, int id) {
+        for (HWND child = GetWindow(d, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            if (IsWindowVisible(child) && GetDlgItem(child, id)) return GetDlgItem(child, id);
+        return nullptr;
+    }
+    static bool RadioChecked(HWND d, int id) { return SendMessageA(PageItem(d, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+};
+
+TEST_F(StepPageTest, ATabStepTakesOneTo4000FieldsAndTheQuestionRefusesTheRest) {
+    struct Case {
+        const char* typed;
+        bool stored;
+    };
+    const Case cases[] = {{"4000", true}, {"1", true}, {"0", false}, {"4001", false}, {"", false}, {"-3", false},
+                          {"12x", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        bool moved = false, hadEdit = false;
+        std::string shownAtFirst;
+        Answer(IDD_MSGBOX_OKCANCEL, IDCANCEL);
+        platform::AnswerDialog(kMacroDefineDialog,
+                               {TypeName("Tabs"), platform::DialogStep::Run([&](HWND d) {
+                                    ASSERT_TRUE(ChooseType(d, kStepTab));
+                                    HWND edit = PageItem(d, 520);
+                                    hadEdit = edit != nullptr;
+                                    if (!edit) return;
+                                    char text[16] = {};
+                                    GetWindowTextA(edit, text, sizeof text);
+                                    shownAtFirst = text;
+                                    SetWindowTextA(edit, c.typed);
+                                    moved = ClickRow(d, 1);
+                                    if (!moved) SetWindowTextA(edit, "7");
+                                }),
+                                platform::DialogStep::Press(IDOK)});
+        shown.clear();
+        const int stored = MacEditMacro(doc_, -1, nullptr);
+        array_ = MacArray(doc_);
+        ASSERT_TRUE(hadEdit);
+        EXPECT_EQ(shownAtFirst, "1") << "a new Tab step moves one field";
+        EXPECT_EQ(moved, c.stored);
+        EXPECT_EQ(Shown(kMsgStepIncomplete), c.stored ? 0 : 1);
+        const Macro30* m = array_->At(stored);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->steps.size(), 1u);
+        EXPECT_EQ(m->steps[0].type, kStepTab);
+        EXPECT_EQ(m->steps[0].value, c.stored ? static_cast<uint32_t>(std::atoi(c.typed)) : 7u)
+            << "a refused number stays on the page until it is mended";
+        MacDeleteMacros(doc_, {stored});
+    }
+}
+
+// A new macro's first step gets `type`, its page is given `typed` in
+// control `edit`, and the user moves on; whether the page let the move go.
+struct TypedCase {
+    int16_t type;
+    int edit;
+    const char* typed;
+    bool stored;
+};
+
+TEST_F(StepPageTest, TypedRecordNumbersAndKeysAreStoredOrRefused) {
+    const TypedCase cases[] = {
+        {kStepRecords, 600, "12", true},   {kStepRecords, 600, "0", false},
+        {kStepRecords, 600, "abc", false}, {kStepRecords, 600, "", false},
+        {kStepRecords, 600, "99999999999", false},
+        {kStepSendKeys, 530, "{TAB}x", true}, {kStepSendKeys, 530, "", false},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(std::string(MacStepTypeName(c.type)) + " '" + c.typed + "'");
+        bool moved = false, goToChosen = false;
+        Answer(IDD_MSGBOX_OKCANCEL, IDOK);  // the refused step is emptied
+        platform::AnswerDialog(kMacroDefineDialog,
+                               {TypeName("Typed"), platform::DialogStep::Run([&](HWND d) {
+                                    ASSERT_TRUE(ChooseType(d, c.type));
+                                    HWND edit = PageItem(d, c.edit);
+                                    ASSERT_NE(edit, nullptr);
+                                    SetWindowTextA(edit, c.typed);
+                                    goToChosen = c.type == kStepRecords && RadioChecked(d, 540);
+                                    moved = ClickRow(d, 1);
+                                }),
+                                platform::DialogStep::Press(IDOK)});
+        shown.clear();
+        const int stored = MacEditMacro(doc_, -1, nullptr);
+        array_ = MacArray(doc_);
+        const Macro30* m = array_->At(stored);
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(moved) << "the question's OK moves on";
+        EXPECT_EQ(Shown(kMsgStepIncomplete), c.stored ? 0 : 1);
+        if (c.type == kStepRecords && *c.typed) EXPECT_TRUE(goToChosen) << "typing a number chooses the move to it";
+        ASSERT_EQ(m->steps.size(), 1u);
+        if (!c.stored) {
+            EXPECT_EQ(m->steps[0].type, kStepEmpty) << "the refused step was emptied";
+        } else {
+            if (c.type == kStepRecords) {
+                EXPECT_EQ(m->steps[0].option, 540u);
+                EXPECT_EQ(m->steps[0].value, 12u);
+            } else {
+                EXPECT_EQ(m->steps[0].valueText.value_or(""), c.typed);
+            }
+        }
+        MacDeleteMacros(doc_, {stored});
+    }
+}
+
+TEST_F(StepPageTest, AViewStepOffersTheDocumentsViewsWithItsOwnChosen) {
+    views::InstallFieldObjects();
+    for (const char* name : {"Alpha", "Beta"}) {
+        HGLOBAL layout = views::LayoutCreate(doc_, views::kKindForm, nullptr);
+        ASSERT_NE(layout, nullptr);
+        views::LayoutSetName(layout, name);
+    }
+    MacStep view(kStepView);
+    view.valueText = "Beta";
+    view.option = 660;
+    Add("Show Beta", {view});
+    int entries = -1;
+    std::string chosen;
+    bool showChecked = false;
+    platform::AnswerDialog(kMacroDefineDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                    HWND list = PageItem(d, 610);
+                                                    ASSERT_NE(list, nullptr);
+                                                    entries = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+                                                    char text[96] = {};
+                                                    SendMessageA(list, LB_GETTEXT,
+                                                                 static_cast<WPARAM>(SendMessageA(list, LB_GETCURSEL, 0, 0)),
+                                                                 reinterpret_cast<LPARAM>(text));
+                                                    chosen = text;
+                                                    showChecked = RadioChecked(d, 660);
+                                                    SendMessageA(list, LB_SETCURSEL, 0, 0);
+                                                    SendMessageA(PageItem(d, 660), BM_SETCHECK, BST_UNCHECKED, 0);
+                                                    SendMessageA(PageItem(d, 670), BM_SETCHECK, BST_CHECKED, 0);
+                                                }),
+                                                platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), 0);
+    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(chosen, "Beta");
+    EXPECT_TRUE(showChecked);
+    const Macro30* m = MacArray(doc_)->At(0);
+    ASSERT_EQ(m->steps.size(), 1u);
+    EXPECT_EQ(m->steps[0].valueText.value_or(""), "Alpha");
+    EXPECT_EQ(m->steps[0].option, 670u);
+}
+
+TEST_F(StepPageTest, APageStepShowsAPageTheViewLacksAsItsFirstAndAChosenNumberMovesToIt) {
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    ASSERT_NE(layout, nullptr);
+    const uint16_t pages = layout->pageCount;
+    layout->pageCount = 3;
+    MacStep beyond(kStepPage), odd(kStepPage);
+    beyond.option = 540;
+    beyond.value = 7;
+    odd.option = 777;
+    Add("Pages", {beyond, odd});
+    std::string shownPage, summary;
+    int entries = -1;
+    bool numberedAtFirst = false, oddShowsFirst = false;
+    const auto click = [](HWND control, int code) {
+        SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+                     reinterpret_cast<LPARAM>(control));
+    };
+    platform::AnswerDialog(kMacroDefineDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                    HWND combo = PageItem(d, 550);
+                                                    ASSERT_NE(combo, nullptr);
+                                                    entries = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+                                                    char text[16] = {};
+                                                    GetWindowTextA(combo, text, sizeof text);
+                                                    shownPage = text;
+                                                    numberedAtFirst = RadioChecked(d, 540);
+                                                    SendMessageA(PageItem(d, 500), BM_SETCHECK, BST_CHECKED, 0);
+                                                    click(PageItem(d, 500), BN_CLICKED);
+                                                    SendMessageA(combo, CB_SETCURSEL, 2, 0);
+                                                    click(combo, CBN_SELCHANGE);
+                                                    ClickRow(d, 1);
+                                                    summary = Cell(d, 0, 1);
+                                                    oddShowsFirst = RadioChecked(d, 500) && !RadioChecked(d, 540);
+                                                }),
+                                                platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), 0);
+    layout->pageCount = pages;
+    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(shownPage, "1") << "page 7 of three";
+    EXPECT_EQ(summary, "Page 3");
+    EXPECT_TRUE(numberedAtFirst);
+    EXPECT_TRUE(oddShowsFirst) << "an unknown move shows as the first page";
+    const Macro30* m = MacArray(doc_)->At(0);
+    ASSERT_EQ(m->steps.size(), 2u);
+    EXPECT_EQ(m->steps[0].option, 540u) << "choosing a number chose the move to it";
+    EXPECT_EQ(m->steps[0].value, 3u);
+    EXPECT_EQ(m->steps[1].option, 500u);
+}
+
+TEST_F(StepPageTest, ChoicePagesShowTheStoredOptionAndStoreTheChosenOne) {
+    MacStep zoom(kStepZoom), edit(kStepEdit), close(kStepClose), save(kStepSave);
+    zoom.option = 5;
+    edit.option = 3;
+    close.option = 1;
+    save.option = 2;  // any option but 0 saves under a new name
+    Add("Views", {zoom, edit, close, save, MacStep(kStepPreview)});
+    std::vector<bool> loaded;
+    platform::AnswerDialog(kMacroDefineDialog,
+                           {platform::DialogStep::Run([&](HWND d) {
+                                loaded.push_back(RadioChecked(d, 550));
+                                SendMessageA(PageItem(d, 550), BM_SETCHECK, BST_UNCHECKED, 0);
+                                SendMessageA(PageItem(d, 570), BM_SETCHECK, BST_CHECKED, 0);
+                                ClickRow(d, 1);
+                                loaded.push_back(RadioChecked(d, 530));
+                                ClickRow(d, 2);
+                                loaded.push_back(RadioChecked(d, 510));
+                                SendMessageA(PageItem(d, 510), BM_SETCHECK, BST_UNCHECKED, 0);
+                                ClickRow(d, 3);
+                                loaded.push_back(RadioChecked(d, 510));
+                                ClickRow(d, 4);
+                                loaded.push_back(PageItem(d, 510) == nullptr);
+                            }),
+                            platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), 0);
+    EXPECT_EQ(loaded, (std::vector<bool>{true, true, true, true, true}));
+    const Macro30* m = MacArray(doc_)->At(0);
+    ASSERT_EQ(m->steps.size(), 5u);
+    EXPECT_EQ(m->steps[0].option, 7u) << "25 %";
+    EXPECT_EQ(m->steps[1].option, 3u);
+    EXPECT_EQ(m->steps[2].option, 0u) << "the box cleared";
+    EXPECT_EQ(m->steps[3].option, 1u) << "shown as Save as, stored as such";
+    EXPECT_EQ(m->steps[4].type, kStepPreview);
 }
 
 TEST_F(MacroRunTest, MergedViewsTakeFreeNamesAndMacrosPastTheTarget) {

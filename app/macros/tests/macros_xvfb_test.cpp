@@ -211,4 +211,35 @@ TEST_F(MacrosOnXvfb, TheStopButtonEndsARunOfTabSteps) {
     Quit(program);
 }
 
+// New in the Macros dialog opens the definition on a new macro of one View
+// step; Enter stores it and the Macros dialog lists it last, where Run runs
+// it: the run ends without a record move (the last macro before it, "Gone",
+// goes to the first record).
+TEST_F(MacrosOnXvfb, ANewMacroDefinedInTheDialogIsStoredAndRuns) {
+    DrivenProgram program;
+    ASSERT_TRUE(Open(program)) << "the document did not open";
+    StartUpMacroRuns(program, "8-startup-box");
+    if (HasFatalFailure()) return;
+    MenuKeys(program, "alt+t", "d");
+    ASSERT_TRUE(x.AwaitFocus("Macros")) << "no Macros dialog";
+    ASSERT_EQ(x.Key("alt+n"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Define Macro")) << "New opened no definition";
+    Shot("9-define-macro");
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Macros")) << "OK did not go back to the Macros dialog";
+    Shot("10-stored");
+    ASSERT_EQ(x.Key("End"), 0);
+    program.Drain();
+    const size_t runBegins = program.seen().size();
+    ASSERT_EQ(x.Key("alt+r"), 0);
+    const auto ended = program.WaitLine("macro run ended ");
+    EXPECT_EQ(ended.value_or("<no run>"), "macro run ended 0");
+    const auto seen = program.seen();
+    EXPECT_TRUE(std::none_of(seen.begin() + static_cast<std::ptrdiff_t>(runBegins), seen.end(),
+                             [](const std::string& line) { return line.starts_with("browse command "); }))
+        << "the run moved a record: the new macro was not the one run";
+    MenuKeys(program, "alt+f", "s");
+    Quit(program);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "find_compile.h"
 
 #include <cstring>
+#include <string>
 
 #include "condition_matrix.h"
 #include "expression_parts.h"
@@ -101,6 +102,25 @@ int FindCompile(DocumentRecord* doc, FindRecord* find) {
     find->engineFind = c.engineFind;
     find->fieldList = c.list;
     return 1;
+}
+
+int FindCompileFormula(DocumentRecord* doc, const char* formula, uint16_t table, EngineFind** out) {
+    *out = nullptr;
+    if (!doc || !formula || !table) return -1;
+    EngineFind* find = FndAlloc(1, doc->tableCount);
+    if (!find) return kOutOfMemory;
+    const std::string text = std::string("if (") + formula + ")";
+    int first = -1;
+    int status = FndParse(text.c_str(), &find, table, 0, &first, doc);
+    if (status == 0 && first < 0) status = -1;
+    if (status == 0) status = FndAddTblPtr(&find, 0, table, static_cast<uint16_t>(first));
+    if (status != 0) {
+        FndFree(find);
+        return status;
+    }
+    Part(find, PartCount(find) - 1u)->connector = kLinkEndColumn;
+    *out = find;
+    return 0;
 }
 
 int FindFieldListInsert(DocumentRecord* doc, uint32_t fieldId, const uint32_t* previous, uint32_t** list) {

@@ -7,6 +7,7 @@
 
 #include "document_records.h"
 
+struct EngineFind;
 struct ExpressionList;
 
 namespace finds {
@@ -22,6 +23,10 @@ inline constexpr uint16_t kLinkEndColumn = 0x81;
 // success, 0 when a text does not parse, memory ran out or no condition
 // produced a part (the find is unchanged then).
 int FindCompile(DocumentRecord* doc, FindRecord* find);
+// A find of one request whose one condition is the boolean formula on the
+// table ("if (formula)"), its part ending the table's list. 0 with *out
+// set (the caller frees it), else the parser's or the engine's status.
+int FindCompileFormula(DocumentRecord* doc, const char* formula, uint16_t table, EngineFind** out);
 // Inserts field f into the list being built (*list, a 0-terminated block of
 // the segment, made when null), following the order of the previous list
 // where f was in it. 0 or -1000.

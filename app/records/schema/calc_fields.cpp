@@ -61,13 +61,6 @@ constexpr uint16_t kContextTable = 1;
 constexpr int kFunctionTableOffset = 4364;
 constexpr size_t kNameMax = kCalcNameSize - 1;
 
-bool CalcNameTaken(DocumentRecord* doc, const char* name) {
-    const TableRecord* t = doc->calcTable;
-    for (uint16_t i = 0; t && i < t->fieldCount; ++i)
-        if (t->fields[i].name[0] && strcasecmp(t->fields[i].name, name) == 0) return true;
-    return false;
-}
-
 void MakeNameFree(DocumentRecord* doc, const std::string& base, char name[kCalcNameSize]) {
     CalcMakeNameFree(doc, base, name, &CalcNameTaken);
 }
@@ -104,6 +97,13 @@ uint32_t CreateNamed(DocumentRecord* doc, const char* name, uint8_t* formula) {
 }
 
 }  // namespace
+
+bool CalcNameTaken(DocumentRecord* doc, const char* name) {
+    const TableRecord* t = doc ? doc->calcTable : nullptr;
+    for (uint16_t i = 0; t && i < t->fieldCount; ++i)
+        if (t->fields[i].name[0] && strcasecmp(t->fields[i].name, name) == 0) return true;
+    return false;
+}
 
 // "_n" after the base, at character 30 at the latest, moving left while the
 // name would pass 31 characters.

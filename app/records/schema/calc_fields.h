@@ -41,7 +41,9 @@ bool CalcFormulasSame(const uint8_t* a, const uint8_t* b);
 // pattern with "_" and the base field's name. A taken name gets "_2", "_3"
 // ... within 31 characters.
 void CalcMakeUniqueName(DocumentRecord* doc, int kind, uint32_t baseFieldId, char name[kCalcNameSize]);
-// `base` (cut to 31 characters) made free among the names `taken` answers
+// Whether a calculated field of the document has the name (without case).
+bool CalcNameTaken(DocumentRecord* doc, const char* name);
+// `base` (cut to 32 characters) made free among the names `taken` answers
 // for: a taken name gets "_2", "_3" ... within 31 characters.
 void CalcMakeNameFree(DocumentRecord* doc, std::string base, char name[kCalcNameSize],
                       bool (*taken)(DocumentRecord*, const char*));

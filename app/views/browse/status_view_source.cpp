@@ -4,6 +4,7 @@
 #include "current_record.h"
 #include "document_records.h"
 #include "layout/views_services.h"
+#include "model/view_records.h"
 #include "neighbours.h"
 #include "rec_pos.h"
 #include "pane/view_pane.h"
@@ -26,6 +27,13 @@ struct FailedCount {
 FailedCount& LastFailed() {
     static FailedCount failed;
     return failed;
+}
+
+// A worksheet keeps its rows in its grid, not in the view's row buffer: its
+// record number is the one the grid set when its current row changed.
+bool GridKeepsRows() {
+    const views::LayoutRecord* layout = CurrentLayout();
+    return layout && (layout->kind & views::kKindGrid) && !InFindMode();
 }
 
 uint32_t CurrentRecordId() {
@@ -58,6 +66,12 @@ int32_t BrowseStatusSource::TotalCount() {
 
 int32_t BrowseStatusSource::RecordNumber() {
     const BrowseState* b = CurrentBrowse();
+    if (b && !CurrentRow() && GridKeepsRows()) {
+        // Until the grid makes a row current, its record position is the
+        // first record of the found set.
+        if (b->pendingRecord != -1) return b->pendingRecord;
+        return FoundCount() > 0 ? 1 : -1;
+    }
     if (!b || !CurrentRow()) return -1;
     if (b->pendingRecord != -1) return b->pendingRecord;
     const FailedCount& failed = LastFailed();

@@ -10,6 +10,10 @@
 
 struct DocumentRecord;
 
+namespace grid {
+class GridSpec;
+}
+
 namespace views {
 
 // Message reported when not every field found room (the number placed).
@@ -24,6 +28,8 @@ struct ViewDefinition {
     uint16_t mainTable = 0;
     uint16_t columns = 0;
     std::vector<uint32_t> fields;
+    // A crosstab's grid (the layout's table object gets a copy).
+    const grid::GridSpec* crosstab = nullptr;
 };
 
 // Places one object per field into the layout's body (the layout must be the

@@ -11,6 +11,7 @@
 // the last record is written by Enter, and the empty row that follows adds
 // nothing. A click on the CUSTOMER heading and Sort Descending put the
 // rows in that column's order; Sort Ascending on its cell puts them back.
+// Go To Record with a number typed makes that record's row current.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -244,6 +245,29 @@ TEST_F(WorksheetEditOnXvfb, SortingOnTheSelectedColumnOrdersTheRows) {
     ASSERT_EQ(x.Key("ctrl+F9"), 0);
     EXPECT_TRUE(program.WaitLine("grid sorted by 1 fields"));
     EXPECT_TRUE(firstColumn("1|2|3"));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    if (program.Exit(std::chrono::seconds(20)) != std::optional<int>(0)) {
+        ASSERT_EQ(x.Key("n"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    }
+}
+
+TEST_F(WorksheetEditOnXvfb, GoToRecordMakesTheTypedRecordsRowCurrent) {
+    DrivenProgram program;
+    std::optional<std::string> painted;
+    OpenWorksheet(program, &painted);
+    ASSERT_TRUE(painted);
+    std::istringstream placed(painted->substr(painted->find(" body ") + 6));
+    long left = 0, top = 0;
+    placed >> left >> top;
+    ASSERT_EQ(x.Click(static_cast<int>(left + 10), static_cast<int>(top + 7)), 0);
+    EXPECT_TRUE(program.WaitLine("grid current cell 0 0"));
+    ASSERT_EQ(x.Key("ctrl+g"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Go to Record")) << "the number was not asked";
+    ASSERT_EQ(x.Tool({"type", "3"}), 0);
+    ASSERT_EQ(x.Key("Return"), 0);
+    EXPECT_TRUE(program.WaitLine("grid current cell 0 2")) << "the third record's row is not current";
+    Run("DISPLAY=" + server.Display() + " timeout 10 import -window root worksheet-edit-xvfb-go-to.png");
     ASSERT_EQ(x.Key("alt+F4"), 0);
     if (program.Exit(std::chrono::seconds(20)) != std::optional<int>(0)) {
         ASSERT_EQ(x.Key("n"), 0);

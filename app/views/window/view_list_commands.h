@@ -21,12 +21,14 @@ int ViewDuplicateLayout();
 // deleted, 0 when the user said No or it is the document's only view.
 int ViewDeleteCurrent();
 
-// The new-view commands that run a view kind's assistant: New Form and
-// New Envelope.
+// The new-view commands that run a view kind's assistant: New Form, New
+// Report, New Crosstab and New Envelope.
 inline constexpr UINT kCmdNewFormView = 4501;
 inline constexpr uint16_t kNewFormKind = 16;
 inline constexpr UINT kCmdNewReportView = 4502;
 inline constexpr uint16_t kNewReportKind = 32;
+inline constexpr UINT kCmdNewCrosstabView = 4521;
+inline constexpr uint16_t kNewCrosstabKind = 6144;
 inline constexpr UINT kCmdNewEnvelopeView = 4523;
 inline constexpr uint16_t kNewEnvelopeKind = 32784;
 

@@ -10,6 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "../../find/find_block.h"
 #include "platform/testing/debian_python.h"
@@ -336,7 +341,13 @@ TEST_F(SqlToFind, TextConditionsAndListsReadAnIndexRange) {
         {"label = 'L1234' and num > 5", kFindIndexRange},
         {"amount in (0, 15.5, 400)", kFindIndexRange},
         {"label in ('L0005', 'L1999') and label like 'L1%'", kFindIndexRange},
-        {"label like 'L1%'", kFindScan},  // half the table: the scan is cheaper
+        {"label like 'l123%'", kFindIndexRange},
+        {"label like 'L123'", kFindIndexRange},   // the range holds L1230..L1239: each is tested
+        {"label like 'L12%4'", kFindIndexRange},
+        // A range that is the whole condition is read whatever its share;
+        // half the table to test is left to the scan.
+        {"label like 'L1%'", kFindIndexRange},
+        {"label like 'L1%5'", kFindScan},
         {"label like '%12'", kFindScan},
         {"label = 'L1234' or num = 3", kFindScan},
         {"label <> 'L1234'", kFindScan},
@@ -354,8 +365,9 @@ TEST_F(SqlToFind, TextConditionsAndListsReadAnIndexRange) {
     }
 }
 
-// Where the index range of a text equality or a list of texts is the whole
-// condition, its ids are the records found without reading them: the same
+// Where the index range of a text equality, a list of texts or a LIKE of a
+// literal beginning is the whole condition, its ids are the records found
+// without reading them: the same
 // records, in the same order, as the condition tested on every record (a
 // scan: the condition with an alternative that holds for none), over
 // duplicates, letters in either case, deleted records, blanks and lists
@@ -384,6 +396,14 @@ TEST_F(SqlToFind, AnIndexRangeThatIsTheWholeConditionFindsWhatTheScanFinds) {
         {"town = 'Nowhere'", kFindIndexRange},
         {"town = 'Oslo' and town = 'Rome'", kFindIndexRange},
         {"town = 'Osl'", kFindIndexRange},
+        {"town like 'osl%'", kFindIndexRange},
+        {"town like 'OSLO%%'", kFindIndexRange},
+        {"town like 'R%' and town like 'ro%'", kFindIndexRange},
+        {"town like 'Z%'", kFindIndexRange},
+        // Beginnings the range does not decide: every record is tested.
+        {"town like 'Oslo'", kFindScan},
+        {"town like 'Osl%w'", kFindScan},
+        {"town like 'R%e' and town like 'ro%'", kFindScan},
         // The equality beside the list is left to the test: too many
         // records to read for the range.
         {"town in ('Oslow', 'Osl') and town = 'osl'", kFindScan},
@@ -408,6 +428,56 @@ TEST_F(SqlToFind, AnIndexRangeThatIsTheWholeConditionFindsWhatTheScanFinds) {
     // 600 records, one in ten each of Oslo, oslo and OSLO and two in ten
     // Oslo; four deleted: three of them Oslo in some case.
     EXPECT_EQ(run(wheres[0].first, &ran).size(), 300u - 3u) << "every Oslo in any case but the deleted ones";
+    const size_t beginningOsl = run("town like 'osl%'", &ran).size();
+
+    // Another process of ours appends an oSLo through the shared table and
+    // its index: it does not wait on the finds before (their reads let the
+    // table go when they end), and the next finds through the range see it.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        if (box_->api.XOpenTable(box_->DbaseType(), 0, path.c_str(), &h, &block) != 0 || !h) _exit(2);
+        std::vector<uint8_t> buffer(h->recordSize + 256);
+        auto* b = reinterpret_cast<RecordBuffer*>(buffer.data());
+        box_->api.DataBuffInit(h->fieldCount, h->recordIdSize, b);
+        const double seq = 700;
+        box_->api.DataBuffSetValue(&h->fields[0], b, static_cast<uint32_t>(buffer.size()), "oSLo");
+        box_->api.DataBuffSetValue(&h->fields[1], b, static_cast<uint32_t>(buffer.size()), &seq);
+        const int inserted = box_->api.XInsertRecord(h, reinterpret_cast<SlotWord>(b), 0);
+        box_->api.XCloseTable(h);
+        _exit(inserted == 0 ? 0 : 3);
+    }
+    int childStatus = -1;
+    ASSERT_EQ(waitpid(child, &childStatus, 0), child);
+    ASSERT_TRUE(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0) << childStatus;
+    for (const char* where : {"town like 'osl%'", "town = 'Oslo'", "town in ('oslo', 'Rome')"}) {
+        int scan = -1;
+        EXPECT_EQ(run(where, &ran), run("(" + std::string(where) + ") or seq < 0", &scan)) << where;
+        EXPECT_EQ(ran, kFindIndexRange) << where;
+    }
+    EXPECT_EQ(run("town like 'osl%'", &ran).size(), beginningOsl + 1) << "the other process's oSLo";
+
+    // Another program renames a Rome, deletes an Oslo and appends an osLOw:
+    // the next finds see all three.
+    {
+        std::ofstream py(box_->File("change_places.py"));
+        py << "import dbf\n"
+           << "t = dbf.Table(r'" << path << "')\n"
+           << "t.open(dbf.READ_WRITE)\n"
+           << "with t[1] as r:\n"
+           << "    r.town = 'Oslo'\n"
+           << "dbf.delete(t[5])\n"
+           << "t.append(('osLOw', 600))\n"
+           << "t.close()\n";
+    }
+    ASSERT_EQ(std::system((std::string(kPython) + " " + box_->File("change_places.py")).c_str()), 0);
+    for (const char* where : {"town like 'osl%'", "town = 'Oslo'", "town like 'R%' and town like 'ro%'"}) {
+        int scan = -1;
+        EXPECT_EQ(run(where, &ran), run("(" + std::string(where) + ") or seq < 0", &scan)) << where;
+    }
+    EXPECT_EQ(run("town like 'osl%'", &ran).size(), beginningOsl + 2) << "one renamed and one appended, one deleted";
 }
 
 // Rows of an index range, and found rows read by id in batches, come in the

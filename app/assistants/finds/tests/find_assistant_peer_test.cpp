@@ -443,6 +443,71 @@ TEST_F(FindAssistant, AStatementThatIsNoFindIsRefusedAndAChangeDeclinedIsUndone)
     EXPECT_EQ(host.found, Sqlite("SELECT ORDNO FROM orders WHERE AMOUNT > 450"));
 }
 
+TEST_F(FindAssistant, AFormulaFindsSqlitesRowsAndComesBackByName) {
+    // Empty or broken, the formula keeps OK off; a true formula finds what
+    // sqlite3's WHERE finds, stored under a name.
+    const std::string formula = "AMOUNT > 200 and AMOUNT * 2 < 1500";
+    std::vector<bool> okOn;
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND dialog) {
+                                ChooseKind(asst::kFindTypeFormula);
+                                ASSERT_NE(Dialog().FormulaPanel(), nullptr);
+                                for (const char* text : {"", "AMOUNT >", "NOSUCH > 1", formula.c_str()}) {
+                                    Dialog().FormulaPanel()->SetText(text);
+                                    okOn.push_back(IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE);
+                                }
+                                Name("Middling");
+                            }),
+                            DialogStep::Press(IDOK)});
+    ASSERT_EQ(Run(true), IDOK);
+    EXPECT_EQ(okOn, (std::vector<bool>{false, false, false, true}));
+    const Ids want = Sqlite("SELECT ORDNO FROM orders WHERE AMOUNT > 200 AND AMOUNT * 2 < 1500");
+    EXPECT_FALSE(want.empty());
+    EXPECT_LT(want.size(), Sqlite("SELECT ORDNO FROM orders").size());
+    EXPECT_EQ(host.found, want);
+    const uint16_t named = FindLookupByName(doc_, "Middling");
+    ASSERT_NE(named, kNoFind);
+    EXPECT_EQ(RunFind(FindAt(doc_, named)->engineFind, kOrdersTable), want);
+
+    // Reopened by name: the kind and the formula are back, and OK is on.
+    std::string shown;
+    int kind = -1;
+    bool reopenedOk = false;
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND dialog) {
+                                ASSERT_NE(Dialog().FormulaPanel(), nullptr);
+                                shown = Dialog().FormulaPanel()->Text();
+                                kind = Dialog().TypePanel()->ChosenType();
+                                reopenedOk = IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE;
+                            }),
+                            DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(Run(false, "Middling"), IDCANCEL);
+    EXPECT_EQ(kind, asst::kFindTypeFormula);
+    EXPECT_TRUE(reopenedOk);
+    EXPECT_NE(shown.find("AMOUNT"), std::string::npos) << shown;
+    uint8_t* again = nullptr;
+    EXPECT_EQ(schema::FormulaCompile(shown.c_str(), doc_, kOrdersTable, 0, &again), 0) << shown;
+    if (again) schema::FormulaFree(again);
+}
+
+TEST_F(FindAssistant, AFormulaThatIsNoFindIsRefusedAndNothingChanges) {
+    const uint16_t before = HeldFinds();
+    bool stayed = false;
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND dialog) {
+                                ChooseKind(asst::kFindTypeFormula);
+                                Dialog().FormulaPanel()->SetText("AMOUNT >");
+                                SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+                                stayed = AFindAssistantDlg::Running() != nullptr;
+                            }),
+                            DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(Run(true), IDCANCEL);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(Told(asst::kMsgNotAFind));
+    EXPECT_TRUE(host.runs.empty());
+    EXPECT_EQ(HeldFinds(), before);
+}
+
 TEST_F(FindAssistant, ALongNameIsKeptToSixtyThreeCharacters) {
     const std::string typed(70, 'n');
     platform::AnswerDialog(asst::kTemplateFindAssistant,

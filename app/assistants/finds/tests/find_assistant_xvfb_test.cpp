@@ -152,7 +152,10 @@ TEST_F(FindAssistantOnXvfb, AFindNamedInTheAssistantIsPerformedFromTheNamedFinds
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(ClickAt(*dialog, 29 + 280, 37 + 22), 0);
     ASSERT_EQ(x.Tool({"type", ages[0]}), 0);
-    // Next shows the name panel; its edit lies at (5, 20) of the panel.
+    // Next shows the sort panel, Next again the name panel; its edit lies
+    // at (5, 20) of the panel.
+    ASSERT_EQ(ClickAt(*dialog, 80, 235), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(ClickAt(*dialog, 80, 235), 0);
     ASSERT_EQ(ClickAt(*dialog, 29 + 100, 37 + 26), 0);
     ASSERT_EQ(x.Tool({"type", "Of an age"}), 0);

@@ -10,7 +10,9 @@
 #include "find_assistant.h"
 #include "found_sets_fixture.h"
 #include "platform/win_commctrl.h"
+#include "platform/win_listview.h"
 #include "query_items.h"
+#include "sort_list.h"
 
 namespace {
 
@@ -184,6 +186,79 @@ TEST_F(FindValues, RepeatedValuesAndOneOfEachAreTheRecordsSqliteGroups) {
     EXPECT_EQ(chosen, (std::vector<uint32_t>{Id(kOrdersTable, "ITEM"), Id(kOrdersTable, "AMOUNT")}));
     EXPECT_TRUE(butFirst);
     EXPECT_FALSE(okAfterRemoving);
+}
+
+// The sort panel as the user works it: a field of the offered list moved
+// into the order, then given a direction in the direction combo.
+void SortBy(HWND pane, uint32_t field, bool descending) {
+    HWND offered = GetDlgItem(pane, 102);
+    const LRESULT count = SendMessageA(offered, LB_GETCOUNT, 0, 0);
+    LRESULT row = 0;
+    while (row < count && static_cast<uint32_t>(SendMessageA(offered, LB_GETITEMDATA, static_cast<WPARAM>(row), 0)) != field)
+        ++row;
+    ASSERT_LT(row, count) << "field " << field << " is not offered";
+    SendMessageA(offered, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    SendMessageA(pane, WM_COMMAND, MAKEWPARAM(102, LBN_SELCHANGE), reinterpret_cast<LPARAM>(offered));
+    SendMessageA(pane, WM_COMMAND, MAKEWPARAM(111, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(pane, 111)));
+    if (!descending) return;
+    // The field just moved is the one selected in the order (only it).
+    HWND order = GetDlgItem(pane, 105);
+    const LRESULT items = SendMessageA(order, LVM_GETITEMCOUNT, 0, 0);
+    for (LRESULT i = 0; i < items; ++i) {
+        LVITEMA state{};
+        state.stateMask = LVIS_SELECTED;
+        state.state = i == items - 1 ? LVIS_SELECTED : 0;
+        SendMessageA(order, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&state));
+    }
+    // The direction entries carry their image + 1: 2 is descending.
+    HWND directions = GetDlgItem(pane, 106);
+    const LRESULT entries = SendMessageA(directions, CB_GETCOUNT, 0, 0);
+    LRESULT entry = 0;
+    while (entry < entries && SendMessageA(directions, CB_GETITEMDATA, static_cast<WPARAM>(entry), 0) != 2) ++entry;
+    ASSERT_LT(entry, entries) << "no descending entry";
+    SendMessageA(directions, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
+    SendMessageA(pane, WM_COMMAND, MAKEWPARAM(106, CBN_SELCHANGE), reinterpret_cast<LPARAM>(directions));
+}
+
+TEST_F(FindValues, TheOrderChosenSortsTheRecordsFoundAsSqliteOrdersThem) {
+    AllRecords();
+    std::string described;
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND) {
+                                ChooseKind(asst::kFindTypeFormula);
+                                ASSERT_NE(Dialog().FormulaPanel(), nullptr);
+                                Dialog().FormulaPanel()->SetText("AMOUNT > 200");
+                                ASSERT_NE(Dialog().SortPanel(), nullptr);
+                                EXPECT_FALSE(Dialog().SortPanel()->IsReady()) << "no order chosen yet";
+                                HWND pane = Dialog().SortPanel()->m_hWnd;
+                                SortBy(pane, Id(kOrdersTable, "ITEM"), true);
+                                SortBy(pane, Id(kOrdersTable, "ORDNO"), false);
+                                SetDlgItemTextA(Dialog().NamePanel()->m_hWnd, asst::kFindNameText, "Big by item");
+                                described = Dialog().Description();
+                            }),
+                            DialogStep::Press(IDOK)});
+    ASSERT_EQ(Run(true), IDOK);
+    const std::vector<int> want = SqliteOrdered("SELECT ORDNO FROM orders WHERE AMOUNT > 200 ORDER BY lower(ITEM) DESC, ORDNO");
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(Walk(), want);
+    EXPECT_NE(described.find("ITEM"), std::string::npos) << described;
+    EXPECT_NE(described.find("descending"), std::string::npos) << described;
+
+    // Reopened by name, the order is back in the panel.
+    std::vector<uint32_t> fields, directions;
+    platform::AnswerDialog(asst::kTemplateFindAssistant,
+                           {DialogStep::Run([&](HWND) {
+                                ASSERT_NE(Dialog().SortPanel(), nullptr);
+                                const ExpressionList* sort = Dialog().SortPanel()->Sort();
+                                for (uint32_t key = 0; sort && key < sorts::SortListKeyCount(sort); ++key) {
+                                    fields.push_back(sorts::SortListKeyField(sort, key));
+                                    directions.push_back(sorts::SortListKeyDirection(sort, key));
+                                }
+                            }),
+                            DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(Run(false, "Big by item"), IDCANCEL);
+    EXPECT_EQ(fields, (std::vector<uint32_t>{Id(kOrdersTable, "ITEM"), Id(kOrdersTable, "ORDNO")}));
+    EXPECT_EQ(directions, (std::vector<uint32_t>{sorts::kDescending, sorts::kAscending}));
 }
 
 TEST_F(FindValues, ANamedRangeComesBackIntoThePanelAndTheSpinButtonKeepsACount) {

@@ -218,11 +218,12 @@ TEST_F(AvailabilityTest, AWorksheetsRecordCommandsFollowItsGrid) {
     ASSERT_TRUE(MakeViewChild(kBrowse));
     privileges.design = true;
     views.kind = 2048;
-    for (const uint32_t id : {4406u, 4416u}) {
+    for (const uint32_t id : {4406u, 4416u, 4441u, 4443u}) {
         queries.grid.clear();
-        EXPECT_EQ(app::IsCommandAvailable(id), 0) << id << " without a record";
+        EXPECT_EQ(app::IsCommandAvailable(id), 0) << id << " without a record or column";
         queries.grid[id] = 1;
         EXPECT_EQ(app::IsCommandAvailable(id), 1) << id << " with one";
+        if (id == 4443) continue;  // a heading is picked in find mode too
         views.SetMode(kFind);
         EXPECT_EQ(app::IsCommandAvailable(id), 0) << id << " in find";
         views.SetMode(kBrowse);

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "app_state.h"
+#include "current_record.h"
+#include "dialog_runners.h"
 #include "editing.h"
 #include "found_set_cells.h"
 #include "found_set_source.h"
@@ -30,6 +32,7 @@
 #include "grid_parts.h"
 #include "grid_view.h"
 #include "linked_engine.h"
+#include "neighbours.h"
 #include "open_document.h"
 #include "platform/display.h"
 #include "platform/testing/debian_python.h"
@@ -37,6 +40,8 @@
 #include "platform/win_metafile.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
+#include "platform/win_clipboard.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
 #include "program_engine.h"
@@ -44,6 +49,8 @@
 #include "rec_pos.h"
 #include "rows.h"
 #include "schema.h"
+#include "status_view_source.h"
+#include "model/view_records.h"
 #include "screen_units.h"
 #include "table_helpers.h"
 #include "table_open.h"
@@ -210,6 +217,8 @@ protected:
         rows::RowsAttachView(&view_, setup);
         row_ = app::RecPosAllocFor(doc_, 0);
         ASSERT_NE(row_, nullptr);
+        // As a worksheet's view is prepared: no record number of its own.
+        browse::ViewSetPendingRecord(-1);
     }
     void Close() {
         if (!doc_) return;
@@ -414,8 +423,12 @@ public:
         ++asked;
         return yes;
     }
-    bool yes = false;
-    int asked = 0;
+    bool ConfirmDeleteFoundSet() override {
+        ++askedAll;
+        return yesAll;
+    }
+    bool yes = false, yesAll = false;
+    int asked = 0, askedAll = 0;
 };
 
 TEST_F(WorksheetCellsPeer, DeletingRemovesTheSelectedRowsRecordsOnlyAfterYes) {
@@ -481,6 +494,138 @@ TEST_F(WorksheetCellsPeer, DeletingRemovesTheSelectedRowsRecordsOnlyAfterYes) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(marks, (std::vector<std::string>{"Name 1 kept", "Name 2 deleted", "Name 3 deleted", "Name 4 deleted",
                                                "Name 5 kept", "Name 6 deleted"}));
+}
+
+// The number entry runs for real, answered by the steps a test gives it.
+class NumberEntryRuns : public app::DialogKitServices {
+public:
+    INT_PTR DlgBoxParam(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc, LPARAM param) override {
+        return ::DlgBoxParam(instance, MAKEINTRESOURCE(templateId), owner, proc, param);
+    }
+};
+
+TEST_F(WorksheetCellsPeer, GoToRecordMovesThereAndTheFoundSetGoesOnlyAfterYes) {
+    using platform::DialogStep;
+    constexpr int kGoToRecord = 32700, kNumberField = 101;
+    const std::string path = folder_ + "/GOTO.DBF";
+    Write(path, 5, 0);
+    Open(path);
+    views::LayoutRecord layout;
+    layout.kind = views::kKindGrid;
+    app::CurrentView().layout = &layout;
+    NumberEntryRuns dialogs;
+    const app::Neighbours kept = app::Neighbour();
+    app::Neighbours n = kept;
+    n.dialogs = &dialogs;
+    app::InstallNeighbours(n);
+    {
+        grid::FoundSetRecordSource source(row_, 1);
+        AnsweredCells cells(doc_, &source, row_);
+        const std::vector<std::pair<uint32_t, std::string>> columns{{MakeFieldId(1, 1), "NAME"}};
+        grid::GridSpec definition(columns, grid::ColumnMeasure{}, &source);
+        gridview::GridView* grid = gridview::GridHostCreate(parent_, definition);
+        ASSERT_NE(grid, nullptr);
+        grid->SetCellTextSource(&cells);
+        grid::GridBody* body = grid->GridBodyPart();
+        grid::GridPart* records = grid->RowAxis();
+        browse::BrowseStatusSource status;
+        auto currentName = [&] {
+            std::string text;
+            if (body->CurrentRow()) EXPECT_TRUE(grid->CellText(*body->CurrentColumn(), *body->CurrentRow(), &text));
+            return text;
+        };
+        auto goTo = [&](std::vector<DialogStep> steps) {
+            platform::AnswerDialog(kGoToRecord, std::move(steps));
+            SendMessageA(grid->HostWindow(), WM_COMMAND, gridview::kCommandGoToRecord, 0);
+        };
+
+        EXPECT_EQ(status.RecordNumber(), 1) << "a fresh worksheet stands on its first record";
+        goTo({DialogStep::SetText(kNumberField, "4"), DialogStep::Press(IDOK)});
+        EXPECT_EQ(currentName(), "Name 4");
+        EXPECT_EQ(grid->CurrentBody()->RowHeader()->FirstVisible()->Index(), 3u) << "the record is the first row shown";
+        EXPECT_EQ(status.RecordNumber(), 4) << "the status bar numbers the worksheet's row";
+        goTo({DialogStep::Press(IDCANCEL)});
+        EXPECT_EQ(currentName(), "Name 4") << "cancelled";
+        for (const int32_t outside : {0, 6, -1}) {
+            EXPECT_FALSE(grid->GoToRecord(outside)) << outside;
+            EXPECT_EQ(currentName(), "Name 4") << outside;
+        }
+        EXPECT_TRUE(grid->GoToRecord(1));
+        EXPECT_EQ(status.RecordNumber(), 1);
+
+        // Every record of the found set: No keeps them, Yes deletes them all.
+        SendMessageA(grid->HostWindow(), WM_COMMAND, gridview::kCommandDeleteFoundSet, 0);
+        EXPECT_EQ(cells.askedAll, 1);
+        EXPECT_EQ(records->Count(), 5u);
+        EXPECT_EQ(currentName(), "Name 1");
+        cells.yesAll = true;
+        EXPECT_TRUE(grid->DeleteAllRecords(false));
+        EXPECT_EQ(cells.askedAll, 2);
+        EXPECT_TRUE(records->First()->AtEnd()) << "no row is left";
+        EXPECT_EQ(body->CurrentRow(), nullptr);
+        EXPECT_EQ(status.RecordNumber(), -1) << "no record is left";
+        DestroyWindow(grid->HostWindow());
+    }
+    app::InstallNeighbours(kept);
+    Close();
+    int status = -1;
+    const std::vector<std::string> marks =
+        debian_python::CheckerLines(*python_, {folder_ + "/marks.py", path}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(marks, (std::vector<std::string>{"Name 1 deleted", "Name 2 deleted", "Name 3 deleted", "Name 4 deleted",
+                                               "Name 5 deleted"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Copy, cut and clear of selected cells without an open editor: the texts
+// go to the clipboard a tab between cells and "\r\n" after each row, and
+// cleared cells are written empty, as python3-dbfread then reads them.
+TEST_F(WorksheetCellsPeer, CopyCutAndClearWorkOnTheSelectedCells) {
+    const std::string path = folder_ + "/CLIP.DBF";
+    Write(path, 4, 0);
+    Open(path);
+    {
+        grid::FoundSetRecordSource source(row_, 1);
+        gridtable::FoundSetCells cells(doc_, &source, row_);
+        const std::vector<std::pair<uint32_t, std::string>> columns{
+            {MakeFieldId(1, 1), "NAME"}, {MakeFieldId(1, 2), "QTY"}, {MakeFieldId(1, 4), "DUE"}};
+        grid::GridSpec definition(columns, grid::ColumnMeasure{}, &source);
+        gridview::GridView* grid = gridview::GridHostCreate(parent_, definition);
+        ASSERT_NE(grid, nullptr);
+        grid->SetCellTextSource(&cells);
+        auto at = [](grid::GridPart* part, uint32_t index) {
+            std::unique_ptr<grid::VPos> p = part->First()->Clone();
+            if (index) p->SkipForward(index);
+            return p;
+        };
+        platform::ResetClipboard();
+        struct Case {
+            int command;
+            uint32_t column0, row0, column1, row1;  // given the wrong way round in one case
+            const char* clipboard;                  // what the clipboard holds afterwards
+        };
+        const Case kCases[] = {
+            {gridview::kCommandCopy, 0, 1, 1, 2, "Name 2\t6\r\nName 3\t9\r\n"},
+            {gridview::kCommandCut, 2, 0, 1, 0, "3\t2/2/2024\r\n"},
+            {gridview::kCommandClear, 0, 3, 0, 3, "3\t2/2/2024\r\n"},
+        };
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.command);
+            grid->GridBodyPart()->SetSelection(at(grid->ColumnAxis(), c.column0).get(), at(grid->RowAxis(), c.row0).get(),
+                                               at(grid->ColumnAxis(), c.column1).get(),
+                                               at(grid->RowAxis(), c.row1).get());
+            EXPECT_EQ(SendMessageA(grid->HostWindow(), WM_COMMAND, static_cast<WPARAM>(c.command), 0), 1);
+            EXPECT_EQ(platform::ClipboardText(grid->HostWindow()), c.clipboard);
+        }
+        platform::ResetClipboard();
+        DestroyWindow(grid->HostWindow());
+    }
+    Close();
+    EXPECT_EQ(Read(path), (std::vector<std::string>{"Name 1|None|note 1||No", "Name 2|6|note 2|3/3/2024|No",
+                                                    "Name 3|9|note 3|4/4/2024|Yes", "|12|note 4|5/5/2024|No"}));
 }
 
 }  // namespace

@@ -469,3 +469,54 @@ TEST_F(HeaderColumnsTest, OnlyTheLastColumnChangeIsKeptAndAGridControlKeepsNone)
 }
 
 }  // namespace
+
+namespace {
+
+// The index a held selection position stands at; 99 when none is held.
+uint32_t IndexOf(app::GridSubObject* position) {
+    return position ? static_cast<grid::VPos*>(position)->Index() : 99;
+}
+
+}  // namespace
+
+// Every column selected (the records stay unselected), then only the
+// heading the selection starts at; a selection of records alone has no
+// heading to keep.
+TEST_F(HeaderColumnsTest, AllColumnsAreSelectedAndThenOnlyTheFirstOfThem) {
+    GridView* view = Sheet();
+    ASSERT_NE(view, nullptr);
+    grid::GridBody* body = view->GridBodyPart();
+    EXPECT_FALSE(view->SelectOneHeading()) << "nothing selected";
+    EXPECT_TRUE(view->CanSelectAllColumns());
+    for (const int command : {kCommandSelectAllColumns, kCommandSelectColumns}) {
+        SCOPED_TRACE(command);
+        body->SetSelection(nullptr, nullptr, nullptr, nullptr);
+        Columns(view).selection.Set(nullptr, nullptr);
+        SendMessageA(view->HostWindow(), WM_COMMAND, static_cast<WPARAM>(command), 0);
+        ASSERT_FALSE(Columns(view).selection.Empty());
+        EXPECT_EQ(Columns(view).selection.start->Index(), 0u);
+        EXPECT_EQ(Columns(view).selection.end->Index(), 3u);
+        EXPECT_EQ(IndexOf(body->selection[0]), 0u);
+        EXPECT_EQ(IndexOf(body->selection[2]), 3u);
+        EXPECT_TRUE(view->RowAxis()->selection.Empty()) << "no record is selected";
+        EXPECT_EQ(view->SelectionState() & 0x03, 0x01);
+    }
+
+    // The run F2..F4 keeps F2 alone, across every row.
+    ASSERT_TRUE(view->Header(kColumnHeader0)->SelectItems(*Column(view, 3), *Column(view, 1)));
+    SendMessageA(view->HostWindow(), WM_COMMAND, kCommandSelectOneHeading, 0);
+    EXPECT_EQ(Columns(view).selection.start->Index(), 1u);
+    EXPECT_EQ(Columns(view).selection.end->Index(), 1u);
+    EXPECT_EQ(IndexOf(body->selection[0]), 1u);
+    EXPECT_EQ(IndexOf(body->selection[2]), 1u);
+    EXPECT_NE(body->selection[1], nullptr);
+    EXPECT_NE(body->selection[3], nullptr);
+
+    // Records are no headings to pick one of.
+    Columns(view).selection.Set(nullptr, nullptr);
+    const std::unique_ptr<grid::VPos> record = view->RowAxis()->First()->Clone();
+    EXPECT_FALSE(view->Header(kRowHeader0)->SelectOne(*record));
+    ASSERT_TRUE(view->Header(kRowHeader0)->SelectItems(*record, *record));
+    EXPECT_FALSE(view->SelectOneHeading());
+    EXPECT_EQ(Columns(view).selection.start, nullptr);
+}

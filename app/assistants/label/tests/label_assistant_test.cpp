@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,10 @@
 #include "measurements.h"
 #include "objects/obj_slots.h"
 #include "platform/win_memory.h"
+#include "preferences.h"
 #include "shapes/install.h"
+#include "VLMRES_ids.h"
+#include "view_helpers.h"
 
 namespace {
 
@@ -127,21 +131,6 @@ protected:
         AfxSetResourceHandle(nullptr);
         FieldsTest::TearDown();
     }
-    static HWND StepPage(HWND dialog, int type) {
-        auto* d = dynamic_cast<asst::AAssistantDlg*>(CWnd::FromHandlePermanent(dialog));
-        if (!d) return nullptr;
-        const int at = asst::AsstPageIndexByType(d->Steps().Pages(), type, 0);
-        return at < 0 ? nullptr : d->Steps().Pages()[static_cast<size_t>(at)]->PageWindow();
-    }
-    // The label step filled with 2.625 by 1 inch labels, `across` across.
-    static void TypeLabel(HWND page, const char* across) {
-        const std::pair<int, const char*> typed[] = {
-            {asst::kIdLabelAcross, across},       {asst::kIdLabelDown, "10"},
-            {asst::kIdLabelWidth, "2.625 in"},     {asst::kIdLabelHeight, "1 in"},
-            {asst::kIdLabelLeftMargin, "0.188 in"}, {asst::kIdLabelTopMargin, "0.5 in"},
-            {asst::kIdLabelColumnGap, "0.125 in"}, {asst::kIdLabelRowGap, "0 in"}};
-        for (const auto& [id, text] : typed) ::SetDlgItemTextA(page, id, text);
-    }
     std::vector<int> shown_;
 
     // Three across, ten down of 2.625 by 1 inch labels on a letter page.
@@ -248,38 +237,116 @@ public:
     HGLOBAL activated = nullptr;
 };
 
-TEST_F(LabelBuildTest, TheDialogHandsTheSlotsAndTheLabelToTheView) {
+// The dialog's pages.
+asst::AMailAssistantDlg* Dialog(HWND d) { return dynamic_cast<asst::AMailAssistantDlg*>(CWnd::FromHandlePermanent(d)); }
+HWND AddressPage(HWND d) { return Dialog(d) ? Dialog(d)->AddressPageWindow() : nullptr; }
+HWND LabelPage(HWND d) { return Dialog(d) ? Dialog(d)->LabelPageWindow() : nullptr; }
+
+// Name and age into the first two slots of the current address layout.
+void AddNameAndAge(HWND d) {
+    HWND page = AddressPage(d);
+    ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETSEL, FALSE, -1);
+    ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETSEL, TRUE, 0);
+    ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETSEL, TRUE, 1);
+    ::SendMessageA(::GetDlgItem(page, asst::kIdAddAddress), BM_CLICK, 0, 0);
+}
+
+std::string ItemText(HWND page, int id) {
+    char text[128] = {};
+    ::GetDlgItemTextA(page, id, text, sizeof text);
+    return text;
+}
+
+TEST_F(LabelBuildTest, TheDialogHandsTheSlotsAndTheChosenFormatToTheView) {
+    constexpr const char* kLast = "Address, 2 x 10 on Letter";
+    constexpr const char* kChosen = "Shipping, 2 x 5 on Letter";
+    app::PrefSetString(asst::kPrefLabelFormat, kLast);
     bool okBefore = true, okAfter = false;
+    std::string downAtStart, downChosen;
     platform::AnswerDialog(
         asst::kLabelDialogTemplate,
-        {DialogStep::Press(asst::kIdNext), DialogStep::Run([&](HWND d) {
+        {DialogStep::Run([&](HWND d) {
              okBefore = ::IsWindowEnabled(::GetDlgItem(d, IDOK)) != FALSE;
-             HWND page = StepPage(d, asst::kAddressStep);
-             // Name and age into the first two slots of the first layout.
-             ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETSEL, FALSE, -1);
-             ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETSEL, TRUE, 0);
-             ::SendDlgItemMessageA(page, asst::kIdAddressFields, LB_SETSEL, TRUE, 1);
-             ::SendMessageA(::GetDlgItem(page, asst::kIdAddAddress), BM_CLICK, 0, 0);
+             downAtStart = ItemText(LabelPage(d), asst::kIdLabelDown);
+             AddNameAndAge(d);
              okAfter = ::IsWindowEnabled(::GetDlgItem(d, IDOK)) != FALSE;
+             HWND formats = ::GetDlgItem(AddressPage(d), asst::kIdLabelFormats);
+             ::SendMessageA(formats, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(kChosen));
+             ::SendMessageA(AddressPage(d), WM_COMMAND, MAKEWPARAM(asst::kIdLabelFormats, CBN_SELCHANGE),
+                            reinterpret_cast<LPARAM>(formats));
+             downChosen = ItemText(LabelPage(d), asst::kIdLabelDown);
          }),
-         DialogStep::Press(asst::kIdNext), DialogStep::Run([&](HWND d) { TypeLabel(StepPage(d, asst::kLabelStep), "3"); }),
          DialogStep::Press(IDOK)});
     NoHost host;
     ASSERT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindMailingLabels, host), 1);
     EXPECT_FALSE(okBefore) << "no slot holds a field yet";
     EXPECT_TRUE(okAfter);
-    EXPECT_TRUE(shown_.empty()) << "three across fit";
+    EXPECT_EQ(downAtStart, "10") << "the format chosen last is chosen again";
+    EXPECT_EQ(downChosen, "5");
+    EXPECT_TRUE(shown_.empty()) << "the format fits its paper";
+    char saved[80] = {};
+    app::PrefGetString(asst::kPrefLabelFormat, "", saved, sizeof saved);
+    EXPECT_STREQ(saved, kChosen);
     ASSERT_NE(host.activated, nullptr);
     auto* l = static_cast<LayoutRecord*>(GlobalLock(host.activated));
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->kind & 0xFF, kKindLabels);
-    EXPECT_EQ(l->repeatColumns, 2);
-    EXPECT_EQ(l->labelSize[0], UnitsFromThousandths(2625, kUnitInches));
+    EXPECT_EQ(l->repeatColumns, 1);
+    EXPECT_EQ(l->labelSize[0], UnitsFromThousandths(4000, kUnitInches));
+    EXPECT_EQ(l->labelSize[1], UnitsFromThousandths(2000, kUnitInches));
     const std::vector<ObjSlot*> fields = Objects(l, kObjField);
     ASSERT_EQ(fields.size(), 2u);
     EXPECT_STREQ(FldObjField(fields[0])->name, "NAME");
     EXPECT_STREQ(FldObjField(fields[1])->name, "AGE");
     GlobalUnlock(host.activated);
+}
+
+// OK that cannot build the view keeps the dialog open with its message and
+// the control it concerns selected, on the page that shows it.
+TEST_F(LabelBuildTest, OkKeepsTheDialogOpenForANameInUseOrLabelsThatDoNotFit) {
+    // A view of the name the first run gives.
+    asst::AMailAssistant first(doc_);
+    first.m_label = AddressLabels();
+    first.m_address = {AddressEntry{kName, 0, "", ""}};
+    ASSERT_NE(first.BuildView(), nullptr);
+    struct Case {
+        const char* what;
+        std::function<void(HWND)> apply;
+        int message;
+        int focused;
+        bool labelPageShown;
+    } cases[] = {
+        {"a name in use", [&](HWND d) { ::SetDlgItemTextA(d, asst::kIdLabelViewName, ("  " + first.m_name).c_str()); },
+         app::kMsgViewNameTaken, asst::kIdLabelViewName, false},
+        {"ten across", [](HWND d) {
+             ::SetDlgItemTextA(LabelPage(d), asst::kIdLabelWidth, "0.5 in");
+             ::SetDlgItemTextA(LabelPage(d), asst::kIdLabelAcross, "10");
+         }, asst::kMsgLabelTooManyAcross, asst::kIdLabelAcross, true},
+        {"a count that is not one", [](HWND d) { ::SetDlgItemTextA(LabelPage(d), asst::kIdLabelDown, "ten"); },
+         asst::kMsgLabelNotANumber, asst::kIdLabelDown, true},
+    };
+    app::PrefSetString(asst::kPrefLabelFormat, "Address, 3 x 10 on Letter");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown_.clear();
+        int focused = 0;
+        bool labelPageShown = false;
+        platform::ClearDialogAnswers();
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {DialogStep::Press(IDOK)});
+        platform::AnswerDialog(asst::kLabelDialogTemplate,
+                               {DialogStep::Run(AddNameAndAge), DialogStep::Run(c.apply), DialogStep::Press(IDOK),
+                                DialogStep::Run([&](HWND d) {
+                                    focused = ::GetDlgCtrlID(::GetFocus());
+                                    labelPageShown = ::IsWindowVisible(LabelPage(d)) != FALSE;
+                                })});
+        NoHost host;
+        EXPECT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindMailingLabels, host), 0);
+        EXPECT_EQ(host.activated, nullptr);
+        EXPECT_EQ(shown_, std::vector<int>{c.message});
+        EXPECT_EQ(focused, c.focused);
+        EXPECT_EQ(labelPageShown, c.labelPageShown);
+    }
+    platform::ClearDialogAnswers();
 }
 
 }  // namespace

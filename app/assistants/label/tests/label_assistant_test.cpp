@@ -263,6 +263,7 @@ TEST_F(LabelBuildTest, TheDialogHandsTheSlotsAndTheChosenFormatToTheView) {
     app::PrefSetString(asst::kPrefLabelFormat, kLast);
     bool okBefore = true, okAfter = false;
     std::string downAtStart, downChosen;
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {DialogStep::Press(IDOK)});
     platform::AnswerDialog(
         asst::kLabelDialogTemplate,
         {DialogStep::Run([&](HWND d) {
@@ -283,6 +284,7 @@ TEST_F(LabelBuildTest, TheDialogHandsTheSlotsAndTheChosenFormatToTheView) {
     EXPECT_TRUE(okAfter);
     EXPECT_EQ(downAtStart, "10") << "the format chosen last is chosen again";
     EXPECT_EQ(downChosen, "5");
+    platform::ClearDialogAnswers();
     EXPECT_TRUE(shown_.empty()) << "the format fits its paper";
     char saved[80] = {};
     app::PrefGetString(asst::kPrefLabelFormat, "", saved, sizeof saved);

@@ -16,6 +16,7 @@
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "part_placement.h"
+#include "style_apply.h"
 #include "platform/win_memory.h"
 #include "view_context.h"
 
@@ -29,6 +30,8 @@ constexpr uint32_t kPictureType = 6;
 // Characters a memo field's object is made for (and measured with).
 constexpr WPARAM kMemoPlacedChars = 254;
 constexpr WPARAM kMemoProbeChars = 20;
+// The standard style of mailing labels: the body, the frame and the fields.
+constexpr int16_t kLabelStyle = 111;
 
 // Thousandths of an inch (unit 4108) or of a millimetre, from a length in
 // the page's unit.
@@ -67,6 +70,8 @@ bool MakeFieldTemplate(uint32_t field, const views::LRect& rect, WPARAM chars, v
     params.field = field;
     params.noLabel = true;
     params.flags = 0;
+    params.base.styleIndex = kLabelStyle;
+    params.base.styleKind = 0;
     views::FldInitTemplate(templ);
     return views::ObjSend(templ, views::OM_CREATE, chars, reinterpret_cast<LPARAM>(&params)) != 0;
 }
@@ -80,26 +85,57 @@ SIZE FieldObjectSize(uint32_t field, WPARAM chars) {
     return size;
 }
 
-uint16_t PlaceShape(views::LayoutRecord* layout, const views::PartRef& ref, uint16_t type, const views::LRect& rect) {
+// The frame round one label: no fill, a black line, not shown in page
+// view.
+uint16_t PlaceFrame(views::LayoutRecord* layout, const views::PartRef& ref, const views::LRect& rect) {
     views::ObjSlot templ;
     views::ObjInitSlot(&templ);
-    views::ObjGetProc(type, &templ);
+    views::ObjGetProc(views::kObjRoundRect, &templ);
     views::ObjCreateParams params;
     params.rect = rect;
+    params.styleIndex = kLabelStyle;
+    params.styleKind = 0;
     if (!views::ObjSend(&templ, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(&params))) return 0;
     templ.rect = rect;
+    views::ObjSend(&templ, views::OM_PAGEHIDE, views::kOmSet, 1);
+    views::ObjSend(&templ, views::OM_FLAGS, views::kOmSet, 1);
+    views::ObjSend(&templ, views::OM_COLORS, views::kOmSet | 1, static_cast<LPARAM>(views::kColourNone));
+    views::ObjSend(&templ, views::OM_COLORS, views::kOmSet | 2, 0);
     const uint16_t slot = views::ObjCreateFromTemplate(layout, &templ, 0, ref);
     if (!slot) views::ObjSend(&templ, views::OM_DESTROY);
     return slot;
 }
 
+// A field of the address: it slides up and left into the room that short
+// or empty fields above and before it leave, and is drawn at once.
 uint16_t PlaceField(views::LayoutRecord* layout, const views::PartRef& ref, uint32_t field, WPARAM chars,
                     const views::LRect& rect) {
     views::ObjSlot templ;
     if (!MakeFieldTemplate(field, rect, chars, &templ)) return 0;
     templ.rect = rect;
+    views::ObjSend(&templ, views::OM_FLAG4000, views::kOmSet, 1);
+    views::ObjSend(&templ, views::OM_FLAG2000, views::kOmSet, 1);
+    views::ObjFontPart labelFont;
+    views::ObjSend(&templ, views::OM_FONT, views::kOmQuery | 0x400, reinterpret_cast<LPARAM>(&labelFont));
     const uint16_t slot = views::ObjCreateFromTemplate(layout, &templ, 0, ref);
-    if (!slot) views::ObjSend(&templ, views::OM_DESTROY);
+    if (!slot) {
+        views::ObjSend(&templ, views::OM_DESTROY);
+        return 0;
+    }
+    views::ObjSend(&layout->current.objects[slot], views::OM_INVALIDATE, 256);
+    return slot;
+}
+
+// A text before or after a field: transparent, sliding with its fields.
+uint16_t PlaceText(views::LayoutRecord* layout, const views::PartRef& ref, const views::LRect& rect,
+                   const std::string& text) {
+    const uint16_t slot = AsstCreateText(layout, ref, rect, text, false, -1);
+    if (!slot) return 0;
+    views::ObjSlot* placed = &layout->current.objects[slot];
+    views::ObjSend(placed, views::OM_FLAGS, views::kOmClear, 15);
+    views::ObjSend(placed, views::OM_FLAG4000, views::kOmSet, 1);
+    views::ObjSend(placed, views::OM_FLAG2000, views::kOmSet, 1);
+    views::ObjSend(placed, views::OM_COLORS, views::kOmSet | 3, static_cast<LPARAM>(views::kColourNone));
     return slot;
 }
 
@@ -117,7 +153,7 @@ public:
         const views::PartRef body = AsstTargetRef(layout, kTargetBody);
         const views::LRect label{layout->content.left, layout->content.top,
                                  layout->content.left + layout->labelSize[0], layout->content.top + layout->labelSize[1]};
-        PlaceShape(layout, body, views::kObjRoundRect, label);
+        PlaceFrame(layout, body, label);
 
         std::vector<LabelAddressItem> items;
         std::vector<WPARAM> chars;
@@ -142,7 +178,7 @@ public:
         int placedCount = 0;
         for (const PlannedLabelObject& object : AsstPlanLabelAddress(items, label, lineHeight, charWidth)) {
             if (!object.isField) {
-                placedCount += AsstCreateText(layout, body, object.rect, object.text, false, -1) ? 1 : 0;
+                placedCount += PlaceText(layout, body, object.rect, object.text) ? 1 : 0;
                 continue;
             }
             WPARAM placed = 1;
@@ -258,7 +294,11 @@ HGLOBAL AMailAssistant::BuildView() {
         return nullptr;
     }
     if (auto* layout = static_cast<views::LayoutRecord*>(::GlobalLock(handle))) {
-        if (layout->root) layout->root->kind = 0;
+        if (layout->root) {
+            layout->root->kind = 0;
+            styles::StyleApplyToPart(static_cast<uint32_t>(kLabelStyle), layout->root);
+            layout->root->style.fillColour = views::kColourNone;
+        }
         ::GlobalUnlock(handle);
     }
     Parts().RemoveAll();

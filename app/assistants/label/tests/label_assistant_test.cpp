@@ -172,6 +172,14 @@ TEST_F(LabelBuildTest, TheViewRepeatsTheLabelAcrossAndPlacesTheAddressInIt) {
     const std::vector<ObjSlot*> frames = Objects(l, kObjRoundRect);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0]->rect.right - frames[0]->rect.left, l->labelSize[0]) << "the frame covers the label";
+    EXPECT_EQ(frames[0]->style.fillColour, kColourNone);
+    EXPECT_EQ(frames[0]->style.lineColour, 0u);
+    EXPECT_TRUE(frames[0]->flags & 0x8000) << "not shown in page view";
+    // The body and the objects take the mailing labels' standard style.
+    constexpr uint32_t kLabelStyle = 111;
+    EXPECT_EQ(StyleRefWord(l->root->styleRef), kLabelStyle);
+    EXPECT_EQ(l->root->style.fillColour, kColourNone);
+    EXPECT_EQ(StyleRefWord(frames[0]->styleRef), kLabelStyle);
     const std::vector<ObjSlot*> fields = Objects(l, kObjField);
     ASSERT_EQ(fields.size(), 4u);
     const int32_t labelRight = frames[0]->rect.right;
@@ -180,6 +188,8 @@ TEST_F(LabelBuildTest, TheViewRepeatsTheLabelAcrossAndPlacesTheAddressInIt) {
         const FieldRecord* bound = FldObjField(fields[i]);
         ASSERT_NE(bound, nullptr);
         EXPECT_STREQ(bound->name, names[i]) << "slot order kept";
+        EXPECT_EQ(StyleRefWord(fields[i]->styleRef), kLabelStyle);
+        EXPECT_EQ(fields[i]->flags & 0x6000, 0x6000) << "slides left and up";
     }
     // Name and age share the first line, left to right; born is below.
     EXPECT_EQ(fields[0]->rect.top, fields[1]->rect.top);
@@ -196,6 +206,8 @@ TEST_F(LabelBuildTest, TheViewRepeatsTheLabelAcrossAndPlacesTheAddressInIt) {
     const std::vector<ObjSlot*> texts = Objects(l, kObjText);
     ASSERT_EQ(texts.size(), 1u) << "the suffix";
     EXPECT_EQ(texts[0]->rect.left, fields[1]->rect.right);
+    EXPECT_EQ(texts[0]->flags & 0x6000, 0x6000) << "a text slides with its field";
+    EXPECT_EQ(texts[0]->style.fillColour, kColourNone);
     GlobalUnlock(handle);
 }
 

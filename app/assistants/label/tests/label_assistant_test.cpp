@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -313,6 +315,51 @@ TEST_F(LabelBuildTest, TheDialogHandsTheSlotsAndTheChosenFormatToTheView) {
     EXPECT_STREQ(FldObjField(fields[0])->name, "NAME");
     EXPECT_STREQ(FldObjField(fields[1])->name, "AGE");
     GlobalUnlock(host.activated);
+}
+
+// The user's formats stand before the stock ones; one whose section has
+// gone since the list was filled leaves the list when chosen and changes
+// nothing on the label page.
+TEST_F(LabelBuildTest, TheFormatListOffersTheUsersFormatsFirstAndDropsOneThatHasGone) {
+    const char* savedDir = std::getenv("VELLOMAR_CONFIG_DIR");
+    const std::string restore = savedDir ? savedDir : "";
+    std::string dir = (std::filesystem::temp_directory_path() / "labeldlgXXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    app::AppSettingsClose();
+    setenv("VELLOMAR_CONFIG_DIR", dir.c_str(), 1);
+    ASSERT_TRUE(asst::AsstLabelFormatWrite(1, "Wide", {2, 4, 0, fields::kUnitIn1000, 4000, 2000, 100, 100, 100, 0}));
+    ASSERT_TRUE(asst::AsstLabelFormatWrite(2, "Gone", {5, 6, 0, fields::kUnitIn1000, 1000, 1000, 100, 100, 100, 0}));
+    app::PrefSetString(asst::kPrefLabelFormat, "Wide");
+    std::string firstEntry, acrossAtStart, acrossAfterGone;
+    LRESULT firstData = 0, goneAfter = 0;
+    platform::AnswerDialog(asst::kLabelDialogTemplate, {DialogStep::Run([&](HWND d) {
+        HWND page = AddressPage(d);
+        HWND formats = ::GetDlgItem(page, asst::kIdLabelFormats);
+        char text[80] = {};
+        ::SendMessageA(formats, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+        firstEntry = text;
+        firstData = ::SendMessageA(formats, CB_GETITEMDATA, 0, 0);
+        acrossAtStart = ItemText(LabelPage(d), asst::kIdLabelAcross);
+        asst::AsstLabelFormatDelete(2);
+        ::SendMessageA(formats, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Gone"));
+        ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(asst::kIdLabelFormats, CBN_SELCHANGE), reinterpret_cast<LPARAM>(formats));
+        goneAfter = ::SendMessageA(formats, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Gone"));
+        acrossAfterGone = ItemText(LabelPage(d), asst::kIdLabelAcross);
+    })});
+    NoHost host;
+    EXPECT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindMailingLabels, host), 0);
+    platform::ClearDialogAnswers();
+    asst::AsstLabelFormatDelete(1);
+    app::AppSettingsClose();
+    if (savedDir) setenv("VELLOMAR_CONFIG_DIR", restore.c_str(), 1);
+    else unsetenv("VELLOMAR_CONFIG_DIR");
+    std::filesystem::remove_all(dir);
+
+    EXPECT_EQ(firstEntry, "Wide");
+    EXPECT_EQ(firstData, static_cast<LRESULT>(asst::kCustomLabelFormat + 1));
+    EXPECT_EQ(acrossAtStart, "2") << "the format chosen last, by name";
+    EXPECT_EQ(goneAfter, CB_ERR);
+    EXPECT_EQ(acrossAfterGone, "2");
 }
 
 // OK that cannot build the view keeps the dialog open with its message and

@@ -24,6 +24,7 @@
 #include "platform/win_memory.h"
 #include "preferences.h"
 #include "shapes/install.h"
+#include "style_stream.h"
 #include "VLMRES_ids.h"
 #include "view_helpers.h"
 
@@ -131,6 +132,8 @@ protected:
         asst::RegisterViewAssistant(asst::kKindMailingLabels, nullptr, nullptr);
         CWnd::DeleteTempMap();
         AfxSetResourceHandle(nullptr);
+        // The labels' style brought the standard styles into the document.
+        styles::StyleArraysSet(doc_, nullptr);
         FieldsTest::TearDown();
     }
     std::vector<int> shown_;

@@ -85,6 +85,15 @@ SIZE FieldObjectSize(uint32_t field, WPARAM chars) {
     return size;
 }
 
+// The font the field's object shows its value in.
+views::ObjFontPart FieldObjectFont(uint32_t field, WPARAM chars) {
+    views::ObjSlot probe;
+    if (!MakeFieldTemplate(field, views::LRect{0, 0, 0, 0}, chars, &probe)) return views::ObjFontPart{};
+    const views::ObjFontPart font = probe.font;
+    views::ObjSend(&probe, views::OM_DESTROY);
+    return font;
+}
+
 // The frame round one label: no fill, a black line, not shown in page
 // view.
 uint16_t PlaceFrame(views::LayoutRecord* layout, const views::PartRef& ref, const views::LRect& rect) {
@@ -126,12 +135,19 @@ uint16_t PlaceField(views::LayoutRecord* layout, const views::PartRef& ref, uint
     return slot;
 }
 
-// A text before or after a field: transparent, sliding with its fields.
+// A text before or after a field: transparent, sliding with its fields,
+// and in the fields' style and font, so that it stands on their line.
 uint16_t PlaceText(views::LayoutRecord* layout, const views::PartRef& ref, const views::LRect& rect,
-                   const std::string& text) {
-    const uint16_t slot = AsstCreateText(layout, ref, rect, text, false, -1);
+                   const std::string& text, const views::ObjFontPart& font) {
+    const uint16_t slot = AsstCreateText(layout, ref, rect, text, false, kLabelStyle);
     if (!slot) return 0;
     views::ObjSlot* placed = &layout->current.objects[slot];
+    // The face and the size only: the text keeps its own style bits.
+    views::ObjFontRecord shown;
+    shown.font = font;
+    shown.sizeGiven = 1;
+    shown.faceGiven = 1;
+    views::ObjSend(placed, views::OM_FONT, views::kOmSet, reinterpret_cast<LPARAM>(&shown));
     views::ObjSend(placed, views::OM_FLAGS, views::kOmClear, 15);
     views::ObjSend(placed, views::OM_FLAG4000, views::kOmSet, 1);
     views::ObjSend(placed, views::OM_FLAG2000, views::kOmSet, 1);
@@ -158,6 +174,7 @@ public:
         std::vector<LabelAddressItem> items;
         std::vector<WPARAM> chars;
         int32_t lineHeight = 0;
+        views::ObjFontPart font;
         for (const AddressEntry& entry : m_entries) {
             const FieldFacts facts = FactsOf(doc, entry.field);
             if (!facts.valid) continue;
@@ -166,8 +183,11 @@ public:
             if (!facts.picture) {
                 item.fieldWidth = FieldObjectSize(entry.field, placed).cx;
                 // The first text field, made for a line of its own, sets the
-                // height of every line.
-                if (!lineHeight) lineHeight = FieldObjectSize(entry.field, facts.memo ? kMemoProbeChars : placed).cy;
+                // height of every line and the texts' font.
+                if (!lineHeight) {
+                    lineHeight = FieldObjectSize(entry.field, facts.memo ? kMemoProbeChars : placed).cy;
+                    font = FieldObjectFont(entry.field, placed);
+                }
             }
             if (!item.prefix.empty()) item.prefixWidth = AsstMeasureText(item.prefix).cx;
             if (!item.suffix.empty()) item.suffixWidth = AsstMeasureText(item.suffix).cx;
@@ -178,7 +198,7 @@ public:
         int placedCount = 0;
         for (const PlannedLabelObject& object : AsstPlanLabelAddress(items, label, lineHeight, charWidth)) {
             if (!object.isField) {
-                placedCount += PlaceText(layout, body, object.rect, object.text) ? 1 : 0;
+                placedCount += PlaceText(layout, body, object.rect, object.text, font) ? 1 : 0;
                 continue;
             }
             WPARAM placed = 1;

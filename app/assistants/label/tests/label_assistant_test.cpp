@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -213,6 +214,10 @@ TEST_F(LabelBuildTest, TheViewRepeatsTheLabelAcrossAndPlacesTheAddressInIt) {
     EXPECT_EQ(texts[0]->rect.left, fields[1]->rect.right);
     EXPECT_EQ(texts[0]->flags & 0x6000, 0x6000) << "a text slides with its field";
     EXPECT_EQ(texts[0]->style.fillColour, kColourNone);
+    // In the fields' style and font, the suffix stands on their line.
+    EXPECT_EQ(StyleRefWord(texts[0]->styleRef), kLabelStyle);
+    EXPECT_EQ(std::make_tuple(texts[0]->font.face, texts[0]->font.height),
+              std::make_tuple(fields[1]->font.face, fields[1]->font.height));
     GlobalUnlock(handle);
 }
 

@@ -3,7 +3,8 @@
 // on its address page with the first stock format (2.625 x 1 inch labels);
 // Add puts five fields into the slots of the first address layout, the
 // label page takes two across and Create builds the label view. Printed to "PDF file", the one
-// page holds both records' labels side by side, each address on its lines.
+// page holds both records' labels side by side, each address on its lines
+// with the gaps its fields leave closed up.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -104,7 +105,9 @@ TEST_F(LabelAssistantOnXvfb, NewMailingLabelsBuildsTheLabelsAndTheyPrintSideBySi
     // The address's lines in their order, the town's suffix after it.
     EXPECT_LT(text.find("Alice"), text.find("12 Elm Street")) << text;
     EXPECT_LT(text.find("12 Elm Street"), text.find("Springfield")) << text;
-    EXPECT_LT(text.find("Springfield"), text.find(", 90210")) << text;
+    // The town, its suffix and the code slide left together, closing the
+    // rest of the town's field.
+    EXPECT_TRUE(lineWith("Springfield, 90210", "Shelbyville, 10001")) << text;
 }
 
 }  // namespace label_xvfb

@@ -34,5 +34,7 @@ LayoutTemplateList AsstReadLayoutTemplates(int id, int type);
 // The report layouts, each with its placement option as `columnar`; those
 // made for joined tables only when the document has joins.
 LayoutTemplateList AsstReadReportTemplates(bool documentHasJoins);
+// The form-letter layouts: each of layout type 2, never fit to the screen.
+LayoutTemplateList AsstReadLetterTemplates();
 
 }  // namespace asst

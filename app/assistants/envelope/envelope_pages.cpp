@@ -290,190 +290,23 @@ std::unique_ptr<APartAssistant> ASalutationPartAssistantDlg::BuildPart(AAssistan
 
 // --- the address ---
 
-bool AsstSeekAddressFormat(AddressFormatOwner& owner) {
-    app::AMailAssistantRes& formats = owner.AddressFormats();
-    formats.Rewind();
-    formats.Advance(std::max(owner.AddressFormatIndex(), 0));
-    return !formats.IsEnd();
-}
-
 AInsideAddressPartAssistantDlg::AInsideAddressPartAssistantDlg(AAssistantDlg& dialog, AddressFormatOwner& formats,
                                                                int partType, UINT templateId)
-    : APartAssistantDlg(dialog, partType, templateId), m_formats(formats) {
+    : APartAssistantDlg(dialog, partType, templateId),
+      m_formats(formats),
+      m_slots(formats, AddressSlotControls{kIdFormatList, true, kIdSlotArea, kIdSlotFieldName}) {
     inUse = true;
 }
 
-AInsideAddressPartAssistantDlg::~AInsideAddressPartAssistantDlg() {
-    for (HWND& slot : m_slots)
-        if (slot && ::IsWindow(slot)) ::DestroyWindow(slot), slot = nullptr;
-}
-
-std::vector<int> AInsideAddressPartAssistantDlg::Elements() const {
-    std::vector<int> out;
-    if (!AsstSeekAddressFormat(m_formats)) return out;
-    const app::AMailAssistantRes& formats = m_formats.AddressFormats();
-    const int count = static_cast<int>(std::min<uint32_t>(formats.ItemCount(), app::AMailAssistantRes::kSlots));
-    for (int i = 0; i < count; ++i)
-        if (formats.ItemSlot(i) >= 0) out.push_back(formats.ItemSlot(i));
-    return out;
-}
-
 BOOL AInsideAddressPartAssistantDlg::OnInitDialog() {
-    app::AMailAssistantRes& formats = m_formats.AddressFormats();
-    formats.Rewind();
-    for (; !formats.IsEnd(); formats.Advance(1))
-        Item(m_hWnd, kIdFormatList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(formats.GetName().c_str()));
-    Item(m_hWnd, kIdFormatList, CB_SETCURSEL, m_formats.AddressFormatIndex());
-    ListFillTables(Dialog().Document(), ::GetDlgItem(m_hWnd, kIdAddressTables), 0);
-    Item(m_hWnd, kIdAddressTables, CB_SETCURSEL, 0);
-    FillFields();
     const BOOL result = APartAssistantDlg::OnInitDialog();
-    RebuildSlots();
-    UpdatePageButtons();
+    m_slots.Attach(m_hWnd, Dialog().Document());
     return result;
-}
-
-void AInsideAddressPartAssistantDlg::FillFields() {
-    const LRESULT at = Item(m_hWnd, kIdAddressTables, CB_GETCURSEL);
-    const uint16_t table = at >= 0 ? static_cast<uint16_t>(
-                                         static_cast<uint32_t>(Item(m_hWnd, kIdAddressTables, CB_GETITEMDATA, at)) >> 16)
-                                   : 1;
-    ListFillFields(Dialog().Document(), IsTableId(table) ? table : 1, m_hWnd, kIdAddressFields, kListNoVariables);
-    Item(m_hWnd, kIdAddressFields, LB_SETSEL, TRUE, 0);
-}
-
-void AInsideAddressPartAssistantDlg::RebuildSlots() {
-    const std::vector<int> elements = Elements();
-    RECT area{};
-    HWND frame = ::GetDlgItem(m_hWnd, kIdSlotArea);
-    if (frame) {
-        ::GetWindowRect(frame, &area);
-        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&area), 2);
-    }
-    const int width = area.right - area.left, height = area.bottom - area.top;
-    bool shown[app::AMailAssistantRes::kSlots] = {};
-    app::AMailAssistantRes& formats = m_formats.AddressFormats();
-    const int count = static_cast<int>(std::min<uint32_t>(formats.ItemCount(), app::AMailAssistantRes::kSlots));
-    for (int i = count - 1; i >= 0 && !elements.empty(); --i) {
-        const int element = formats.ItemSlot(i);
-        if (element < 0) continue;
-        const RECT r = formats.ItemRect(i);  // thousandths of the slot area
-        if (!m_slots[element]) {
-            m_slots[element] = ::CreateWindowExA(0, "button", "", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 1, 1, m_hWnd,
-                                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(kIdFirstSlot + element)),
-                                                 nullptr, nullptr);
-            if (m_slots[element]) ::SendMessageA(m_slots[element], WM_SETFONT, ::SendMessageA(m_hWnd, WM_GETFONT, 0, 0), 0);
-        }
-        if (!m_slots[element]) continue;
-        ::MoveWindow(m_slots[element], area.left + r.left * width / 1000, area.top + r.top * height / 1000,
-                     (r.right - r.left) * width / 1000, (r.bottom - r.top) * height / 1000, TRUE);
-        ::EnableWindow(m_slots[element], TRUE);
-        ::ShowWindow(m_slots[element], SW_SHOW);
-        shown[element] = true;
-        ShowSlot(element);
-    }
-    for (int e = 0; e < app::AMailAssistantRes::kSlots; ++e)
-        if (m_slots[e] && !shown[e]) {
-            ::ShowWindow(m_slots[e], SW_HIDE);
-            ::EnableWindow(m_slots[e], FALSE);
-        }
-    if (m_selected >= 0 && shown[m_selected]) return SelectElement(m_selected);
-    // The first element after the one selected before, else the first.
-    int next = elements.empty() ? -1 : elements.front();
-    for (int e : elements)
-        if (e > m_selected && m_selected >= 0) {
-            next = e;
-            break;
-        }
-    SelectElement(next);
-}
-
-void AInsideAddressPartAssistantDlg::ShowSlot(int element) {
-    if (element < 0 || element >= app::AMailAssistantRes::kSlots || !m_slots[element]) return;
-    const std::string& name = m_names[element];
-    const std::string text = element == m_selected ? "> " + name : name;
-    ::SetWindowTextA(m_slots[element], m_fields[element] ? text.c_str() : (element == m_selected ? ">" : ""));
-}
-
-void AInsideAddressPartAssistantDlg::SelectElement(int element) {
-    const int before = m_selected;
-    m_selected = element;
-    ShowSlot(before);
-    ShowSlot(element);
-    const bool has = element >= 0 && element < app::AMailAssistantRes::kSlots && m_fields[element];
-    ::SetDlgItemTextA(m_hWnd, kIdSlotFieldName, has ? m_names[element].c_str() : " ");
-    UpdatePageButtons();
-}
-
-uint32_t AInsideAddressPartAssistantDlg::SlotField(int element) const {
-    return element >= 0 && element < app::AMailAssistantRes::kSlots ? m_fields[element] : 0;
-}
-
-bool AInsideAddressPartAssistantDlg::AnySlotHoldsField() const {
-    for (int e : Elements())
-        if (m_slots[e] && ::IsWindowEnabled(m_slots[e]) && m_fields[e]) return true;
-    return false;
-}
-
-uint16_t AInsideAddressPartAssistantDlg::AddressTable() const {
-    const std::vector<int> elements = Elements();
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it)
-        if (m_slots[*it] && ::IsWindowEnabled(m_slots[*it]) && m_fields[*it]) return static_cast<uint16_t>(m_fields[*it] >> 16);
-    return 0;
-}
-
-void AInsideAddressPartAssistantDlg::AddChosen() {
-    const std::vector<int> elements = Elements();
-    auto at = std::find(elements.begin(), elements.end(), m_selected);
-    if (at == elements.end()) return;
-    size_t next = static_cast<size_t>(at - elements.begin());
-    const int count = static_cast<int>(Item(m_hWnd, kIdAddressFields, LB_GETCOUNT));
-    int lastUsed = -1;
-    size_t used = 0;
-    for (int i = 0; i < count && used < elements.size(); ++i) {
-        if (Item(m_hWnd, kIdAddressFields, LB_GETSEL, i) <= 0) continue;
-        const int element = elements[next];
-        char name[256] = {};
-        Item(m_hWnd, kIdAddressFields, LB_GETTEXT, i, reinterpret_cast<LPARAM>(name));
-        m_fields[element] = static_cast<uint32_t>(Item(m_hWnd, kIdAddressFields, LB_GETITEMDATA, i));
-        m_names[element] = name;
-        ShowSlot(element);
-        Item(m_hWnd, kIdAddressFields, LB_SETSEL, FALSE, i);
-        lastUsed = i;
-        next = (next + 1) % elements.size();
-        ++used;
-    }
-    if (lastUsed < 0) return;
-    if (Item(m_hWnd, kIdAddressFields, LB_GETSELCOUNT) <= 0)
-        Item(m_hWnd, kIdAddressFields, LB_SETSEL, TRUE, lastUsed + 1 < count ? lastUsed + 1 : 0);
-    SelectElement(elements[next]);
-}
-
-void AInsideAddressPartAssistantDlg::RemoveChosen() {
-    if (m_selected < 0 || m_selected >= app::AMailAssistantRes::kSlots) return;
-    m_fields[m_selected] = 0;
-    m_names[m_selected].clear();
-    SelectElement(m_selected);
-}
-
-void AInsideAddressPartAssistantDlg::UpdatePageButtons() {
-    ::EnableWindow(::GetDlgItem(m_hWnd, kIdAddAddress), m_selected >= 0);
-    ::EnableWindow(::GetDlgItem(m_hWnd, kIdRemoveAddress), SlotField(m_selected) != 0);
 }
 
 BOOL AInsideAddressPartAssistantDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam), code = HIWORD(wParam);
-    if (lParam && id == kIdFormatList && code == CBN_SELCHANGE) {
-        const LRESULT at = Item(m_hWnd, kIdFormatList, CB_GETCURSEL);
-        if (at >= 0) m_formats.SetAddressFormat(static_cast<int>(at));
-    }
-    if (lParam && id == kIdAddressTables && code == CBN_SELCHANGE) FillFields();
-    if (lParam && id >= kIdFirstSlot && id < kIdFirstSlot + app::AMailAssistantRes::kSlots && code == BN_CLICKED)
-        SelectElement(id - kIdFirstSlot);
-    if (lParam && ((id == kIdAddAddress && code == BN_CLICKED) || (id == kIdAddressFields && code == LBN_DBLCLK)))
-        AddChosen();
-    if (lParam && id == kIdRemoveAddress && code == BN_CLICKED) RemoveChosen();
-    UpdatePageButtons();
+    if (lParam) m_slots.Command(id, code);
     const BOOL handled = APartAssistantDlg::OnCommand(wParam, lParam);
     // Every change of the slots asks the dialog to look at OK again.
     if (lParam && code != BN_CLICKED) Dialog().PageCommand(id, BN_CLICKED);
@@ -482,19 +315,11 @@ BOOL AInsideAddressPartAssistantDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 std::unique_ptr<APartAssistant> AInsideAddressPartAssistantDlg::BuildPart(AAssistant& assistant, const RECT& rect) {
     if (!AsstSeekAddressFormat(m_formats)) return nullptr;
-    app::AMailAssistantRes& formats = m_formats.AddressFormats();
     CDWordArray collected;
-    const int count = static_cast<int>(std::min<uint32_t>(formats.ItemCount(), app::AMailAssistantRes::kSlots));
-    for (int i = 0; i < count; ++i) {
-        const int element = formats.ItemSlot(i);
-        if (element < 0) continue;
-        const bool live = m_slots[element] && ::IsWindowEnabled(m_slots[element]);
-        const uint32_t field = live ? m_fields[element] : 0;
-        formats.SetItemField(i, field);
-        if (field) collected.Add(field);
-    }
+    m_slots.StoreFields(&collected);
     assistant.AddTablesOf(collected);
-    return std::make_unique<AInsideAddressPartAssistant>(PartType(), &assistant, rect, AsstAddressEntries(formats), -1);
+    return std::make_unique<AInsideAddressPartAssistant>(PartType(), &assistant, rect,
+                                                         AsstAddressEntries(m_formats.AddressFormats()), -1);
 }
 
 }  // namespace asst

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "address_slots.h"
 #include "envelope_assistant.h"
 #include "envelope_paper.h"
 #include "resource_tables.h"
@@ -24,9 +25,8 @@ inline constexpr int kEnvelopeStep = 38;
 inline constexpr int kIdPortrait = 189, kIdLandscape = 194, kIdSizeList = 191, kIdSideA = 192, kIdSideB = 193;
 // Controls of a text step.
 inline constexpr int kIdWithoutText = 206, kIdWithText = 207, kIdText = 208;
-// Controls of the address step; slot of element e is kIdFirstSlot + e.
-inline constexpr int kIdSlotArea = 60, kIdFormatList = 62, kIdSlotFieldName = 63, kIdAddressFields = 102,
-                     kIdAddressTables = 103, kIdAddAddress = 105, kIdRemoveAddress = 106, kIdFirstSlot = 210;
+// Controls of the address step besides those of the slots.
+inline constexpr int kIdSlotArea = 60, kIdFormatList = 62, kIdSlotFieldName = 63;
 
 // Preferences of the return address: include flag and text.
 inline constexpr int kPrefReturnAddressFlag = 9701, kPrefReturnAddressText = 9700;
@@ -147,51 +147,28 @@ private:
     void ChooseRadio();
 };
 
-// Where the address step finds the address formats and the current one.
-class AddressFormatOwner {
-public:
-    virtual ~AddressFormatOwner() = default;
-    virtual app::AMailAssistantRes& AddressFormats() = 0;
-    virtual int AddressFormatIndex() const = 0;
-    virtual void SetAddressFormat(int index) = 0;
-};
-
-// The current format of `owner`, the cursor on it; false past the table.
-bool AsstSeekAddressFormat(AddressFormatOwner& owner);
-
 // The recipient's address: one slot per element of the current format;
 // Add puts the chosen fields into the slots from the selected one on.
 class AInsideAddressPartAssistantDlg : public APartAssistantDlg {
 public:
     AInsideAddressPartAssistantDlg(AAssistantDlg& dialog, AddressFormatOwner& formats, int partType, UINT templateId);
-    ~AInsideAddressPartAssistantDlg() override;
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     bool IsComplete() const override { return AnySlotHoldsField(); }
     std::unique_ptr<APartAssistant> BuildPart(AAssistant& assistant, const RECT& rect) override;
     // Makes, places and shows the slots of the current format.
-    void RebuildSlots();
-    bool AnySlotHoldsField() const;
+    void RebuildSlots() { m_slots.Rebuild(); }
+    bool AnySlotHoldsField() const { return m_slots.AnySlotHoldsField(); }
     // The table of the last slot, in format order, that holds a field; 0
     // for none.
-    uint16_t AddressTable() const;
-    uint32_t SlotField(int element) const;
-    int SelectedElement() const { return m_selected; }
-    void SelectElement(int element);
+    uint16_t AddressTable() const { return m_slots.AddressTable(); }
+    uint32_t SlotField(int element) const { return m_slots.SlotField(element); }
+    int SelectedElement() const { return m_slots.SelectedElement(); }
+    void SelectElement(int element) { m_slots.SelectElement(element); }
 
 private:
-    void FillFields();
-    void AddChosen();
-    void RemoveChosen();
-    void ShowSlot(int element);
-    void UpdatePageButtons();
-    // Elements of the current format in order.
-    std::vector<int> Elements() const;
     AddressFormatOwner& m_formats;
-    HWND m_slots[app::AMailAssistantRes::kSlots] = {};
-    uint32_t m_fields[app::AMailAssistantRes::kSlots] = {};
-    std::string m_names[app::AMailAssistantRes::kSlots];
-    int m_selected = -1;
+    AddressSlots m_slots;
 };
 
 }  // namespace asst

@@ -5,6 +5,7 @@
 #include "design/parts.h"
 #include "field_edit.h"
 #include "layout/units.h"
+#include "letter_assistant.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
@@ -14,6 +15,8 @@
 #include "platform/vlmrchtx.h"
 #include "platform/win_user.h"
 #include "styles/style_apply.h"
+#include "text_object_ops.h"
+#include "text_tokens.h"
 #include "view_activate.h"
 #include "view_context.h"
 
@@ -66,6 +69,8 @@ views::ObjSlot* LetterObject(const AAssistant* owner) {
 }  // namespace
 
 void AsstSetLetterViewHost(LetterViewHost* host) { InstalledHost() = host; }
+
+void AsstShowLetterLayout(HGLOBAL layout) { Host().ShowLayoutInDesign(layout); }
 
 HWND AsstLetterEditor(const AAssistant* owner) {
     const views::ObjSlot* letter = LetterObject(owner);
@@ -135,6 +140,45 @@ int ALetterBodyPartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
         if (views::ViewInstance* view = views::ObjCurrentView(); view && view->editWindow)
             ::ShowWindow(view->editWindow, SW_HIDE);
     return slot;
+}
+
+int ABlankLinePartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
+    if (!AsstIsLetter(Owner()) || !AsstLetterEditor(Owner())) return 0;
+    AsstPlaceLetterParagraph(*this, xScale, yScale);
+    AsstWriteIntoLetter(Owner(), {TextPiece{"\r\n"}});
+    return 0;
+}
+
+namespace {
+
+int32_t CaretOf(HWND editor) {
+    int32_t range[2] = {};
+    ::SendMessageA(editor, kTextGetSelection, 0, reinterpret_cast<LPARAM>(range));
+    return range[1];
+}
+
+}  // namespace
+
+int ALetterDatePartAssistant::PlaceObjects(int32_t xScale, int32_t yScale) {
+    HWND editor = AsstIsLetter(Owner()) ? AsstLetterEditor(Owner()) : nullptr;
+    views::ObjSlot* letter = editor ? LetterObject(Owner()) : nullptr;
+    if (!letter) return ADatePartAssistant::PlaceObjects(xScale, yScale);
+    AsstPlaceLetterParagraph(*this, xScale, yScale);
+    const int32_t before = CaretOf(editor);
+    if (!AsstWriteIntoLetter(Owner(), {TextPiece{{}, objects::kDateFieldId}})) return 0;
+    const int32_t after = CaretOf(editor);
+    AsstWriteIntoLetter(Owner(), {TextPiece{"\r\n"}});
+    // The date just written takes the long date format; the caret then
+    // goes back to the end, where the next part writes.
+    views::LayoutRecord* layout = AsstBuildLayout();
+    if (const uint16_t format = AsstLongDateFormat(layout ? layout->document : nullptr)) {
+        int32_t range[2] = {before, after};
+        ::SendMessageA(editor, kTextSetSelection, 0, reinterpret_cast<LPARAM>(range));
+        objects::RichTextOps::TextObjUpdateFieldRefs(editor, letter, format);
+    }
+    int32_t end[2] = {-1, -1};
+    ::SendMessageA(editor, kTextSetSelection, 0, reinterpret_cast<LPARAM>(end));
+    return 0;
 }
 
 }  // namespace asst

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "text_parts.h"
 #include "view_assistant.h"
 
 namespace asst {
@@ -31,6 +32,8 @@ public:
 };
 // Null puts back the program's own.
 void AsstSetLetterViewHost(LetterViewHost* host);
+// Shows `layout` through the host: the letter is written in that view.
+void AsstShowLetterLayout(HGLOBAL layout);
 
 // The edit window of the owner's letter while the letter is being written
 // (its letter index names a letter object of the layout being built that
@@ -54,6 +57,26 @@ public:
     std::unique_ptr<APartAssistant> Clone() const override {
         return std::make_unique<ALetterBodyPartAssistant>(*this);
     }
+    int PlaceObjects(int32_t xScale, int32_t yScale) override;
+};
+
+// A blank line of a form letter: an empty paragraph at the part's
+// indents. Nothing outside a form letter.
+class ABlankLinePartAssistant : public APartAssistant {
+public:
+    ABlankLinePartAssistant(int partType, AAssistant* owner, const RECT& rect)
+        : APartAssistant(partType, owner, rect, -1, -1, -1) {}
+    std::unique_ptr<APartAssistant> Clone() const override { return std::make_unique<ABlankLinePartAssistant>(*this); }
+    int PlaceObjects(int32_t xScale, int32_t yScale) override;
+};
+
+// The current date. In a form letter a paragraph of the letter holding the
+// date field in the long date format; elsewhere the date's own text object.
+class ALetterDatePartAssistant : public ADatePartAssistant {
+public:
+    using ADatePartAssistant::ADatePartAssistant;
+    std::unique_ptr<APartAssistant> Clone() const override { return std::make_unique<ALetterDatePartAssistant>(*this); }
+    // 0 in a letter; otherwise the text object's slot.
     int PlaceObjects(int32_t xScale, int32_t yScale) override;
 };
 

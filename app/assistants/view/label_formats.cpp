@@ -1,11 +1,15 @@
 #include "label_formats.h"
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
+#include "app_state.h"
+#include "measurements.h"
 #include "message_box.h"
 #include "platform/win_controls.h"
 #include "platform/win_profile.h"
+#include "platform/win_resources.h"
 #include "preferences.h"
 
 namespace asst {
@@ -125,5 +129,69 @@ int AsstLabelFormatDelete(int number) {
 }
 
 std::string AsstLabelFormatSection(int number) { return Section(number).text; }
+
+namespace {
+
+constexpr int kStockTableId = 26997, kStockTableType = 857;
+constexpr size_t kStockRecord = 68, kStockName = 48;
+
+uint16_t StockWord(const uint8_t* record, size_t offset) {
+    uint16_t value = 0;
+    std::memcpy(&value, record + offset, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+bool AsstStockLabelFormats(std::vector<StockLabelFormat>* out) {
+    out->clear();
+    HMODULE module = app::App().resources;
+    HRSRC found = ::FindResourceA(module, MAKEINTRESOURCE(kStockTableId), MAKEINTRESOURCE(kStockTableType));
+    HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+    const auto* bytes = loaded ? static_cast<const uint8_t*>(::LockResource(loaded)) : nullptr;
+    if (!bytes) return false;
+    const size_t size = ::SizeofResource(module, found);
+    for (size_t at = 0; at + kStockRecord <= size && bytes[at] != 0; at += kStockRecord) {
+        const uint8_t* record = bytes + at;
+        StockLabelFormat stock;
+        stock.name.assign(reinterpret_cast<const char*>(record), strnlen(reinterpret_cast<const char*>(record), kStockName));
+        const uint16_t unit = StockWord(record, 48);
+        stock.unitOnly = unit == 0;
+        LabelFormatRecord& f = stock.format;
+        f.unit = stock.unitOnly ? fields::MeasureDefaultUnit() : unit;
+        if (!stock.unitOnly) {
+            f.width = StockWord(record, 50);
+            f.height = StockWord(record, 52);
+            f.columns = StockWord(record, 54);
+            f.rows = StockWord(record, 56);
+            f.pageMargins = StockWord(record, 58) ? 1 : 0;
+            f.topMargin = StockWord(record, 60);
+            f.leftMargin = StockWord(record, 62);
+            f.columnGap = StockWord(record, 64);
+            f.rowGap = StockWord(record, 66);
+        }
+        out->push_back(std::move(stock));
+    }
+    return true;
+}
+
+int AsstLabelFormatsFillAll(HWND combo, const std::vector<StockLabelFormat>& stock) {
+    int listed = AsstLabelFormatsFill(combo);
+    for (size_t i = 0; i < stock.size(); ++i) {
+        const LRESULT at = ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(stock[i].name.c_str()));
+        if (at < 0) continue;
+        ::SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(i));
+        ++listed;
+    }
+    return listed;
+}
+
+void AsstApplyStockFormat(const StockLabelFormat& stock, LabelFormatRecord* record) {
+    if (stock.unitOnly) {
+        record->unit = stock.format.unit;
+        return;
+    }
+    *record = stock.format;
+}
 
 }  // namespace asst

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -52,5 +53,24 @@ int AsstLabelFormatDelete(int number);
 // The section name of format `number` ("Label Format 3"): the text a new
 // format's name starts as.
 std::string AsstLabelFormatSection(int number);
+
+// A format of the stock table: its name and record; a format that only
+// chooses the unit carries the user's default unit and nothing else.
+struct StockLabelFormat {
+    std::string name;
+    bool unitOnly = false;
+    LabelFormatRecord format;
+};
+// Message shown when the language library has no stock table.
+inline constexpr int kMsgNoStockLabels = 32769;
+// The stock formats of the language library in table order; false when it
+// has no table. A record cut short by the resource's end ends the table.
+bool AsstStockLabelFormats(std::vector<StockLabelFormat>* out);
+// The format list: the custom formats (item data number + 0x10000), then
+// the stock ones (item data their index). How many were listed.
+int AsstLabelFormatsFillAll(HWND combo, const std::vector<StockLabelFormat>& stock);
+// A stock format chosen over `record`: a unit-only format changes the unit
+// alone.
+void AsstApplyStockFormat(const StockLabelFormat& stock, LabelFormatRecord* record);
 
 }  // namespace asst

@@ -86,4 +86,18 @@ LayoutTemplateList AsstReadChartTemplates(int id) {
     return out;
 }
 
+LayoutTemplateList AsstReadLetterTemplates() {
+    constexpr int kLetterLayoutType = 2;
+    LayoutTemplateList out;
+    app::ALetterAssistantRes table;
+    for (table.Rewind(); !table.IsEnd(); table.SeekRecord(1)) {
+        LayoutTemplate t;
+        if (!ReadTemplate(table, t)) continue;
+        // Letter records have no flags word to read them from.
+        t.flags = kLetterLayoutType;
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
 }  // namespace asst

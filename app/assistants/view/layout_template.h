@@ -59,5 +59,7 @@ LayoutTemplateList AsstReadReportTemplates(bool documentHasJoins);
 // The chart layouts of table `id` (the assistant's or the chart-data
 // dialog's), each fit to the screen with its two chart types.
 LayoutTemplateList AsstReadChartTemplates(int id);
+// The form-letter layouts: each of layout type 2, never fit to the screen.
+LayoutTemplateList AsstReadLetterTemplates();
 
 }  // namespace asst

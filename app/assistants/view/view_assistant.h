@@ -107,6 +107,10 @@ public:
     // At `index` (clamped to the list).
     void Insert(int index, std::unique_ptr<APartAssistant> part);
     void RemoveAll() { m_parts.clear(); }
+    // Deletes the part at `index` (nothing when there is none).
+    void RemoveAt(int index) {
+        if (index >= 0 && index < GetCount()) m_parts.erase(m_parts.begin() + index);
+    }
     int GetCount() const { return static_cast<int>(m_parts.size()); }
     APartAssistant* GetAt(int i) const { return m_parts.at(static_cast<size_t>(i)).get(); }
     // Replaces the list with clones of `other`'s parts.

@@ -32,7 +32,7 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4348, 4348},
     {4439, 4444},   // worksheet columns and heading levels
     {4446, 4447},   // finds of the named find list
-    {4503, 4504},   // new views
+    {4504, 4504},   // new view
     {4507, 4508},   // parts
     {4513, 4513},   // new view
     {4520, 4520},   // new views

@@ -4,6 +4,7 @@
 
 #include "assistant_services.h"
 #include "envelope_dialog.h"
+#include "label_dialog.h"
 #include "crosstab_dialog.h"
 #include "report_dialog.h"
 #include "program_run.h"
@@ -194,9 +195,11 @@ int main(int argc, char** argv) {
     asst::InstallAssistantServices(&asst::OpenSqlAssistantForCurrentDocument, &asst::OpenSqlAssistantForTable);
     // Tools > Named Finds and Sorts… lists, runs and edits the document's finds.
     asst::InstallNamedFindDialog();
-    // View > New View's kinds run their assistants (form, report and envelope).
+    // View > New View's kinds run their assistants (form, report, mailing
+    // labels and envelope).
     asst::AsstInstallViewAssistants();
     asst::AsstRegisterReportAssistant();
+    asst::AsstRegisterMailAssistant();
     asst::AsstRegisterCrosstabAssistant();
     asst::AsstRegisterEnvelopeAssistant();
     // Import and Export steps and commands move records between tables.

@@ -160,6 +160,14 @@ private:
     size_t RecordLength() const;
 };
 
+// The form-letter layouts: records as above without the flags word, their
+// entries starting right after the rectangle.
+inline constexpr int kLetterTemplatesId = 26497, kLetterTemplatesType = 860;
+class ALetterAssistantRes : public AAssistantRes {
+public:
+    ALetterAssistantRes() : AAssistantRes(kLetterTemplatesId, kLetterTemplatesType, 46) {}
+};
+
 // A length in a unit of measurement (the units of the measurement code).
 struct UnitLength {
     uint16_t unit;

@@ -41,10 +41,26 @@ HDC MeasureDc() {
     return dc;
 }
 
-// Runs `measure` with the font selected into the measuring DC at 100 %.
+// A measuring DC with one device unit per twip: text measured there is
+// not rounded to screen pixels glyph by glyph, so its width is the one it
+// prints at.
+HDC FineMeasureDc() {
+    static HDC dc = nullptr;
+    if (!dc) {
+        dc = CreateCompatibleDC(nullptr);
+        if (dc) {
+            SetMapMode(dc, MM_ANISOTROPIC);
+            SetWindowExtEx(dc, kTwipsPerInch, kTwipsPerInch, nullptr);
+            SetViewportExtEx(dc, kTwipsPerInch, kTwipsPerInch, nullptr);
+        }
+    }
+    return dc;
+}
+
+// Runs `measure` with the font selected into the measuring DC (or `dc`)
+// at 100 %.
 template <typename F>
-void WithFont(const ObjFontPart& font, F measure) {
-    HDC dc = MeasureDc();
+void WithFont(const ObjFontPart& font, F measure, HDC dc = MeasureDc()) {
     if (!dc) return;
     HFONT f = FontCreateForPart(font, true, dc, kScale100);
     HGDIOBJ old = f ? SelectObject(dc, f) : SelectObject(dc, GetStockObject(SYSTEM_FONT));
@@ -282,7 +298,9 @@ intptr_t FldObjMeasurePrinted(ObjSlot* s, LPARAM l) {
         const RECT r{0, 0, std::max<LONG>(1, (box.right - box.left) / kUnitsPerTwip), 0x7FFF};
         RECT all{};
         TextDrawWrapped(dc, shown ? shown : "", r, &all, kWrapCountAll, kTextLeft, 0);
-        width = (all.right - all.left) * kUnitsPerTwip;
+        // The text is drawn one margin in from the box's left: its extent
+        // ends where the text does.
+        if (all.right > all.left) width = (all.right - all.left) * kUnitsPerTwip + kTextMarginUnits;
         height = (all.bottom - all.top) * kUnitsPerTwip;
         if (!(s->flags32 & kFld32PrintContinues) || !shown) return;
         // Continued over pages: from the box's top to the last part's end.
@@ -296,7 +314,7 @@ intptr_t FldObjMeasurePrinted(ObjSlot* s, LPARAM l) {
         const auto parts = FldPrintParts(dc, shown, column, bands, std::max<LONG>(1, tm.tmHeight),
                                          16 * std::max(margin, 1), kTextLeft, false);
         if (!parts.empty()) height = (parts.back().top + parts.back().lines * tm.tmHeight - top) * kUnitsPerTwip;
-    });
+    }, FineMeasureDc());
     if (block) {
         GlobalUnlock(block);
         GlobalFree(block);

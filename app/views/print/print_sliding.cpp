@@ -68,11 +68,10 @@ RecordPlacements PrintPlaceRecord(const void* record, PartRecord* panel, uint32_
             LRect extent{}, box{};
             if (ObjSend(&s, kObjMsgPrintedExtent, 0, reinterpret_cast<LPARAM>(&extent)) == 1) {
                 ObjSend(&s, OM_GETRECT, 2, reinterpret_cast<LPARAM>(&box));
-                // Only the height follows the text: the printer's text is
-                // not exactly as wide as the measured one, and a narrower
-                // box would wrap its last word away.
                 const int32_t dh = (extent.bottom - extent.top) - (box.bottom - box.top);
+                const int32_t dw = (extent.right - extent.left) - (box.right - box.left);
                 in.measured.bottom = std::max(in.measured.top, in.measured.bottom + dh);
+                in.measured.right = std::max(in.measured.left, in.measured.right + dw);
             }
         }
         inputs.push_back(in);
@@ -93,8 +92,14 @@ RecordPlacements PrintPlaceRecord(const void* record, PartRecord* panel, uint32_
     const int32_t pixel = std::max(1, ObjDrawing().pixel) * kUnitsPerTwip;
     const std::vector<LRect> printed = SlideObjects(sorted, pixel);
     for (size_t k = 0; k < order.size(); ++k) {
-        out.objects.push_back(PrintPlacement{indexes[order[k]], printed[k]});
         if (!SameRect(printed[k], sorted[k].designed)) out.any = true;
+        // A field narrowed to its text moves its neighbours, but is drawn
+        // at its designed width: the printer's text is not exactly as wide
+        // as the measured one, and a narrower box would wrap its last word.
+        LRect drawn = printed[k];
+        const SlideInput& in = sorted[k];
+        drawn.right = std::max(drawn.right, drawn.left + (in.designed.right - in.designed.left));
+        out.objects.push_back(PrintPlacement{indexes[order[k]], drawn});
     }
     if (!out.any) return out;
     out.bodyHeight = SlidePartHeight(sorted, printed, kPartPanel, out.bodyHeight, PartSlideFlags(*panel, kPartPanel) != 0);

@@ -68,7 +68,8 @@ int ViewNewFromAssistant(int kind) {
 
 bool ViewListCommand(HWND window, UINT command, LRESULT* result) {
     if (command != kCmdNewView && command != kCmdDeleteView && command != kCmdNewFormView &&
-        command != kCmdNewReportView && command != kCmdNewCrosstabView && command != kCmdNewEnvelopeView)
+        command != kCmdNewReportView && command != kCmdNewLabelView && command != kCmdNewCrosstabView &&
+        command != kCmdNewEnvelopeView)
         return false;
     HWND previous = app::CurrentView().window;
     app::ViewMakeCurrent(window);
@@ -76,6 +77,8 @@ bool ViewListCommand(HWND window, UINT command, LRESULT* result) {
         *result = ViewNewFromAssistant(kNewFormKind);
     else if (command == kCmdNewReportView)
         *result = ViewNewFromAssistant(kNewReportKind);
+    else if (command == kCmdNewLabelView)
+        *result = ViewNewFromAssistant(kNewLabelKind);
     else if (command == kCmdNewCrosstabView)
         *result = ViewNewFromAssistant(kNewCrosstabKind);
     else if (command == kCmdNewEnvelopeView)

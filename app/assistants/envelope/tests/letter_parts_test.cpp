@@ -1,37 +1,52 @@
 // A form letter written by its parts into one letter object kept in edit:
 // the paragraphs, their indents and the field references, read back from
-// the letter's own stream and from the stored text once the edit ends.
+// the letter's own stream and from the stored text once the edit ends; and
+// the letter view the form-letter assistant builds from them.
 #include "letter_parts.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app_state.h"
 #include "envelope_assistant.h"
 #include "field_edit.h"
 #include "fields_fixture.h"
+#include "letter_assistant.h"
 #include "letter_body.h"
 #include "measurements.h"
 #include "objects/obj_default.h"
 #include "objects_install.h"
+#include "platform/win_module.h"
 #include "platform/win_user.h"
 #include "rich_text_binding.h"
 #include "shapes/install.h"
 #include "text_document.h"
 #include "text_object_ops.h"
 #include "text_stream_codec.h"
+#include "text_tokens.h"
+#include "vlmrexpr.h"
 
 namespace {
 
 using namespace views;
 
+// Records what it is asked to show; with `show`, the layout becomes the
+// current one, as the program's view makes it.
 class RecordingViewHost : public asst::LetterViewHost {
 public:
-    void ShowLayoutInDesign(HGLOBAL layout) override { asked.push_back(layout); }
+    void ShowLayoutInDesign(HGLOBAL layout) override {
+        asked.push_back(layout);
+        if (!show || !layout) return;
+        app::CurrentView().layoutHandle = layout;
+        app::CurrentView().layout = GlobalLock(layout);
+    }
     std::vector<HGLOBAL> asked;
+    bool show = false;
 };
 
 class LetterPartsTest : public fieldtest::FieldsTest {
@@ -159,6 +174,90 @@ TEST_F(LetterPartsTest, OutsideALetterEachPartMakesATextObject) {
     ASSERT_EQ(ObjEndEdit(), slot);
     asst::AInsideAddressPartAssistant address(15, &letter, RECT{0, 8000, 20000, 9000}, {{kName, 1, "", ""}}, -1);
     EXPECT_GT(address.PlaceObjects(1, 1), 0);
+}
+
+// The letter view: one letter object filling the page, written by the parts
+// in order. The date is its own paragraph in the long date format, a blank
+// line is an empty paragraph, and the letter ends with a line break while
+// it stays in edit with its editor shown. A blank line of an assistant
+// that is no form letter writes nothing.
+TEST_F(LetterPartsTest, TheLetterViewIsOneLetterObjectWrittenByItsParts) {
+    // The date's format is a compiled formula.
+    ExpressionSettingsRecord* settings = nullptr;
+    ExpressionCallbackTable* callbacks = nullptr;
+    ASSERT_EQ(ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings, &callbacks, 1, "EN"), 0);
+    struct ExprEnd {
+        ~ExprEnd() {
+            ExprExit();
+            app::App().textKeywords = app::TextKeywords{};
+        }
+    } exprEnd;
+    std::snprintf(app::App().textKeywords.date, sizeof app::App().textKeywords.date, "Date");
+    host_.show = true;
+    asst::ALetterAssistant letter(doc_);
+    EXPECT_FALSE(letter.m_name.empty()) << "a default form-letter name";
+    letter.SetRect(RECT{0, 0, 1000, 1000});
+    const RECT line{100, 100, 900, 150};
+    letter.Parts().Add(std::make_unique<asst::ALetterBodyPartAssistant>(asst::kLetterBodyPart, &letter,
+                                                                        RECT{0, 0, 1000, 1000}, -1));
+    letter.Parts().Add(std::make_unique<asst::ALetterDatePartAssistant>(5, &letter, line, 16, -1, -1, -1));
+    letter.Parts().Add(std::make_unique<asst::ABlankLinePartAssistant>(asst::kBlankLinePart, &letter, line));
+    letter.Parts().Add(std::make_unique<asst::AInsideAddressPartAssistant>(
+        15, &letter, line, std::vector<asst::AddressEntry>{{kName, 1, "", ""}, {kBorn, 2, "born ", ""}}, -1));
+    letter.Parts().Add(
+        std::make_unique<asst::ASalutationPartAssistant>(13, &letter, line, kName, asst::kNoFieldId, "Dear", ","));
+    letter.Parts().Add(std::make_unique<asst::ABlankLinePartAssistant>(asst::kBlankLinePart, &letter, line));
+    letter.Parts().Add(std::make_unique<asst::AEnvelopeTextPartAssistant>(14, &letter, line, "Yours", -1));
+    const uint16_t before = doc_->viewKindCounters[3];
+
+    HGLOBAL handle = letter.BuildView();
+    ASSERT_NE(handle, nullptr);
+    ASSERT_FALSE(host_.asked.empty());
+    EXPECT_EQ(host_.asked.front(), handle) << "the letter is written in the view that shows it";
+    EXPECT_EQ(doc_->viewKindCounters[3], before + 1);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(handle));
+    ASSERT_EQ(ObjCurrentLayout(), l);
+    EXPECT_EQ(l->kind & 0xD970, kKindFormLetter);
+    EXPECT_EQ(l->root->kind, 256u);
+    EXPECT_EQ(l->root->code, 1) << "the main table";
+    EXPECT_STREQ(l->name, letter.m_name.c_str());
+    const uint16_t slot = l->current.firstObject;
+    ASSERT_GT(slot, 0);
+    EXPECT_EQ(l->current.objects[slot].next, 0) << "the letter is the layout's only object";
+    EXPECT_EQ(ObjSend(&l->current.objects[slot], OM_GETTYPE), kObjRichText);
+    EXPECT_EQ(letter.LetterIndex(), slot);
+    EXPECT_EQ(View()->fieldInEdit, slot);
+    ASSERT_NE(View()->editWindow, nullptr);
+    EXPECT_TRUE(IsWindowVisible(View()->editWindow)) << "the editor shows once the letter is written";
+
+    // Outside a form letter a blank line writes nothing, even into a letter.
+    asst::AAssistant other(doc_);
+    other.SetLetterIndex(slot);
+    asst::ABlankLinePartAssistant(asst::kBlankLinePart, &other, line).PlaceObjects(1, 1);
+
+    const std::vector<uint8_t> stream = objects::LetterBodyChainStream();
+    rtext::TextDocument text;
+    ASSERT_TRUE(rtext::ReadStream(stream.data(), stream.size(), &text));
+    const std::vector<std::string> paragraphs = Paragraphs(text);
+    ASSERT_EQ(paragraphs.size(), 10u) << ::testing::PrintToString(paragraphs);
+    EXPECT_EQ(paragraphs[0], "<<Date>>");
+    const std::vector<std::string> rest(paragraphs.begin() + 1, paragraphs.end());
+    const std::vector<std::string> expected = {
+        "", "", "<<people.NAME>>", "born <<people.BORN>>", "", "Dear <<people.NAME>>,", "", "Yours", ""};
+    EXPECT_EQ(rest, expected);
+
+    // Stored, the date keeps the long date format the date object of a
+    // view gets.
+    const uint16_t format = asst::AsstLongDateFormat(doc_);
+    ASSERT_NE(format, 0);
+    ASSERT_EQ(ObjEndEdit(), slot);
+    const std::string stored = objects::TextBlockText(l->current.objects[slot].typeData);
+    objects::StoredRef date;
+    date.id = objects::kDateFieldId;
+    date.instance = 1;
+    date.format = format;
+    EXPECT_EQ(stored.rfind(objects::FormatStoredRef(date) + "\n", 0), 0u) << stored;
+    EXPECT_NE(stored.find("\nYours\n"), std::string::npos) << "the letter ends with a line break: " << stored;
 }
 
 }  // namespace

@@ -129,4 +129,41 @@ TEST_F(LabelFormats, AFormatReadsEveryKeyAndMissingOnesAsTheMark) {
     EXPECT_EQ(asst::AsstLabelFormatRead(1, nullptr), 0);
 }
 
+TEST_F(LabelFormats, TheStockFormatsFollowTheCustomOnesAndFitTheirPaper) {
+    std::vector<asst::StockLabelFormat> stock;
+    ASSERT_TRUE(asst::AsstStockLabelFormats(&stock));
+    ASSERT_GE(stock.size(), 3u);
+    WriteFormat(1, "Mine");
+    Write("Preferences", "Label Formats", "1");
+    SendMessageA(combo_, CB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(asst::AsstLabelFormatsFillAll(combo_, stock), static_cast<int>(stock.size()) + 1);
+    EXPECT_EQ(SendMessageA(combo_, CB_GETITEMDATA, 0, 0), 0x10001) << "custom formats first";
+    EXPECT_EQ(SendMessageA(combo_, CB_GETITEMDATA, 2, 0), 1) << "then the stock ones by index";
+
+    // Sheets of labels lie within Letter (thousandths of an inch) or A4
+    // (tenths of a millimetre) paper.
+    int sheets = 0, unitOnly = 0;
+    for (const asst::StockLabelFormat& entry : stock) {
+        const asst::LabelFormatRecord& f = entry.format;
+        EXPECT_FALSE(entry.name.empty());
+        if (entry.unitOnly) {
+            ++unitOnly;
+            asst::LabelFormatRecord shown = stock[0].format;
+            asst::AsstApplyStockFormat(entry, &shown);
+            EXPECT_EQ(shown.unit, f.unit);
+            EXPECT_EQ(shown.width, stock[0].format.width) << "a unit-only format keeps the lengths";
+            continue;
+        }
+        if (f.pageMargins) continue;
+        ++sheets;
+        const bool inches = f.unit == 5;
+        const int32_t paperWidth = inches ? 8500 : 2100, paperHeight = inches ? 11000 : 2970;
+        EXPECT_LE(f.leftMargin + f.columns * f.width + (f.columns - 1) * f.columnGap, paperWidth) << entry.name;
+        EXPECT_LE(f.topMargin + f.rows * f.height + (f.rows - 1) * f.rowGap, paperHeight) << entry.name;
+        EXPECT_TRUE(f.unit == 5 || f.unit == 2) << entry.name;
+    }
+    EXPECT_GE(sheets, 4);
+    EXPECT_EQ(unitOnly, 1);
+}
+
 }  // namespace

@@ -78,12 +78,6 @@ ChartChoice ChoiceOf(const APartAssistantList& parts) {
     return c;
 }
 
-CDWordArray IdArray(const std::vector<uint32_t>& fields) {
-    CDWordArray ids;
-    for (uint32_t id : fields) ids.Add(id);
-    return ids;
-}
-
 }  // namespace
 
 std::vector<uint32_t> AsstChartFieldsOf(const APartAssistantList& parts) {
@@ -143,7 +137,7 @@ void AChartAssistant::Assign(const AAssistant& other) { AAssistant::Assign(other
 
 HGLOBAL AChartAssistant::BuildView() {
     DocumentRecord* doc = Document() ? Document() : app::CurrentView().document;
-    AddTablesOf(IdArray(AsstChartFieldsOf(Parts())));
+    AddTablesOf(AsstFieldIdArray(AsstChartFieldsOf(Parts())));
     // Asked before anything is made: a cancelled question leaves neither
     // grouping fields nor a layout behind.
     const uint16_t mainTable = ChooseMainTable(1);

@@ -33,12 +33,6 @@ CrosstabChoice ChoiceOf(const APartAssistant* part) {
     return choice;
 }
 
-CDWordArray IdArray(const std::vector<uint32_t>& fields) {
-    CDWordArray ids;
-    for (uint32_t id : fields) ids.Add(id);
-    return ids;
-}
-
 }  // namespace
 
 CrosstabChoices AsstCrosstabChoices(const APartAssistantList& parts) {
@@ -87,7 +81,7 @@ HGLOBAL ACrosstabAssistant::BuildView() {
     DocumentRecord* doc = Document() ? Document() : app::CurrentView().document;
     CrosstabChoices choices = AsstCrosstabChoices(Parts());
     for (const CrosstabChoice* axis : {&choices.rows, &choices.columns, &choices.values})
-        AddTablesOf(IdArray(axis->fields));
+        AddTablesOf(AsstFieldIdArray(axis->fields));
     // Asked before anything is made: a cancelled question leaves neither
     // grouping fields nor a layout behind.
     const uint16_t mainTable = ChooseMainTable(1);

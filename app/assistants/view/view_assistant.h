@@ -17,6 +17,13 @@
 
 namespace asst {
 
+// Field ids in the array form `AddTablesOf` takes.
+inline CDWordArray AsstFieldIdArray(const std::vector<uint32_t>& fields) {
+    CDWordArray ids;
+    for (uint32_t id : fields) ids.Add(id);
+    return ids;
+}
+
 // View kinds an assistant can build.
 inline constexpr int kKindForm = 16;
 inline constexpr int kKindReport = 32;

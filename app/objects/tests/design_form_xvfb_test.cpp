@@ -307,16 +307,7 @@ TEST_F(DesignFormOnXvfb, EachObjectShowsAtItsPlaceAndThePictureAsPilScalesIt) {
     // Printed to "PDF file" (the default printer in the test's home): the
     // print dialog confirmed, the file named in the dialog that follows.
     const fs::path pdf = home / "form.pdf";
-    ASSERT_EQ(x.Key("ctrl+p"), 0);
-    ASSERT_TRUE(x.AwaitFocus("Print")) << "no print dialog";
-    ASSERT_EQ(x.Key("Return"), 0);
-    ASSERT_TRUE(x.AwaitFocus("Print to File")) << "no output file asked for";
-    ASSERT_EQ(x.Tool({"type", pdf.string()}), 0);
-    ASSERT_EQ(x.Key("Return"), 0);
-    ASSERT_TRUE(Await([&] { return CommandOutput("pdfinfo '" + pdf.string() + "' 2>/dev/null").find("Pages:") !=
-                                   std::string::npos; },
-                      std::chrono::seconds(30)))
-        << "no PDF was written";
+    ASSERT_FALSE(PrintToPdf(pdf).empty());
     Quit(program);
     PrintedPageShowsTheForm(pdf);
 }

@@ -200,16 +200,7 @@ TEST_F(PicturePlusOnXvfb, AnInsertedJpegAndAStrokeAreStoredShownAgainAndPrinted)
 
     // Printed to "PDF file".
     const fs::path pdf = home / "picture.pdf";
-    ASSERT_EQ(x.Key("ctrl+p"), 0);
-    ASSERT_TRUE(x.AwaitFocus("Print")) << "no print dialog";
-    ASSERT_EQ(x.Key("Return"), 0);
-    ASSERT_TRUE(x.AwaitFocus("Print to File")) << "no output file asked for";
-    ASSERT_EQ(x.Tool({"type", pdf.string()}), 0);
-    ASSERT_EQ(x.Key("Return"), 0);
-    ASSERT_TRUE(Await([&] { return CommandOutput("pdfinfo '" + pdf.string() + "' 2>/dev/null").find("Pages:") !=
-                                   std::string::npos; },
-                      std::chrono::seconds(30)))
-        << "no PDF was written";
+    ASSERT_FALSE(PrintToPdf(pdf).empty());
     Quit(again);
     const fs::path prefix = home / "page";
     ASSERT_EQ(std::system(("pdftoppm -r 96 -f 1 -singlefile '" + pdf.string() + "' " + prefix.string()).c_str()), 0);

@@ -59,6 +59,32 @@ protected:
         return pane;
     }
 
+    // Prints the view shown to "PDF file" (the default printer in the
+    // test's home): the print dialog confirmed, `pdf` named in the dialog
+    // that follows. What pdfinfo says of the file once it is written; empty
+    // (with the failure noted) when a dialog or the file did not come.
+    std::string PrintToPdf(const std::filesystem::path& pdf) {
+        if (x.Key("ctrl+p") != 0 || !x.AwaitFocus("Print")) {
+            ADD_FAILURE() << "no print dialog";
+            return {};
+        }
+        if (x.Key("Return") != 0 || !x.AwaitFocus("Print to File")) {
+            ADD_FAILURE() << "no output file asked for";
+            return {};
+        }
+        if (x.Tool({"type", pdf.string()}) != 0 || x.Key("Return") != 0) {
+            ADD_FAILURE() << "the file's name was not typed";
+            return {};
+        }
+        std::string info;
+        const bool written = platform::testing::Await([&] {
+            info = Run("pdfinfo '" + pdf.string() + "'");
+            return info.find("Pages:") != std::string::npos;
+        }, std::chrono::seconds(30));
+        if (!written) ADD_FAILURE() << "no PDF was written";
+        return written ? info : std::string();
+    }
+
     // The whole text of a file; empty when it cannot be read.
     static std::string ReadWholeFile(const std::filesystem::path& path) {
         std::ifstream in(path);

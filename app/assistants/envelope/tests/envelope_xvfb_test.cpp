@@ -76,17 +76,8 @@ TEST_F(EnvelopeAssistantOnXvfb, NewEnvelopeBuildsTheEnvelopeAndItPrintsTheAddres
     ASSERT_TRUE(x.AwaitFocus(kTitle)) << "the assistant did not close";
 
     const fs::path pdf = home / "envelope.pdf";
-    ASSERT_EQ(x.Key("ctrl+p"), 0);
-    ASSERT_TRUE(x.AwaitFocus("Print")) << "no print dialog";
-    ASSERT_EQ(x.Key("Return"), 0);
-    ASSERT_TRUE(x.AwaitFocus("Print to File")) << "no output file asked for";
-    ASSERT_EQ(x.Tool({"type", pdf.string()}), 0);
-    ASSERT_EQ(x.Key("Return"), 0);
-    std::string info;
-    ASSERT_TRUE(Await([&] {
-        info = CommandOutput("pdfinfo '" + pdf.string() + "' 2>/dev/null");
-        return info.find("Pages:") != std::string::npos;
-    }, std::chrono::seconds(30))) << "no PDF was written";
+    const std::string info = PrintToPdf(pdf);
+    ASSERT_FALSE(info.empty());
     ASSERT_EQ(x.Key("alt+F4"), 0);
     if (!program.Exit(std::chrono::seconds(5))) {
         x.Key("n");

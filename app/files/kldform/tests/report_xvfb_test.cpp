@@ -336,15 +336,7 @@ TEST_F(ReportOnXvfb, BrowseAndPagesShowTheRecordsAndTotalsThatPrint) {
     // its records, the grand total comes last.
     const fs::path pdf = home / "report.pdf";
     ASSERT_TRUE(x.AwaitFocus(kProgramTitle));
-    ASSERT_EQ(x.Key("ctrl+p"), 0);
-    ASSERT_TRUE(x.AwaitFocus("Print")) << "no print dialog";
-    ASSERT_EQ(x.Key("Return"), 0);
-    ASSERT_TRUE(x.AwaitFocus("Print to File")) << "no output file asked for";
-    ASSERT_EQ(x.Tool({"type", pdf.string()}), 0);
-    ASSERT_EQ(x.Key("Return"), 0);
-    ASSERT_TRUE(Await([&] { return Run("pdfinfo '" + pdf.string() + "'").find("Pages:") != std::string::npos; },
-                      std::chrono::seconds(30)))
-        << "no PDF was written";
+    ASSERT_FALSE(PrintToPdf(pdf).empty());
     Quit(program);
     const std::string printed = Run("pdftotext -layout '" + pdf.string() + "' -");
     std::vector<std::string> sheets;

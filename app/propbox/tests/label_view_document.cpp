@@ -46,6 +46,7 @@ int Add(DocumentRecord* doc) {
     labels.labelWidth = 2625;
     labels.labelHeight = 1000;
     labels.horizontalGap = 125;
+    labels.leftOffset = 250;  // a quarter inch in
     HGLOBAL h = views::LayoutCreate(doc, views::kKindLabels, &labels, true);
     if (!h) return kLayout;
     views::LayoutSetName(h, "Labels");
@@ -65,8 +66,8 @@ int Print(DocumentRecord* doc) {
         const auto* l = static_cast<const views::LayoutRecord*>(GlobalLock(h));
         const bool labels = l && (l->kind & views::kKindLabels);
         if (labels)
-            std::printf("labels columns %u size %d %d gaps %d %d\n", static_cast<unsigned>(l->repeatColumns),
-                        l->labelSize[0], l->labelSize[1], l->labelGaps[0], l->labelGaps[1]);
+            std::printf("labels columns %u size %d %d gaps %d %d paper at %d\n", static_cast<unsigned>(l->repeatColumns),
+                        l->labelSize[0], l->labelSize[1], l->labelGaps[0], l->labelGaps[1], l->page.left);
         GlobalUnlock(h);
         if (labels) return 0;
     }

@@ -6,8 +6,8 @@
 // - A mailing-label view of 3 labels across made its first view: Ctrl+Tab
 //   turns to the labels panel, Space presses its setup button, 2 typed into
 //   "across" with Enter stores one repeat column, and after Ctrl+S the saved
-//   document holds the new arrangement with the label size and gaps as they
-//   were.
+//   document holds the new arrangement with the label size, gaps and left
+//   margin as they were.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -118,7 +118,8 @@ TEST_F(LabelViewOnXvfb, TheLabelSetupReachedFromTheViewsPropertiesStoresTheNewAr
     AddView("");
     ASSERT_FALSE(HasFailure());
     const std::string before = Stored("read");
-    ASSERT_EQ(before, "labels columns 2 size 60480 23040 gaps 2880 0") << "3 across of 2.625 by 1 inch";
+    ASSERT_EQ(before, "labels columns 2 size 60480 23040 gaps 2880 0 paper at 8960")
+        << "3 across of 2.625 by 1 inch, a quarter inch past the feed's edge";
 
     DrivenProgram program;
     ScreenRect pane = OpenDocument(program, document.string());
@@ -153,8 +154,8 @@ TEST_F(LabelViewOnXvfb, TheLabelSetupReachedFromTheViewsPropertiesStoresTheNewAr
     Save(pane);
     Quit(program);
 
-    EXPECT_EQ(Stored("read"), "labels columns 1 size 60480 23040 gaps 2880 0")
-        << "the new count is kept and the labels keep their size and gaps";
+    EXPECT_EQ(Stored("read"), "labels columns 1 size 60480 23040 gaps 2880 0 paper at 8960")
+        << "the new count is kept and the labels keep their size, gaps and margin";
 }
 
 }  // namespace propbox_label_view_xvfb

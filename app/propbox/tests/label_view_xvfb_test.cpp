@@ -158,4 +158,48 @@ TEST_F(LabelViewOnXvfb, TheLabelSetupReachedFromTheViewsPropertiesStoresTheNewAr
         << "the new count is kept and the labels keep their size, gaps and margin";
 }
 
+// A report whose band above the records breaks on NAME: in design the band
+// is pressed, Edit > Properties… opens its panels, Ctrl+Tab turns to its
+// break field page, Tab (past the table list) reaches the field list and
+// Down chooses TOWN; the saved document breaks on TOWN.
+TEST_F(LabelViewOnXvfb, ABandsBreakFieldChosenInItsPanelIsSaved) {
+    const fs::path out = home / "band.txt";
+    ASSERT_EQ(std::system((test_paths::Path("LABEL_VIEW") + " " + document.string() + " band > " + out.string()).c_str()), 0);
+    std::istringstream made(ReadWholeFile(out));
+    std::string word;
+    ScreenRect band, body;
+    made >> word >> band.left >> band.top >> band.right >> band.bottom >> word >> body.left >> body.top >> body.right >>
+        body.bottom;
+    ASSERT_EQ(word, "body") << ReadWholeFile(out);
+    ASSERT_EQ(Stored("breaks"), "breaks 10001") << "the band breaks on NAME";
+
+    DrivenProgram program;
+    ScreenRect pane = OpenDocument(program, document.string());
+    ASSERT_GT(pane.width(), 0);
+    Menu("alt+v", {"d"});
+    pane = SettledPane(program);
+    // A click past the page gives the body's place on the screen.
+    ASSERT_EQ(x.Click(pane.right - 30, pane.bottom - 30), 0);
+    const auto state = program.WaitLine("design state");
+    ASSERT_TRUE(state) << "no design state";
+    std::istringstream traced(state->substr(state->find(" body ")));
+    ScreenRect bodyShown;
+    traced >> word >> word >> word >> word >> word >> word >> bodyShown.left >> bodyShown.top >> bodyShown.right >>
+        bodyShown.bottom;
+    ASSERT_GT(bodyShown.width(), 0) << *state;
+    const long unitsPerPixel = (body.right - body.left) / bodyShown.width();
+    ASSERT_GT(unitsPerPixel, 0) << *state;
+    const long bandX = bodyShown.left + 12, bandY = bodyShown.top + ((band.top + band.bottom) / 2 - body.top) / unitsPerPixel;
+    ASSERT_EQ(x.Click(pane.left + bandX, pane.top + bandY), 0);
+    program.WaitQuiet(std::chrono::milliseconds(400), std::chrono::seconds(4));
+
+    Menu("alt+e", {"r"});
+    ASSERT_TRUE(program.WaitLine("propbox open at")) << "no Propbox";
+    // The page's table list comes first, then the field list.
+    for (const char* key : {"ctrl+Tab", "Tab", "Tab", "Down"}) ASSERT_EQ(x.Key(key), 0);
+    Save(pane);
+    Quit(program);
+    EXPECT_EQ(Stored("breaks"), "breaks 10002") << "the band breaks on TOWN";
+}
+
 }  // namespace propbox_label_view_xvfb

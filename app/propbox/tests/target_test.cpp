@@ -1397,6 +1397,19 @@ TEST_F(PropboxApplyFormat, ChoosingATableBindsItsFirstRealField) {
                                      nullptr, nullptr);
     EXPECT_EQ(Set(2, reinterpret_cast<intptr_t>(container)), kQruiValue);
     ASSERT_NE(GetDlgItem(container, pbx::kFieldListControl), nullptr) << "the field list is placed in the panel";
+    {
+        // The panel's Tab goes from the control before the area to its list.
+        HWND panel = CreateWindowExA(0, "PbxTargetWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                                     nullptr, nullptr);
+        HWND before = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 20, 20, panel,
+                                      nullptr, nullptr, nullptr);
+        SetParent(container, panel);
+        ShowWindow(container, SW_SHOW);
+        EXPECT_EQ(GetNextDlgTabItem(panel, before, FALSE), GetDlgItem(container, pbx::kFieldListControl));
+        ShowWindow(container, SW_HIDE);
+        SetParent(container, windows_[0]);
+        DestroyWindow(panel);
+    }
     const auto tables = Choices(1);
     int32_t people = -1, petsData = -1;
     for (const auto& [name, data] : tables) {

@@ -8,6 +8,8 @@
 //   "across" with Enter stores one repeat column, and after Ctrl+S the saved
 //   document holds the new arrangement with the label size, gaps and left
 //   margin as they were.
+// - A report with a band breaking on NAME: the band pressed, its break field
+//   page reached with Ctrl+Tab and Tab, Down chooses TOWN, which is saved.
 #include <gtest/gtest.h>
 
 #include <chrono>

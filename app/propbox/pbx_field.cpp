@@ -314,6 +314,8 @@ int SetFieldListContainer(Request& r) {
     if (!container || !IsWindow(container)) return 1;
     Lists().containers[r.record->id] = container;
     Lists().container = container;
+    // The panel's Tab order goes into the area to its list.
+    SetWindowLongA(container, GWL_EXSTYLE, GetWindowLongA(container, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
     if (!GetDlgItem(container, kFieldListControl)) {
         RECT area{};
         GetClientRect(container, &area);

@@ -12,6 +12,7 @@
 
 #include "dialog_classes.h"
 #include "label_formats.h"
+#include "model/view_records.h"
 #include "msg_args.h"
 #include "platform/win_types.h"
 
@@ -65,7 +66,7 @@ inline constexpr uint16_t kLabelDownFirst = 0x4;
 inline constexpr uint16_t kLabelKindOwnMargins = 0x80;
 // The left edge of the labels lies this far (layout units) right of the
 // given left margin.
-inline constexpr int32_t kLabelLeftEdge = 3200;
+inline constexpr int32_t kLabelLeftEdge = views::kTractorFeedEdge;
 // At most one label less than this across.
 inline constexpr int kMostLabelsAcross = 10;
 

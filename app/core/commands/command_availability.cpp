@@ -354,7 +354,8 @@ int RecordsFindsFields(uint32_t id, const CommandContext& c, bool* listed) {
     }
     case 4425: case 4426: case 4427: case 4428: case 4429: case 4430: case 4431: case 4432:
         if (!c.layout || !q.DesignAccess(c.layout)) return 0;
-        if (c.view && c.Crosstab()) return q.LayoutQueryFirstObject(c.layout, id) != 0;
+        // A crosstab view answers through its shown grid.
+        if (c.view && c.Crosstab()) return q.LayoutQueryFirstObject(c.layout, id) != 0 || q.GridQueryCommand(id) != 0;
         if (c.Design() && c.Kind(0x0020))
             return c.Option(0x0080) && q.SelectedCount(c.layout) > 0 && q.SelectionSummarisable(c.layout);
         return 0;

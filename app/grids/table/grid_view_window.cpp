@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app_state.h"
 #include "archive.h"
 #include "cell_editors.h"
 #include "crosstab_values.h"
@@ -30,6 +31,7 @@
 #include "objects/obj_slots.h"
 #include "rec_navigation.h"
 #include "rec_pos.h"
+#include "table_commands.h"
 #include "table_helpers.h"
 #include "table_object.h"
 #include "trace.h"
@@ -37,6 +39,8 @@
 
 namespace gridtable {
 namespace {
+
+constexpr UINT kCmdStatusRefresh = 1540;
 
 uint16_t MainTable(const DocumentRecord* doc) {
     return doc && doc->tableCount && doc->tables && doc->tables[0] ? doc->tables[0]->tableId : 0;
@@ -103,6 +107,14 @@ void StoreGrid(PaneGrid& grid) {
     grid.stored = TableStoredSpec(object);
     grid.view->RefreshSavedSpec();
     views::LayoutMarkChanged(grid.layout);
+}
+
+// A summary command changed the crosstab's headings: the layout counts as
+// changed, and the status bar and property panel are refreshed.
+void SummaryKindChanged(PaneGrid& grid) {
+    views::LayoutMarkChanged(grid.layout);
+    if (HWND frame = app::App().mainWindow)
+        PostMessageA(frame, WM_COMMAND, MAKEWPARAM(kCmdStatusRefresh, 1), reinterpret_cast<LPARAM>(GetDlgItem(frame, kCmdStatusRefresh)));
 }
 
 // Whether the layout is one of the document's (a grid may outlive the
@@ -279,6 +291,9 @@ public:
         if (command == static_cast<UINT>(gridview::kCommandInsertDate) ||
             command == static_cast<UINT>(gridview::kCommandInsertTime))
             return it->second->view->CanInsertCurrentValue(static_cast<int>(command)) ? 1 : 0;
+        if (command >= static_cast<UINT>(gridview::kCommandSummaryFirst) &&
+            command <= static_cast<UINT>(gridview::kCommandSummaryLast))
+            return it->second->view->IsCrosstab() ? static_cast<int>(GridCommandEnabled(it->second->view.get(), command)) : 0;
         if (command == static_cast<UINT>(gridview::kCommandSelectColumns))
             return it->second->view->CanSelectAllColumns() ? 1 : 0;
         // One heading is picked from a selection of columns alone.
@@ -357,6 +372,9 @@ int ViewGridHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam,
     }
     gridview::PaneMessage record{lparam, wparam, message, pane};
     const int answer = grid->view->Input(record);
+    if (message == WM_COMMAND && answer && LOWORD(wparam) >= gridview::kCommandSummaryFirst &&
+        LOWORD(wparam) <= gridview::kCommandSummaryLast)
+        SummaryKindChanged(*grid);
     if (message == WM_PAINT && app::TraceEnabled()) {
         if (grid->crosstab) TraceCrosstabCells(*grid->view, *grid->crosstab);
         else TraceWorksheetPlaces(pane, *grid->view);

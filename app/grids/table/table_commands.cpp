@@ -144,8 +144,9 @@ intptr_t Decide(const Inputs& in, WPARAM command) {
 
 }  // namespace
 
-intptr_t TableCommandEnabled(views::ObjSlot* s, WPARAM command) {
-    gridview::GridView* grid = TableLiveGrid(s);
+intptr_t TableCommandEnabled(views::ObjSlot* s, WPARAM command) { return GridCommandEnabled(TableLiveGrid(s), command); }
+
+intptr_t GridCommandEnabled(gridview::GridView* grid, WPARAM command) {
     if (!grid || !grid->ColumnAxis() || !grid->RowAxis() || !grid->GridBodyPart()) return 0;
     const views::ViewInstance* view = views::ObjCurrentView();
     const bool preview = view && (view->mode & views::kViewModePreview);

@@ -420,6 +420,9 @@ int GridView::Input(PaneMessage& message) {
             InsertCurrentValue(command);
             return 1;
         }
+        // A crosstab's selected headings take the summary kind of the command.
+        if (const int command = LOWORD(message.wParam); command >= kCommandSummaryFirst && command <= kCommandSummaryLast)
+            return SetPartValue(command - kCommandSummaryFirst, true) ? 1 : 0;
         if (LOWORD(message.wParam) == kCommandPaste && !IsCrosstab()) {
             // An open editor takes the clipboard's text itself.
             if (editor_ && cellEditor) SendMessageA(cellEditor, WM_PASTE, 0, 0);

@@ -61,6 +61,9 @@ inline constexpr int kCommandSelectAllColumns = 4444;
 inline constexpr int kCommandDeleteFoundSet = 4417;
 inline constexpr int kCommandInsertDate = 4609;
 inline constexpr int kCommandInsertTime = 4614;
+// Average to net present value, in the order of the summary kinds.
+inline constexpr int kCommandSummaryFirst = 4425;
+inline constexpr int kCommandSummaryLast = 4432;
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,

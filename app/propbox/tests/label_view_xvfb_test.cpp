@@ -6,8 +6,10 @@
 // - A mailing-label view of 3 labels across made its first view: Ctrl+Tab
 //   turns to the labels panel, Space presses its setup button, 2 typed into
 //   "across" with Enter stores one repeat column, and after Ctrl+S the saved
-//   document holds the new arrangement with the label size and gaps as they
-//   were.
+//   document holds the new arrangement with the label size, gaps and left
+//   margin as they were.
+// - A report with a band breaking on NAME: the band pressed, its break field
+//   page reached with Ctrl+Tab and Tab, Down chooses TOWN, which is saved.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -118,7 +120,8 @@ TEST_F(LabelViewOnXvfb, TheLabelSetupReachedFromTheViewsPropertiesStoresTheNewAr
     AddView("");
     ASSERT_FALSE(HasFailure());
     const std::string before = Stored("read");
-    ASSERT_EQ(before, "labels columns 2 size 60480 23040 gaps 2880 0") << "3 across of 2.625 by 1 inch";
+    ASSERT_EQ(before, "labels columns 2 size 60480 23040 gaps 2880 0 paper at 8960")
+        << "3 across of 2.625 by 1 inch, a quarter inch past the feed's edge";
 
     DrivenProgram program;
     ScreenRect pane = OpenDocument(program, document.string());
@@ -153,8 +156,52 @@ TEST_F(LabelViewOnXvfb, TheLabelSetupReachedFromTheViewsPropertiesStoresTheNewAr
     Save(pane);
     Quit(program);
 
-    EXPECT_EQ(Stored("read"), "labels columns 1 size 60480 23040 gaps 2880 0")
-        << "the new count is kept and the labels keep their size and gaps";
+    EXPECT_EQ(Stored("read"), "labels columns 1 size 60480 23040 gaps 2880 0 paper at 8960")
+        << "the new count is kept and the labels keep their size, gaps and margin";
+}
+
+// A report whose band above the records breaks on NAME: in design the band
+// is pressed, Edit > Properties… opens its panels, Ctrl+Tab turns to its
+// break field page, Tab (past the table list) reaches the field list and
+// Down chooses TOWN; the saved document breaks on TOWN.
+TEST_F(LabelViewOnXvfb, ABandsBreakFieldChosenInItsPanelIsSaved) {
+    const fs::path out = home / "band.txt";
+    ASSERT_EQ(std::system((test_paths::Path("LABEL_VIEW") + " " + document.string() + " band > " + out.string()).c_str()), 0);
+    std::istringstream made(ReadWholeFile(out));
+    std::string word;
+    ScreenRect band, body;
+    made >> word >> band.left >> band.top >> band.right >> band.bottom >> word >> body.left >> body.top >> body.right >>
+        body.bottom;
+    ASSERT_EQ(word, "body") << ReadWholeFile(out);
+    ASSERT_EQ(Stored("breaks"), "breaks 10001") << "the band breaks on NAME";
+
+    DrivenProgram program;
+    ScreenRect pane = OpenDocument(program, document.string());
+    ASSERT_GT(pane.width(), 0);
+    Menu("alt+v", {"d"});
+    pane = SettledPane(program);
+    // A click past the page gives the body's place on the screen.
+    ASSERT_EQ(x.Click(pane.right - 30, pane.bottom - 30), 0);
+    const auto state = program.WaitLine("design state");
+    ASSERT_TRUE(state) << "no design state";
+    std::istringstream traced(state->substr(state->find(" body ")));
+    ScreenRect bodyShown;
+    traced >> word >> word >> word >> word >> word >> word >> bodyShown.left >> bodyShown.top >> bodyShown.right >>
+        bodyShown.bottom;
+    ASSERT_GT(bodyShown.width(), 0) << *state;
+    const long unitsPerPixel = (body.right - body.left) / bodyShown.width();
+    ASSERT_GT(unitsPerPixel, 0) << *state;
+    const long bandX = bodyShown.left + 12, bandY = bodyShown.top + ((band.top + band.bottom) / 2 - body.top) / unitsPerPixel;
+    ASSERT_EQ(x.Click(pane.left + bandX, pane.top + bandY), 0);
+    program.WaitQuiet(std::chrono::milliseconds(400), std::chrono::seconds(4));
+
+    Menu("alt+e", {"r"});
+    ASSERT_TRUE(program.WaitLine("propbox open at")) << "no Propbox";
+    // The page's table list comes first, then the field list.
+    for (const char* key : {"ctrl+Tab", "Tab", "Tab", "Down"}) ASSERT_EQ(x.Key(key), 0);
+    Save(pane);
+    Quit(program);
+    EXPECT_EQ(Stored("breaks"), "breaks 10002") << "the band breaks on TOWN";
 }
 
 }  // namespace propbox_label_view_xvfb

@@ -32,6 +32,7 @@
 #include "joins.h"
 #include "label_setup.h"
 #include "layout/layouts.h"
+#include "layout/units.h"
 #include "macro_model.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
@@ -1396,6 +1397,19 @@ TEST_F(PropboxApplyFormat, ChoosingATableBindsItsFirstRealField) {
                                      nullptr, nullptr);
     EXPECT_EQ(Set(2, reinterpret_cast<intptr_t>(container)), kQruiValue);
     ASSERT_NE(GetDlgItem(container, pbx::kFieldListControl), nullptr) << "the field list is placed in the panel";
+    {
+        // The panel's Tab goes from the control before the area to its list.
+        HWND panel = CreateWindowExA(0, "PbxTargetWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                                     nullptr, nullptr);
+        HWND before = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 20, 20, panel,
+                                      nullptr, nullptr, nullptr);
+        SetParent(container, panel);
+        ShowWindow(container, SW_SHOW);
+        EXPECT_EQ(GetNextDlgTabItem(panel, before, FALSE), GetDlgItem(container, pbx::kFieldListControl));
+        ShowWindow(container, SW_HIDE);
+        SetParent(container, windows_[0]);
+        DestroyWindow(panel);
+    }
     const auto tables = Choices(1);
     int32_t people = -1, petsData = -1;
     for (const auto& [name, data] : tables) {
@@ -3869,6 +3883,48 @@ TEST_F(PropboxLabelSetup, TypedMeasuresAreKeptAndShownAgain) {
                 << "round " << round;
         }
     }
+}
+
+// A tractor-feed label layout as the assistant has it made shows the
+// margins it was made with, and OK unchanged keeps its paper.
+TEST_F(PropboxLabelSetup, ATractorFeedLayoutAsCreatedShowsTheMarginsItWasMadeWith) {
+    LabelDefinition def;
+    def.columnsLessOne = 1;
+    def.rows = 12;
+    def.feed = 1;
+    def.unitCode = views::kUnitInches;
+    def.labelWidth = 2500;
+    def.labelHeight = 750;
+    def.leftOffset = 250;
+    def.horizontalGap = 200;
+    def.verticalGap = 100;
+    HGLOBAL h = LayoutCreate(nullptr, kKindLabels, &def, true);
+    ASSERT_NE(h, nullptr);
+    const auto* made = static_cast<const LayoutRecord*>(GlobalLock(h));
+    const asst::LabelPageData page = pbx::LabelPageFromLayout(*made);
+    EXPECT_EQ(page.format.pageMargins, 1);
+    EXPECT_EQ(page.format.leftMargin, 250);
+    EXPECT_EQ(page.format.topMargin, 0);
+    EXPECT_EQ(page.format.columns, 2);
+    EXPECT_EQ(page.format.rows, 12);
+    layout.kind = made->kind;
+    layout.page = made->page;
+    layout.printable = made->printable;
+    layout.content = made->content;
+    layout.repeatColumns = made->repeatColumns;
+    std::memcpy(layout.labelSize, made->labelSize, sizeof layout.labelSize);
+    std::memcpy(layout.labelGaps, made->labelGaps, sizeof layout.labelGaps);
+    GlobalUnlock(h);
+    LayoutFree(h);
+    const LRect paper = layout.page;
+
+    int32_t shownLeft = -1;
+    Run({DialogStep::Run([&](HWND d) { shownLeft = Thousandths(d, asst::kIdLabelLeftMargin); }),
+         DialogStep::Press(IDOK)});
+    ASSERT_TRUE(shown.empty()) << "the labels did not fit";
+    EXPECT_EQ(shownLeft, 250);
+    EXPECT_EQ(layout.page.left, paper.left);
+    EXPECT_EQ(layout.page.top, paper.top);
 }
 
 // A label's outline (the first object, a rounded rectangle with flag 0x1)

@@ -272,7 +272,8 @@ HGLOBAL LayoutCreate(DocumentRecord* doc, uint16_t kind, const LabelDefinition* 
         if (KindIsEnvelope(kind) && w < h) l->options |= kLayoutOptTallEnvelope;
         l->labelSize[0] = w, l->labelSize[1] = h;
         l->labelGaps[0] = gx, l->labelGaps[1] = gy;
-        l->page.left = UnitsFromThousandths(def->leftOffset, def->unitCode);
+        // A tractor feed's paper is the block of labels, past the feed's edge.
+        l->page.left = UnitsFromThousandths(def->leftOffset, def->unitCode) + (def->feed == 1 ? kTractorFeedEdge : 0);
         l->page.top = UnitsFromThousandths(def->topOffset, def->unitCode);
         l->page.right = l->page.left + (def->columnsLessOne + 1) * (w + gx);
         l->page.bottom = l->page.top + def->rows * (h + gy);

@@ -13,7 +13,7 @@ struct LabelDefinition {
     HGLOBAL printerSettings = nullptr;
     uint16_t columnsLessOne = 0;
     uint16_t rows = 1;
-    uint16_t feed = 0;          // 1: sheet-fed (kind bit 0x80)
+    uint16_t feed = 0;          // 1: tractor feed (kind bit 0x80)
     uint16_t unitCode = 0;      // 4108 inches, otherwise millimetres
     int32_t labelWidth = 0;     // thousandths of the unit
     int32_t labelHeight = 0;

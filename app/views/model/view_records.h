@@ -114,6 +114,9 @@ inline constexpr uint16_t kKindFormLike = 0x10;
 inline constexpr uint16_t kKindReportLike = 0x20;
 inline constexpr uint16_t kKindLabelLike = 0x40;
 inline constexpr uint16_t kKindPageGiven = 0x80;
+// The paper of a tractor-feed label layout (kKindPageGiven) starts this far
+// (layout units) right of the left margin given for its labels.
+inline constexpr int32_t kTractorFeedEdge = 3200;
 inline constexpr uint16_t kKindGrid = 0x800;
 inline constexpr uint16_t kKindCrosstabBit = 0x1000;
 inline constexpr uint16_t kKindPanelProperty = 0x2000;

@@ -360,24 +360,39 @@ TEST_F(LayoutsTest, MarksReachEveryObjectOfEveryPageOnce) {
     GlobalUnlock(h);
 }
 
+// A tractor feed's paper is the block of labels at the given offsets, past
+// the feed's edge; single sheets take the printer's paper whatever the
+// offsets.
 TEST_F(LayoutsTest, ALabelDefinitionGivesThePage) {
-    LabelDefinition def;
-    def.columnsLessOne = 2;
-    def.rows = 10;
-    def.feed = 1;
-    def.unitCode = 4108;
-    def.labelWidth = 2625;   // 2 5/8 inches
-    def.labelHeight = 1000;
-    def.leftOffset = 188;
-    def.topOffset = 500;
-    HGLOBAL h = LayoutCreate(&doc, kKindLabels, &def);
-    auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
-    EXPECT_TRUE(l->kind & kKindPageGiven);
-    EXPECT_EQ(l->page.left, UnitsFromThousandths(188, 4108));
-    EXPECT_EQ(l->page.right, l->page.left + 3 * UnitsFromThousandths(2625, 4108));
-    EXPECT_EQ(l->page.bottom, l->page.top + 10 * 23040);
-    EXPECT_EQ(l->printable.right, l->page.right);
-    GlobalUnlock(h);
+    HGLOBAL plain = LayoutCreate(&doc, kKindLabels, nullptr);
+    const LRect printerPaper = static_cast<LayoutRecord*>(GlobalLock(plain))->page;
+    GlobalUnlock(plain);
+    for (const uint16_t feed : {uint16_t{1}, uint16_t{0}}) {
+        SCOPED_TRACE(feed);
+        LabelDefinition def;
+        def.columnsLessOne = 2;
+        def.rows = 10;
+        def.feed = feed;
+        def.unitCode = 4108;
+        def.labelWidth = 2625;   // 2 5/8 inches
+        def.labelHeight = 1000;
+        def.leftOffset = 188;
+        def.topOffset = 500;
+        HGLOBAL h = LayoutCreate(&doc, kKindLabels, &def);
+        auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+        EXPECT_EQ((l->kind & kKindPageGiven) != 0, feed == 1);
+        if (feed == 1) {
+            EXPECT_EQ(l->page.left, UnitsFromThousandths(188, 4108) + kTractorFeedEdge);
+            EXPECT_EQ(l->page.top, UnitsFromThousandths(500, 4108));
+            EXPECT_EQ(l->page.right, l->page.left + 3 * UnitsFromThousandths(2625, 4108));
+            EXPECT_EQ(l->page.bottom, l->page.top + 10 * 23040);
+            EXPECT_EQ(l->printable.right, l->page.right);
+        } else {
+            EXPECT_EQ(l->page.left, printerPaper.left);
+            EXPECT_EQ(l->page.right, printerPaper.right);
+        }
+        GlobalUnlock(h);
+    }
     EXPECT_EQ(UnitsFromThousandths(25400, 10), 23040) << "25.4 mm is an inch";
 }
 

@@ -3,7 +3,8 @@
 // its steps choose REGION for the rows, YEAR for the columns and SALES for
 // the values, and Create builds the crosstab view and makes it the current
 // one, in Browse. Its headings and cells (as the painted view traces them)
-// are those sqlite3's GROUP BY gives over the same rows.
+// are those sqlite3's GROUP BY gives over the same rows. Edit > Select All
+// and Layout > Summaries > Average then turn its cells into the averages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,23 @@ for g in regions:
     print('crosstab row %s:%s' % (g, '|'.join('%.15g' % cells[(g, y)] if (g, y) in cells else '' for y in years)))
 )";
 
+// The same crosstab with the average of each year's sales.
+constexpr char kAverages[] = R"(
+import dbf, sqlite3, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+db = sqlite3.connect(':memory:')
+db.execute('CREATE TABLE s (region TEXT, year INTEGER, sales REAL)')
+db.executemany('INSERT INTO s VALUES (?, ?, ?)', [(r.region.strip(), int(r.year), r.sales) for r in t])
+t.close()
+years = [y for (y,) in db.execute('SELECT DISTINCT year FROM s ORDER BY year')]
+regions = [g for (g,) in db.execute('SELECT DISTINCT region FROM s ORDER BY region COLLATE NOCASE')]
+cells = {(g, y): v for g, y, v in db.execute('SELECT region, year, AVG(sales) FROM s GROUP BY region, year')}
+print('crosstab columns ' + '|'.join(str(y) for y in years))
+for g in regions:
+    print('crosstab row %s:%s' % (g, '|'.join('%.15g' % cells[(g, y)] if (g, y) in cells else '' for y in years)))
+)";
+
 class CrosstabAssistantOnXvfb : public views_xvfb::DocumentOnXvfb {
 protected:
     CrosstabAssistantOnXvfb() : DocumentOnXvfb("crosstabassistant", 367, "dbf") {}
@@ -58,44 +76,67 @@ protected:
         table = (home / "data" / "SALES.DBF").string();
         ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
     }
+    // What sqlite3 makes of the table with `script`, as the program traces it.
+    std::string Expected(const char* name, const char* script) {
+        std::ofstream(home / name) << script;
+        return Run(std::string(debian_python::kPython) + " " + (home / name).string() + " " + table);
+    }
+    // The next painting of the crosstab: its columns line and `rows` lines.
+    static std::string Painted(DrivenProgram& program, size_t rows) {
+        std::string shown;
+        if (const auto columns = program.WaitLine("crosstab columns ")) shown = *columns + "\n";
+        for (size_t n = 0; n < rows; ++n)
+            if (const auto row = program.WaitLine("crosstab row ")) shown += *row + "\n";
+        return shown;
+    }
+    static size_t Rows(const std::string& expected) {
+        return static_cast<size_t>(std::count(expected.begin(), expected.end(), '\n')) - 1;
+    }
+    // REGION down, YEAR across, the total of SALES: built by the assistant.
+    void NewCrosstab(DrivenProgram& program) {
+        const ScreenRect first = OpenDocument(program, table);
+        ASSERT_GT(first.width(), 100);
+        ASSERT_EQ(x.Key("alt+v"), 0);
+        ASSERT_EQ(x.Key("n"), 0);
+        ASSERT_EQ(x.Key("t"), 0);
+        ASSERT_TRUE(x.AwaitFocus(kAssistant)) << "the crosstab assistant did not open";
+        const auto dialog = x.WindowRect(kAssistant);
+        ASSERT_TRUE(dialog);
+        // Each field list starts on REGION; YEAR is its second line and SALES
+        // its third, 119 and 132 pixels down the dialog.
+        const auto pick = [&](int y) { return x.Click(dialog->left + 45, dialog->top + y); };
+        ASSERT_EQ(x.Key("alt+n"), 0);   // the rows
+        ASSERT_EQ(x.Key("alt+a"), 0);   // REGION
+        ASSERT_EQ(x.Key("alt+n"), 0);   // the columns
+        ASSERT_EQ(pick(119), 0);
+        ASSERT_EQ(x.Key("alt+a"), 0);   // YEAR
+        ASSERT_EQ(x.Key("alt+n"), 0);   // the values
+        ASSERT_EQ(pick(132), 0);
+        ASSERT_EQ(x.Key("alt+a"), 0);   // SALES
+        // The values step's "Calculate" shares Alt+C: Create is clicked.
+        ASSERT_EQ(x.Click(dialog->left + 373, dialog->top + 317), 0);
+        ASSERT_TRUE(x.AwaitFocus(kTitle)) << "the assistant did not close";
+        EXPECT_TRUE(program.WaitLine("view command 4521 shows Crosstab 1")) << "the new crosstab is not shown";
+    }
+    void Quit(DrivenProgram& program) {
+        ASSERT_EQ(x.Key("alt+F4"), 0);
+        if (!program.Exit(std::chrono::seconds(5))) {
+            x.Key("n");
+            EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+        }
+    }
     std::string table;
 };
 
 TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
     DrivenProgram program;
-    const ScreenRect first = OpenDocument(program, table);
-    ASSERT_GT(first.width(), 100);
-    ASSERT_EQ(x.Key("alt+v"), 0);
-    ASSERT_EQ(x.Key("n"), 0);
-    ASSERT_EQ(x.Key("t"), 0);
-    ASSERT_TRUE(x.AwaitFocus(kAssistant)) << "the crosstab assistant did not open";
-    const auto dialog = x.WindowRect(kAssistant);
-    ASSERT_TRUE(dialog);
-    // Each field list starts on REGION; YEAR is its second line and SALES
-    // its third, 119 and 132 pixels down the dialog.
-    const auto pick = [&](int y) { return x.Click(dialog->left + 45, dialog->top + y); };
-    ASSERT_EQ(x.Key("alt+n"), 0);   // the rows
-    ASSERT_EQ(x.Key("alt+a"), 0);   // REGION
-    ASSERT_EQ(x.Key("alt+n"), 0);   // the columns
-    ASSERT_EQ(pick(119), 0);
-    ASSERT_EQ(x.Key("alt+a"), 0);   // YEAR
-    ASSERT_EQ(x.Key("alt+n"), 0);   // the values
-    ASSERT_EQ(pick(132), 0);
-    ASSERT_EQ(x.Key("alt+a"), 0);   // SALES
-    // The values step's "Calculate" shares Alt+C: Create is clicked.
-    ASSERT_EQ(x.Click(dialog->left + 373, dialog->top + 317), 0);
-    ASSERT_TRUE(x.AwaitFocus(kTitle)) << "the assistant did not close";
-    EXPECT_TRUE(program.WaitLine("view command 4521 shows Crosstab 1")) << "the new crosstab is not shown";
+    NewCrosstab(program);
+    ASSERT_FALSE(HasFatalFailure());
     // The painted crosstab: its column entries, then a line per row entry.
-    std::ofstream(home / "groupby.py") << kGroupBy;
-    const std::string expected = Run(std::string(debian_python::kPython) + " " + (home / "groupby.py").string() + " " + table);
+    const std::string expected = Expected("groupby.py", kGroupBy);
     ASSERT_NE(expected, "<failed>");
     ASSERT_NE(expected.find("crosstab row South:80|95"), std::string::npos) << expected;
-    std::string shown;
-    if (const auto columns = program.WaitLine("crosstab columns ")) shown = *columns + "\n";
-    for (size_t n = 1; n < static_cast<size_t>(std::count(expected.begin(), expected.end(), '\n')); ++n)
-        if (const auto row = program.WaitLine("crosstab row ")) shown += *row + "\n";
-    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(Painted(program, Rows(expected)), expected);
     // The status bar names the view now current, in Browse.
     const auto window = x.WindowRect(kTitle);
     ASSERT_TRUE(window);
@@ -114,11 +155,37 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
             if (ocr.find(word) == std::string::npos) return false;
         return true;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
-    ASSERT_EQ(x.Key("alt+F4"), 0);
-    if (!program.Exit(std::chrono::seconds(5))) {
-        x.Key("n");
-        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
-    }
+    Quit(program);
+}
+
+TEST_F(CrosstabAssistantOnXvfb, TheSummariesMenuGivesTheSelectedValuesTheAverage) {
+    DrivenProgram program;
+    NewCrosstab(program);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string totals = Expected("groupby.py", kGroupBy), averages = Expected("averages.py", kAverages);
+    ASSERT_NE(averages, "<failed>");
+    ASSERT_NE(averages.find("crosstab row North:75|150"), std::string::npos) << averages;
+    ASSERT_EQ(Painted(program, Rows(totals)), totals);
+    program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+    ASSERT_EQ(x.Key("ctrl+a"), 0);
+    program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+    ASSERT_EQ(x.Key("alt+l"), 0);
+    ASSERT_EQ(x.Key("s"), 0);
+    ASSERT_EQ(x.Key("a"), 0);
+    std::string shown;
+    for (int paint = 0; paint < 8 && shown != averages; ++paint) shown = Painted(program, Rows(averages));
+    EXPECT_EQ(shown, averages);
+    // On the screen: North's average of 2021 and East's single sale.
+    const auto window = x.WindowRect(kTitle);
+    ASSERT_TRUE(window);
+    const ScreenRect grid{window->left + 4, window->top + 60, window->left + 400, window->top + 200};
+    std::string ocr;
+    EXPECT_TRUE(Await([&] {
+        ocr = ReadScreen(grid, "averages", ShotReading{"300%", "", 6});
+        return ocr.find("75") != std::string::npos && ocr.find("40") != std::string::npos &&
+               ocr.find("200") == std::string::npos;
+    }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
+    Quit(program);
 }
 
 }  // namespace

@@ -230,6 +230,25 @@ TEST_F(AvailabilityTest, AWorksheetsRecordCommandsFollowItsGrid) {
     }
 }
 
+// A crosstab view's summary commands follow its shown grid, and need the
+// right to change the design.
+TEST_F(AvailabilityTest, ACrosstabsSummaryCommandsFollowItsGrid) {
+    ASSERT_TRUE(MakeViewChild(kBrowse));
+    views.kind = 6144;
+    for (const uint32_t id : {4425u, 4432u}) {
+        privileges.design = true;
+        queries.grid.clear();
+        EXPECT_EQ(app::IsCommandAvailable(id), 0) << id << " without a selected heading";
+        queries.grid[id] = 1;
+        EXPECT_EQ(app::IsCommandAvailable(id), 1) << id << " with one";
+        privileges.design = false;
+        EXPECT_EQ(app::IsCommandAvailable(id), 0) << id << " without the design right";
+    }
+    views.kind = 2048;
+    privileges.design = true;
+    EXPECT_EQ(app::IsCommandAvailable(4425), 0) << "a worksheet's grid is not asked";
+}
+
 TEST_F(AvailabilityTest, TheFormatPainterNeedsOneObjectAPartOrItsOwnStyle) {
     ASSERT_TRUE(MakeViewChild(kDesign));
     struct Case {

@@ -10,6 +10,8 @@ Prints one line per table object, or "error ..." and exits 1:
       second CODE [row H] body CODE cells N options A B name NAME
       rect L T R B
 
+  where a crosstab heading shows as heading:title=field/width/kind K.
+
   table_checker.py read FILE
 """
 import importlib.util
@@ -115,10 +117,10 @@ def tagged_item(r):
             tagged_format(r)
             r.u32()
         r.u32()                               # base field
-        r.u16()                               # summary kind
+        kind = r.u16()
         mask = r.u16()
         r.take(4 * bin(mask).count('1'))
-        return "heading:" + text
+        return "heading:%s/kind %d" % (text, kind)
     if code == OVERRIDE:
         tagged_format(r)
         tagged_format(r)

@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "grid_definition.h"
+#include "grid_items.h"
 #include "grid_parts.h"
 #include "grid_view.h"
 #include "grid_view_window.h"
@@ -326,6 +328,147 @@ TEST_F(TablePeer, ARenumberingReachesTheShownGridSoThatLeavingKeepsIt) {
     Leave();
     EXPECT_EQ(Columns(Stored(h)), renumbered) << "the worksheet left";
     LayoutFree(h);
+}
+
+// The summary fields of a crosstab's value headings: function 4425 + k over
+// field f is field 0x30000 + 0x100 * k + the field's own number.
+uint32_t SummaryField(int function, uint32_t field) {
+    return 0x30000 + 0x100 * static_cast<uint32_t>(function - 4425) + (field & 0xFF);
+}
+
+// The kinds of the crosstab headings in a checker line, in stored order.
+std::vector<int> HeadingKinds(const std::string& line) {
+    std::vector<int> kinds;
+    const std::regex kind("/kind ([0-9]+)");
+    for (std::sregex_iterator at(line.begin(), line.end(), kind), end; at != end; ++at)
+        kinds.push_back(std::stoi((*at)[1]));
+    return kinds;
+}
+
+// A summary command in a crosstab view gives the selected value headings
+// its kind: the cells follow, the layout counts as changed, and the save
+// writes the kind (read back by olefile and by the program). Nothing
+// selected, or a worksheet, takes nothing and changes nothing.
+TEST_F(TablePeer, ASummaryCommandGivesACrosstabsSelectedHeadingsItsKindAndTheSaveKeepsIt) {
+    if (!debian_python::PythonModuleAvailable("olefile")) GTEST_SKIP() << "python3-olefile missing";
+    grid::GridFieldServices& fs = grid::FieldServices();
+    const grid::GridFieldServices savedServices = fs;
+    fs.fieldType = [](uint32_t) { return 0; };
+    fs.displayName = [](uint32_t id, std::string& name) {
+        name = "F" + std::to_string(id & 0xFF);
+        return true;
+    };
+    fs.findOrCreateSummary = &SummaryField;
+    DocumentRecord* doc = BuildDocument();
+    const uint32_t name = MakeFieldId(1, 1), balance = MakeFieldId(1, 2), note = MakeFieldId(1, 3);
+    HGLOBAL h = LayoutCreate(doc, kKindCrosstab, nullptr);
+    ASSERT_NE(h, nullptr);
+    LayoutSetName(h, "Cross");
+    grid::CrosstabAxisSpec columns, rows;
+    columns.groupFields = {name};
+    rows.groupFields = {note};
+    rows.summaryFields = {balance};
+    rows.summaryCodes = {2};
+    LayoutRecord* l = Lock(h);
+    app::CurrentView().layout = l;
+    app::CurrentView().layoutHandle = h;
+    std::unique_ptr<grid::GridSpec> definition = grid::GridSpec::InitCrosstab(columns, rows);
+    ASSERT_TRUE(definition);
+    AddTable(l, std::move(definition), LRect{0, 0, 96000, 48000});
+    GlobalUnlock(h);
+    app::CurrentView() = app::CurrentViewContext{};
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    std::vector<std::string> lines = RunChecker(path_);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::vector<int> stored = HeadingKinds(lines[0]);
+
+    gridview::GridView* grid = Show(h);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->IsCrosstab());
+    auto* valueLevel = static_cast<grid::CrosstabAxis*>(grid->RowAxis())->Level(0);
+    auto* value = dynamic_cast<grid::CrosstabHeading*>(valueLevel->ItemAtIndex(0));
+    ASSERT_NE(value, nullptr);
+    ASSERT_EQ(value->Role(), grid::kItemSummaryValue);
+    const auto command = [&](UINT id) {
+        LRESULT result = 0;
+        const int taken = gridtable::ViewGridHandleMessage(pane_, WM_COMMAND, id, 0, &result);
+        return taken ? result : -1;
+    };
+    const auto changed = [&] {
+        const bool layout = (Lock(h)->modified & 1) != 0;
+        GlobalUnlock(h);
+        return layout && (doc->changedFlags & 1);
+    };
+    const auto clearChanged = [&] {
+        Lock(h)->modified = 0;
+        GlobalUnlock(h);
+        doc->changedFlags = 0;
+    };
+    clearChanged();
+    EXPECT_EQ(app::Neighbour().grids->GridQueryCommand(pane_, 4425), 0) << "nothing selected";
+    EXPECT_EQ(command(4425), -1) << "nothing selected";
+    EXPECT_FALSE(changed());
+
+    grid::CrosstabPosition first(static_cast<grid::CrosstabAxis*>(grid->RowAxis()));
+    grid::CrosstabPosition last(static_cast<grid::CrosstabAxis*>(grid->RowAxis()));
+    first.GoFirst();
+    last.GoLast();
+    grid->RowAxis()->selection.Set(&first, &last);
+    EXPECT_EQ(app::Neighbour().grids->GridQueryCommand(pane_, 4425), 1);
+    struct Case {
+        UINT command;
+        int kind;
+    };
+    for (const Case c : {Case{4425, 0}, Case{4432, 7}, Case{4429, 4}}) {
+        SCOPED_TRACE(c.command);
+        clearChanged();
+        EXPECT_EQ(command(c.command), 1);
+        EXPECT_EQ(value->summaryKind, c.kind);
+        EXPECT_EQ(value->fieldId, SummaryField(4425 + c.kind, balance));
+        EXPECT_TRUE(changed());
+    }
+    app::CurrentView() = app::CurrentViewContext{};
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    Leave();
+    lines = RunChecker(path_);
+    ASSERT_EQ(lines.size(), 1u);
+    // Only the value heading's kind moved, from the total to the maximum.
+    const std::vector<int> saved = HeadingKinds(lines[0]);
+    ASSERT_EQ(saved.size(), stored.size()) << lines[0];
+    std::vector<std::pair<int, int>> moved;
+    for (size_t i = 0; i < saved.size(); ++i)
+        if (saved[i] != stored[i]) moved.emplace_back(stored[i], saved[i]);
+    EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{2, 4}})) << lines[0];
+
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    const auto* read = dynamic_cast<const grid::CrosstabAxis*>(Stored(DocLayoutAt(back, 0))->second);
+    ASSERT_NE(read, nullptr);
+    const auto* readValue = dynamic_cast<const grid::CrosstabHeading*>(read->Level(0)->items.front());
+    ASSERT_NE(readValue, nullptr);
+    EXPECT_EQ(readValue->summaryKind, 4);
+    EXPECT_EQ(readValue->fieldId, SummaryField(4429, balance));
+
+    // A worksheet's grid takes no summary command.
+    HGLOBAL sheet = LayoutCreate(doc, kKindWorksheet, nullptr);
+    ASSERT_NE(sheet, nullptr);
+    l = Lock(sheet);
+    app::CurrentView().layout = l;
+    app::CurrentView().layoutHandle = sheet;
+    AddTable(l, Sheet({{name, "Name", 1500}}, 285, "Sheet"), LRect{0, 0, 96000, 48000});
+    GlobalUnlock(sheet);
+    app::CurrentView() = app::CurrentViewContext{};
+    gridview::GridView* worksheet = Show(sheet);
+    ASSERT_NE(worksheet, nullptr);
+    worksheet->ColumnAxis()->selection.Set(worksheet->ColumnAxis()->First(), worksheet->ColumnAxis()->Last());
+    Lock(sheet)->modified = 0;
+    GlobalUnlock(sheet);
+    EXPECT_EQ(app::Neighbour().grids->GridQueryCommand(pane_, 4425), 0);
+    EXPECT_EQ(command(4425), -1);
+    EXPECT_EQ(Lock(sheet)->modified & 1, 0);
+    GlobalUnlock(sheet);
+    Leave();
+    fs = savedServices;
 }
 
 }  // namespace

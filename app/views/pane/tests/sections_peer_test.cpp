@@ -1,10 +1,12 @@
 // Peer: python3-olefile reads the VIEW and FONT sections of a saved
 // document, and a checker written from the record tables of the file format
 // (not from this code) parses every layout, page, part and font record.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "layout/units.h"
 #include "platform/testing/debian_python.h"
 #include "platform/testing/python_session.h"
 #include "platform/testing/test_paths.h"
@@ -22,6 +24,52 @@ std::vector<std::string> RunChecker(const std::string& path) {
         debian_python::CheckerLines(python, {test_paths::Path("VIEW_CHECKER"), "read", path}, &status);
     EXPECT_EQ(status, 0);
     return lines;
+}
+
+// A tractor-feed label view's paper is the block of labels at the margins
+// it was made with, past the feed's edge: saved so, and read back so.
+TEST_F(ViewSections, ATractorFeedLabelViewsPaperIsSavedPastTheFeedsEdge) {
+    if (!debian_python::PythonModuleAvailable("olefile")) GTEST_SKIP() << "python3-olefile missing";
+    DocumentRecord* doc = BuildDocument();
+    LabelDefinition def;
+    def.columnsLessOne = 1;
+    def.rows = 12;
+    def.feed = 1;
+    def.unitCode = kUnitInches;
+    def.labelWidth = 2500;   // 2.5 x 0.75 inch, 0.2 and 0.1 inch apart,
+    def.labelHeight = 750;   // a quarter inch in
+    def.leftOffset = 250;
+    def.horizontalGap = 200;
+    def.verticalGap = 100;
+    HGLOBAL h = LayoutCreate(doc, kKindLabels, &def);
+    ASSERT_NE(h, nullptr);
+    LayoutSetName(h, "Labels");
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    static debian_python::PythonSession python;
+    int status = -1;
+    const std::vector<std::string> lines =
+        debian_python::CheckerLines(python, {test_paths::Path("VIEW_CHECKER"), "pages", path_}, &status);
+    EXPECT_EQ(status, 0);
+    // An inch is 23040 units: the paper starts 5760 + 3200 across, two labels
+    // of 57600 with their gaps of 4608 wide, twelve of 17280 + 2304 high.
+    const LRect paper{8960, 0, 8960 + 2 * (57600 + 4608), 12 * (17280 + 2304)};
+    const std::string rect = std::to_string(paper.left) + " " + std::to_string(paper.top) + " " +
+                             std::to_string(paper.right) + " " + std::to_string(paper.bottom);
+    ASSERT_EQ(lines.size(), 1u);
+    unsigned kind = 0;
+    char rest[200] = {};
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "view Labels kind %u %199[^\n]", &kind, rest), 2) << lines[0];
+    // The objects' mark (0x8) is whatever the last walk over them left.
+    EXPECT_EQ(kind & ~unsigned{kKindObjectsMarked}, unsigned{kKindLabels | kKindPageGiven});
+    EXPECT_EQ(std::string(rest), "paper " + rect + " content " + rect + " label 57600 17280 gaps 4608 2304");
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(DocLayoutCount(back), 1u);
+    LayoutRecord* l = Lock(DocLayoutAt(back, 0));
+    EXPECT_EQ(l->page.left, paper.left);
+    EXPECT_EQ(l->page.right, paper.right);
+    EXPECT_EQ(l->page.bottom, paper.bottom);
+    GlobalUnlock(DocLayoutAt(back, 0));
 }
 
 TEST_F(ViewSections, OlefileReadsEveryRecordAsTheFormatGivesIt) {

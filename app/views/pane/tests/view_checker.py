@@ -9,6 +9,7 @@ and checks every record against the layout the file format gives them:
 Prints one line per layout and one for the fonts, or "error ..." and exits 1.
 
   view_checker.py read FILE
+  view_checker.py pages FILE             (each layout's paper and labels)
   view_checker.py build VERSION FOLDER   (VERSION in hexadecimal)
 
 "build" writes FOLDER/VERSION and FOLDER/DOCUMENT: a document of an older
@@ -204,6 +205,34 @@ def read(path):
     return lines
 
 
+def pages(path):
+    """One line per layout: its name, kind word, paper and content
+    rectangles, label size and gaps, as the layout record holds them."""
+    ole = olefile.OleFileIO(path)
+    lines = []
+    views = sorted((e for e in ole.listdir() if len(e) == 2 and e[0] == 'VIEW' and e[1].isdigit()),
+                   key=lambda e: int(e[1]))
+    for entry in views:
+        data = ole.openstream(entry).read()
+        layout_record(data)
+        r, _ = head(data, 0, 3)
+        r.u32()                               # revision
+        name = r.string()
+        r.take(10 + 8)                        # view bytes, printer resolution
+        rect = lambda: struct.unpack('<4i', r.take(16))
+        paper, content = rect(), rect()
+        r.take(16 + 8)                        # printable, surface extent
+        size = struct.unpack('<2i', r.take(8))
+        r.take(4 * 16 + 2)                    # areas, repeat columns
+        gaps = struct.unpack('<2i', r.take(8))
+        r.take(40)                            # column starts
+        kind = r.u16()
+        numbers = lambda values: " ".join(str(v) for v in values)
+        lines.append("view %s kind %d paper %s content %s label %s gaps %s" % (
+            name, kind, numbers(paper), numbers(content), numbers(size), numbers(gaps)))
+    return lines
+
+
 def put16(v):
     return struct.pack('<H', v & 0xFFFF)
 
@@ -376,13 +405,17 @@ def main():
             for line in read(sys.argv[2]):
                 print(line)
             return 0
+        if len(sys.argv) == 3 and sys.argv[1] == 'pages':
+            for line in pages(sys.argv[2]):
+                print(line)
+            return 0
         if len(sys.argv) == 4 and sys.argv[1] == 'build':
             build(int(sys.argv[2], 16), sys.argv[3])
             return 0
     except Bad as e:
         print("error", e)
         return 1
-    print("usage: view_checker.py read FILE | build VERSION FOLDER")
+    print("usage: view_checker.py read FILE | pages FILE | build VERSION FOLDER")
     return 2
 
 

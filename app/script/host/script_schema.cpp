@@ -13,7 +13,11 @@
 #include "validation.h"
 #include "calc_fields.h"
 #include "calc_order.h"
+#include "byte_order.h"
+#include "define_fields.h"
 #include "definition_rules.h"
+#include "field_def_dialog.h"
+#include "field_info.h"
 #include "doc_info.h"
 #include "field_definition.h"
 #include "formula_block.h"
@@ -382,7 +386,19 @@ bool ScrAddValidation(DocumentRecord* doc, uint16_t tableId, const std::string& 
         made = record->lookupField != 0;
         break;
     }
-    default: made = false; break;  // a list needs the script's array
+    case kValidList: {
+        std::vector<const char*> texts;
+        for (const std::string& item : option.items) texts.push_back(item.c_str());
+        schema::ValueList* members =
+            texts.empty() || texts.size() > 0xFFFF
+                ? nullptr
+                : schema::ValueListFromTexts(schema::kListMembers, texts.data(), static_cast<uint16_t>(texts.size()),
+                                             work->segment);
+        made = members != nullptr;
+        if (made) schema::ValidationSetList(record, members);
+        break;
+    }
+    default: made = false; break;
     }
     if (!made || schema::ValidationCheckBounds(table, record, field) != 0) {
         if (field->validation != record) schema::ValidationFree(record);
@@ -422,6 +438,63 @@ bool ScrDeleteValidation(DocumentRecord* doc, uint16_t tableId, const std::strin
     field->changedFlags |= schemaops::kFieldChanged;
     copy.Apply();
     return true;
+}
+
+namespace {
+
+// The field of a table (not of the calculated or variable table) on the
+// working copy.
+FieldRecord* TableFieldOn(DocumentRecord* work, uint16_t tableId, const std::string& name) {
+    if (!work || !tableId || tableId == kTableCalculated || tableId == kTableVariable) return nullptr;
+    const uint32_t id = FieldNamedIn(work, tableId, name);
+    return id && schema::FieldIdIsOrdinary(id) ? schema::FldGetById(work, id) : nullptr;
+}
+
+// Bits of the IME word the field's record keeps (the file stores these).
+constexpr uint16_t kImeBits = 0x1F;
+constexpr uint16_t kFuriganaModeBits = 0x3;
+
+}  // namespace
+
+bool ScrSetImeSetting(DocumentRecord* doc, uint16_t tableId, const std::string& name, uint8_t setting) {
+    if (!doc) return false;
+    WorkingCopy copy(doc);
+    FieldRecord* field = TableFieldOn(copy.get(), tableId, name);
+    if (!field) return false;
+    void* record = field->optionRecordA ? field->optionRecordA : schema::OptionRecordANew(0, 0, copy.get()->segment);
+    if (!record) return false;
+    auto* word = static_cast<uint8_t*>(record);
+    bytes::Put16(word, static_cast<uint16_t>((bytes::Get16(word) & ~kImeBits) | (setting & kImeBits)));
+    schema::FldSetOptionRecordA(field, record);
+    field->changedFlags |= schemaops::kFieldChanged;
+    copy.Apply();
+    const uint32_t id = FieldNamedIn(doc, tableId, name);
+    const FieldRecord* applied = id ? schema::FldGetById(doc, id) : nullptr;
+    return applied && applied->optionRecordA &&
+           (bytes::Get16(static_cast<const uint8_t*>(applied->optionRecordA)) & kImeBits) == (setting & kImeBits);
+}
+
+bool ScrSetFuriganaSetting(DocumentRecord* doc, uint16_t tableId, const std::string& name, int mode,
+                           uint32_t readingField) {
+    if (!doc) return false;
+    WorkingCopy copy(doc);
+    FieldRecord* field = TableFieldOn(copy.get(), tableId, name);
+    if (!field) return false;
+    if (mode < 0) {
+        schema::FldSetOptionRecordB(field, nullptr);
+    } else {
+        void* record = field->optionRecordB ? field->optionRecordB : schema::OptionRecordBNew(0, 0, copy.get()->segment);
+        if (!record) return false;
+        auto* words = static_cast<uint8_t*>(record);
+        bytes::Put16(words, static_cast<uint16_t>(mode & kFuriganaModeBits));
+        bytes::Put32(words + 2, readingField);
+        schema::FldSetOptionRecordB(field, record);
+    }
+    field->changedFlags |= schemaops::kFieldChanged;
+    copy.Apply();
+    const uint32_t id = FieldNamedIn(doc, tableId, name);
+    const FieldRecord* applied = id ? schema::FldGetById(doc, id) : nullptr;
+    return applied && (mode < 0 ? applied->optionRecordB == nullptr : applied->optionRecordB != nullptr);
 }
 
 bool ScrDefaultValueOf(DocumentRecord* doc, uint16_t tableId, const std::string& name, ScrDefaultValue* value) {
@@ -722,6 +795,15 @@ bool AddTableToDocument(DocumentRecord* doc, const std::vector<std::string>& arg
     return true;
 }
 
+// The field-definition dialog run for the table in its printing mode (it
+// prints and closes by itself, applying nothing). The table is found again
+// by its name, as the dialog's table list shows it.
+void PrintFieldDefinitions(DocumentRecord* doc, uint16_t tableId) {
+    const TableRecord* table = schema::DocGetTable(doc, tableId);
+    const uint16_t found = table ? schema::DocFindTableByName(doc, table->displayName) : 0;
+    if (found) DefineFieldsFor(doc, 0, found, kFieldDefPrint);
+}
+
 }  // namespace
 
 void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
@@ -737,6 +819,9 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     tables.defaultOf = &ScrDefaultValueOf;
     tables.addValidation = &ScrAddValidation;
     tables.deleteValidation = &ScrDeleteValidation;
+    tables.setIme = &ScrSetImeSetting;
+    tables.setFurigana = &ScrSetFuriganaSetting;
+    tables.printFields = &PrintFieldDefinitions;
     SetScrTableServices(tables);
     ScrDocumentServices documents;
     documents.currentDocument = &SchemaCurrentDocument;

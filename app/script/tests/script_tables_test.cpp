@@ -6,6 +6,7 @@
 // file), add and remove tables and joins.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "class_protocol.h"
+#include "dialog_kit.h"
 #include "doc_info.h"
+#include "field_def_dialog.h"
 #include "engine_fixture.h"
 #include "find_record.h"
 #include "layout/layouts.h"
@@ -426,6 +429,100 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
         EXPECT_EQ(orders->fields[1].validation, nullptr);
     }
 
+    // One of a list: the script's array, cut to ArrayLength; a length past
+    // the array, no array, a text over 254 characters or a real refuse the
+    // rule. The field's rule holds the texts.
+    RecordBoxes();
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  Set t = CurrentApplication.ActiveDocument.GetTableByName(\"ORDERS\")\n"
+        "  l = Array(\"red\", \"green\", \"blue\")\n"
+        "  a = t.AddValidation(\"NOTE\", VlmInList, l, 4)\n"
+        "  b = t.AddValidation(\"NOTE\", VlmInList, \"red\")\n"
+        "  c = t.AddValidation(\"NOTE\", VlmInList, Array(\"red\", Space(255)))\n"
+        "  d = t.AddValidation(\"NOTE\", VlmInList, Array(\"red\", 2.5))\n"
+        "  e = t.AddValidation(\"NOTE\", VlmInList, l, 0)\n"
+        "  f = t.AddValidation(\"NOTE\", VlmInList, l, 2)\n"
+        "  g = t.AddValidation(\"ID\", VlmInList, Array(1, 20))\n"
+        "  MessageBox \"list|\" & a & b & c & d & e & \"|\" & f & g & \"|\" & UBound(l) & l(2)\n"
+        "End Sub\n"));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"list|00000|-1-1|2blue"}));
+    {
+        DocumentRecord* doc = docopen::OpenDocuments().front().document;
+        const TableRecord* orders = doc->tables[0];
+        const auto listOf = [&](int field) {
+            std::vector<std::string> items;
+            const auto* rule = static_cast<const schema::ValidationRecord*>(orders->fields[field].validation);
+            const schema::ValueList* list = rule ? rule->members : nullptr;
+            for (uint16_t n = 0; list && n < list->count; ++n) items.emplace_back(schema::ArrStrideItem(list, n));
+            return items;
+        };
+        EXPECT_EQ(listOf(2), (std::vector<std::string>{"red", "green"}));
+        EXPECT_EQ(listOf(0), (std::vector<std::string>{"1", "20"}));
+        EXPECT_EQ(static_cast<const schema::ValidationRecord*>(orders->fields[0].validation)->notEmpty, 1)
+            << "the field's other rule stays";
+    }
+
+    // Input settings: none at first; SetIME makes the byte (a state that is
+    // no constant counts as 0), SetFurigana names the receiving field and a
+    // mode that is no constant takes the setting away. Fields not in the
+    // table raise 11016. PrintFields runs the field definitions' printing
+    // for the table.
+    static std::vector<std::string> printed;
+    printed.clear();
+    FieldDefSetPrinter([](HWND dialog, int flags) {
+        char table[64] = {};
+        GetWindowTextA(GetDlgItem(dialog, 101), table, sizeof table);
+        printed.push_back(std::to_string(flags) + " " + table);
+    });
+    RecordBoxes();
+    // The field definitions (template 32691, with the dialogs' own control
+    // classes) print and close by themselves.
+    ASSERT_TRUE(DlgRegisterClasses(nullptr));
+    platform::AnswerDialog(32691, {platform::DialogStep::Run([](HWND) {})});
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  Set t = CurrentApplication.ActiveDocument.GetTableByName(\"ORDERS\")\n"
+        "  MessageBox \"none|\" & (t.GetIMEState(\"CLIENT\") = VlmImeState0) & (t.GetIMEMode(\"CLIENT\") = VlmImeMode0) & "
+        "\"|\" & t.GetFuriganaMode(\"CLIENT\") & \"|\" & TypeName(t.GetFuriganaField(\"CLIENT\")) & \"|\" & "
+        "TypeName(t.GetIMEState(\"CLIENT\"))\n"
+        "  t.SetIME \"CLIENT\", VlmImeState2, VlmImeMode5\n"
+        "  t.SetIME \"NOTE\", 12345, VlmImeMode3\n"
+        "  t.SetFurigana \"CLIENT\", VlmFurigana1, \"NOTE\"\n"
+        "  MessageBox \"set|\" & (t.GetIMEState(\"CLIENT\") = VlmImeState2) & (t.GetIMEMode(\"CLIENT\") = VlmImeMode5) & "
+        "(t.GetIMEState(\"NOTE\") = VlmImeState0) & (t.GetIMEMode(\"NOTE\") = VlmImeMode3) & \"|\" & "
+        "(t.GetFuriganaMode(\"CLIENT\") = VlmFurigana1) & \"|\" & t.GetFuriganaField(\"CLIENT\")\n"
+        "  On Error Resume Next\n"
+        "  t.SetFurigana \"CLIENT\", VlmFurigana2, \"NOPE\"\n"
+        "  a = Err.Number\n"
+        "  Err.Clear\n"
+        "  t.SetIME \"NOPE\", VlmImeState1, VlmImeMode1\n"
+        "  b = Err.Number\n"
+        "  Err.Clear\n"
+        "  x = t.GetFuriganaField(\"NOPE\")\n"
+        "  MessageBox \"errors|\" & a & \"|\" & b & \"|\" & Err.Number & \"|\" & (t.GetFuriganaMode(\"CLIENT\") = VlmFurigana1)\n"
+        "  t.SetFurigana \"CLIENT\", 7\n"
+        "  MessageBox \"gone|\" & t.GetFuriganaMode(\"CLIENT\") & \"|\" & TypeName(t.GetFuriganaField(\"CLIENT\")) & \"|\" & "
+        "t.PrintFields\n"
+        "End Sub\n"));
+    FieldDefSetPrinter(nullptr);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"none|TrueTrue|0|Empty|Long", "set|TrueTrueTrueTrue|True|NOTE",
+                                                 "errors|11016|11016|11016|True", "gone|0|Empty|-1"}));
+    EXPECT_EQ(printed, (std::vector<std::string>{"14 ORDERS"}));
+    {
+        const TableRecord* orders = docopen::OpenDocuments().front().document->tables[0];
+        const auto word = [](const void* record) {
+            uint16_t value = 0;
+            std::memcpy(&value, record, sizeof value);
+            return value;
+        };
+        ASSERT_NE(orders->fields[1].optionRecordA, nullptr);
+        EXPECT_EQ(word(orders->fields[1].optionRecordA), 2 | 5 << 2);
+        ASSERT_NE(orders->fields[2].optionRecordA, nullptr);
+        EXPECT_EQ(word(orders->fields[2].optionRecordA), 3 << 2);
+        EXPECT_EQ(orders->fields[1].optionRecordB, nullptr);
+    }
+
     // Tables and joins of the current document: a one-table document keeps
     // its table; a table python3-dbf reads is added with its records; a
     // join within one table, a repeated one and a joined table's removal
@@ -524,9 +621,12 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
         "  Set c = d.CalcTable\n"
         "  MessageBox \"\" & (c.GetFieldType(\"TWICE\") = VlmCalculated) & \"|\" & TypeName(c.GetFieldType(\"TWICE\")) & \"|\" & "
         "c.GetFieldSize(\"TWICE\") & \"|\" & c.GetFieldFormula(\"TWICE\")\n"
+        "  On Error Resume Next\n"
+        "  c.SetIME \"TWICE\", VlmImeState1, VlmImeMode1\n"
+        "  MessageBox \"ime|\" & Err.Number\n"
         "  MessageBox d.DeleteCalcField(\"TWICE\") & \"|\" & d.DeleteCalcField(\"TWICE\") & \"|\" & c.NumFields\n"
         "End Sub\n"));
-    EXPECT_EQ(texts(), (std::vector<std::string>{"-1|0|0|1", "True|Long|-1|ID * 2", "-1|0|0"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"-1|0|0|1", "True|Long|-1|ID * 2", "ime|11009", "-1|0|0"}));
 
     // A document opened with MakeVisible 0 has no window on screen; it is
     // the current document after the open, as a shown one is.

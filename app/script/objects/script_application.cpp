@@ -21,6 +21,7 @@
 #include "script_style_values.h"
 #include "script_table.h"
 #include "script_windows.h"
+#include "script_yield.h"
 #include "str_helpers.h"
 
 namespace app::script {
@@ -176,8 +177,9 @@ uint32_t AScriptApplication::CallMethod(void* context, uint32_t message, void** 
     switch (call.id & ~kMethodMark) {
     case kQuit:
     case kCloseWindow:
-        // No automation adapter holds the program: the close request is all.
-        if (App().mainWindow) PostMessageA(App().mainWindow, WM_CLOSE, 0, 0);
+        // No automation adapter holds the program: the close request is
+        // all, once the running script has ended.
+        ScrQuitWhenIdle();
         return 0;
     case kCreateWindow:
     case kNewDocument: return 0;

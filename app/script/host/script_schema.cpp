@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,15 @@
 #include "qengine.h"
 #include "rec_pos.h"
 #include "view_activate.h"
+#include "view_helpers.h"
+#include "pane/view_pane.h"
+#include "model/view_records.h"
 #include "view_context.h"
 #include "schema.h"
 #include "schema_fields.h"
 #include "script_document.h"
 #include "script_tables.h"
+#include "script_view.h"
 #include "style_classes.h"
 #include "style_stream.h"
 #include "table_compaction.h"
@@ -795,6 +800,88 @@ bool AddTableToDocument(DocumentRecord* doc, const std::vector<std::string>& arg
     return true;
 }
 
+// ---- views
+
+// The layout, locked while `read` looks at it.
+template <typename Read>
+auto WithLayout(void* layout, Read read) {
+    auto* handle = static_cast<HGLOBAL>(layout);
+    auto* record = handle ? static_cast<views::LayoutRecord*>(GlobalLock(handle)) : nullptr;
+    const auto result = read(record);
+    if (record) GlobalUnlock(handle);
+    return result;
+}
+
+bool DocHoldsLayout(DocumentRecord* doc, void* layout) {
+    for (uint32_t n = 0; doc && n < views::DocLayoutCount(doc); ++n)
+        if (views::DocLayoutAt(doc, n) == layout) return true;
+    return false;
+}
+
+uint16_t LayoutKindOf(void* layout) {
+    return WithLayout(layout, [](const views::LayoutRecord* l) { return l ? l->kind : uint16_t{0}; });
+}
+
+std::string LayoutNameOf(void* layout) {
+    return WithLayout(layout, [](const views::LayoutRecord* l) {
+        return l ? std::string(l->name, strnlen(l->name, sizeof l->name)) : std::string();
+    });
+}
+
+// The view lists show the new name or the changed visibility.
+void RefreshViewLists() {
+    if (CurrentView().document) ViewRefillViewList();
+}
+
+void SetLayoutName(DocumentRecord*, void* layout, const std::string& name) {
+    views::LayoutSetName(static_cast<HGLOBAL>(layout), name.c_str());
+    RefreshViewLists();
+}
+
+bool LayoutNameTaken(DocumentRecord* doc, void* layout, const std::string& name) {
+    for (uint32_t n = 0; n < views::DocLayoutCount(doc); ++n) {
+        HGLOBAL other = views::DocLayoutAt(doc, n);
+        if (other != layout && strcasecmp(LayoutNameOf(other).c_str(), name.c_str()) == 0) return true;
+    }
+    return false;
+}
+
+void SetLayoutHidden(void* layout, bool hidden) {
+    constexpr uint16_t kHidden = 0x2000;
+    WithLayout(layout, [&](views::LayoutRecord* l) {
+        if (l) l->kind = static_cast<uint16_t>(hidden ? l->kind | kHidden : l->kind & ~kHidden);
+        return 0;
+    });
+    RefreshViewLists();
+}
+
+// The table the layout's body shows.
+std::string LayoutMainTableName(DocumentRecord* doc, void* layout) {
+    const uint16_t id = WithLayout(layout, [](const views::LayoutRecord* l) { return l && l->root ? l->root->code : uint16_t{0}; });
+    const TableRecord* table = id && id <= doc->tableCount ? schema::DocGetTable(doc, id) : nullptr;
+    return table ? std::string(table->displayName, strnlen(table->displayName, sizeof table->displayName)) : std::string();
+}
+
+uint16_t LayoutPageCount(void* layout) {
+    return WithLayout(layout, [](const views::LayoutRecord* l) { return l ? l->pageCount : uint16_t{0}; });
+}
+
+uint16_t LayoutCurrentPage(void* layout) {
+    return WithLayout(layout, [](const views::LayoutRecord* l) { return l ? std::max<uint16_t>(l->currentPage, 1) : uint16_t{0}; });
+}
+
+// The shown view goes to the page in its window; another view's layout
+// only changes its current page.
+void SelectLayoutPage(DocumentRecord*, void* layout, uint16_t page) {
+    if (CurrentView().layoutHandle == layout && CurrentView().window) {
+        if (HWND pane = WndFindViewPane(CurrentView().window)) {
+            views::FormGotoPage(pane, page);
+            return;
+        }
+    }
+    WithLayout(layout, [&](views::LayoutRecord* l) { return l && views::LayoutSelectPage(l, page); });
+}
+
 // The field-definition dialog run for the table in its printing mode (it
 // prints and closes by itself, applying nothing). The table is found again
 // by its name, as the dialog's table list shows it.
@@ -846,6 +933,18 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     documents.createCalcField = &ScrCreateCalcField;
     documents.deleteCalcField = &ScrDeleteCalcField;
     SetScrDocumentServices(documents);
+    ScrViewServices views;
+    views.holds = &DocHoldsLayout;
+    views.kind = &LayoutKindOf;
+    views.name = &LayoutNameOf;
+    views.setName = &SetLayoutName;
+    views.nameTaken = &LayoutNameTaken;
+    views.setHidden = &SetLayoutHidden;
+    views.mainTable = &LayoutMainTableName;
+    views.pageCount = &LayoutPageCount;
+    views.currentPage = &LayoutCurrentPage;
+    views.selectPage = &SelectLayoutPage;
+    SetScrViewServices(views);
 }
 
 }  // namespace app::script

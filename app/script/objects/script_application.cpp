@@ -20,6 +20,7 @@
 #include "script_registry.h"
 #include "script_style_values.h"
 #include "script_table.h"
+#include "script_view.h"
 #include "script_windows.h"
 #include "script_yield.h"
 #include "str_helpers.h"
@@ -277,7 +278,8 @@ void ScrForgetApplicationWrappers() {
 }
 
 void ScrInstallObjectClassProcs() {
-    for (int number : {kClassWindow, kClassView, kClassDisplay, kClassPanel})
+    for (int number : {int{kClassWindow}, int{kClassView}, int{kClassDisplay}, int{kClassPanel}, kClassForm, kClassReport, kClassChartView,
+                       kClassWorksheet, kClassCrosstab, kClassMailingLabels, kClassFormLetter, kClassEnvelope})
         SetScriptClassProc(number, &ScrDefaultClassProc);
     SetScriptClassProc(kClassAppWindow, &ScrAppWindowClassProc);
     SetScriptClassProc(kClassApplication, &ScrApplicationClassProc);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,7 +20,9 @@
 #include "field_def_dialog.h"
 #include "engine_fixture.h"
 #include "find_record.h"
+#include "app_state.h"
 #include "layout/layouts.h"
+#include "model/view_records.h"
 #include "menu_maps.h"
 #include "message_box.h"
 #include "open_document.h"
@@ -125,9 +128,9 @@ protected:
             "d.User & \"|\"\n"
             "End Sub\n";
         RecordBoxes();
-        // Nothing of the kind yet: no views with a wrapper, the arrays untouched.
+        // Nothing of the kind yet but the view: the arrays untouched.
         EXPECT_TRUE(ScrRunScriptText(read));
-        EXPECT_EQ(texts(), (std::vector<std::string>{"read|0|Empty|Empty||"}));
+        EXPECT_EQ(texts(), (std::vector<std::string>{"read|1|Empty|Empty||"}));
 
         // Styles with an entry that has no name and one that holds no style:
         // the names fill the array from the front.
@@ -158,20 +161,6 @@ protected:
         privileges->entries = {new AUserEntry("Admin"), new AUserEntry("Ann")};
         privileges->SetCurrentUser(privileges->entries[1]);
         doc->privileges = privileges;
-        // A view wrapper stands for the first layout.
-        class View final : public AScriptObject {
-        public:
-            explicit View(void* layout) : layout_(layout) {}
-            std::string ScriptName() const override { return "Orders view"; }
-            int ClassNumber() const override { return kClassView; }
-            void* ProgramObject() const override { return layout_; }
-            void* OwningDocument() const override { return Parent() ? Parent()->OwningDocument() : nullptr; }
-            void* layout_;
-        };
-        auto* view = new View(views::DocLayoutAt(doc, 0));
-        view->SetParent(ScrDocumentWrapper(doc, true));
-        ScrRegisterWrapper(view, false);
-
         RecordBoxes();
         EXPECT_TRUE(ScrRunScriptText(read));
         EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
@@ -184,11 +173,115 @@ protected:
         EXPECT_EQ(texts(), (std::vector<std::string>{"read|1|Variant()|Variant()|Ann|", "styles|3|Heading|Note||",
                                                      "menus|1|Browse|Orders menu"}));
 
-        // The view's wrapper goes with the document's.
         doc->privileges = nullptr;
         delete privileges;
         app::DocMenuMapFree(doc);
         styles::StyleArraysFree(doc);
+    }
+    // The document's views through their wrappers: walked in the list's
+    // order with their classes, renamed under the name rules, hidden,
+    // paged, and given a timer on the main window (whose id is the layout).
+    void CheckViews(DocumentRecord* doc) {
+        ASSERT_EQ(views::DocLayoutCount(doc), 1u);
+        HGLOBAL form = views::DocLayoutAt(doc, 0);
+        HGLOBAL report = views::LayoutCreate(doc, views::kKindReport, nullptr);
+        ASSERT_NE(report, nullptr);
+        views::LayoutSetName(form, "Orders form");
+        views::LayoutSetName(report, "Orders report");
+        {
+            auto* l = static_cast<views::LayoutRecord*>(GlobalLock(form));
+            l->pageCount = 3;
+            GlobalUnlock(form);
+        }
+        const auto nameOf = [](HGLOBAL layout) {
+            auto* l = static_cast<views::LayoutRecord*>(GlobalLock(layout));
+            std::string name = l->name;
+            GlobalUnlock(layout);
+            return name;
+        };
+        HWND frame = app::App().mainWindow;
+        ASSERT_NE(frame, nullptr);
+        const auto timerRuns = [&] { return KillTimer(frame, reinterpret_cast<UINT_PTR>(form)) != 0; };
+        RecordBoxes();
+        EXPECT_TRUE(ScrRunScriptText(
+            "Sub Main\n"
+            "  Set d = CurrentApplication.ActiveDocument\n"
+            "  For Each v In d.Views\n"
+            "    MessageBox \"view|\" & v.Name & \"|\" & TypeName(v) & \"|\" & (v.Type = VlmForm) & (v.Type = VlmReport) & "
+            "\"|\" & v.Visible & \"|\" & TypeName(v.Parent) & \"|\" & (v.Document.FullName = d.FullName)\n"
+            "  Next\n"
+            "  Set vs = d.Views\n"
+            "  Set f = vs(0)\n"
+            "  f.TimerInterval = 50\n"
+            "  MessageBox \"timer|\" & f.TimerInterval & \"|\" & f.NumPages & \"|\" & f.CurrentPageNum\n"
+            "End Sub\n"));
+        EXPECT_EQ(texts(), (std::vector<std::string>{"view|Orders form|Form|TrueFalse|-1|Document|True",
+                                                     "view|Orders report|Report|FalseTrue|-1|Document|True",
+                                                     "timer|200|3|1"}));
+        EXPECT_TRUE(timerRuns()) << "50 runs at 200";
+
+        // The same interval does not start the timer again; 0 stops it and
+        // reads the floor; -1 is refused; a stopped timer starts again with
+        // the interval it has.
+        const char* const timers[] = {"f.TimerInterval = 200", "f.TimerInterval = 0", "f.TimerInterval = -1",
+                                      "f.TimerInterval = 200"};
+        const bool running[] = {false, false, false, true};
+        for (size_t i = 0; i < std::size(timers); ++i) {
+            RecordBoxes();
+            EXPECT_TRUE(ScrRunScriptText(std::string("Sub Main\n"
+                                                     "  Set vs = CurrentApplication.ActiveDocument.Views\n"
+                                                     "  Set f = vs(0)\n"
+                                                     "  On Error Resume Next\n  ") +
+                                         timers[i] + "\n  MessageBox \"t|\" & Err.Number & \"|\" & f.TimerInterval\nEnd Sub\n"));
+            EXPECT_EQ(texts(), (std::vector<std::string>{i == 2 ? "t|173|200" : "t|0|200"})) << timers[i];
+            EXPECT_EQ(timerRuns(), running[i]) << timers[i];
+        }
+
+        // Names: empty, the view's own, another view's in another case are
+        // refused; its own in another case is taken; a long one is cut.
+        // Pages: out of range refused; hidden views read as not visible.
+        RecordBoxes();
+        EXPECT_TRUE(ScrRunScriptText(
+            "Sub Main\n"
+            "  Set vs = CurrentApplication.ActiveDocument.Views\n"
+            "  Set f = vs(0)\n"
+            "  Set r = vs(1)\n"
+            "  On Error Resume Next\n"
+            "  f.Name = \"\"\n"
+            "  a = Err.Number\n"
+            "  Err.Clear\n"
+            "  f.Name = \"Orders form\"\n"
+            "  b = Err.Number\n"
+            "  Err.Clear\n"
+            "  f.Name = \"orders REPORT\"\n"
+            "  c = Err.Number\n"
+            "  Err.Clear\n"
+            "  f.Name = \"ORDERS FORM\"\n"
+            "  MessageBox \"names|\" & a & \"|\" & b & \"|\" & c & \"|\" & Err.Number & \"|\" & f.Name\n"
+            "  n = Space(10)\n"
+            "  For i = 1 To 70\n"
+            "    n = n & \"x\"\n"
+            "  Next\n"
+            "  r.Name = n\n"
+            "  f.CurrentPageNum = 2\n"
+            "  p = f.CurrentPageNum\n"
+            "  f.CurrentPageNum = 4\n"
+            "  a = Err.Number\n"
+            "  Err.Clear\n"
+            "  f.CurrentPageNum = 0\n"
+            "  MessageBox \"pages|\" & p & \"|\" & a & \"|\" & Err.Number & \"|\" & f.CurrentPageNum\n"
+            "  r.Visible = False\n"
+            "  MessageBox \"hidden|\" & r.Visible & \"|\" & f.Visible\n"
+            "End Sub\n"));
+        ASSERT_EQ(texts().size(), 3u);
+        EXPECT_EQ(texts()[0], "names|11038|11039|11039|0|ORDERS FORM");
+        EXPECT_EQ(texts()[1], "pages|2|11020|11020|2");
+        EXPECT_EQ(texts()[2], "hidden|0|-1");
+        EXPECT_EQ(nameOf(form), "ORDERS FORM");
+        EXPECT_EQ(nameOf(report), std::string(10, ' ') + std::string(53, 'x')) << "63 characters at most";
+        auto* l = static_cast<views::LayoutRecord*>(GlobalLock(report));
+        EXPECT_NE(l->kind & 0x2000, 0) << "the hidden bit";
+        GlobalUnlock(report);
     }
     // The structure python3-dbf reads, then each record's values.
     std::vector<std::string> ReadWithDbf(const std::string& path) {
@@ -675,6 +768,7 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
     EXPECT_TRUE(shown(docopen::OpenDocuments().back().window));
 
     CheckViewsStylesMenusAndUser(docopen::OpenDocuments().back().document);
+    CheckViews(docopen::OpenDocuments().back().document);
 }
 
 }  // namespace

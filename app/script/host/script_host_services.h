@@ -31,6 +31,12 @@ bool ScrObjectHandlesEvent(AScriptObject* wrapper, uint32_t eventId);
 // at once.
 int ScrRaiseWindowEvent(HWND window, uint32_t eventId);
 
+// A view timer ticked (the main window's timer whose id is the layout): the
+// view's UserTimer handler runs, unless a script is running; 0, or the
+// status of the run.
+constexpr uint32_t kEventUserTimer = 30002;
+int ScrRaiseViewTimer(void* layout);
+
 // Installs the script host's neighbour services, keeping the others.
 void ScrInstallHostNeighbour();
 

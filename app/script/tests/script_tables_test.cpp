@@ -21,7 +21,9 @@
 #include "engine_fixture.h"
 #include "find_record.h"
 #include "app_state.h"
+#include "dispatcher.h"
 #include "layout/layouts.h"
+#include "macro_trust.h"
 #include "model/view_records.h"
 #include "menu_maps.h"
 #include "message_box.h"
@@ -34,11 +36,13 @@
 #include "script_program.h"
 #include "script_class_procs.h"
 #include "script_document.h"
+#include "script_modules.h"
 #include "script_procedures.h"
 #include "script_registry.h"
 #include "script_run.h"
 #include "script_schema.h"
 #include "script_tables.h"
+#include "script_view.h"
 #include "shared_components.h"
 #include "standard_menu_names.h"
 #include "style_classes.h"
@@ -282,6 +286,48 @@ protected:
         auto* l = static_cast<views::LayoutRecord*>(GlobalLock(report));
         EXPECT_NE(l->kind & 0x2000, 0) << "the hidden bit";
         GlobalUnlock(report);
+
+        // The timer ticks reach the view's own UserTimer handler through the
+        // main frame: it counts them in the document's title and stops the
+        // timer at the third. The document is trusted (the user said yes).
+        auto* formView = dynamic_cast<AScriptView*>(ScrWrapperOfObject(form));
+        ASSERT_NE(formView, nullptr);
+        ASSERT_TRUE(ScrWriteModuleText(formView, kModuleSource,
+                                       "Sub UserTimer\r\n"
+                                       "  Set d = CurrentApplication.ActiveDocument\r\n"
+                                       "  d.Title = d.Title & \"t\"\r\n"
+                                       "  If Len(d.Title) = 3 Then\r\n"
+                                       "    Set vs = d.Views\r\n"
+                                       "    vs(0).TimerInterval = 0\r\n"
+                                       "    MessageBox \"ticks|\" & Len(d.Title) & \"|\" & vs(0).TimerInterval\r\n"
+                                       "  End If\r\n"
+                                       "End Sub\r\n"));
+        macros::MacTrustDocument(doc);
+        app::ProgramCommandPath path(&docopen::OpenDocumentFromFrame);
+        app::InstallCommandPath(&path);
+        uint64_t now = 1000000;
+        platform::SetMessageClock([&now] { return now; });
+        RecordBoxes();
+        EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                     "  Set d = CurrentApplication.ActiveDocument\n"
+                                     "  d.Title = \"\"\n"
+                                     "  Set vs = d.Views\n"
+                                     "  vs(0).TimerInterval = 0\n"
+                                     "  vs(0).TimerInterval = 200\n"
+                                     "End Sub\n"));
+        // A quit an earlier step left in the queue would stop the pump: it
+        // waits until the ticks are through.
+        MSG quit{};
+        const bool quitWaiting = PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+        for (int step = 0; step < 10; ++step) {
+            now += 250;
+            platform::PumpPendingMessages();
+        }
+        if (quitWaiting) PostQuitMessage(static_cast<int>(quit.wParam));
+        platform::SetMessageClock(nullptr);
+        app::InstallCommandPath(nullptr);
+        EXPECT_EQ(texts(), (std::vector<std::string>{"ticks|3|200"}));
+        EXPECT_FALSE(timerRuns()) << "the handler stopped it";
     }
     // The structure python3-dbf reads, then each record's values.
     std::vector<std::string> ReadWithDbf(const std::string& path) {

@@ -25,6 +25,7 @@
 #include "find_record.h"
 #include "formulas.h"
 #include "joins.h"
+#include "design/parts.h"
 #include "layout/layouts.h"
 #include "menu_maps.h"
 #include "open_document.h"
@@ -882,6 +883,19 @@ void SelectLayoutPage(DocumentRecord*, void* layout, uint16_t page) {
     WithLayout(layout, [&](views::LayoutRecord* l) { return l && views::LayoutSelectPage(l, page); });
 }
 
+uint16_t LayoutColumnCount(void* layout) {
+    return WithLayout(layout, [](const views::LayoutRecord* l) { return l ? uint16_t(l->repeatColumns + 1) : uint16_t{1}; });
+}
+
+void SetLayoutColumnCount(DocumentRecord*, void* layout, uint16_t count) {
+    WithLayout(layout, [&](views::LayoutRecord* l) {
+        if (l) views::LayoutSetColumns(l, static_cast<uint16_t>(count - 1));
+        return 0;
+    });
+    if (CurrentView().layoutHandle == layout && CurrentView().window)
+        if (HWND pane = WndFindViewPane(CurrentView().window)) InvalidateRect(pane, nullptr, TRUE);
+}
+
 // The field-definition dialog run for the table in its printing mode (it
 // prints and closes by itself, applying nothing). The table is found again
 // by its name, as the dialog's table list shows it.
@@ -944,6 +958,8 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     views.pageCount = &LayoutPageCount;
     views.currentPage = &LayoutCurrentPage;
     views.selectPage = &SelectLayoutPage;
+    views.columnCount = &LayoutColumnCount;
+    views.setColumnCount = &SetLayoutColumnCount;
     SetScrViewServices(views);
 }
 

@@ -26,6 +26,7 @@ enum ViewProperty : uint32_t {
     kViewType = 30009,
     kFormCurrentPageNum = 30500,
     kFormNumPages = 30501,
+    kReportNumColumns = 32501,
 };
 
 // Kind words (under the kind mask) and the hidden bit.
@@ -151,6 +152,10 @@ uint32_t AScriptView::GetProperty(void* context, ScrPropertyBlock& get) {
             return 0;
         }
         break;
+    case kReportNumColumns:
+        if (ClassNumber() != kClassReport) break;
+        SetViewResult(record, kRecInteger, services.columnCount ? services.columnCount(layout) : 1);
+        return 0;
     default: break;
     }
     return ScrDispatchMessage(this, context, kMsgGetProperty, nullptr, &get);
@@ -176,6 +181,16 @@ uint32_t AScriptView::SetProperty(void* context, ScrPropertyBlock& set) {
             return 0;
         }
         if (services.selectPage) services.selectPage(doc_, layout, static_cast<uint16_t>(page));
+        return 0;
+    }
+    case kReportNumColumns: {
+        if (ClassNumber() != kClassReport) break;
+        const int64_t count = ScrArgumentNumber(value);
+        if (count < 1 || count > kReportColumnsMax) {
+            ScrRaiseError(context, kErrBadArgument);
+            return 0;
+        }
+        if (services.setColumnCount) services.setColumnCount(doc_, layout, static_cast<uint16_t>(count));
         return 0;
     }
     default: break;

@@ -21,6 +21,9 @@ constexpr int kErrPageOutOfRange = 11020;
 constexpr int kErrEmptyViewName = 11038;
 constexpr int kErrViewNameTaken = 11039;
 
+// A report has 1 to this many columns.
+constexpr int kReportColumnsMax = 10;
+
 // The interval a view timer never goes below (milliseconds).
 constexpr int32_t kViewTimerFloor = 200;
 
@@ -53,6 +56,10 @@ struct ScrViewServices {
     // Goes to the page (from 1; in range): the shown view's window goes
     // there, another view's layout only changes its current page.
     void (*selectPage)(DocumentRecord* doc, void* layout, uint16_t page) = nullptr;
+    // A report's columns (1 to 10): the count, and a new count laid out
+    // across the body (the shown view is repainted).
+    uint16_t (*columnCount)(void* layout) = nullptr;
+    void (*setColumnCount)(DocumentRecord* doc, void* layout, uint16_t count) = nullptr;
 };
 void SetScrViewServices(const ScrViewServices& services);
 

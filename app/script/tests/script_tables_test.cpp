@@ -23,6 +23,7 @@
 #include "app_state.h"
 #include "dispatcher.h"
 #include "layout/layouts.h"
+#include "macro_model.h"
 #include "macro_trust.h"
 #include "model/view_records.h"
 #include "menu_maps.h"
@@ -276,8 +277,21 @@ protected:
             "  MessageBox \"pages|\" & p & \"|\" & a & \"|\" & Err.Number & \"|\" & f.CurrentPageNum\n"
             "  r.Visible = False\n"
             "  MessageBox \"hidden|\" & r.Visible & \"|\" & f.Visible\n"
+            "  c = r.NumColumns\n"
+            "  r.NumColumns = 10\n"
+            "  d = r.NumColumns\n"
+            "  Err.Clear\n"
+            "  r.NumColumns = 11\n"
+            "  a = Err.Number\n"
+            "  Err.Clear\n"
+            "  r.NumColumns = 0\n"
+            "  b = Err.Number\n"
+            "  Err.Clear\n"
+            "  x = f.NumColumns\n"
+            "  MessageBox \"columns|\" & c & \"|\" & d & \"|\" & a & \"|\" & b & \"|\" & r.NumColumns & \"|\" & (Err.Number <> 0)\n"
             "End Sub\n"));
-        ASSERT_EQ(texts().size(), 3u);
+        ASSERT_EQ(texts().size(), 4u);
+        EXPECT_EQ(texts()[3], "columns|1|10|173|173|10|True") << "a form has no columns";
         EXPECT_EQ(texts()[0], "names|11038|11039|11039|0|ORDERS FORM");
         EXPECT_EQ(texts()[1], "pages|2|11020|11020|2");
         EXPECT_EQ(texts()[2], "hidden|0|-1");
@@ -328,6 +342,9 @@ protected:
         app::InstallCommandPath(nullptr);
         EXPECT_EQ(texts(), (std::vector<std::string>{"ticks|3|200"}));
         EXPECT_FALSE(timerRuns()) << "the handler stopped it";
+        // The trust went into the document's macro list, which the program
+        // frees as the document closes.
+        macros::MacFreeDocumentLists(doc);
     }
     // The structure python3-dbf reads, then each record's values.
     std::vector<std::string> ReadWithDbf(const std::string& path) {

@@ -93,6 +93,13 @@ int ScrRaiseViewTimer(void* layout) {
     return static_cast<int>(ScrFireEventRequest(request));
 }
 
+void ScriptHostNeighbour::ScrLayoutGoing(HGLOBAL layout) {
+    auto* view = layout ? dynamic_cast<AScriptView*>(ScrWrapperOfObject(layout)) : nullptr;
+    if (!view) return;
+    view->Forget();
+    ScrReleaseWrapper(view);
+}
+
 void ScriptHostNeighbour::DocumentOpened(DocumentRecord* doc) { ScrAskAsDocumentOpens(doc); }
 
 int ScriptHostNeighbour::ScrPlaySendKeys(const char* text) { return app::script::ScrPlaySendKeys(text); }

@@ -21,6 +21,7 @@ public:
     int ScrEditorRecording(DocumentRecord* doc, bool starts) override;
     bool ViewHasScriptHandlers(const void* view) override;
     int ScrCallEvent(void* scriptObject, uint32_t objectKey, int event, int argCount, const void* args) override;
+    void ScrLayoutGoing(HGLOBAL layout) override;
 };
 
 // Whether the object's script has a handler (a procedure named after the

@@ -345,6 +345,18 @@ protected:
         // The trust went into the document's macro list, which the program
         // frees as the document closes.
         macros::MacFreeDocumentLists(doc);
+
+        // A deleted view takes its wrapper with it.
+        ASSERT_NE(ScrWrapperOfObject(report), nullptr);
+        ASSERT_EQ(views::LayoutDelete(doc, report), 1);
+        EXPECT_EQ(ScrWrapperOfObject(report), nullptr);
+        RecordBoxes();
+        EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                     "  For Each v In CurrentApplication.ActiveDocument.Views\n"
+                                     "    MessageBox \"left|\" & v.Name\n"
+                                     "  Next\n"
+                                     "End Sub\n"));
+        EXPECT_EQ(texts(), (std::vector<std::string>{"left|ORDERS FORM"}));
     }
     // The structure python3-dbf reads, then each record's values.
     std::vector<std::string> ReadWithDbf(const std::string& path) {

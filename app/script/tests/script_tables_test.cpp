@@ -3,7 +3,8 @@
 // "_index_", DeleteTable removes it; unknown types and tables that need a
 // connection are refused with the result alone. Scripts read a document's
 // tables and fields, change fields (python3-dbf reads the restructured
-// file), add and remove tables and joins.
+// file), their rules and input settings, add and remove tables and joins,
+// and walk and change the document's views.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -27,6 +27,7 @@
 #include "joins.h"
 #include "design/parts.h"
 #include "layout/layouts.h"
+#include "macro_model.h"
 #include "menu_maps.h"
 #include "open_document.h"
 #include "platform/win_user.h"
@@ -896,6 +897,27 @@ void SetLayoutColumnCount(DocumentRecord*, void* layout, uint16_t count) {
         if (HWND pane = WndFindViewPane(CurrentView().window)) InvalidateRect(pane, nullptr, TRUE);
 }
 
+// A layout's two macro words: the macro run as the view is left, then the
+// one run as it is entered; each the macro's position + 1, 0 for none.
+uint16_t& SwitchMacroWord(views::LayoutRecord& l, bool entering) { return l.properties[entering ? 1 : 0]; }
+
+std::string LayoutSwitchMacro(DocumentRecord* doc, void* layout, bool entering) {
+    const uint16_t stored =
+        WithLayout(layout, [&](views::LayoutRecord* l) { return l ? SwitchMacroWord(*l, entering) : uint16_t{0}; });
+    const macros::AMacroArray* list = macros::MacArray(doc);
+    const macros::Macro30* macro = list && stored ? list->At(stored - 1) : nullptr;
+    return macro ? macro->name : std::string();
+}
+
+void SetLayoutSwitchMacro(DocumentRecord* doc, void* layout, bool entering, const std::string& name) {
+    const int found = name.empty() ? -1 : macros::MacFindByName(doc, name);
+    const auto stored = static_cast<uint16_t>(found >= 0 && found < 0xFFFF ? found + 1 : 0);
+    WithLayout(layout, [&](views::LayoutRecord* l) {
+        if (l) SwitchMacroWord(*l, entering) = stored;
+        return 0;
+    });
+}
+
 // The field-definition dialog run for the table in its printing mode (it
 // prints and closes by itself, applying nothing). The table is found again
 // by its name, as the dialog's table list shows it.
@@ -960,6 +982,8 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     views.selectPage = &SelectLayoutPage;
     views.columnCount = &LayoutColumnCount;
     views.setColumnCount = &SetLayoutColumnCount;
+    views.switchMacro = &LayoutSwitchMacro;
+    views.setSwitchMacro = &SetLayoutSwitchMacro;
     SetScrViewServices(views);
 }
 

@@ -23,6 +23,8 @@ enum ViewProperty : uint32_t {
     kViewName = 30004,
     kViewParent = 30005,
     kViewDocument = 30006,
+    kViewOnSwitchToMacro = 30007,
+    kViewOnSwitchFromMacro = 30008,
     kViewType = 30009,
     kFormCurrentPageNum = 30500,
     kFormNumPages = 30501,
@@ -144,6 +146,13 @@ uint32_t AScriptView::GetProperty(void* context, ScrPropertyBlock& get) {
     case kViewParent:
     case kViewDocument: ScrMakeObjectValue(ScrDocumentWrapper(doc_, true), record); return 0;
     case kViewType: SetViewResult(record, kRecConstant, ScrViewTypeConstant(kind_)); return 0;
+    case kViewOnSwitchToMacro:
+    case kViewOnSwitchFromMacro: {
+        const bool entering = get.id == kViewOnSwitchToMacro;
+        ScrMakeStringValue(context, services.switchMacro ? services.switchMacro(doc_, layout, entering) : std::string(),
+                           record, true);
+        return 0;
+    }
     case kFormCurrentPageNum:
     case kFormNumPages:
         if (HasPages()) {
@@ -172,6 +181,11 @@ uint32_t AScriptView::SetProperty(void* context, ScrPropertyBlock& set) {
         if (services.setHidden) services.setHidden(layout, ScrArgumentNumber(value) == 0);
         return 0;
     case kViewName: return Rename(context, ScrArgumentText(value));
+    case kViewOnSwitchToMacro:
+    case kViewOnSwitchFromMacro:
+        if (services.setSwitchMacro)
+            services.setSwitchMacro(doc_, layout, set.id == kViewOnSwitchToMacro, ScrArgumentText(value));
+        return 0;
     case kFormCurrentPageNum: {
         if (!HasPages()) break;
         const int64_t page = ScrArgumentNumber(value);

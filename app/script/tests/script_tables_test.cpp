@@ -302,6 +302,32 @@ protected:
         EXPECT_NE(l->kind & 0x2000, 0) << "the hidden bit";
         GlobalUnlock(report);
 
+        // The macros run as a view is entered and left, by name: a name that
+        // is no macro sets none; the layout keeps the macro's place + 1.
+        for (const char* name : {"Greet", "Bye"}) {
+            auto macro = std::make_unique<macros::Macro30>();
+            macro->name = name;
+            macros::MacArrayEnsure(doc)->Append(std::move(macro));
+        }
+        RecordBoxes();
+        EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                     "  Set vs = CurrentApplication.ActiveDocument.Views\n"
+                                     "  Set f = vs(0)\n"
+                                     "  a = \"[\" & f.OnSwitchToMacro & \"]\"\n"
+                                     "  f.OnSwitchToMacro = \"Bye\"\n"
+                                     "  f.OnSwitchFromMacro = \"Greet\"\n"
+                                     "  b = f.OnSwitchToMacro & \"/\" & f.OnSwitchFromMacro\n"
+                                     "  f.OnSwitchFromMacro = \"Nobody\"\n"
+                                     "  MessageBox \"macros|\" & a & \"|\" & b & \"|[\" & f.OnSwitchFromMacro & \"]\"\n"
+                                     "End Sub\n"));
+        EXPECT_EQ(texts(), (std::vector<std::string>{"macros|[]|Bye/Greet|[]"}));
+        {
+            auto* shown = static_cast<views::LayoutRecord*>(GlobalLock(form));
+            EXPECT_EQ(shown->properties[1], 2) << "entering: Bye, the second macro";
+            EXPECT_EQ(shown->properties[0], 0);
+            GlobalUnlock(form);
+        }
+
         // The timer ticks reach the view's own UserTimer handler through the
         // main frame: it counts them in the document's title and stops the
         // timer at the third. The document is trusted (the user said yes).

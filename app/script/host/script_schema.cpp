@@ -884,6 +884,12 @@ void SelectLayoutPage(DocumentRecord*, void* layout, uint16_t page) {
     WithLayout(layout, [&](views::LayoutRecord* l) { return l && views::LayoutSelectPage(l, page); });
 }
 
+// The shown view's pane paints again.
+void RepaintIfShown(void* layout) {
+    if (CurrentView().layoutHandle == layout && CurrentView().window)
+        if (HWND pane = WndFindViewPane(CurrentView().window)) InvalidateRect(pane, nullptr, TRUE);
+}
+
 uint16_t LayoutColumnCount(void* layout) {
     return WithLayout(layout, [](const views::LayoutRecord* l) { return l ? uint16_t(l->repeatColumns + 1) : uint16_t{1}; });
 }
@@ -893,8 +899,22 @@ void SetLayoutColumnCount(DocumentRecord*, void* layout, uint16_t count) {
         if (l) views::LayoutSetColumns(l, static_cast<uint16_t>(count - 1));
         return 0;
     });
-    if (CurrentView().layoutHandle == layout && CurrentView().window)
-        if (HWND pane = WndFindViewPane(CurrentView().window)) InvalidateRect(pane, nullptr, TRUE);
+    RepaintIfShown(layout);
+}
+
+// A form shown without its margins fills the window with its data.
+constexpr uint32_t kOptionHideMargins = views::kLayoutOptNewForm;
+
+bool LayoutHidesMargins(void* layout) {
+    return WithLayout(layout, [](const views::LayoutRecord* l) { return l && (l->options & kOptionHideMargins) != 0; });
+}
+
+void SetLayoutHidesMargins(DocumentRecord*, void* layout, bool hide) {
+    WithLayout(layout, [&](views::LayoutRecord* l) {
+        if (l) l->options = hide ? l->options | kOptionHideMargins : l->options & ~kOptionHideMargins;
+        return 0;
+    });
+    RepaintIfShown(layout);
 }
 
 // A layout's two macro words: the macro run as the view is left, then the
@@ -982,6 +1002,8 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     views.selectPage = &SelectLayoutPage;
     views.columnCount = &LayoutColumnCount;
     views.setColumnCount = &SetLayoutColumnCount;
+    views.hidesMargins = &LayoutHidesMargins;
+    views.setHidesMargins = &SetLayoutHidesMargins;
     views.switchMacro = &LayoutSwitchMacro;
     views.setSwitchMacro = &SetLayoutSwitchMacro;
     SetScrViewServices(views);

@@ -28,6 +28,7 @@ enum ViewProperty : uint32_t {
     kViewType = 30009,
     kFormCurrentPageNum = 30500,
     kFormNumPages = 30501,
+    kFormHideMargins = 30503,
     kReportNumColumns = 32501,
 };
 
@@ -165,6 +166,10 @@ uint32_t AScriptView::GetProperty(void* context, ScrPropertyBlock& get) {
         if (ClassNumber() != kClassReport) break;
         SetViewResult(record, kRecInteger, services.columnCount ? services.columnCount(layout) : 1);
         return 0;
+    case kFormHideMargins:
+        if (!HasPages()) break;
+        SetViewResult(record, kRecInteger, services.hidesMargins && services.hidesMargins(layout) ? -1 : 0);
+        return 0;
     default: break;
     }
     return ScrDispatchMessage(this, context, kMsgGetProperty, nullptr, &get);
@@ -197,6 +202,10 @@ uint32_t AScriptView::SetProperty(void* context, ScrPropertyBlock& set) {
         if (services.selectPage) services.selectPage(doc_, layout, static_cast<uint16_t>(page));
         return 0;
     }
+    case kFormHideMargins:
+        if (!HasPages()) break;
+        if (services.setHidesMargins) services.setHidesMargins(doc_, layout, ScrArgumentNumber(value) != 0);
+        return 0;
     case kReportNumColumns: {
         if (ClassNumber() != kClassReport) break;
         const int64_t count = ScrArgumentNumber(value);

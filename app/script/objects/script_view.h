@@ -60,6 +60,10 @@ struct ScrViewServices {
     // across the body (the shown view is repainted).
     uint16_t (*columnCount)(void* layout) = nullptr;
     void (*setColumnCount)(DocumentRecord* doc, void* layout, uint16_t count) = nullptr;
+    // Bit 0 of the layout's option word: the margins are not drawn (the
+    // shown view is repainted when it changes).
+    bool (*hidesMargins)(void* layout) = nullptr;
+    void (*setHidesMargins)(DocumentRecord* doc, void* layout, bool hide) = nullptr;
     // The macro run as the view is entered (or left): its name, "" for
     // none; a name that is no macro of the document sets none.
     std::string (*switchMacro)(DocumentRecord* doc, void* layout, bool entering) = nullptr;

@@ -277,7 +277,9 @@ protected:
             "  f.CurrentPageNum = 0\n"
             "  MessageBox \"pages|\" & p & \"|\" & a & \"|\" & Err.Number & \"|\" & f.CurrentPageNum\n"
             "  r.Visible = False\n"
-            "  MessageBox \"hidden|\" & r.Visible & \"|\" & f.Visible\n"
+            "  h = f.HideMargins\n"
+            "  f.HideMargins = False\n"
+            "  MessageBox \"hidden|\" & r.Visible & \"|\" & f.Visible & \"|\" & h & \"|\" & f.HideMargins\n"
             "  c = r.NumColumns\n"
             "  r.NumColumns = 10\n"
             "  d = r.NumColumns\n"
@@ -295,7 +297,12 @@ protected:
         EXPECT_EQ(texts()[3], "columns|1|10|173|173|10|True") << "a form has no columns";
         EXPECT_EQ(texts()[0], "names|11038|11039|11039|0|ORDERS FORM");
         EXPECT_EQ(texts()[1], "pages|2|11020|11020|2");
-        EXPECT_EQ(texts()[2], "hidden|0|-1");
+        EXPECT_EQ(texts()[2], "hidden|0|-1|-1|0") << "a new form fills the window";
+        {
+            auto* shown = static_cast<views::LayoutRecord*>(GlobalLock(form));
+            EXPECT_EQ(shown->options & views::kLayoutOptNewForm, 0u);
+            GlobalUnlock(form);
+        }
         EXPECT_EQ(nameOf(form), "ORDERS FORM");
         EXPECT_EQ(nameOf(report), std::string(10, ' ') + std::string(53, 'x')) << "63 characters at most";
         auto* l = static_cast<views::LayoutRecord*>(GlobalLock(report));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <string>
@@ -902,6 +903,34 @@ void SetLayoutColumnCount(DocumentRecord*, void* layout, uint16_t count) {
     RepaintIfShown(layout);
 }
 
+// The program's two built-in bars are no custom menu: they read as none.
+std::string LayoutMenuBar(void* layout) {
+    const std::string name = WithLayout(layout, [](const views::LayoutRecord* l) {
+        return l && l->menuName ? std::string(l->menuName) : std::string();
+    });
+    const bool builtIn = name == UtilLoadText(kStringStandardMenuName) || name == UtilLoadText(kStringReducedMenuName);
+    return builtIn ? std::string() : name;
+}
+
+// A menu of the document's own or of the program's map.
+bool SetLayoutMenuBar(DocumentRecord* doc, void* layout, const std::string& name) {
+    const MenuMap* own = DocMenuMap(doc);
+    const MenuMap* standard = MenuEnsureStandardMap();
+    const bool known = !name.empty() && ((own && own->count(name) && own->at(name)) ||
+                                         (standard && standard->count(name) && standard->at(name)));
+    if (!known) return false;
+    const bool stored = WithLayout(layout, [&](views::LayoutRecord* l) {
+        char* copy = l ? static_cast<char*>(std::malloc(name.size() + 1)) : nullptr;
+        if (!copy) return false;
+        std::memcpy(copy, name.c_str(), name.size() + 1);
+        std::free(l->menuName);
+        l->menuName = copy;
+        return true;
+    });
+    if (stored && CurrentView().layoutHandle == layout && CurrentView().layout) FrameRestoreLayoutMenu(CurrentView().layout);
+    return stored;
+}
+
 // A form shown without its margins fills the window with its data.
 constexpr uint32_t kOptionHideMargins = views::kLayoutOptNewForm;
 
@@ -1002,6 +1031,8 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     views.selectPage = &SelectLayoutPage;
     views.columnCount = &LayoutColumnCount;
     views.setColumnCount = &SetLayoutColumnCount;
+    views.menuBar = &LayoutMenuBar;
+    views.setMenuBar = &SetLayoutMenuBar;
     views.hidesMargins = &LayoutHidesMargins;
     views.setHidesMargins = &SetLayoutHidesMargins;
     views.switchMacro = &LayoutSwitchMacro;

@@ -17,6 +17,7 @@ using namespace scriptengine;
 namespace {
 
 enum ViewProperty : uint32_t {
+    kViewMenuBar = 30000,
     kViewTimerInterval = 30001,
     kViewVisible = 30002,
     kViewMainTable = 30003,
@@ -132,6 +133,9 @@ uint32_t AScriptView::GetProperty(void* context, ScrPropertyBlock& get) {
     if (!record || !layout) return 0;
     const ScrViewServices& services = ViewServices();
     switch (get.id) {
+    case kViewMenuBar:
+        ScrMakeStringValue(context, services.menuBar ? services.menuBar(layout) : std::string(), record, true);
+        return 0;
     case kViewTimerInterval: SetViewResult(record, kRecLong, timerInterval_); return 0;
     case kViewVisible: {
         const uint16_t kind = services.kind ? services.kind(layout) : kind_;
@@ -181,6 +185,10 @@ uint32_t AScriptView::SetProperty(void* context, ScrPropertyBlock& set) {
     const ScrViewServices& services = ViewServices();
     ScrValueRecord& value = *set.record;
     switch (set.id) {
+    case kViewMenuBar:
+        if (!services.setMenuBar || !services.setMenuBar(doc_, layout, ScrArgumentText(value)))
+            ScrRaiseError(context, kErrNoSuchMenu);
+        return 0;
     case kViewTimerInterval: return SetTimerInterval(context, ScrArgumentNumber(value));
     case kViewVisible:
         if (services.setHidden) services.setHidden(layout, ScrArgumentNumber(value) == 0);

@@ -17,6 +17,7 @@ namespace app::script {
 
 // Script errors of views.
 constexpr int kErrBadArgument = 173;
+constexpr int kErrNoSuchMenu = 11014;
 constexpr int kErrPageOutOfRange = 11020;
 constexpr int kErrEmptyViewName = 11038;
 constexpr int kErrViewNameTaken = 11039;
@@ -60,6 +61,11 @@ struct ScrViewServices {
     // across the body (the shown view is repainted).
     uint16_t (*columnCount)(void* layout) = nullptr;
     void (*setColumnCount)(DocumentRecord* doc, void* layout, uint16_t count) = nullptr;
+    // The name of the menu bar the view shows ("" for none); the name of a
+    // menu of the document or of the program's own becomes it (false, and
+    // nothing changed, for another name). The shown view's bar is rebuilt.
+    std::string (*menuBar)(void* layout) = nullptr;
+    bool (*setMenuBar)(DocumentRecord* doc, void* layout, const std::string& name) = nullptr;
     // Bit 0 of the layout's option word: the margins are not drawn (the
     // shown view is repainted when it changes).
     bool (*hidesMargins)(void* layout) = nullptr;

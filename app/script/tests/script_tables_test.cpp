@@ -309,6 +309,35 @@ protected:
         EXPECT_NE(l->kind & 0x2000, 0) << "the hidden bit";
         GlobalUnlock(report);
 
+        // The menu bar: a custom menu of the document, or the program's
+        // standard one (which is no custom bar: it reads as none); another
+        // name raises 11014 and changes nothing.
+        app::MenuMap* menus = app::DocNewNameMap(doc);
+        ASSERT_NE(menus, nullptr);
+        auto* list = new app::AMenuList;
+        list->SetName("Orders menu");
+        app::MenuMapStore(menus, list);
+        const std::string standard = app::UtilLoadText(app::kStringStandardMenuName);
+        RecordBoxes();
+        EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                     "  Set vs = CurrentApplication.ActiveDocument.Views\n"
+                                     "  Set f = vs(0)\n"
+                                     "  Set r = vs(1)\n"
+                                     "  a = \"[\" & f.MenuBar & \"]\"\n"
+                                     "  f.MenuBar = \"Orders menu\"\n"
+                                     "  r.MenuBar = \"" + standard + "\"\n"
+                                     "  On Error Resume Next\n"
+                                     "  f.MenuBar = \"No such menu\"\n"
+                                     "  MessageBox \"menus|\" & a & \"|\" & Err.Number & \"|\" & f.MenuBar & \"|[\" & r.MenuBar & \"]\"\n"
+                                     "End Sub\n"));
+        EXPECT_EQ(texts(), (std::vector<std::string>{"menus|[]|11014|Orders menu|[]"}));
+        {
+            auto* shown = static_cast<views::LayoutRecord*>(GlobalLock(report));
+            EXPECT_EQ(std::string(shown->menuName ? shown->menuName : ""), standard);
+            GlobalUnlock(report);
+        }
+        app::DocMenuMapFree(doc);
+
         // The macros run as a view is entered and left, by name: a name that
         // is no macro sets none; the layout keeps the macro's place + 1.
         for (const char* name : {"Greet", "Bye"}) {

@@ -392,8 +392,9 @@ protected:
                                      "  vs(0).TimerInterval = 0\n"
                                      "  vs(0).TimerInterval = 200\n"
                                      "End Sub\n"));
-        // A quit an earlier step left in the queue would stop the pump: it
-        // waits until the ticks are through.
+        // The quit the earlier test's frame left behind as it closed (its
+        // tear-down pump puts it back) would stop this pump: it waits until
+        // the ticks are through.
         MSG quit{};
         const bool quitWaiting = PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
         for (int step = 0; step < 10; ++step) {

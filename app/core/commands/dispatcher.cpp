@@ -462,4 +462,8 @@ HWND ProgramCommandPath::OpenDocumentFile(const char* path, UINT flags) {
     return opener_ ? opener_(path, flags) : nullptr;
 }
 
+// The scripts' side hears the application's events through the command
+// services.
+void ProgramCommandPath::RaiseAppScriptEvent(int event, LPARAM value) { CommandNeighbours().ScrRaiseAppEvent(event, value); }
+
 }  // namespace app

@@ -146,6 +146,9 @@ public:
     // Runs a script file of the program folder (commands 2017 to 2019, 2022).
     virtual void RunScriptFile(const char* /*path*/) {}
     virtual void ScrRaiseObjectEvent(HWND /*view*/, int /*event*/) {}
+    // An event of the application's scripts the main frame raises (50000
+    // closing, 50007 broadcast, 30002 a view timer whose id is the value).
+    virtual void ScrRaiseAppEvent(int /*event*/, LPARAM /*value*/) {}
     // Script-editor commands (1279..1449) and chart commands (10000..10031).
     virtual LRESULT ScrHandleIdeCommand(HWND /*active*/, UINT /*id*/) { return 0; }
     virtual LRESULT ChartCommand(UINT /*id*/, LPARAM) { return 0; }
@@ -176,6 +179,7 @@ public:
     bool CurrentViewInFindMode() override;
     bool PopupHasAvailable(HMENU popup) override;
     HWND OpenDocumentFile(const char* path, UINT flags) override;
+    void RaiseAppScriptEvent(int event, LPARAM value) override;
 private:
     Opener opener_;
 };

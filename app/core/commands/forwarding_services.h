@@ -41,6 +41,7 @@ public:
     bool ScriptEngineRunning() override { return Next().ScriptEngineRunning(); }
     void RunScriptFile(const char* path) override { Next().RunScriptFile(path); }
     void ScrRaiseObjectEvent(HWND view, int event) override { Next().ScrRaiseObjectEvent(view, event); }
+    void ScrRaiseAppEvent(int event, LPARAM value) override { Next().ScrRaiseAppEvent(event, value); }
     LRESULT ScrHandleIdeCommand(HWND active, UINT id) override { return Next().ScrHandleIdeCommand(active, id); }
     LRESULT ChartCommand(UINT id, LPARAM lParam) override { return Next().ChartCommand(id, lParam); }
 

@@ -267,6 +267,8 @@ public:
     // An event of the application's script object (mail: 50004 new mail,
     // 50005 mail read, 50006 mail sent); nothing without the script host.
     virtual void ScrRaiseApplicationEvent(int /*event*/) {}
+    // A layout is being freed: its view's script wrapper lets go of it.
+    virtual void ScrLayoutGoing(HGLOBAL /*layout*/) {}
     virtual void OleSetBusy(int /*on*/) {}
     // The document's script storage "SCRIPT": handed over from the file's
     // root as the document is read, written into the new file's root as it

@@ -145,6 +145,24 @@ std::string ScrArgumentText(ScrValueRecord& argument) {
     return r.tag == kRecString && r.payload.string ? std::string(r.payload.string) : std::string();
 }
 
+bool ScrArgumentTexts(ScrValueRecord& argument, std::vector<std::string>* texts) {
+    const ScrValueRecord* variable = ScrArgumentVariable(argument);
+    const ScrValueRecord& r = variable ? *variable : argument;
+    const auto* array = r.tag == kRecStringArray ? static_cast<const Value*>(r.payload.object) : nullptr;
+    if (!array || !array->array()) return false;
+    texts->clear();
+    for (const Value& item : array->array()->items) {
+        switch (item.tag()) {
+        case scriptlang::Tag::String: texts->push_back(item.string()); break;
+        case scriptlang::Tag::Empty: texts->emplace_back(); break;
+        case scriptlang::Tag::Integer:
+        case scriptlang::Tag::Long: texts->push_back(std::to_string(item.integer())); break;
+        default: return false;  // reals, dates and objects have no one text here
+        }
+    }
+    return true;
+}
+
 bool ScrWriteTextArgument(void* context, ScrValueRecord& argument, const std::string& text) {
     ScrValueRecord* variable = ScrArgumentVariable(argument);
     if (!context || !variable) return false;

@@ -66,6 +66,10 @@ scriptengine::ScrValueRecord* ScrArgumentVariable(scriptengine::ScrValueRecord& 
 int64_t ScrArgumentNumber(scriptengine::ScrValueRecord& argument);
 // A string argument's text (by value or by reference); "" for anything else.
 std::string ScrArgumentText(scriptengine::ScrValueRecord& argument);
+// The elements of an array argument as texts, in order (whole numbers in
+// decimal, empty elements as ""); false when the argument is no array or
+// holds reals, dates or objects.
+bool ScrArgumentTexts(scriptengine::ScrValueRecord& argument, std::vector<std::string>* texts);
 // Writes text into the variable behind an argument passed by reference,
 // freeing the string it held first; false, and nothing written, for an
 // argument passed by value.

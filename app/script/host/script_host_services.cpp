@@ -11,7 +11,10 @@
 #include "script_members.h"
 #include "script_procedures.h"
 #include "script_program.h"
+#include "script_registry.h"
 #include "script_trust.h"
+#include "script_view.h"
+#include "script_yield.h"
 #include "view_context.h"
 
 namespace app::script {
@@ -42,6 +45,10 @@ class ScriptEventCommands final : public ForwardingCommandServices {
 public:
     bool ScriptEngineRunning() override { return ScriptEngineInstance() != nullptr; }
     void ScrRaiseObjectEvent(HWND view, int event) override { ScrRaiseWindowEvent(view, static_cast<uint32_t>(event)); }
+    void ScrRaiseAppEvent(int event, LPARAM value) override {
+        if (event == kEventUserTimer) ScrRaiseViewTimer(reinterpret_cast<void*>(value));
+        ForwardingCommandServices::ScrRaiseAppEvent(event, value);
+    }
 };
 
 }  // namespace
@@ -69,6 +76,28 @@ int ScrRaiseWindowEvent(HWND window, uint32_t eventId) {
         return static_cast<int>(ScrFireEventRequest(request));
     }
     return ScrQueueEvent(nullptr, doc, wrapper, eventId, 0, nullptr, 0);
+}
+
+int ScrRaiseViewTimer(void* layout) {
+    auto* view = layout ? dynamic_cast<AScriptView*>(ScrWrapperOfObject(layout)) : nullptr;
+    if (!view || !view->LiveLayout() || !ScriptEngineInstance()) return 0;
+    // One tick at a time: a tick that comes while a script runs (through
+    // its yields) is let go.
+    const int state = ScrEngineState();
+    if (state == 1 || state == 3 || state == 4) return 0;
+    if (!ScrObjectHandlesEvent(view, kEventUserTimer)) return 0;
+    ScrEventRequest request;
+    request.wrapper = view;
+    request.document = view->OwningDocument();
+    request.eventId = kEventUserTimer;
+    return static_cast<int>(ScrFireEventRequest(request));
+}
+
+void ScriptHostNeighbour::ScrLayoutGoing(HGLOBAL layout) {
+    auto* view = layout ? dynamic_cast<AScriptView*>(ScrWrapperOfObject(layout)) : nullptr;
+    if (!view) return;
+    view->Forget();
+    ScrReleaseWrapper(view);
 }
 
 void ScriptHostNeighbour::DocumentOpened(DocumentRecord* doc) { ScrAskAsDocumentOpens(doc); }

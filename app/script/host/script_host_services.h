@@ -21,6 +21,7 @@ public:
     int ScrEditorRecording(DocumentRecord* doc, bool starts) override;
     bool ViewHasScriptHandlers(const void* view) override;
     int ScrCallEvent(void* scriptObject, uint32_t objectKey, int event, int argCount, const void* args) override;
+    void ScrLayoutGoing(HGLOBAL layout) override;
 };
 
 // Whether the object's script has a handler (a procedure named after the
@@ -30,6 +31,12 @@ bool ScrObjectHandlesEvent(AScriptObject* wrapper, uint32_t eventId);
 // once and the others once the engine is ready; 0, or the status of one run
 // at once.
 int ScrRaiseWindowEvent(HWND window, uint32_t eventId);
+
+// A view timer ticked (the main window's timer whose id is the layout): the
+// view's UserTimer handler runs, unless a script is running; 0, or the
+// status of the run.
+constexpr uint32_t kEventUserTimer = 30002;
+int ScrRaiseViewTimer(void* layout);
 
 // Installs the script host's neighbour services, keeping the others.
 void ScrInstallHostNeighbour();

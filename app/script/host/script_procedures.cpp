@@ -1,4 +1,5 @@
 #include "script_procedures.h"
+#include "script_classes.h"
 
 #include <cstring>
 #include <memory>
@@ -376,10 +377,16 @@ uint32_t ScrPrepareWindowScripts() {
 
 int ScrNewScriptStorage(DocumentRecord* doc) { return docio::DocNewScriptStorage(doc); }
 
+// A class has its own events and those of the classes it derives from (a
+// Form's view timer is View's UserTimer).
 std::string ScrEventName(const AScriptObject* wrapper, uint32_t eventId) {
     if (!wrapper) return {};
-    for (const ScriptMember& member : ScriptClassMembers(wrapper->ClassNumber()))
-        if (member.kind == MemberKind::Event && member.id == eventId) return member.name;
+    for (int c = wrapper->ClassNumber(); c;) {
+        for (const ScriptMember& member : ScriptClassMembers(c))
+            if (member.kind == MemberKind::Event && member.id == eventId) return member.name;
+        const ScriptClassInfo* info = ScriptClassByNumber(c);
+        c = info ? info->base : 0;
+    }
     return {};
 }
 

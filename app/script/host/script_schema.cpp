@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -13,14 +15,20 @@
 #include "validation.h"
 #include "calc_fields.h"
 #include "calc_order.h"
+#include "byte_order.h"
+#include "define_fields.h"
 #include "definition_rules.h"
+#include "field_def_dialog.h"
+#include "field_info.h"
 #include "doc_info.h"
 #include "field_definition.h"
 #include "formula_block.h"
 #include "find_record.h"
 #include "formulas.h"
 #include "joins.h"
+#include "design/parts.h"
 #include "layout/layouts.h"
+#include "macro_model.h"
 #include "menu_maps.h"
 #include "open_document.h"
 #include "platform/win_user.h"
@@ -34,11 +42,15 @@
 #include "qengine.h"
 #include "rec_pos.h"
 #include "view_activate.h"
+#include "view_helpers.h"
+#include "pane/view_pane.h"
+#include "model/view_records.h"
 #include "view_context.h"
 #include "schema.h"
 #include "schema_fields.h"
 #include "script_document.h"
 #include "script_tables.h"
+#include "script_view.h"
 #include "style_classes.h"
 #include "style_stream.h"
 #include "table_compaction.h"
@@ -382,7 +394,19 @@ bool ScrAddValidation(DocumentRecord* doc, uint16_t tableId, const std::string& 
         made = record->lookupField != 0;
         break;
     }
-    default: made = false; break;  // a list needs the script's array
+    case kValidList: {
+        std::vector<const char*> texts;
+        for (const std::string& item : option.items) texts.push_back(item.c_str());
+        schema::ValueList* members =
+            texts.empty() || texts.size() > 0xFFFF
+                ? nullptr
+                : schema::ValueListFromTexts(schema::kListMembers, texts.data(), static_cast<uint16_t>(texts.size()),
+                                             work->segment);
+        made = members != nullptr;
+        if (made) schema::ValidationSetList(record, members);
+        break;
+    }
+    default: made = false; break;
     }
     if (!made || schema::ValidationCheckBounds(table, record, field) != 0) {
         if (field->validation != record) schema::ValidationFree(record);
@@ -422,6 +446,63 @@ bool ScrDeleteValidation(DocumentRecord* doc, uint16_t tableId, const std::strin
     field->changedFlags |= schemaops::kFieldChanged;
     copy.Apply();
     return true;
+}
+
+namespace {
+
+// The field of a table (not of the calculated or variable table) on the
+// working copy.
+FieldRecord* TableFieldOn(DocumentRecord* work, uint16_t tableId, const std::string& name) {
+    if (!work || !tableId || tableId == kTableCalculated || tableId == kTableVariable) return nullptr;
+    const uint32_t id = FieldNamedIn(work, tableId, name);
+    return id && schema::FieldIdIsOrdinary(id) ? schema::FldGetById(work, id) : nullptr;
+}
+
+// Bits of the IME word the field's record keeps (the file stores these).
+constexpr uint16_t kImeBits = 0x1F;
+constexpr uint16_t kFuriganaModeBits = 0x3;
+
+}  // namespace
+
+bool ScrSetImeSetting(DocumentRecord* doc, uint16_t tableId, const std::string& name, uint8_t setting) {
+    if (!doc) return false;
+    WorkingCopy copy(doc);
+    FieldRecord* field = TableFieldOn(copy.get(), tableId, name);
+    if (!field) return false;
+    void* record = field->optionRecordA ? field->optionRecordA : schema::OptionRecordANew(0, 0, copy.get()->segment);
+    if (!record) return false;
+    auto* word = static_cast<uint8_t*>(record);
+    bytes::Put16(word, static_cast<uint16_t>((bytes::Get16(word) & ~kImeBits) | (setting & kImeBits)));
+    schema::FldSetOptionRecordA(field, record);
+    field->changedFlags |= schemaops::kFieldChanged;
+    copy.Apply();
+    const uint32_t id = FieldNamedIn(doc, tableId, name);
+    const FieldRecord* applied = id ? schema::FldGetById(doc, id) : nullptr;
+    return applied && applied->optionRecordA &&
+           (bytes::Get16(static_cast<const uint8_t*>(applied->optionRecordA)) & kImeBits) == (setting & kImeBits);
+}
+
+bool ScrSetFuriganaSetting(DocumentRecord* doc, uint16_t tableId, const std::string& name, int mode,
+                           uint32_t readingField) {
+    if (!doc) return false;
+    WorkingCopy copy(doc);
+    FieldRecord* field = TableFieldOn(copy.get(), tableId, name);
+    if (!field) return false;
+    if (mode < 0) {
+        schema::FldSetOptionRecordB(field, nullptr);
+    } else {
+        void* record = field->optionRecordB ? field->optionRecordB : schema::OptionRecordBNew(0, 0, copy.get()->segment);
+        if (!record) return false;
+        auto* words = static_cast<uint8_t*>(record);
+        bytes::Put16(words, static_cast<uint16_t>(mode & kFuriganaModeBits));
+        bytes::Put32(words + 2, readingField);
+        schema::FldSetOptionRecordB(field, record);
+    }
+    field->changedFlags |= schemaops::kFieldChanged;
+    copy.Apply();
+    const uint32_t id = FieldNamedIn(doc, tableId, name);
+    const FieldRecord* applied = id ? schema::FldGetById(doc, id) : nullptr;
+    return applied && (mode < 0 ? applied->optionRecordB == nullptr : applied->optionRecordB != nullptr);
 }
 
 bool ScrDefaultValueOf(DocumentRecord* doc, uint16_t tableId, const std::string& name, ScrDefaultValue* value) {
@@ -722,6 +803,179 @@ bool AddTableToDocument(DocumentRecord* doc, const std::vector<std::string>& arg
     return true;
 }
 
+// ---- views
+
+// The layout, locked while `read` looks at it.
+template <typename Read>
+auto WithLayout(void* layout, Read read) {
+    auto* handle = static_cast<HGLOBAL>(layout);
+    auto* record = handle ? static_cast<views::LayoutRecord*>(GlobalLock(handle)) : nullptr;
+    const auto result = read(record);
+    if (record) GlobalUnlock(handle);
+    return result;
+}
+
+bool DocHoldsLayout(DocumentRecord* doc, void* layout) {
+    for (uint32_t n = 0; doc && n < views::DocLayoutCount(doc); ++n)
+        if (views::DocLayoutAt(doc, n) == layout) return true;
+    return false;
+}
+
+uint16_t LayoutKindOf(void* layout) {
+    return WithLayout(layout, [](const views::LayoutRecord* l) { return l ? l->kind : uint16_t{0}; });
+}
+
+std::string LayoutNameOf(void* layout) {
+    return WithLayout(layout, [](const views::LayoutRecord* l) {
+        return l ? std::string(l->name, strnlen(l->name, sizeof l->name)) : std::string();
+    });
+}
+
+// The view lists show the new name or the changed visibility.
+void RefreshViewLists() {
+    if (CurrentView().document) ViewRefillViewList();
+}
+
+void SetLayoutName(DocumentRecord*, void* layout, const std::string& name) {
+    views::LayoutSetName(static_cast<HGLOBAL>(layout), name.c_str());
+    RefreshViewLists();
+}
+
+bool LayoutNameTaken(DocumentRecord* doc, void* layout, const std::string& name) {
+    for (uint32_t n = 0; n < views::DocLayoutCount(doc); ++n) {
+        HGLOBAL other = views::DocLayoutAt(doc, n);
+        if (other != layout && strcasecmp(LayoutNameOf(other).c_str(), name.c_str()) == 0) return true;
+    }
+    return false;
+}
+
+void SetLayoutHidden(void* layout, bool hidden) {
+    constexpr uint16_t kHidden = 0x2000;
+    WithLayout(layout, [&](views::LayoutRecord* l) {
+        if (l) l->kind = static_cast<uint16_t>(hidden ? l->kind | kHidden : l->kind & ~kHidden);
+        return 0;
+    });
+    RefreshViewLists();
+}
+
+// The table the layout's body shows.
+std::string LayoutMainTableName(DocumentRecord* doc, void* layout) {
+    const uint16_t id = WithLayout(layout, [](const views::LayoutRecord* l) { return l && l->root ? l->root->code : uint16_t{0}; });
+    const TableRecord* table = id && id <= doc->tableCount ? schema::DocGetTable(doc, id) : nullptr;
+    return table ? std::string(table->displayName, strnlen(table->displayName, sizeof table->displayName)) : std::string();
+}
+
+uint16_t LayoutPageCount(void* layout) {
+    return WithLayout(layout, [](const views::LayoutRecord* l) { return l ? l->pageCount : uint16_t{0}; });
+}
+
+uint16_t LayoutCurrentPage(void* layout) {
+    return WithLayout(layout, [](const views::LayoutRecord* l) { return l ? std::max<uint16_t>(l->currentPage, 1) : uint16_t{0}; });
+}
+
+// The shown view goes to the page in its window; another view's layout
+// only changes its current page.
+void SelectLayoutPage(DocumentRecord*, void* layout, uint16_t page) {
+    if (CurrentView().layoutHandle == layout && CurrentView().window) {
+        if (HWND pane = WndFindViewPane(CurrentView().window)) {
+            views::FormGotoPage(pane, page);
+            return;
+        }
+    }
+    WithLayout(layout, [&](views::LayoutRecord* l) { return l && views::LayoutSelectPage(l, page); });
+}
+
+// The shown view's pane paints again.
+void RepaintIfShown(void* layout) {
+    if (CurrentView().layoutHandle == layout && CurrentView().window)
+        if (HWND pane = WndFindViewPane(CurrentView().window)) InvalidateRect(pane, nullptr, TRUE);
+}
+
+uint16_t LayoutColumnCount(void* layout) {
+    return WithLayout(layout, [](const views::LayoutRecord* l) { return l ? uint16_t(l->repeatColumns + 1) : uint16_t{1}; });
+}
+
+void SetLayoutColumnCount(DocumentRecord*, void* layout, uint16_t count) {
+    WithLayout(layout, [&](views::LayoutRecord* l) {
+        if (l) views::LayoutSetColumns(l, static_cast<uint16_t>(count - 1));
+        return 0;
+    });
+    RepaintIfShown(layout);
+}
+
+// The program's two built-in bars are no custom menu: they read as none.
+std::string LayoutMenuBar(void* layout) {
+    const std::string name = WithLayout(layout, [](const views::LayoutRecord* l) {
+        return l && l->menuName ? std::string(l->menuName) : std::string();
+    });
+    const bool builtIn = name == UtilLoadText(kStringStandardMenuName) || name == UtilLoadText(kStringReducedMenuName);
+    return builtIn ? std::string() : name;
+}
+
+// A menu of the document's own or of the program's map.
+bool SetLayoutMenuBar(DocumentRecord* doc, void* layout, const std::string& name) {
+    const MenuMap* own = DocMenuMap(doc);
+    const MenuMap* standard = MenuEnsureStandardMap();
+    const bool known = !name.empty() && ((own && own->count(name) && own->at(name)) ||
+                                         (standard && standard->count(name) && standard->at(name)));
+    if (!known) return false;
+    const bool stored = WithLayout(layout, [&](views::LayoutRecord* l) {
+        char* copy = l ? static_cast<char*>(std::malloc(name.size() + 1)) : nullptr;
+        if (!copy) return false;
+        std::memcpy(copy, name.c_str(), name.size() + 1);
+        std::free(l->menuName);
+        l->menuName = copy;
+        return true;
+    });
+    if (stored && CurrentView().layoutHandle == layout && CurrentView().layout) FrameRestoreLayoutMenu(CurrentView().layout);
+    return stored;
+}
+
+// A form shown without its margins fills the window with its data.
+constexpr uint32_t kOptionHideMargins = views::kLayoutOptNewForm;
+
+bool LayoutHidesMargins(void* layout) {
+    return WithLayout(layout, [](const views::LayoutRecord* l) { return l && (l->options & kOptionHideMargins) != 0; });
+}
+
+void SetLayoutHidesMargins(DocumentRecord*, void* layout, bool hide) {
+    WithLayout(layout, [&](views::LayoutRecord* l) {
+        if (l) l->options = hide ? l->options | kOptionHideMargins : l->options & ~kOptionHideMargins;
+        return 0;
+    });
+    RepaintIfShown(layout);
+}
+
+// A layout's two macro words: the macro run as the view is left, then the
+// one run as it is entered; each the macro's position + 1, 0 for none.
+uint16_t& SwitchMacroWord(views::LayoutRecord& l, bool entering) { return l.properties[entering ? 1 : 0]; }
+
+std::string LayoutSwitchMacro(DocumentRecord* doc, void* layout, bool entering) {
+    const uint16_t stored =
+        WithLayout(layout, [&](views::LayoutRecord* l) { return l ? SwitchMacroWord(*l, entering) : uint16_t{0}; });
+    const macros::AMacroArray* list = macros::MacArray(doc);
+    const macros::Macro30* macro = list && stored ? list->At(stored - 1) : nullptr;
+    return macro ? macro->name : std::string();
+}
+
+void SetLayoutSwitchMacro(DocumentRecord* doc, void* layout, bool entering, const std::string& name) {
+    const int found = name.empty() ? -1 : macros::MacFindByName(doc, name);
+    const auto stored = static_cast<uint16_t>(found >= 0 && found < 0xFFFF ? found + 1 : 0);
+    WithLayout(layout, [&](views::LayoutRecord* l) {
+        if (l) SwitchMacroWord(*l, entering) = stored;
+        return 0;
+    });
+}
+
+// The field-definition dialog run for the table in its printing mode (it
+// prints and closes by itself, applying nothing). The table is found again
+// by its name, as the dialog's table list shows it.
+void PrintFieldDefinitions(DocumentRecord* doc, uint16_t tableId) {
+    const TableRecord* table = schema::DocGetTable(doc, tableId);
+    const uint16_t found = table ? schema::DocFindTableByName(doc, table->displayName) : 0;
+    if (found) DefineFieldsFor(doc, 0, found, kFieldDefPrint);
+}
+
 }  // namespace
 
 void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
@@ -737,6 +991,9 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     tables.defaultOf = &ScrDefaultValueOf;
     tables.addValidation = &ScrAddValidation;
     tables.deleteValidation = &ScrDeleteValidation;
+    tables.setIme = &ScrSetImeSetting;
+    tables.setFurigana = &ScrSetFuriganaSetting;
+    tables.printFields = &PrintFieldDefinitions;
     SetScrTableServices(tables);
     ScrDocumentServices documents;
     documents.currentDocument = &SchemaCurrentDocument;
@@ -761,6 +1018,26 @@ void ScrInstallSchemaServices(DocumentRecord* (*currentDocument)()) {
     documents.createCalcField = &ScrCreateCalcField;
     documents.deleteCalcField = &ScrDeleteCalcField;
     SetScrDocumentServices(documents);
+    ScrViewServices views;
+    views.holds = &DocHoldsLayout;
+    views.kind = &LayoutKindOf;
+    views.name = &LayoutNameOf;
+    views.setName = &SetLayoutName;
+    views.nameTaken = &LayoutNameTaken;
+    views.setHidden = &SetLayoutHidden;
+    views.mainTable = &LayoutMainTableName;
+    views.pageCount = &LayoutPageCount;
+    views.currentPage = &LayoutCurrentPage;
+    views.selectPage = &SelectLayoutPage;
+    views.columnCount = &LayoutColumnCount;
+    views.setColumnCount = &SetLayoutColumnCount;
+    views.menuBar = &LayoutMenuBar;
+    views.setMenuBar = &SetLayoutMenuBar;
+    views.hidesMargins = &LayoutHidesMargins;
+    views.setHidesMargins = &SetLayoutHidesMargins;
+    views.switchMacro = &LayoutSwitchMacro;
+    views.setSwitchMacro = &SetLayoutSwitchMacro;
+    SetScrViewServices(views);
 }
 
 }  // namespace app::script

@@ -27,12 +27,17 @@ bool ScrDeleteField(DocumentRecord* doc, uint16_t tableId, const std::string& na
 // read from the document.
 bool ScrSetDefaultValue(DocumentRecord* doc, uint16_t tableId, const std::string& name, const ScrDefaultValue& value);
 // A validation rule added to a field, or taken away, on a working copy.
-// One of a list is not made here (no list); a field without validation, or
-// without the rule, has none to take away.
+// A field without validation, or without the rule, has none to take away.
 bool ScrAddValidation(DocumentRecord* doc, uint16_t tableId, const std::string& name, int kind,
                       const ScrValidationOption& option);
 bool ScrDeleteValidation(DocumentRecord* doc, uint16_t tableId, const std::string& name, int kind);
 bool ScrDefaultValueOf(DocumentRecord* doc, uint16_t tableId, const std::string& name, ScrDefaultValue* value);
+// A table field's input settings, on a working copy: the IME byte, and the
+// furigana mode with the field receiving the reading (a mode below 0 takes
+// the setting away).
+bool ScrSetImeSetting(DocumentRecord* doc, uint16_t tableId, const std::string& name, uint8_t setting);
+bool ScrSetFuriganaSetting(DocumentRecord* doc, uint16_t tableId, const std::string& name, int mode,
+                           uint32_t readingField);
 
 // A calculated field of the document made from its formula, or deleted
 // (its placed instances with it).

@@ -12,6 +12,8 @@ namespace {
 struct YieldState {
     int engineState = 0;
     int count = 0;
+    bool quitPending = false;
+    bool pumping = false;  // a yield lets messages through
     bool breakRequested = false;
     std::function<bool()> breakKeyDown;
     std::function<void()> pump;
@@ -33,6 +35,13 @@ bool BreakKeyDown() {
     return Held(VK_CANCEL) && Held(VK_CONTROL);
 }
 
+// Compiling, running, or a design question while running.
+bool Running(int state) { return state == 1 || state == 3 || state == 4; }
+
+void PostQuit() {
+    if (App().mainWindow) PostMessageA(App().mainWindow, WM_CLOSE, 0, 0);
+}
+
 void LetMessagesThrough() {
     if (Y().pump) {
         Y().pump();
@@ -52,7 +61,25 @@ void LetMessagesThrough() {
 }  // namespace
 
 int ScrEngineState() { return Y().engineState; }
-void ScrSetEngineState(int state) { Y().engineState = state; }
+void ScrSetEngineState(int state) {
+    YieldState& y = Y();
+    y.engineState = state;
+    // A run that ends inside another run's yield is not the end of it.
+    if (Running(state) || y.pumping || !y.quitPending) return;
+    y.quitPending = false;
+    PostQuit();
+}
+
+void ScrQuitWhenIdle() {
+    YieldState& y = Y();
+    if (Running(y.engineState) || y.pumping) {
+        y.quitPending = true;
+        return;
+    }
+    PostQuit();
+}
+
+bool ScrQuitPending() { return Y().quitPending; }
 
 bool ScrYield() {
     YieldState& y = Y();
@@ -65,7 +92,9 @@ bool ScrYield() {
     const int state = y.engineState;
     y.engineState = 0;
     AppSetScriptState(0);
+    y.pumping = true;
     LetMessagesThrough();
+    y.pumping = false;
     AppSetScriptState(1);
     y.engineState = state;
     if (App().mainWindow) PostMessageA(App().mainWindow, WM_COMMAND, kCmdScriptBreakCheck, 0);

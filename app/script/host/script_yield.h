@@ -18,7 +18,15 @@ constexpr UINT kCmdScriptBreakCheck = 1360;
 // running, 2 refused, 3 running under the busy state, 4 a design question
 // came while busy.
 int ScrEngineState();
+// Back to idle (0) or refused (2) outside a yield, a quit that waited is
+// asked of the main window.
 void ScrSetEngineState(int state);
+
+// The Application's Quit: the main window is asked to close (WM_CLOSE). A
+// quit asked while a script runs waits until the engine is idle again: the
+// frame closing under a running script would take its documents away.
+void ScrQuitWhenIdle();
+bool ScrQuitPending();
 
 // False when the running script must stop (a break was asked for).
 bool ScrYield();

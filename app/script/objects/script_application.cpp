@@ -20,7 +20,9 @@
 #include "script_registry.h"
 #include "script_style_values.h"
 #include "script_table.h"
+#include "script_view.h"
 #include "script_windows.h"
+#include "script_yield.h"
 #include "str_helpers.h"
 
 namespace app::script {
@@ -176,8 +178,9 @@ uint32_t AScriptApplication::CallMethod(void* context, uint32_t message, void** 
     switch (call.id & ~kMethodMark) {
     case kQuit:
     case kCloseWindow:
-        // No automation adapter holds the program: the close request is all.
-        if (App().mainWindow) PostMessageA(App().mainWindow, WM_CLOSE, 0, 0);
+        // No automation adapter holds the program: the close request is
+        // all, once the running script has ended.
+        ScrQuitWhenIdle();
         return 0;
     case kCreateWindow:
     case kNewDocument: return 0;
@@ -275,7 +278,8 @@ void ScrForgetApplicationWrappers() {
 }
 
 void ScrInstallObjectClassProcs() {
-    for (int number : {kClassWindow, kClassView, kClassDisplay, kClassPanel})
+    for (int number : {int{kClassWindow}, int{kClassView}, int{kClassDisplay}, int{kClassPanel}, kClassForm, kClassReport, kClassChartView,
+                       kClassWorksheet, kClassCrosstab, kClassMailingLabels, kClassFormLetter, kClassEnvelope})
         SetScriptClassProc(number, &ScrDefaultClassProc);
     SetScriptClassProc(kClassAppWindow, &ScrAppWindowClassProc);
     SetScriptClassProc(kClassApplication, &ScrApplicationClassProc);

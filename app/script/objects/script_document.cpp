@@ -12,6 +12,7 @@
 #include "script_members.h"
 #include "script_registry.h"
 #include "script_table.h"
+#include "script_view.h"
 
 namespace app::script {
 
@@ -235,11 +236,12 @@ uint32_t AScriptDocument::GetProperty(void* context, ScrPropertyBlock& get) {
         if (DocumentServices().namedFinds) ScrMakeStringArrayValue(context, DocumentServices().namedFinds(doc_), record);
         return 0;
     case kDocViews: {
-        // Only the views that have a wrapper are listed.
+        // Every view in the order of the document's list, each with its
+        // wrapper (made when it has none).
         AScriptCollection* list = ScrCollectionCreate(kClassBaseCollection);
         if (DocumentServices().layouts)
             for (const void* layout : DocumentServices().layouts(doc_))
-                if (AScriptObject* view = layout ? ScrWrapperOfObject(layout) : nullptr) ScrCollectionAdd(list, view);
+                if (AScriptObject* view = ScrWrapView(doc_, const_cast<void*>(layout))) ScrCollectionAdd(list, view);
         ScrMakeObjectValue(list, record);
         return 0;
     }

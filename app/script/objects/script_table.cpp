@@ -34,6 +34,12 @@ enum TableMethod : uint32_t {
     kTblGetFieldSize = 45003,
     kTblGetFieldOptions = 45004,
     kTblGetFieldFormula = 45005,
+    kTblGetIMEState = 45006,
+    kTblGetIMEMode = 45007,
+    kTblGetFuriganaMode = 45008,
+    kTblGetFuriganaField = 45009,
+    kTblSetIME = 45010,
+    kTblSetFurigana = 45011,
     kTblCreateField = 45012,
     kTblModifyField = 45013,
     kTblDeleteField = 45014,
@@ -41,10 +47,13 @@ enum TableMethod : uint32_t {
     kTblSetDefaultValue = 45016,
     kTblAddValidation = 45017,
     kTblDeleteValidation = 45018,
+    kTblPrintFields = 45019,
 };
+constexpr int kImeStates = 3, kImeModes = 6, kFuriganaModes = 3;
 constexpr int32_t kFirstValidationConstant = 0x3F100260;
 constexpr int kValidationKinds = 6;
-constexpr int kValidRangeKind = 1;
+constexpr int kValidRangeKind = 1, kValidListKind = 3;
+constexpr size_t kListItemMax = 254;
 
 // Default-value constants: 0x3F100250 plus the auto-enter kind, as the
 // constants' names (VlmNothing, VlmPreviousRecord, VlmSerialNumber ...) say.
@@ -218,7 +227,14 @@ uint32_t AScriptTable::CallMethod(void* context, uint32_t message, void** slot, 
     case kTblGetDefaultValue:
     case kTblSetDefaultValue:
     case kTblAddValidation:
-    case kTblDeleteValidation: break;
+    case kTblDeleteValidation:
+    case kTblGetIMEState:
+    case kTblGetIMEMode:
+    case kTblGetFuriganaMode:
+    case kTblGetFuriganaField:
+    case kTblSetIME:
+    case kTblSetFurigana:
+    case kTblPrintFields: break;
     default: return ScrDispatchMessage(this, context, message, slot, &call);
     }
     if (!TableId()) {
@@ -226,6 +242,13 @@ uint32_t AScriptTable::CallMethod(void* context, uint32_t message, void** slot, 
         return 0;
     }
     if (!call.records) return 0;
+    if (method == kTblPrintFields) {
+        // The table is found again by its name; gone, nothing is printed.
+        if (TableServices().printFields) TableServices().printFields(doc_, TableId());
+        SetTableResult(call.records, kRecInteger, -1);
+        return 0;
+    }
+    if (method >= kTblGetIMEState && method <= kTblSetFurigana) return InputSetting(context, method, call);
     if (method == kTblAddValidation || method == kTblDeleteValidation) {
         SetTableResult(call.records, kRecInteger, ChangeValidation(method, call) ? -1 : 0);
         return 0;
@@ -304,6 +327,84 @@ uint32_t AScriptTable::FieldInformation(void* context, uint32_t method, ScrMetho
         }
         ScrMakeStringValue(context, formula(), result, true);
         return 0;
+    }
+}
+
+namespace {
+
+// The little-endian words of a field's option records: the IME byte in
+// the first record's first word, the furigana mode and the receiving
+// field's id in the second record.
+uint32_t OptionWord(const void* record, size_t at, size_t size) {
+    uint32_t value = 0;
+    std::memcpy(&value, static_cast<const uint8_t*>(record) + at, size);
+    return value;
+}
+
+// The constant `base` + value when the value is below `count`, else 0.
+int32_t InputConstant(int32_t base, uint32_t value, int count) {
+    return value < static_cast<uint32_t>(count) ? base + static_cast<int32_t>(value) : 0;
+}
+
+}  // namespace
+
+uint8_t ScrImeSettingOf(int32_t state, int32_t mode) {
+    const int64_t s = static_cast<int64_t>(state) - kImeStateConstant;
+    const int64_t m = static_cast<int64_t>(mode) - kImeModeConstant;
+    const uint8_t stateBits = s >= 1 && s < kImeStates ? static_cast<uint8_t>(s) : 0;
+    const uint8_t modeBits = m >= 1 && m < kImeModes ? static_cast<uint8_t>(m) : 0;
+    return static_cast<uint8_t>(stateBits | modeBits << 2);
+}
+
+// GetIMEState, GetIMEMode, GetFuriganaMode, GetFuriganaField (FieldName),
+// SetIME (FieldName, IMEState, IMEMode) and SetFurigana (FieldName,
+// FuriganaMode, FuriganaField).
+uint32_t AScriptTable::InputSetting(void* context, uint32_t method, ScrMethodBlock& call) {
+    ScrValueRecord* result = call.records;
+    ScrValueRecord* args = call.records + 1;
+    const uint32_t id = call.count >= 1 ? FieldOfArgument(context, args[0]) : 0;
+    if (call.count < 1) ScrRaiseError(context, kErrFieldNotFound);
+    const FieldRecord* field = id ? TableFieldOf(doc_, id) : nullptr;
+    if (!field) return 0;
+    const uint32_t ime = field->optionRecordA ? OptionWord(field->optionRecordA, 0, 2) & 0x1F : 0;
+    const void* furigana = field->optionRecordB;
+    const std::string name = ScrArgumentText(args[0]);
+    switch (method) {
+    case kTblGetIMEState: SetTableResult(result, kRecConstant, InputConstant(kImeStateConstant, ime & 0x3, kImeStates)); return 0;
+    case kTblGetIMEMode: SetTableResult(result, kRecConstant, InputConstant(kImeModeConstant, ime >> 2, kImeModes)); return 0;
+    case kTblGetFuriganaMode:
+        SetTableResult(result, kRecConstant,
+                       furigana ? InputConstant(kFuriganaConstant, OptionWord(furigana, 0, 2) & 0x3, kFuriganaModes) : 0);
+        return 0;
+    case kTblGetFuriganaField: {
+        // The receiving field is one of this table's: its place in it.
+        const uint32_t index = furigana ? OptionWord(furigana, 2, 4) & 0xFFFF : 0;
+        if (index >= 1 && table_->fields && index <= table_->fieldCount) {
+            const FieldRecord& reading = table_->fields[index - 1];
+            ScrMakeStringValue(context, std::string(reading.name, strnlen(reading.name, sizeof reading.name)), result, true);
+        }
+        return 0;
+    }
+    case kTblSetIME: {
+        const int32_t state = call.count > 1 ? static_cast<int32_t>(ScrArgumentNumber(args[1])) : 0;
+        const int32_t mode = call.count > 2 ? static_cast<int32_t>(ScrArgumentNumber(args[2])) : 0;
+        if (!TableServices().setIme || !TableServices().setIme(doc_, TableId(), name, ScrImeSettingOf(state, mode)))
+            ScrRaiseError(context, kErrInputSetting);
+        return 0;
+    }
+    default: {
+        const int64_t mode = call.count > 1 ? ScrArgumentNumber(args[1]) - kFuriganaConstant : -1;
+        const bool removes = mode < 0 || mode >= kFuriganaModes;
+        uint32_t reading = 0;
+        if (!removes && call.count > 2 && !ScrArgumentText(args[2]).empty()) {
+            reading = FieldOfArgument(context, args[2]);
+            if (!reading) return 0;
+        }
+        if (!TableServices().setFurigana ||
+            !TableServices().setFurigana(doc_, TableId(), name, removes ? -1 : static_cast<int>(mode), reading))
+            ScrRaiseError(context, kErrInputSetting);
+        return 0;
+    }
     }
 }
 
@@ -406,7 +507,20 @@ bool AScriptTable::ChangeValidation(uint32_t method, ScrMethodBlock& call) {
     if (method == kTblDeleteValidation)
         return TableServices().deleteValidation && TableServices().deleteValidation(doc_, TableId(), name, kind);
     ScrValidationOption option;
-    if (call.count > 2 && TableArgumentGiven(args[2])) {
+    if (kind == kValidListKind) {
+        // OptionValue is the script's array; ArrayLength, when given, how
+        // many of its first elements make the list. A text the list cannot
+        // hold whole refuses the rule (a cut one would refuse good values).
+        if (call.count < 3 || !ScrArgumentTexts(args[2], &option.items)) return false;
+        if (call.count > 3 && TableArgumentGiven(args[3])) {
+            const int64_t length = ScrArgumentNumber(args[3]);
+            if (length < 1 || length > static_cast<int64_t>(option.items.size())) return false;
+            option.items.resize(static_cast<size_t>(length));
+        }
+        if (option.items.empty()) return false;
+        for (const std::string& item : option.items)
+            if (item.size() > kListItemMax) return false;
+    } else if (call.count > 2 && TableArgumentGiven(args[2])) {
         const auto bounds = static_cast<uint32_t>(ScrArgumentNumber(args[2]));
         option.lower = static_cast<int16_t>(bounds & 0xFFFF);
         option.upper = static_cast<int16_t>(bounds >> 16);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "class_messages.h"
 #include "document_records.h"
@@ -21,6 +22,17 @@ constexpr int kErrObjectGone = 11008;
 constexpr int kErrTableNotFound = 11015;
 constexpr int kErrFieldNotFound = 11016;
 constexpr int kErrFieldNotCalculated = 11025;
+constexpr int kErrInputSetting = 11009;
+
+// A field's input settings: the IME byte holds the state (0 to 2) in bits
+// 0-1 and the mode (0 to 5) in bits 2-4; the furigana setting a mode (0 to
+// 2) and the field that receives the reading. Scripts see them as
+// constants from these bases.
+constexpr int32_t kImeStateConstant = 0x3F100200;
+constexpr int32_t kImeModeConstant = 0x3F100210;
+constexpr int32_t kFuriganaConstant = 0x3F100220;
+// The IME byte of a state and a mode constant (anything else counts as 0).
+uint8_t ScrImeSettingOf(int32_t state, int32_t mode);
 
 // Field kinds as scripts name them (VlmNumber ... VlmVariable).
 constexpr int32_t kFieldConstNumber = 0x3F100160;
@@ -76,6 +88,7 @@ const char* ScrDefaultKindName(int kind);
 struct ScrValidationOption {
     int16_t lower = 0, upper = 0;
     std::string text;
+    std::vector<std::string> items;  // one of a list: the list's texts
 };
 // The validation kind of a constant (VlmUnique ... VlmInField); -1 for
 // another value.
@@ -112,6 +125,15 @@ struct ScrTableServices {
     bool (*addValidation)(DocumentRecord* doc, uint16_t tableId, const std::string& name, int kind,
                           const ScrValidationOption& option) = nullptr;
     bool (*deleteValidation)(DocumentRecord* doc, uint16_t tableId, const std::string& name, int kind) = nullptr;
+    // SetIME and SetFurigana: the field's setting, made when it has none.
+    // A furigana mode below 0 takes the field's furigana setting away;
+    // readingField is the id of the field that receives the reading (0:
+    // none). False when the setting cannot be made.
+    bool (*setIme)(DocumentRecord* doc, uint16_t tableId, const std::string& name, uint8_t setting) = nullptr;
+    bool (*setFurigana)(DocumentRecord* doc, uint16_t tableId, const std::string& name, int mode,
+                        uint32_t readingField) = nullptr;
+    // PrintFields: the field definitions of the table, printed.
+    void (*printFields)(DocumentRecord* doc, uint16_t tableId) = nullptr;
 };
 void SetScrTableServices(const ScrTableServices& services);
 const ScrTableServices& ScrTableServicesInUse();
@@ -147,6 +169,7 @@ private:
     bool SetDefaultValue(scriptengine::ScrMethodBlock& call);
     bool GetDefaultValue(void* context, scriptengine::ScrMethodBlock& call);
     bool ChangeValidation(uint32_t method, scriptengine::ScrMethodBlock& call);
+    uint32_t InputSetting(void* context, uint32_t method, scriptengine::ScrMethodBlock& call);
     DocumentRecord* doc_;
     TableRecord* table_;
 };

@@ -119,6 +119,11 @@ constexpr char kBuildScript[] =
     "  Next\r\n"
     "  v = d.AllViews\r\n"
     "  s = s & made & \" \" & d.NumJoins & \" \" & d.GetTableByName(\"ITEMS\").NumRecords & \" \" & d.NumViews & \" \" & v(0)\r\n"
+    "  Set vl = d.Views\r\n"
+    "  vl(1).Name = \"Sheet\"\r\n"
+    "  For Each vw In d.Views\r\n"
+    "    s = s & \" \" & TypeName(vw) & \":\" & vw.Name\r\n"
+    "  Next\r\n"
     "  MessageBox s, 0, \"Documents: \" & s\r\n"
     "End Sub\r\n";
 
@@ -137,8 +142,9 @@ TEST_F(ScriptDocumentsOnXvfb, AStartUpScriptAddsATableAFieldAndAJoinAndListsTheD
     if (HasFatalFailure()) return;
     ASSERT_TRUE(program.WaitLine("script procedure Build started")) << "the start-up procedure did not run";
     // The box's title lists the documents, the field made, the joins, the
-    // added table's records and the views.
-    const bool listed = x.AwaitFocus("Documents: ORDERS OTHER -1 1 3 2 Form 1");
+    // added table's records and the views, then each view's class and name
+    // (the second renamed by the script).
+    const bool listed = x.AwaitFocus("Documents: ORDERS OTHER -1 1 3 2 Form 1 Form:Form 1 Worksheet:Sheet");
     program.WaitLine("no such line", std::chrono::milliseconds(700));  // the box paints
     Shot("8-documents");
     ASSERT_TRUE(listed) << "no box listing the documents";

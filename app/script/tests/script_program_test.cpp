@@ -31,6 +31,7 @@
 #include "script_descriptors.h"
 #include "script_constants.h"
 #include "script_program.h"
+#include "script_yield.h"
 #include "shared_components.h"
 #include "view_context.h"
 
@@ -186,6 +187,64 @@ TEST_F(ScriptProgram, ScriptsSendMenuCommandsThroughTheApplicationWindow) {
     app::App().mainWindow = nullptr;
     EXPECT_EQ(Run("CurrentApplication.ApplicationWindow.DoMenuCommand(IDM_SORT)"), 0);
     EXPECT_EQ(g_frameCommands.size(), 2u);
+    app::App().mainWindow = saved;
+    DestroyWindow(frame);
+}
+
+// The frame a quit asks to close: it counts the requests and stays.
+int g_closeRequests = 0;
+LRESULT CALLBACK ClosingFrame(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        ++g_closeRequests;
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+void DeliverPosted() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+}
+
+// Quit (and CloseWindow) asked while a script runs waits for the run's
+// end: the frame is not closed under the script, not even by the messages
+// its yields let through. Asked with no script running, it goes at once.
+TEST_F(ScriptProgram, AQuitAskedWhileAScriptRunsWaitsForTheRunsEnd) {
+    ASSERT_TRUE(started);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ClosingFrame;
+    wc.lpszClassName = "ScriptQuitFrame";
+    RegisterClassA(&wc);
+    HWND frame = CreateWindowExA(0, "ScriptQuitFrame", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(frame);
+    HWND saved = app::App().mainWindow;
+    app::App().mainWindow = frame;
+    DeliverPosted();
+    struct Case {
+        const char* name;
+        int state;  // the engine's state while the script runs
+        const char* body;
+    };
+    const Case cases[] = {
+        {"no run", 0, "CurrentApplication.Quit"},
+        {"run", 3, "CurrentApplication.Quit"},
+        {"run that yields after", 3, "CurrentApplication.Quit\nFor i = 1 To 2 * 151\nx = i\nNext"},
+        {"close window in a run", 3, "CurrentApplication.CloseWindow"},
+        {"design question in a run", 4, "CurrentApplication.Quit"},
+    };
+    for (const Case& c : cases) {
+        g_closeRequests = 0;
+        ScrSetEngineState(c.state);
+        EXPECT_EQ(Run(c.body), 0) << c.name;
+        DeliverPosted();
+        const bool running = c.state != 0;
+        EXPECT_EQ(g_closeRequests, running ? 0 : 1) << c.name;
+        EXPECT_EQ(ScrQuitPending(), running) << c.name;
+        ScrSetEngineState(0);
+        DeliverPosted();
+        EXPECT_EQ(g_closeRequests, 1) << c.name << ": asked once, when the run is over";
+        EXPECT_FALSE(ScrQuitPending()) << c.name;
+    }
     app::App().mainWindow = saved;
     DestroyWindow(frame);
 }

@@ -3,20 +3,30 @@
 // "_index_", DeleteTable removes it; unknown types and tables that need a
 // connection are refused with the result alone. Scripts read a document's
 // tables and fields, change fields (python3-dbf reads the restructured
-// file), add and remove tables and joins.
+// file), their rules and input settings, add and remove tables and joins,
+// and walk and change the document's views.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "class_protocol.h"
+#include "dialog_kit.h"
 #include "doc_info.h"
+#include "field_def_dialog.h"
 #include "engine_fixture.h"
 #include "find_record.h"
+#include "app_state.h"
+#include "dispatcher.h"
 #include "layout/layouts.h"
+#include "macro_model.h"
+#include "macro_trust.h"
+#include "model/view_records.h"
 #include "menu_maps.h"
 #include "message_box.h"
 #include "open_document.h"
@@ -28,11 +38,13 @@
 #include "script_program.h"
 #include "script_class_procs.h"
 #include "script_document.h"
+#include "script_modules.h"
 #include "script_procedures.h"
 #include "script_registry.h"
 #include "script_run.h"
 #include "script_schema.h"
 #include "script_tables.h"
+#include "script_view.h"
 #include "shared_components.h"
 #include "standard_menu_names.h"
 #include "style_classes.h"
@@ -122,9 +134,9 @@ protected:
             "d.User & \"|\"\n"
             "End Sub\n";
         RecordBoxes();
-        // Nothing of the kind yet: no views with a wrapper, the arrays untouched.
+        // Nothing of the kind yet but the view: the arrays untouched.
         EXPECT_TRUE(ScrRunScriptText(read));
-        EXPECT_EQ(texts(), (std::vector<std::string>{"read|0|Empty|Empty||"}));
+        EXPECT_EQ(texts(), (std::vector<std::string>{"read|1|Empty|Empty||"}));
 
         // Styles with an entry that has no name and one that holds no style:
         // the names fill the array from the front.
@@ -155,20 +167,6 @@ protected:
         privileges->entries = {new AUserEntry("Admin"), new AUserEntry("Ann")};
         privileges->SetCurrentUser(privileges->entries[1]);
         doc->privileges = privileges;
-        // A view wrapper stands for the first layout.
-        class View final : public AScriptObject {
-        public:
-            explicit View(void* layout) : layout_(layout) {}
-            std::string ScriptName() const override { return "Orders view"; }
-            int ClassNumber() const override { return kClassView; }
-            void* ProgramObject() const override { return layout_; }
-            void* OwningDocument() const override { return Parent() ? Parent()->OwningDocument() : nullptr; }
-            void* layout_;
-        };
-        auto* view = new View(views::DocLayoutAt(doc, 0));
-        view->SetParent(ScrDocumentWrapper(doc, true));
-        ScrRegisterWrapper(view, false);
-
         RecordBoxes();
         EXPECT_TRUE(ScrRunScriptText(read));
         EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
@@ -181,11 +179,248 @@ protected:
         EXPECT_EQ(texts(), (std::vector<std::string>{"read|1|Variant()|Variant()|Ann|", "styles|3|Heading|Note||",
                                                      "menus|1|Browse|Orders menu"}));
 
-        // The view's wrapper goes with the document's.
         doc->privileges = nullptr;
         delete privileges;
         app::DocMenuMapFree(doc);
         styles::StyleArraysFree(doc);
+    }
+    // The document's views through their wrappers: walked in the list's
+    // order with their classes, renamed under the name rules, hidden,
+    // paged, and given a timer on the main window (whose id is the layout).
+    void CheckViews(DocumentRecord* doc) {
+        ASSERT_EQ(views::DocLayoutCount(doc), 1u);
+        HGLOBAL form = views::DocLayoutAt(doc, 0);
+        HGLOBAL report = views::LayoutCreate(doc, views::kKindReport, nullptr);
+        ASSERT_NE(report, nullptr);
+        views::LayoutSetName(form, "Orders form");
+        views::LayoutSetName(report, "Orders report");
+        {
+            auto* l = static_cast<views::LayoutRecord*>(GlobalLock(form));
+            l->pageCount = 3;
+            GlobalUnlock(form);
+        }
+        const auto nameOf = [](HGLOBAL layout) {
+            auto* l = static_cast<views::LayoutRecord*>(GlobalLock(layout));
+            std::string name = l->name;
+            GlobalUnlock(layout);
+            return name;
+        };
+        HWND frame = app::App().mainWindow;
+        ASSERT_NE(frame, nullptr);
+        const auto timerRuns = [&] { return KillTimer(frame, reinterpret_cast<UINT_PTR>(form)) != 0; };
+        RecordBoxes();
+        EXPECT_TRUE(ScrRunScriptText(
+            "Sub Main\n"
+            "  Set d = CurrentApplication.ActiveDocument\n"
+            "  For Each v In d.Views\n"
+            "    MessageBox \"view|\" & v.Name & \"|\" & TypeName(v) & \"|\" & (v.Type = VlmForm) & (v.Type = VlmReport) & "
+            "\"|\" & v.Visible & \"|\" & TypeName(v.Parent) & \"|\" & (v.Document.FullName = d.FullName)\n"
+            "  Next\n"
+            "  Set vs = d.Views\n"
+            "  Set f = vs(0)\n"
+            "  f.TimerInterval = 50\n"
+            "  MessageBox \"timer|\" & f.TimerInterval & \"|\" & f.NumPages & \"|\" & f.CurrentPageNum\n"
+            "End Sub\n"));
+        EXPECT_EQ(texts(), (std::vector<std::string>{"view|Orders form|Form|TrueFalse|-1|Document|True",
+                                                     "view|Orders report|Report|FalseTrue|-1|Document|True",
+                                                     "timer|200|3|1"}));
+        EXPECT_TRUE(timerRuns()) << "50 runs at 200";
+
+        // The same interval does not start the timer again; 0 stops it and
+        // reads the floor; -1 is refused; a stopped timer starts again with
+        // the interval it has.
+        const char* const timers[] = {"f.TimerInterval = 200", "f.TimerInterval = 0", "f.TimerInterval = -1",
+                                      "f.TimerInterval = 200"};
+        const bool running[] = {false, false, false, true};
+        for (size_t i = 0; i < std::size(timers); ++i) {
+            RecordBoxes();
+            EXPECT_TRUE(ScrRunScriptText(std::string("Sub Main\n"
+                                                     "  Set vs = CurrentApplication.ActiveDocument.Views\n"
+                                                     "  Set f = vs(0)\n"
+                                                     "  On Error Resume Next\n  ") +
+                                         timers[i] + "\n  MessageBox \"t|\" & Err.Number & \"|\" & f.TimerInterval\nEnd Sub\n"));
+            EXPECT_EQ(texts(), (std::vector<std::string>{i == 2 ? "t|173|200" : "t|0|200"})) << timers[i];
+            EXPECT_EQ(timerRuns(), running[i]) << timers[i];
+        }
+
+        // Names: empty, the view's own, another view's in another case are
+        // refused; its own in another case is taken; a long one is cut.
+        // Pages: out of range refused; hidden views read as not visible.
+        RecordBoxes();
+        EXPECT_TRUE(ScrRunScriptText(
+            "Sub Main\n"
+            "  Set vs = CurrentApplication.ActiveDocument.Views\n"
+            "  Set f = vs(0)\n"
+            "  Set r = vs(1)\n"
+            "  On Error Resume Next\n"
+            "  f.Name = \"\"\n"
+            "  a = Err.Number\n"
+            "  Err.Clear\n"
+            "  f.Name = \"Orders form\"\n"
+            "  b = Err.Number\n"
+            "  Err.Clear\n"
+            "  f.Name = \"orders REPORT\"\n"
+            "  c = Err.Number\n"
+            "  Err.Clear\n"
+            "  f.Name = \"ORDERS FORM\"\n"
+            "  MessageBox \"names|\" & a & \"|\" & b & \"|\" & c & \"|\" & Err.Number & \"|\" & f.Name\n"
+            "  n = Space(10)\n"
+            "  For i = 1 To 70\n"
+            "    n = n & \"x\"\n"
+            "  Next\n"
+            "  r.Name = n\n"
+            "  f.CurrentPageNum = 2\n"
+            "  p = f.CurrentPageNum\n"
+            "  f.CurrentPageNum = 4\n"
+            "  a = Err.Number\n"
+            "  Err.Clear\n"
+            "  f.CurrentPageNum = 0\n"
+            "  MessageBox \"pages|\" & p & \"|\" & a & \"|\" & Err.Number & \"|\" & f.CurrentPageNum\n"
+            "  r.Visible = False\n"
+            "  h = f.HideMargins\n"
+            "  f.HideMargins = False\n"
+            "  MessageBox \"hidden|\" & r.Visible & \"|\" & f.Visible & \"|\" & h & \"|\" & f.HideMargins\n"
+            "  c = r.NumColumns\n"
+            "  r.NumColumns = 10\n"
+            "  d = r.NumColumns\n"
+            "  Err.Clear\n"
+            "  r.NumColumns = 11\n"
+            "  a = Err.Number\n"
+            "  Err.Clear\n"
+            "  r.NumColumns = 0\n"
+            "  b = Err.Number\n"
+            "  Err.Clear\n"
+            "  x = f.NumColumns\n"
+            "  MessageBox \"columns|\" & c & \"|\" & d & \"|\" & a & \"|\" & b & \"|\" & r.NumColumns & \"|\" & (Err.Number <> 0)\n"
+            "End Sub\n"));
+        ASSERT_EQ(texts().size(), 4u);
+        EXPECT_EQ(texts()[3], "columns|1|10|173|173|10|True") << "a form has no columns";
+        EXPECT_EQ(texts()[0], "names|11038|11039|11039|0|ORDERS FORM");
+        EXPECT_EQ(texts()[1], "pages|2|11020|11020|2");
+        EXPECT_EQ(texts()[2], "hidden|0|-1|-1|0") << "a new form fills the window";
+        {
+            auto* shown = static_cast<views::LayoutRecord*>(GlobalLock(form));
+            EXPECT_EQ(shown->options & views::kLayoutOptNewForm, 0u);
+            GlobalUnlock(form);
+        }
+        EXPECT_EQ(nameOf(form), "ORDERS FORM");
+        EXPECT_EQ(nameOf(report), std::string(10, ' ') + std::string(53, 'x')) << "63 characters at most";
+        auto* l = static_cast<views::LayoutRecord*>(GlobalLock(report));
+        EXPECT_NE(l->kind & 0x2000, 0) << "the hidden bit";
+        GlobalUnlock(report);
+
+        // The menu bar: a custom menu of the document, or the program's
+        // standard one (which is no custom bar: it reads as none); another
+        // name raises 11014 and changes nothing.
+        app::MenuMap* menus = app::DocNewNameMap(doc);
+        ASSERT_NE(menus, nullptr);
+        auto* list = new app::AMenuList;
+        list->SetName("Orders menu");
+        app::MenuMapStore(menus, list);
+        const std::string standard = app::UtilLoadText(app::kStringStandardMenuName);
+        RecordBoxes();
+        EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                     "  Set vs = CurrentApplication.ActiveDocument.Views\n"
+                                     "  Set f = vs(0)\n"
+                                     "  Set r = vs(1)\n"
+                                     "  a = \"[\" & f.MenuBar & \"]\"\n"
+                                     "  f.MenuBar = \"Orders menu\"\n"
+                                     "  r.MenuBar = \"" + standard + "\"\n"
+                                     "  On Error Resume Next\n"
+                                     "  f.MenuBar = \"No such menu\"\n"
+                                     "  MessageBox \"menus|\" & a & \"|\" & Err.Number & \"|\" & f.MenuBar & \"|[\" & r.MenuBar & \"]\"\n"
+                                     "End Sub\n"));
+        EXPECT_EQ(texts(), (std::vector<std::string>{"menus|[]|11014|Orders menu|[]"}));
+        {
+            auto* shown = static_cast<views::LayoutRecord*>(GlobalLock(report));
+            EXPECT_EQ(std::string(shown->menuName ? shown->menuName : ""), standard);
+            GlobalUnlock(report);
+        }
+        app::DocMenuMapFree(doc);
+
+        // The macros run as a view is entered and left, by name: a name that
+        // is no macro sets none; the layout keeps the macro's place + 1.
+        for (const char* name : {"Greet", "Bye"}) {
+            auto macro = std::make_unique<macros::Macro30>();
+            macro->name = name;
+            macros::MacArrayEnsure(doc)->Append(std::move(macro));
+        }
+        RecordBoxes();
+        EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                     "  Set vs = CurrentApplication.ActiveDocument.Views\n"
+                                     "  Set f = vs(0)\n"
+                                     "  a = \"[\" & f.OnSwitchToMacro & \"]\"\n"
+                                     "  f.OnSwitchToMacro = \"Bye\"\n"
+                                     "  f.OnSwitchFromMacro = \"Greet\"\n"
+                                     "  b = f.OnSwitchToMacro & \"/\" & f.OnSwitchFromMacro\n"
+                                     "  f.OnSwitchFromMacro = \"Nobody\"\n"
+                                     "  MessageBox \"macros|\" & a & \"|\" & b & \"|[\" & f.OnSwitchFromMacro & \"]\"\n"
+                                     "End Sub\n"));
+        EXPECT_EQ(texts(), (std::vector<std::string>{"macros|[]|Bye/Greet|[]"}));
+        {
+            auto* shown = static_cast<views::LayoutRecord*>(GlobalLock(form));
+            EXPECT_EQ(shown->properties[1], 2) << "entering: Bye, the second macro";
+            EXPECT_EQ(shown->properties[0], 0);
+            GlobalUnlock(form);
+        }
+
+        // The timer ticks reach the view's own UserTimer handler through the
+        // main frame: it counts them in the document's title and stops the
+        // timer at the third. The document is trusted (the user said yes).
+        auto* formView = dynamic_cast<AScriptView*>(ScrWrapperOfObject(form));
+        ASSERT_NE(formView, nullptr);
+        ASSERT_TRUE(ScrWriteModuleText(formView, kModuleSource,
+                                       "Sub UserTimer\r\n"
+                                       "  Set d = CurrentApplication.ActiveDocument\r\n"
+                                       "  d.Title = d.Title & \"t\"\r\n"
+                                       "  If Len(d.Title) = 3 Then\r\n"
+                                       "    Set vs = d.Views\r\n"
+                                       "    vs(0).TimerInterval = 0\r\n"
+                                       "    MessageBox \"ticks|\" & Len(d.Title) & \"|\" & vs(0).TimerInterval\r\n"
+                                       "  End If\r\n"
+                                       "End Sub\r\n"));
+        macros::MacTrustDocument(doc);
+        app::ProgramCommandPath path(&docopen::OpenDocumentFromFrame);
+        app::InstallCommandPath(&path);
+        uint64_t now = 1000000;
+        platform::SetMessageClock([&now] { return now; });
+        RecordBoxes();
+        EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                     "  Set d = CurrentApplication.ActiveDocument\n"
+                                     "  d.Title = \"\"\n"
+                                     "  Set vs = d.Views\n"
+                                     "  vs(0).TimerInterval = 0\n"
+                                     "  vs(0).TimerInterval = 200\n"
+                                     "End Sub\n"));
+        // The quit the earlier test's frame left behind as it closed (its
+        // tear-down pump puts it back) would stop this pump: it waits until
+        // the ticks are through.
+        MSG quit{};
+        const bool quitWaiting = PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+        for (int step = 0; step < 10; ++step) {
+            now += 250;
+            platform::PumpPendingMessages();
+        }
+        if (quitWaiting) PostQuitMessage(static_cast<int>(quit.wParam));
+        platform::SetMessageClock(nullptr);
+        app::InstallCommandPath(nullptr);
+        EXPECT_EQ(texts(), (std::vector<std::string>{"ticks|3|200"}));
+        EXPECT_FALSE(timerRuns()) << "the handler stopped it";
+        // The trust went into the document's macro list, which the program
+        // frees as the document closes.
+        macros::MacFreeDocumentLists(doc);
+
+        // A deleted view takes its wrapper with it.
+        ASSERT_NE(ScrWrapperOfObject(report), nullptr);
+        ASSERT_EQ(views::LayoutDelete(doc, report), 1);
+        EXPECT_EQ(ScrWrapperOfObject(report), nullptr);
+        RecordBoxes();
+        EXPECT_TRUE(ScrRunScriptText("Sub Main\n"
+                                     "  For Each v In CurrentApplication.ActiveDocument.Views\n"
+                                     "    MessageBox \"left|\" & v.Name\n"
+                                     "  Next\n"
+                                     "End Sub\n"));
+        EXPECT_EQ(texts(), (std::vector<std::string>{"left|ORDERS FORM"}));
     }
     // The structure python3-dbf reads, then each record's values.
     std::vector<std::string> ReadWithDbf(const std::string& path) {
@@ -426,6 +661,100 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
         EXPECT_EQ(orders->fields[1].validation, nullptr);
     }
 
+    // One of a list: the script's array, cut to ArrayLength; a length past
+    // the array, no array, a text over 254 characters or a real refuse the
+    // rule. The field's rule holds the texts.
+    RecordBoxes();
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  Set t = CurrentApplication.ActiveDocument.GetTableByName(\"ORDERS\")\n"
+        "  l = Array(\"red\", \"green\", \"blue\")\n"
+        "  a = t.AddValidation(\"NOTE\", VlmInList, l, 4)\n"
+        "  b = t.AddValidation(\"NOTE\", VlmInList, \"red\")\n"
+        "  c = t.AddValidation(\"NOTE\", VlmInList, Array(\"red\", Space(255)))\n"
+        "  d = t.AddValidation(\"NOTE\", VlmInList, Array(\"red\", 2.5))\n"
+        "  e = t.AddValidation(\"NOTE\", VlmInList, l, 0)\n"
+        "  f = t.AddValidation(\"NOTE\", VlmInList, l, 2)\n"
+        "  g = t.AddValidation(\"ID\", VlmInList, Array(1, 20))\n"
+        "  MessageBox \"list|\" & a & b & c & d & e & \"|\" & f & g & \"|\" & UBound(l) & l(2)\n"
+        "End Sub\n"));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"list|00000|-1-1|2blue"}));
+    {
+        DocumentRecord* doc = docopen::OpenDocuments().front().document;
+        const TableRecord* orders = doc->tables[0];
+        const auto listOf = [&](int field) {
+            std::vector<std::string> items;
+            const auto* rule = static_cast<const schema::ValidationRecord*>(orders->fields[field].validation);
+            const schema::ValueList* list = rule ? rule->members : nullptr;
+            for (uint16_t n = 0; list && n < list->count; ++n) items.emplace_back(schema::ArrStrideItem(list, n));
+            return items;
+        };
+        EXPECT_EQ(listOf(2), (std::vector<std::string>{"red", "green"}));
+        EXPECT_EQ(listOf(0), (std::vector<std::string>{"1", "20"}));
+        EXPECT_EQ(static_cast<const schema::ValidationRecord*>(orders->fields[0].validation)->notEmpty, 1)
+            << "the field's other rule stays";
+    }
+
+    // Input settings: none at first; SetIME makes the byte (a state that is
+    // no constant counts as 0), SetFurigana names the receiving field and a
+    // mode that is no constant takes the setting away. Fields not in the
+    // table raise 11016. PrintFields runs the field definitions' printing
+    // for the table.
+    static std::vector<std::string> printed;
+    printed.clear();
+    FieldDefSetPrinter([](HWND dialog, int flags) {
+        char table[64] = {};
+        GetWindowTextA(GetDlgItem(dialog, 101), table, sizeof table);
+        printed.push_back(std::to_string(flags) + " " + table);
+    });
+    RecordBoxes();
+    // The field definitions (template 32691, with the dialogs' own control
+    // classes) print and close by themselves.
+    ASSERT_TRUE(DlgRegisterClasses(nullptr));
+    platform::AnswerDialog(32691, {platform::DialogStep::Run([](HWND) {})});
+    EXPECT_TRUE(ScrRunScriptText(
+        "Sub Main\n"
+        "  Set t = CurrentApplication.ActiveDocument.GetTableByName(\"ORDERS\")\n"
+        "  MessageBox \"none|\" & (t.GetIMEState(\"CLIENT\") = VlmImeState0) & (t.GetIMEMode(\"CLIENT\") = VlmImeMode0) & "
+        "\"|\" & t.GetFuriganaMode(\"CLIENT\") & \"|\" & TypeName(t.GetFuriganaField(\"CLIENT\")) & \"|\" & "
+        "TypeName(t.GetIMEState(\"CLIENT\"))\n"
+        "  t.SetIME \"CLIENT\", VlmImeState2, VlmImeMode5\n"
+        "  t.SetIME \"NOTE\", 12345, VlmImeMode3\n"
+        "  t.SetFurigana \"CLIENT\", VlmFurigana1, \"NOTE\"\n"
+        "  MessageBox \"set|\" & (t.GetIMEState(\"CLIENT\") = VlmImeState2) & (t.GetIMEMode(\"CLIENT\") = VlmImeMode5) & "
+        "(t.GetIMEState(\"NOTE\") = VlmImeState0) & (t.GetIMEMode(\"NOTE\") = VlmImeMode3) & \"|\" & "
+        "(t.GetFuriganaMode(\"CLIENT\") = VlmFurigana1) & \"|\" & t.GetFuriganaField(\"CLIENT\")\n"
+        "  On Error Resume Next\n"
+        "  t.SetFurigana \"CLIENT\", VlmFurigana2, \"NOPE\"\n"
+        "  a = Err.Number\n"
+        "  Err.Clear\n"
+        "  t.SetIME \"NOPE\", VlmImeState1, VlmImeMode1\n"
+        "  b = Err.Number\n"
+        "  Err.Clear\n"
+        "  x = t.GetFuriganaField(\"NOPE\")\n"
+        "  MessageBox \"errors|\" & a & \"|\" & b & \"|\" & Err.Number & \"|\" & (t.GetFuriganaMode(\"CLIENT\") = VlmFurigana1)\n"
+        "  t.SetFurigana \"CLIENT\", 7\n"
+        "  MessageBox \"gone|\" & t.GetFuriganaMode(\"CLIENT\") & \"|\" & TypeName(t.GetFuriganaField(\"CLIENT\")) & \"|\" & "
+        "t.PrintFields\n"
+        "End Sub\n"));
+    FieldDefSetPrinter(nullptr);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"none|TrueTrue|0|Empty|Long", "set|TrueTrueTrueTrue|True|NOTE",
+                                                 "errors|11016|11016|11016|True", "gone|0|Empty|-1"}));
+    EXPECT_EQ(printed, (std::vector<std::string>{"14 ORDERS"}));
+    {
+        const TableRecord* orders = docopen::OpenDocuments().front().document->tables[0];
+        const auto word = [](const void* record) {
+            uint16_t value = 0;
+            std::memcpy(&value, record, sizeof value);
+            return value;
+        };
+        ASSERT_NE(orders->fields[1].optionRecordA, nullptr);
+        EXPECT_EQ(word(orders->fields[1].optionRecordA), 2 | 5 << 2);
+        ASSERT_NE(orders->fields[2].optionRecordA, nullptr);
+        EXPECT_EQ(word(orders->fields[2].optionRecordA), 3 << 2);
+        EXPECT_EQ(orders->fields[1].optionRecordB, nullptr);
+    }
+
     // Tables and joins of the current document: a one-table document keeps
     // its table; a table python3-dbf reads is added with its records; a
     // join within one table, a repeated one and a joined table's removal
@@ -524,9 +853,12 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
         "  Set c = d.CalcTable\n"
         "  MessageBox \"\" & (c.GetFieldType(\"TWICE\") = VlmCalculated) & \"|\" & TypeName(c.GetFieldType(\"TWICE\")) & \"|\" & "
         "c.GetFieldSize(\"TWICE\") & \"|\" & c.GetFieldFormula(\"TWICE\")\n"
+        "  On Error Resume Next\n"
+        "  c.SetIME \"TWICE\", VlmImeState1, VlmImeMode1\n"
+        "  MessageBox \"ime|\" & Err.Number\n"
         "  MessageBox d.DeleteCalcField(\"TWICE\") & \"|\" & d.DeleteCalcField(\"TWICE\") & \"|\" & c.NumFields\n"
         "End Sub\n"));
-    EXPECT_EQ(texts(), (std::vector<std::string>{"-1|0|0|1", "True|Long|-1|ID * 2", "-1|0|0"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"-1|0|0|1", "True|Long|-1|ID * 2", "ime|11009", "-1|0|0"}));
 
     // A document opened with MakeVisible 0 has no window on screen; it is
     // the current document after the open, as a shown one is.
@@ -575,6 +907,7 @@ TEST_F(ScriptTables, ScriptsReadAndChangeTheDocumentsTablesFieldsAndJoins) {
     EXPECT_TRUE(shown(docopen::OpenDocuments().back().window));
 
     CheckViewsStylesMenusAndUser(docopen::OpenDocuments().back().document);
+    CheckViews(docopen::OpenDocuments().back().document);
 }
 
 }  // namespace

@@ -331,6 +331,7 @@ void LayoutFreePageObjects(LayoutPageEntry* page) {
 
 int LayoutFree(HGLOBAL handle) {
     if (!handle) return 0;
+    app::Neighbour().script->ScrLayoutGoing(handle);
     auto* l = static_cast<LayoutRecord*>(GlobalLock(handle));
     if (!l) return 0;
     app::CurrentViewContext& ctx = app::CurrentView();

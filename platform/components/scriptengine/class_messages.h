@@ -43,8 +43,10 @@ enum RecordTag : uint16_t {
     kRecObject = 32,
     kRecConstant = 259,
     kRecConstantName = 264,  // a constant given by its name: an engine string
-    // An array of strings: the payload points to an array value the engine
-    // made (MakeArray), which the reader of the record takes and frees.
+    // An array: the payload points to an array value. In a result the
+    // program made it (strings, through MakeArray) and the reader of the
+    // record takes and frees it; in an argument it is the engine's copy of
+    // the script's array, freed by the engine after the call.
     kRecStringArray = 0x2008,
 };
 // In an argument record: the argument was left out.

@@ -25,8 +25,8 @@ constexpr uint32_t kArrayFlag = 0x2000;
 constexpr uint32_t kByValueFlag = 0x0800;
 constexpr uint32_t kOptionalFlag = 0x0080;
 
-// Arrays travel in no record yet: an array type reads as a variant, which
-// refuses array values.
+// An array type reads as a variant: a variant argument carries a script's
+// array as a whole.
 uint32_t TypeCode(uint32_t type) {
     const uint32_t low = type & 0xFFFF;
     if (low & kArrayFlag) return kTypeVariant;
@@ -36,12 +36,17 @@ uint32_t TypeCode(uint32_t type) {
 
 int Status(uint32_t result) { return static_cast<int>(result & 0xFFFF); }
 
-// Strings the engine made for a call's records go once the call is over.
+// A string or an array the engine made for one record goes.
+void FreeRecordValue(ScriptInstance& instance, ScrValueRecord& record) {
+    if (record.tag == kRecString && record.payload.string) instance.FreeString(record.payload.string);
+    if (record.tag == kRecStringArray) delete static_cast<Value*>(record.payload.object);
+    record.payload.bits = 0;
+}
+
+// Strings and arrays the engine made for a call's records go once the call
+// is over.
 void FreeStrings(ScriptInstance& instance, std::vector<ScrValueRecord>& records, size_t from) {
-    for (size_t i = from; i < records.size(); ++i) {
-        if (records[i].tag == kRecString && records[i].payload.string) instance.FreeString(records[i].payload.string);
-        records[i].payload.string = nullptr;
-    }
+    for (size_t i = from; i < records.size(); ++i) FreeRecordValue(instance, records[i]);
 }
 }  // namespace
 
@@ -143,8 +148,7 @@ int ClassObject::CallMethod(uint32_t id, uint32_t resultType, const std::vector<
     auto release = [&] {
         for (const Reference& r : references) records[first + r.argument] = ScrValueRecord{};
         FreeStrings(instance_, records, first);
-        for (Reference& r : references)
-            if (r.record.tag == kRecString && r.record.payload.string) instance_.FreeString(r.record.payload.string);
+        for (Reference& r : references) FreeRecordValue(instance_, r.record);
         references.clear();
     };
     for (size_t i = 0; i < args.size(); ++i) {
@@ -351,6 +355,13 @@ uint32_t ScriptInstance::WriteRecord(const Value& value, uint32_t type, ScrValue
         return 0;
     }
     if (code == kTypeVariant && value.tag() == Tag::Empty) return 0;
+    // An array goes as a copy the record owns (freed after the call).
+    if (code == kTypeVariant && value.tag() == Tag::Array) {
+        if (!value.array()) return scriptlang::kErrTypeMismatch;
+        record->tag = kRecStringArray;
+        record->payload.object = new Value(value);
+        return 0;
+    }
     if (code == kTypeVariant && value.tag() == Tag::Date) {
         record->tag = kRecDate;
         record->payload.number = value.number();

@@ -155,7 +155,8 @@ TEST_F(LetterPartsTest, TheLettersPartsWriteParagraphsIntoTheObjectKeptInEdit) {
     }
 
     // Ending the edit stores the references in their stored form.
-    ASSERT_EQ(ObjEndEdit(), slot);
+    ASSERT_EQ(ObjEndEdit(), 0) << "the letter's edit ends, not refused";
+    ASSERT_EQ(View()->fieldInEdit, 0);
     const std::string stored = objects::TextBlockText(Slot(slot)->typeData);
     EXPECT_EQ(stored,
               "Quarn Ltd\nMill Lane\n\n<<10001\t1\t0>> <<10002\t1\t0>>,\n\n<<10001\t1\t0>> (<<10002\t1\t0>>)\n"
@@ -182,7 +183,8 @@ TEST_F(LetterPartsTest, OutsideALetterEachPartMakesATextObject) {
     asst::AAssistant letter(doc_);
     const uint16_t slot = StartLetter(letter);
     ASSERT_GT(slot, 0);
-    ASSERT_EQ(ObjEndEdit(), slot);
+    ASSERT_EQ(ObjEndEdit(), 0) << "the letter's edit ends, not refused";
+    ASSERT_EQ(View()->fieldInEdit, 0);
     asst::AInsideAddressPartAssistant address(15, &letter, RECT{0, 8000, 20000, 9000}, {{kName, 1, "", ""}}, -1);
     EXPECT_GT(address.PlaceObjects(1, 1), 0);
 }
@@ -240,6 +242,7 @@ TEST_F(LetterPartsTest, TheLetterViewIsOneLetterObjectWrittenByItsParts) {
     EXPECT_EQ(View()->fieldInEdit, slot);
     ASSERT_NE(View()->editWindow, nullptr);
     EXPECT_TRUE(IsWindowVisible(View()->editWindow)) << "the editor shows once the letter is written";
+    EXPECT_EQ(GetFocus(), View()->editWindow) << "and takes the keys typed next";
 
     // Outside a form letter a blank line writes nothing, even into a letter.
     asst::AAssistant other(doc_);
@@ -261,7 +264,8 @@ TEST_F(LetterPartsTest, TheLetterViewIsOneLetterObjectWrittenByItsParts) {
     // view gets.
     const uint16_t format = asst::AsstLongDateFormat(doc_);
     ASSERT_NE(format, 0);
-    ASSERT_EQ(ObjEndEdit(), slot);
+    ASSERT_EQ(ObjEndEdit(), 0) << "the letter's edit ends, not refused";
+    ASSERT_EQ(View()->fieldInEdit, 0);
     const std::string stored = objects::TextBlockText(l->current.objects[slot].typeData);
     objects::StoredRef date;
     date.id = objects::kDateFieldId;

@@ -260,6 +260,7 @@ TEST_F(LabelBuildTest, TheDialogHandsTheSlotsAndTheChosenFormatToTheView) {
     app::PrefSetString(asst::kPrefLabelFormat, kLast);
     bool okBefore = true, okAfter = false;
     std::string downAtStart, downChosen;
+    std::vector<LRESULT> orderIcons;
     for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {DialogStep::Press(IDOK)});
     platform::AnswerDialog(
         asst::kLabelDialogTemplate,
@@ -273,10 +274,16 @@ TEST_F(LabelBuildTest, TheDialogHandsTheSlotsAndTheChosenFormatToTheView) {
              ::SendMessageA(AddressPage(d), WM_COMMAND, MAKEWPARAM(asst::kIdLabelFormats, CBN_SELCHANGE),
                             reinterpret_cast<LPARAM>(formats));
              downChosen = ItemText(LabelPage(d), asst::kIdLabelDown);
+             for (int id : {asst::kIdLabelAcrossPicture, asst::kIdLabelDownPicture})
+                 orderIcons.push_back(::SendDlgItemMessageA(LabelPage(d), id, STM_GETICON, 0, 0));
          }),
          DialogStep::Press(IDOK)});
     NotingHost host;
     ASSERT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindMailingLabels, host), 1);
+    ASSERT_EQ(orderIcons.size(), 2u);
+    EXPECT_NE(orderIcons[0], 0) << "the picture of across, then down";
+    EXPECT_NE(orderIcons[1], 0) << "the picture of down, then across";
+    EXPECT_NE(orderIcons[0], orderIcons[1]);
     EXPECT_FALSE(okBefore) << "no slot holds a field yet";
     EXPECT_TRUE(okAfter);
     EXPECT_EQ(downAtStart, "10") << "the format chosen last is chosen again";

@@ -38,7 +38,9 @@ protected:
     void SetUp() override {
         DocumentOnXvfb::SetUp();
         if (SetUpStopped()) return;
-        if (reads_) ASSERT_EQ(access("/usr/bin/tesseract", X_OK), 0) << "tesseract is missing (scripts/packages.txt)";
+        if (reads_) {
+            ASSERT_EQ(access("/usr/bin/tesseract", X_OK), 0) << "tesseract is missing (scripts/packages.txt)";
+        }
         table = (home / "data" / file_).string();
         ASSERT_EQ(RunPython("writer.py", writer_, table), 0);
     }

@@ -370,19 +370,22 @@ intptr_t BeginEdit(ObjSlot* s, views::ViewInstance* v) {
     return 1;
 }
 
+// 0 once the edit has ended (or there was none), as an object's end of
+// edit answers; 1 when the letter could not be stored, which keeps it in
+// edit with its editor shown rather than losing what was typed.
 intptr_t EndEdit(views::ViewInstance* v) {
     ObjSlot* first = LetterBodyFind(1);
     LetterBody* body = LetterBodyOf(first);
     if (!body || !body->controls[0] || body->state != kBodyEditing) return 0;
-    if (v->editWindow) ShowWindow(v->editWindow, SW_HIDE);
     const FieldRefTable table = TextFieldRefTableOf(first->typeData);
     uint32_t flags = kTextFlagStream;
     const std::vector<uint8_t> stream = Rewritten(LetterBodyChainStream(), kRewriteDisplayToStored, &table, &flags);
-    if (stream.empty()) return 0;
+    if (stream.empty()) return 1;
     flags |= TextStreamFlags(stream);
     if (SendMessageA(body->controls[0], kTextGetRotation, 0, 0) % 1800 == 900) flags |= kTextFlagVertical;
     auto* block = static_cast<uint8_t*>(views::TypeDataAlloc(kTextBlockHeadSize + stream.size()));
-    if (!block) return 0;
+    if (!block) return 1;
+    if (v->editWindow) ShowWindow(v->editWindow, SW_HIDE);
     block[0] = 1;
     block[2] = static_cast<uint8_t>(flags);
     block[3] = static_cast<uint8_t>(flags >> 8);
@@ -397,7 +400,7 @@ intptr_t EndEdit(views::ViewInstance* v) {
     }
     v->editWindow = nullptr;
     v->fieldInEdit = 0;
-    return 1;
+    return 0;
 }
 
 intptr_t Edit(ObjSlot* s, WPARAM w, LPARAM l) {
@@ -546,7 +549,7 @@ bool MoveEditToPage(HWND view, int page) {
 // A paste is complete: the edit goes on where it ended.
 void PasteDone(HWND view) {
     const views::LayoutRecord* l = views::ObjCurrentLayout();
-    if (!Tracking().on || !l || !(l->options & 0x100)) {
+    if (!Tracking().on || !l || !(l->kind & 0x100)) {
         Tracking().on = false;
         return;
     }
@@ -584,7 +587,7 @@ bool RichTextNotify(HWND view, HWND control, UINT code) {
                 SendMessageA(view, WM_VSCROLL, code == 1816 ? SB_TOP : SB_BOTTOM, 0);
             return true;
         case kTextNotifyPastedLength:
-            if (Tracking().on && l && (l->options & 0x100))
+            if (Tracking().on && l && (l->kind & 0x100))
                 Tracking().position += static_cast<int32_t>(SendMessageA(control, kTextGetPasted, 0, 0));
             return true;
         case kTextNotifyPasteDone: PasteDone(view); return true;
@@ -664,7 +667,7 @@ int32_t LetterBodyPageTextLength(int index) {
 
 bool FormPageExists(int n) {
     const views::LayoutRecord* l = views::ObjCurrentLayout();
-    if (!l || (l->options & kLayoutOptLetterPages) != kLayoutOptLetterPages) return true;
+    if (!l || (l->kind & kKindLetterPages) != kKindLetterPages) return true;
     if (n < 1 || n > l->pageCount) return false;
     const ObjSlot* here = LetterBodyFind(l->currentPage);
     if (n == 1) return !here || here->typeData || LetterBodyPageTextLength(1) > 0;

@@ -25,9 +25,9 @@ inline constexpr uint32_t kBodyEditing = 1;
 inline constexpr uint32_t kBodyDisplayLoaded = 2;
 inline constexpr uint32_t kBodyValuesLoaded = 3;
 
-// Layout option bits that together make a letter's pages come and go with
-// its text.
-inline constexpr uint32_t kLayoutOptLetterPages = 0x10 | 0x100;
+// Layout kind bits that together make a form letter, whose pages come and
+// go with its text.
+inline constexpr uint16_t kKindLetterPages = 0x10 | 0x100;
 
 // The body of the page-1 object: the chain and what it holds.
 struct LetterBody {

@@ -54,6 +54,11 @@ void AddressSlots::Attach(HWND host, DocumentRecord* doc) {
         Item(m_controls.formatList, combo ? CB_ADDSTRING : LB_ADDSTRING, 0,
              reinterpret_cast<LPARAM>(formats.GetName().c_str()));
     Item(m_controls.formatList, combo ? CB_SETCURSEL : LB_SETCURSEL, m_formats.AddressFormatIndex());
+    m_pointer = std::make_unique<ATransparentBitmapButton>(kSlotPointerKey);
+    if (m_pointer->Create("", WS_CHILD | BS_OWNERDRAW, RECT{0, 0, 1, 1}, CWnd::FromHandle(host), static_cast<UINT>(-1)))
+        m_pointer->LoadBitmaps(kSlotPointerBitmap), m_pointer->SizeToContent();
+    else
+        m_pointer.reset();
     ListFillTables(doc, ::GetDlgItem(m_host, kIdAddressTables), 0);
     Item(kIdAddressTables, CB_SETCURSEL, 0);
     FillFields();
@@ -116,9 +121,25 @@ void AddressSlots::Rebuild() {
 
 void AddressSlots::ShowSlot(int element) {
     if (element < 0 || element >= app::AMailAssistantRes::kSlots || !m_slots[element]) return;
-    const std::string& name = m_names[element];
-    const std::string text = element == m_selected ? "> " + name : name;
-    ::SetWindowTextA(m_slots[element], m_fields[element] ? text.c_str() : (element == m_selected ? ">" : ""));
+    ::SetWindowTextA(m_slots[element], m_fields[element] ? m_names[element].c_str() : "");
+}
+
+void AddressSlots::PlacePointer() {
+    if (!m_pointer) return;
+    // The slot's own visibility: the page holding it may be hidden for now.
+    const bool shown = m_selected >= 0 && m_selected < app::AMailAssistantRes::kSlots && m_slots[m_selected] &&
+                       (::GetWindowLongA(m_slots[m_selected], GWL_STYLE) & WS_VISIBLE);
+    if (!shown) {
+        ::ShowWindow(m_pointer->m_hWnd, SW_HIDE);
+        return;
+    }
+    RECT slot{}, pointer{};
+    ::GetWindowRect(m_slots[m_selected], &slot);
+    ::MapWindowPoints(nullptr, m_host, reinterpret_cast<POINT*>(&slot), 2);
+    ::GetWindowRect(m_pointer->m_hWnd, &pointer);
+    const int width = pointer.right - pointer.left, height = pointer.bottom - pointer.top;
+    ::SetWindowPos(m_pointer->m_hWnd, HWND_TOP, slot.left - width, (slot.top + slot.bottom - height) / 2, 0, 0,
+                   SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
 void AddressSlots::SelectElement(int element) {
@@ -126,6 +147,7 @@ void AddressSlots::SelectElement(int element) {
     m_selected = element;
     ShowSlot(before);
     ShowSlot(element);
+    PlacePointer();
     const bool has = element >= 0 && element < app::AMailAssistantRes::kSlots && m_fields[element];
     ::SetDlgItemTextA(m_host, m_controls.fieldName, has ? m_names[element].c_str() : " ");
     UpdateButtons();

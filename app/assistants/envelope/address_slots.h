@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/afx/afxcoll.h"
 #include "platform/win_types.h"
 #include "resource_tables.h"
+#include "transparent_bitmap_button.h"
 
 struct DocumentRecord;
 
@@ -33,6 +35,9 @@ bool AsstSeekAddressFormat(AddressFormatOwner& owner);
 // Controls every host has; the slot of element e is kIdFirstSlot + e.
 inline constexpr int kIdAddressFields = 102, kIdAddressTables = 103, kIdAddAddress = 105, kIdRemoveAddress = 106,
                      kIdFirstSlot = 210;
+// The arrow pointing at the selected slot, and its colour left out.
+inline constexpr UINT kSlotPointerBitmap = 23999;
+inline constexpr COLORREF kSlotPointerKey = 0xBFBF00;
 
 // The host's own controls: the layouts' list (a combo box or a list box),
 // the area the slots are placed over and the text naming the current
@@ -65,7 +70,11 @@ public:
     uint16_t AddressTable() const;
     uint32_t SlotField(int element) const;
     int SelectedElement() const { return m_selected; }
+    // Selects the slot of `element` (-1 none); the arrow moves to its left,
+    // its right edge on the slot's left edge, centred on the slot, and is
+    // hidden while no slot is selected.
     void SelectElement(int element);
+    HWND PointerWindow() const { return m_pointer ? m_pointer->m_hWnd : nullptr; }
     // Gives the current layout's items the fields of their shown slots
     // (0 for the empty ones); the fields, in layout order, added to
     // `collected`.
@@ -77,6 +86,7 @@ private:
     void AddChosen();
     void RemoveChosen();
     void ShowSlot(int element);
+    void PlacePointer();
     void UpdateButtons();
     bool Live(int element) const;
     // Elements of the current layout in order.
@@ -90,6 +100,7 @@ private:
     uint32_t m_fields[app::AMailAssistantRes::kSlots] = {};
     std::string m_names[app::AMailAssistantRes::kSlots];
     int m_selected = -1;
+    std::unique_ptr<ATransparentBitmapButton> m_pointer;
 };
 
 }  // namespace asst

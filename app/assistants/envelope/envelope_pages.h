@@ -165,6 +165,7 @@ public:
     uint32_t SlotField(int element) const { return m_slots.SlotField(element); }
     int SelectedElement() const { return m_slots.SelectedElement(); }
     void SelectElement(int element) { m_slots.SelectElement(element); }
+    HWND SlotPointer() const { return m_slots.PointerWindow(); }
 
 private:
     AddressFormatOwner& m_formats;

@@ -24,7 +24,7 @@ constexpr int kLetterNameCounter = 3;
 constexpr uint32_t kLetterBodyKind = 256;
 
 // The letter ends with a line break written while its editor shows; the
-// letter stays in edit.
+// letter stays in edit, its editor taking the keys the user types next.
 void FinishLetter(ALetterAssistant& letter, HGLOBAL handle) {
     auto* layout = static_cast<views::LayoutRecord*>(::GlobalLock(handle));
     if (!layout) return;
@@ -33,6 +33,7 @@ void FinishLetter(ALetterAssistant& letter, HGLOBAL handle) {
         if (HWND editor = AsstLetterEditor(&letter)) {
             ::ShowWindow(editor, SW_SHOW);
             AsstWriteIntoLetter(&letter, {TextPiece{"\r\n"}});
+            ::SetFocus(editor);
         }
     }
     ::GlobalUnlock(handle);

@@ -41,9 +41,13 @@ bool BuildAndShow(AAssistant& assistant, int kind, AssistantRunHost& host) {
         host.ZoomToActualSize();
     }
     HGLOBAL built = assistant.BuildView();
-    if (!letter && (!built || assistant.TableDialogCancelled())) {
-        host.SetModeWord(modeBefore);
-        host.SetOptionBit(optionBefore);
+    // A letter that was not built is no success either, though its view
+    // never left its mode.
+    if (!built || assistant.TableDialogCancelled()) {
+        if (!letter) {
+            host.SetModeWord(modeBefore);
+            host.SetOptionBit(optionBefore);
+        }
         host.EndWait();
         return false;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "app_state.h"
 #include "list_fill.h"
@@ -211,6 +212,11 @@ BOOL AMailLabelPage::OnInitDialog() {
         m_sheetPicture = std::make_unique<LabelSheetPicture>();
         m_sheetPicture->SubclassDlgItem(kIdLabelSheetPicture, this);
     }
+    // The pictures of the two orders; only the chosen one shows.
+    for (const auto& [control, icon] : {std::pair{kIdLabelAcrossPicture, kLabelAcrossFirstIcon},
+                                        std::pair{kIdLabelDownPicture, kLabelDownFirstIcon}})
+        if (HICON loaded = ::LoadIconA(app::App().resources, MAKEINTRESOURCE(icon)))
+            ::SendDlgItemMessageA(m_hWnd, control, STM_SETICON, reinterpret_cast<WPARAM>(loaded), 0);
     ShowTables();
     ShowCustomFormats();
     UpdateData(FALSE);

@@ -34,6 +34,8 @@ inline constexpr int kIdLabelDownFirst = 332;
 inline constexpr int kIdLabelAcrossFirst = 333;
 inline constexpr int kIdLabelAcrossPicture = 334;
 inline constexpr int kIdLabelDownPicture = 335;
+// Their icons.
+inline constexpr int kLabelAcrossFirstIcon = 29989, kLabelDownFirstIcon = 29990;
 inline constexpr int kIdLabelTractorFeed = 379;
 inline constexpr int kIdLabelTable = 101;
 inline constexpr int kIdLabelPrinter = 396;

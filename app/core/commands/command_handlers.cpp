@@ -34,7 +34,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4446, 4447},   // finds of the named find list
     {4504, 4504},   // new view
     {4507, 4508},   // parts
-    {4513, 4513},   // new view
     {4520, 4520},   // new views
     {4522, 4522},
     {4524, 4526},   // new view, chart editing

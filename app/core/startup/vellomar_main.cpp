@@ -5,6 +5,7 @@
 #include "assistant_services.h"
 #include "envelope_dialog.h"
 #include "label_dialog.h"
+#include "letter_dialog.h"
 #include "crosstab_dialog.h"
 #include "report_dialog.h"
 #include "program_run.h"
@@ -196,12 +197,13 @@ int main(int argc, char** argv) {
     // Tools > Named Finds and Sorts… lists, runs and edits the document's finds.
     asst::InstallNamedFindDialog();
     // View > New View's kinds run their assistants (form, report, mailing
-    // labels and envelope).
+    // labels, crosstab, envelope and form letter).
     asst::AsstInstallViewAssistants();
     asst::AsstRegisterReportAssistant();
     asst::AsstRegisterMailAssistant();
     asst::AsstRegisterCrosstabAssistant();
     asst::AsstRegisterEnvelopeAssistant();
+    asst::AsstRegisterLetterAssistant();
     // Import and Export steps and commands move records between tables.
     transfer::InstallTransfer();
     // Save As writes a table's found records through the record copy.

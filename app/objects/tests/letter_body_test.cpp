@@ -208,7 +208,7 @@ TEST_F(LetterBodyTest, ANewLetterHasAnObjectOnEachOfItsFivePages) {
     }
     for (int page = 1; page <= kLetterControls; ++page) EXPECT_NE(LetterBodyControl(page), nullptr) << page;
     // What page 1 cannot hold shows on page 2, which then exists.
-    layout.options = kLayoutOptLetterPages;
+    layout.kind = kKindLetterPages;
     std::string lines;
     for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\n";
     SendMessageA(LetterBodyControl(1), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lines.c_str()));
@@ -373,7 +373,7 @@ TEST_F(LetterBodyTest, EditingStoresOneStreamForTheWholeChain) {
     std::vector<uint8_t> chain(whole);
     EXPECT_EQ(static_cast<size_t>(SendMessageA(LetterBodyControl(1), kTextGetStream, 1, reinterpret_cast<LPARAM>(chain.data()))), whole);
     EXPECT_EQ(chain, LetterBodyChainStream());
-    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 1);
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 0) << "the edit ended";
     EXPECT_EQ(view.editWindow, nullptr);
     EXPECT_EQ(view.fieldInEdit, 0);
     ASSERT_NE(s->typeData, nullptr);
@@ -395,7 +395,7 @@ TEST_F(LetterBodyTest, AVerticalLetterStaysVertical) {
     for (int k = 1; k <= kLetterControls; ++k)
         EXPECT_EQ(SendMessageA(LetterBodyControl(k), kTextGetRotation, 0, 0), 2700) << k;
     SendMessageA(LetterBodyControl(1), WM_CHAR, 'A', 0);
-    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 1);
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 0) << "the edit ended";
     const auto* b = static_cast<const uint8_t*>(s->typeData);
     EXPECT_EQ(b[2] & (kTextFlagVertical | kTextFlagStream), kTextFlagVertical | kTextFlagStream);
     EXPECT_EQ(TextBlockText(s->typeData), "AUp and down");
@@ -409,7 +409,7 @@ TEST_F(LetterBodyTest, PagesWithoutTextDoNotExistInALetter) {
     SendMessageA(body->controls[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>("One"));
     SendMessageA(body->controls[1], WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Two"));
     struct Case {
-        uint32_t options;
+        uint16_t kind;
         std::vector<bool> exists;   // pages 0 to 6
         int count;
     };
@@ -419,15 +419,15 @@ TEST_F(LetterBodyTest, PagesWithoutTextDoNotExistInALetter) {
         {0x100, {true, true, true, true, true, true, true}, 5},
     };
     for (const Case& c : cases) {
-        layout.options = c.options;
-        for (int n = 0; n <= 6; ++n) EXPECT_EQ(FormPageExists(n), c.exists[n]) << c.options << " page " << n;
-        EXPECT_EQ(FormPageCount(), c.count) << c.options;
+        layout.kind = c.kind;
+        for (int n = 0; n <= 6; ++n) EXPECT_EQ(FormPageExists(n), c.exists[n]) << c.kind << " page " << n;
+        EXPECT_EQ(FormPageCount(), c.count) << c.kind;
     }
 }
 
 TEST_F(LetterBodyTest, WithoutABodyOnThePageOnlyPageOneExists) {
     UseTheControlLibrary(false);
-    layout.options = 0x10 | 0x100;
+    layout.kind = 0x10 | 0x100;
     EXPECT_TRUE(FormPageExists(1));
     EXPECT_FALSE(FormPageExists(2));
     EXPECT_EQ(FormPageCount(), 1);
@@ -613,7 +613,7 @@ TEST_F(LetterBodyTest, ASelectedReferenceTakesANewFormat) {
     EXPECT_EQ(selection[0], 2);
     EXPECT_EQ(selection[1], 12) << "the selection grew with the token";
     EXPECT_EQ(ObjSend(s, OM_CMDENABLED, 5544, reinterpret_cast<LPARAM>(&view)), 0x4);
-    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 1);
+    ASSERT_EQ(ObjSend(s, OM_EDIT, 0x4, reinterpret_cast<LPARAM>(&view)), 0) << "the edit ended";
     EXPECT_EQ(TextBlockText(s->typeData), "A <<7eee0000\t2\t9>> B <<7eee0000\t1\t0>>");
 }
 
@@ -719,8 +719,8 @@ TEST_F(LetterBodyTest, AnEditedPlainTextHasTabStopsInTheLayoutsUnit) {
 }
 
 // A paste into page 1 that runs on to page 2 takes the edit to page 2,
-// where the pasted text ends (its length counts what flowed on); without
-// the letter's page options the edit stays.
+// where the pasted text ends (its length counts what flowed on); outside a
+// form letter's kind the edit stays.
 TEST_F(LetterBodyTest, APasteTakesTheEditToThePageWhereItEnds) {
     UseTheControlLibrary(true);
     HWND notified = NotifiedViewWindow();
@@ -735,9 +735,9 @@ TEST_F(LetterBodyTest, APasteTakesTheEditToThePageWhereItEnds) {
     SetClipboardData(CF_TEXT, block);
     CloseClipboard();
 
-    for (const uint32_t options : {0x10u | 0x100u, 0u}) {
+    for (const uint16_t options : {uint16_t{0x10 | 0x100}, uint16_t{0}}) {
         SCOPED_TRACE(options);
-        layout.options = options;
+        layout.kind = options;
         const uint16_t first = Add("Dear reader");
         ASSERT_TRUE(LayoutSelectPage(&layout, 2));
         const uint16_t second = Add(nullptr);

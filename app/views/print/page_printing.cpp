@@ -30,6 +30,7 @@
 #include "page_build.h"
 #include "layout_printing.h"
 #include "print_refresh.h"
+#include "render_pages.h"
 #include "print_sliding.h"
 #include "rec_navigation.h"
 #include "view_context.h"
@@ -166,6 +167,9 @@ int PrintFormRecords(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRa
     for (int32_t n = 1; !failed && (currentOnly || n <= range.to); ++n) {
         if (currentOnly || n >= range.from) {
             for (uint16_t page = firstPage; !failed && page <= lastPage; ++page) {
+                // A letter's pages after its text (for this record) do not
+                // print.
+                if (l->pageCount > 1 && !FormPageIsShown(page)) continue;
                 if (page != l->currentPage && !LayoutSelectPage(l, page)) continue;
                 v->currentPage = page;
                 placements = row ? PrintPlaceRecord(row, l->root, 0) : RecordPlacements{};

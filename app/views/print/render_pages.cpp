@@ -120,7 +120,7 @@ int WalkFormPages(ViewInstance* v, LayoutRecord* l, bool html, int maxPages, con
     int seen = 0;
     bool go = true;
     for (int page = 1; go && page <= pages; ++page) {
-        if (l->pageCount > 1 && FormPageShown() && !FormPageShown()(page)) continue;
+        if (l->pageCount > 1 && !FormPageIsShown(page)) continue;
         if (l->pageCount > 1) FormGotoPage(nullptr, static_cast<uint16_t>(page));
         PublishResetPage(true);
         const RowPos row{1, 1, l->root->rect.left, l->root->rect.top};
@@ -144,6 +144,8 @@ int RtfFontNumber(int face) {
 }
 
 void PublishSetFormPageTest(FormPageShownTest test) { FormPageShown() = test; }
+
+bool FormPageIsShown(int page) { return !FormPageShown() || FormPageShown()(page); }
 
 int PublishFindFace(const char* name) {
     if (!name) return 0;

@@ -48,6 +48,8 @@ int ViewWalkPublishPages(bool html, int maxPages, const std::function<bool()>& p
 // refuses. Without one every page of a form is walked.
 using FormPageShownTest = bool (*)(int page);
 void PublishSetFormPageTest(FormPageShownTest test);
+// The installed test's answer for `page`; true without a test.
+bool FormPageIsShown(int page);
 
 // Renders every page of the current view (at most `maxPages`) into `rtf`
 // and `text`: 1 when rich text was produced; 0 when nothing was produced

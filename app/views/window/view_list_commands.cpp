@@ -69,7 +69,7 @@ int ViewNewFromAssistant(int kind) {
 bool ViewListCommand(HWND window, UINT command, LRESULT* result) {
     if (command != kCmdNewView && command != kCmdDeleteView && command != kCmdNewFormView &&
         command != kCmdNewReportView && command != kCmdNewLabelView && command != kCmdNewCrosstabView &&
-        command != kCmdNewEnvelopeView)
+        command != kCmdNewEnvelopeView && command != kCmdNewLetterView)
         return false;
     HWND previous = app::CurrentView().window;
     app::ViewMakeCurrent(window);
@@ -83,6 +83,8 @@ bool ViewListCommand(HWND window, UINT command, LRESULT* result) {
         *result = ViewNewFromAssistant(kNewCrosstabKind);
     else if (command == kCmdNewEnvelopeView)
         *result = ViewNewFromAssistant(kNewEnvelopeKind);
+    else if (command == kCmdNewLetterView)
+        *result = ViewNewFromAssistant(kNewLetterKind);
     else
         *result = command == kCmdNewView ? ViewDuplicateLayout() : ViewDeleteCurrent();
     app::ViewMakeCurrent(previous);

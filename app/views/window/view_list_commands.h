@@ -22,13 +22,15 @@ int ViewDuplicateLayout();
 int ViewDeleteCurrent();
 
 // The new-view commands that run a view kind's assistant: New Form, New
-// Report, New Mailing Labels, New Crosstab and New Envelope.
+// Report, New Mailing Labels, New Form Letter, New Crosstab and New Envelope.
 inline constexpr UINT kCmdNewFormView = 4501;
 inline constexpr uint16_t kNewFormKind = 16;
 inline constexpr UINT kCmdNewReportView = 4502;
 inline constexpr uint16_t kNewReportKind = 32;
 inline constexpr UINT kCmdNewLabelView = 4503;
 inline constexpr uint16_t kNewLabelKind = 64;
+inline constexpr UINT kCmdNewLetterView = 4513;
+inline constexpr uint16_t kNewLetterKind = 272;
 inline constexpr UINT kCmdNewCrosstabView = 4521;
 inline constexpr uint16_t kNewCrosstabKind = 6144;
 inline constexpr UINT kCmdNewEnvelopeView = 4523;

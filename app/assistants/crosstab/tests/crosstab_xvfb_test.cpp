@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "document_on_xvfb.h"
+#include "assistant_on_xvfb.h"
 #include "program_on_xvfb.h"
 
 namespace {
@@ -66,16 +66,9 @@ for g in regions:
     print('crosstab row %s:%s' % (g, '|'.join('%.15g' % cells[(g, y)] if (g, y) in cells else '' for y in years)))
 )";
 
-class CrosstabAssistantOnXvfb : public views_xvfb::DocumentOnXvfb {
+class CrosstabAssistantOnXvfb : public assistants_xvfb::AssistantOnXvfb {
 protected:
-    CrosstabAssistantOnXvfb() : DocumentOnXvfb("crosstabassistant", 367, "dbf") {}
-    void SetUp() override {
-        DocumentOnXvfb::SetUp();
-        if (SetUpStopped()) return;
-        ASSERT_EQ(access("/usr/bin/tesseract", X_OK), 0) << "tesseract is missing (scripts/packages.txt)";
-        table = (home / "data" / "SALES.DBF").string();
-        ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
-    }
+    CrosstabAssistantOnXvfb() : AssistantOnXvfb("crosstabassistant", 367, kWriter, "SALES.DBF", true) {}
     // What sqlite3 makes of the table with `script`, as the program traces it.
     std::string Expected(const char* name, const char* script) {
         std::ofstream(home / name) << script;
@@ -94,12 +87,7 @@ protected:
     }
     // REGION down, YEAR across, the total of SALES: built by the assistant.
     void NewCrosstab(DrivenProgram& program) {
-        const ScreenRect first = OpenDocument(program, table);
-        ASSERT_GT(first.width(), 100);
-        ASSERT_EQ(x.Key("alt+v"), 0);
-        ASSERT_EQ(x.Key("n"), 0);
-        ASSERT_EQ(x.Key("t"), 0);
-        ASSERT_TRUE(x.AwaitFocus(kAssistant)) << "the crosstab assistant did not open";
+        ASSERT_TRUE(OpenAssistant(program, "t", kAssistant)) << "the crosstab assistant did not open";
         const auto dialog = x.WindowRect(kAssistant);
         ASSERT_TRUE(dialog);
         // Each field list starts on REGION; YEAR is its second line and SALES
@@ -118,14 +106,6 @@ protected:
         ASSERT_TRUE(x.AwaitFocus(kTitle)) << "the assistant did not close";
         EXPECT_TRUE(program.WaitLine("view command 4521 shows Crosstab 1")) << "the new crosstab is not shown";
     }
-    void Quit(DrivenProgram& program) {
-        ASSERT_EQ(x.Key("alt+F4"), 0);
-        if (!program.Exit(std::chrono::seconds(5))) {
-            x.Key("n");
-            EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
-        }
-    }
-    std::string table;
 };
 
 TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
@@ -155,7 +135,7 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
             if (ocr.find(word) == std::string::npos) return false;
         return true;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
-    Quit(program);
+    CloseProgram(program);
 }
 
 TEST_F(CrosstabAssistantOnXvfb, TheSummariesMenuGivesTheSelectedValuesTheAverage) {
@@ -185,7 +165,7 @@ TEST_F(CrosstabAssistantOnXvfb, TheSummariesMenuGivesTheSelectedValuesTheAverage
         return ocr.find("75") != std::string::npos && ocr.find("40") != std::string::npos &&
                ocr.find("200") == std::string::npos;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
-    Quit(program);
+    CloseProgram(program);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -621,4 +622,50 @@ TEST_F(EnvelopeTest, TheAddressTableIsThatOfTheLastFilledSlotInFormatOrder) {
     NotingHost host;
     asst::AsstRunForViewKind(doc_, asst::kKindEnvelope, host);
     EXPECT_EQ(tables, (std::vector<uint16_t>{0, 1, 2, 2, 1}));
+}
+
+// The arrow stands left of the selected slot, its right edge on the slot's
+// left edge and centred on it, as large as its picture; it follows the
+// selection and goes with it.
+TEST_F(EnvelopeTest, TheArrowPointsAtTheSelectedSlot) {
+    struct Seen {
+        bool shown = false;
+        RECT arrow{}, slot{};
+    };
+    std::vector<Seen> seen;
+    platform::AnswerDialog(
+        asst::kEnvelopeDialogTemplate,
+        {DialogStep::Run([&](HWND d) {
+             auto* dialog = dynamic_cast<asst::AEnvelopeAssistantDlg*>(CWnd::FromHandlePermanent(d));
+             asst::AInsideAddressPartAssistantDlg* page = dialog ? dialog->AddressPage() : nullptr;
+             ASSERT_NE(page, nullptr);
+             const auto look = [&] {
+                 Seen s;
+                 HWND arrow = page->SlotPointer();
+                 s.shown = arrow && (::GetWindowLongA(arrow, GWL_STYLE) & WS_VISIBLE);
+                 if (arrow) ::GetWindowRect(arrow, &s.arrow);
+                 if (HWND slot = ::GetDlgItem(page->m_hWnd, asst::kIdFirstSlot + page->SelectedElement()))
+                     ::GetWindowRect(slot, &s.slot);
+                 seen.push_back(s);
+             };
+             look();
+             page->SelectElement(4);
+             look();
+             page->SelectElement(-1);
+             look();
+         }),
+         DialogStep::Press(IDCANCEL)});
+    NotingHost host;
+    asst::AsstRunForViewKind(doc_, asst::kKindEnvelope, host);
+    ASSERT_EQ(seen.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        const Seen& s = seen[i];
+        EXPECT_TRUE(s.shown) << i;
+        EXPECT_EQ(s.arrow.right - s.arrow.left, 16) << "the picture's width";
+        EXPECT_EQ(s.arrow.bottom - s.arrow.top, 15) << "the picture's height";
+        EXPECT_EQ(s.arrow.right, s.slot.left) << i;
+        EXPECT_LE(std::abs((s.arrow.top + s.arrow.bottom) - (s.slot.top + s.slot.bottom)), 1) << i;
+    }
+    EXPECT_NE(seen[0].arrow.top, seen[1].arrow.top) << "the arrow followed the selection";
+    EXPECT_FALSE(seen[2].shown) << "no slot selected, no arrow";
 }

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "document_on_xvfb.h"
+#include "assistant_on_xvfb.h"
 #include "platform/testing/command_output.h"
 #include "program_on_xvfb.h"
 
@@ -24,36 +24,16 @@ using test_pictures::CommandOutput;
 
 constexpr char kTitle[] = "Quarn Vellomar";
 constexpr char kAssistant[] = "Envelope Assistant";
-constexpr char kWriter[] = R"(
-import dbf, sys
-t = dbf.Table(sys.argv[1], 'FIRST C(12); LAST C(12); STREET C(24); TOWN C(16); CODE C(6)', dbf_type='db3',
-              codepage='cp437')
-t.open(dbf.READ_WRITE)
-t.append(('Alice', 'Smith', '12 Elm Street', 'Springfield', '90210'))
-t.append(('Bob', 'Jones', '3 Oak Road', 'Shelbyville', '10001'))
-t.close()
-)";
 
-class EnvelopeAssistantOnXvfb : public views_xvfb::DocumentOnXvfb {
+class EnvelopeAssistantOnXvfb : public assistants_xvfb::AssistantOnXvfb {
 protected:
-    EnvelopeAssistantOnXvfb() : DocumentOnXvfb("envelopeassistant", 339, "dbf") {}
-    void SetUp() override {
-        DocumentOnXvfb::SetUp();
-        if (SetUpStopped()) return;
-        table = (home / "data" / "PEOPLE.DBF").string();
-        ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
-    }
-    std::string table;
+    EnvelopeAssistantOnXvfb()
+        : AssistantOnXvfb("envelopeassistant", 339, assistants_xvfb::kAddressWriter, "PEOPLE.DBF") {}
 };
 
 TEST_F(EnvelopeAssistantOnXvfb, NewEnvelopeBuildsTheEnvelopeAndItPrintsTheAddress) {
     DrivenProgram program;
-    const ScreenRect first = OpenDocument(program, table);
-    ASSERT_GT(first.width(), 100);
-    ASSERT_EQ(x.Key("alt+v"), 0);
-    ASSERT_EQ(x.Key("n"), 0);
-    ASSERT_EQ(x.Key("e"), 0);
-    ASSERT_TRUE(x.AwaitFocus(kAssistant)) << "the envelope assistant did not open";
+    ASSERT_TRUE(OpenAssistant(program, "e", kAssistant)) << "the envelope assistant did not open";
     ASSERT_EQ(x.Key("alt+n"), 0);  // the envelope step
     ASSERT_EQ(x.Key("alt+a"), 0);  // side A
     ASSERT_EQ(x.Key("ctrl+a"), 0);
@@ -78,11 +58,7 @@ TEST_F(EnvelopeAssistantOnXvfb, NewEnvelopeBuildsTheEnvelopeAndItPrintsTheAddres
     const fs::path pdf = home / "envelope.pdf";
     const std::string info = PrintToPdf(pdf);
     ASSERT_FALSE(info.empty());
-    ASSERT_EQ(x.Key("alt+F4"), 0);
-    if (!program.Exit(std::chrono::seconds(5))) {
-        x.Key("n");
-        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
-    }
+    CloseProgram(program);
     // The printer's #10 envelope, 104.8 mm high, is 297.07 points.
     double width = 0, height = 0;
     const size_t size = info.find("Page size:");

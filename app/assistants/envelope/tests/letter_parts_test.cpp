@@ -7,29 +7,40 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app_state.h"
+#include "assistant_fixture.h"
+#include "assistant_run.h"
+#include "dialog_kit.h"
 #include "envelope_assistant.h"
 #include "field_edit.h"
 #include "fields_fixture.h"
 #include "letter_assistant.h"
 #include "letter_body.h"
+#include "letter_dialog.h"
+#include "layout/layouts.h"
 #include "measurements.h"
 #include "objects/obj_default.h"
 #include "objects_install.h"
+#include "platform/afx/afxwin.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_module.h"
 #include "platform/win_user.h"
+#include "preferences.h"
 #include "rich_text_binding.h"
 #include "shapes/install.h"
+#include "style_stream.h"
 #include "text_document.h"
 #include "text_object_ops.h"
 #include "text_stream_codec.h"
 #include "text_tokens.h"
 #include "vlmrexpr.h"
+#include "VLMRES_ids.h"
 
 namespace {
 
@@ -144,7 +155,8 @@ TEST_F(LetterPartsTest, TheLettersPartsWriteParagraphsIntoTheObjectKeptInEdit) {
     }
 
     // Ending the edit stores the references in their stored form.
-    ASSERT_EQ(ObjEndEdit(), slot);
+    ASSERT_EQ(ObjEndEdit(), 0) << "the letter's edit ends, not refused";
+    ASSERT_EQ(View()->fieldInEdit, 0);
     const std::string stored = objects::TextBlockText(Slot(slot)->typeData);
     EXPECT_EQ(stored,
               "Quarn Ltd\nMill Lane\n\n<<10001\t1\t0>> <<10002\t1\t0>>,\n\n<<10001\t1\t0>> (<<10002\t1\t0>>)\n"
@@ -171,7 +183,8 @@ TEST_F(LetterPartsTest, OutsideALetterEachPartMakesATextObject) {
     asst::AAssistant letter(doc_);
     const uint16_t slot = StartLetter(letter);
     ASSERT_GT(slot, 0);
-    ASSERT_EQ(ObjEndEdit(), slot);
+    ASSERT_EQ(ObjEndEdit(), 0) << "the letter's edit ends, not refused";
+    ASSERT_EQ(View()->fieldInEdit, 0);
     asst::AInsideAddressPartAssistant address(15, &letter, RECT{0, 8000, 20000, 9000}, {{kName, 1, "", ""}}, -1);
     EXPECT_GT(address.PlaceObjects(1, 1), 0);
 }
@@ -229,6 +242,7 @@ TEST_F(LetterPartsTest, TheLetterViewIsOneLetterObjectWrittenByItsParts) {
     EXPECT_EQ(View()->fieldInEdit, slot);
     ASSERT_NE(View()->editWindow, nullptr);
     EXPECT_TRUE(IsWindowVisible(View()->editWindow)) << "the editor shows once the letter is written";
+    EXPECT_EQ(GetFocus(), View()->editWindow) << "and takes the keys typed next";
 
     // Outside a form letter a blank line writes nothing, even into a letter.
     asst::AAssistant other(doc_);
@@ -250,7 +264,8 @@ TEST_F(LetterPartsTest, TheLetterViewIsOneLetterObjectWrittenByItsParts) {
     // view gets.
     const uint16_t format = asst::AsstLongDateFormat(doc_);
     ASSERT_NE(format, 0);
-    ASSERT_EQ(ObjEndEdit(), slot);
+    ASSERT_EQ(ObjEndEdit(), 0) << "the letter's edit ends, not refused";
+    ASSERT_EQ(View()->fieldInEdit, 0);
     const std::string stored = objects::TextBlockText(l->current.objects[slot].typeData);
     objects::StoredRef date;
     date.id = objects::kDateFieldId;
@@ -258,6 +273,127 @@ TEST_F(LetterPartsTest, TheLetterViewIsOneLetterObjectWrittenByItsParts) {
     date.format = format;
     EXPECT_EQ(stored.rfind(objects::FormatStoredRef(date) + "\n", 0), 0u) << stored;
     EXPECT_NE(stored.find("\nYours\n"), std::string::npos) << "the letter ends with a line break: " << stored;
+}
+
+// The form-letter assistant's dialog over the same document, run as the
+// New Form Letter command runs it.
+class LetterDialogTest : public LetterPartsTest {
+protected:
+    void SetUp() override {
+        LetterPartsTest::SetUp();
+        if (HasFatalFailure()) return;
+        AfxSetResourceHandle(app::App().resources);
+        ASSERT_TRUE(DlgRegisterClasses(nullptr));
+        asst::AsstRegisterLetterAssistant();
+        std::snprintf(app::App().textKeywords.date, sizeof app::App().textKeywords.date, "Date");
+        host_.show = true;
+    }
+    void TearDown() override {
+        platform::ClearDialogAnswers();
+        asst::RegisterViewAssistant(asst::kKindFormLetter, nullptr, nullptr);
+        app::App().textKeywords = app::TextKeywords{};
+        if (View()->editWindow) ObjEndEdit();
+        styles::StyleArraysFree(doc_);
+        LetterPartsTest::TearDown();
+        CWnd::DeleteTempMap();
+        AfxSetResourceHandle(nullptr);
+    }
+    // Forgets the dialogs shown so far; a message box from here on is
+    // answered, and noted as shown.
+    static void AnswerMessageBoxes() {
+        platform::ClearDialogAnswers();
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP, IDD_MSGBOX_OKCANCEL})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    }
+    static void Notify(HWND page, int id, int code) {
+        ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(::GetDlgItem(page, id)));
+    }
+};
+
+// Each run chooses a layout in the list (the other one was remembered),
+// puts NAME and AGE into the address and says whether an envelope comes
+// along; Create builds the letter in that layout's order of paragraphs,
+// the envelope view only when asked for, and remembers the layout. No
+// message box comes up on the way.
+TEST_F(LetterDialogTest, TheDialogBuildsTheLetterOfItsStepsAndRemembersTheLayout) {
+    struct Case {
+        int layout;
+        bool envelope;
+        std::vector<std::string> inOrder;  // paragraphs, in this order
+        bool returnAddress;
+    } cases[] = {
+        {0, true, {"Quarn Ltd", "<<Date>>", "", "<<people.NAME>>", "Sincerely,"}, true},
+        {1, false, {"<<Date>>", "", "<<people.NAME>>", "Sincerely,"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        AnswerMessageBoxes();
+        host_.asked.clear();
+        app::PrefSetInt(asst::kPrefLetterLayout, static_cast<DWORD>(1 - c.layout));
+        bool okBefore = true, okAfter = false;
+        platform::AnswerDialog(
+            asst::kLetterDialogTemplate,
+            {platform::DialogStep::Run([&](HWND d) {
+                 HWND layouts = assttest::StepPage(d, asst::kLayoutStepType);
+                 ::SendDlgItemMessageA(layouts, asst::kIdLayoutList, LB_SETCURSEL, static_cast<WPARAM>(c.layout), 0);
+                 Notify(layouts, asst::kIdLayoutList, LBN_SELCHANGE);
+                 okBefore = ::IsWindowEnabled(::GetDlgItem(d, IDOK)) != FALSE;
+                 if (HWND from = assttest::StepPage(d, asst::kReturnAddressStep)) {
+                     ::SetDlgItemTextA(from, asst::kIdText, "Quarn Ltd");
+                     Notify(from, asst::kIdText, EN_CHANGE);
+                 }
+                 HWND address = assttest::StepPage(d, asst::kAddressStep);
+                 ASSERT_NE(address, nullptr);
+                 ::SendDlgItemMessageA(address, asst::kIdAddressFields, LB_SETSEL, FALSE, -1);
+                 ::SendDlgItemMessageA(address, asst::kIdAddressFields, LB_SETSEL, TRUE, 0);
+                 ::SendDlgItemMessageA(address, asst::kIdAddressFields, LB_SETSEL, TRUE, 1);
+                 ::SendMessageA(::GetDlgItem(address, asst::kIdAddAddress), BM_CLICK, 0, 0);
+                 okAfter = ::IsWindowEnabled(::GetDlgItem(d, IDOK)) != FALSE;
+                 // The envelope is the last step: Next up to it, as the user goes.
+                 HWND envelope = assttest::StepPage(d, asst::kLetterEnvelopeStep);
+                 ASSERT_NE(envelope, nullptr);
+                 for (int step = 0; step < 8 && !::IsWindowVisible(envelope); ++step)
+                     ::SendMessageA(::GetDlgItem(d, asst::kIdNext), BM_CLICK, 0, 0);
+                 ASSERT_TRUE(::IsWindowVisible(envelope));
+                 const int choice = c.envelope ? asst::kIdWithText : asst::kIdWithoutText;
+                 ::SendMessageA(::GetDlgItem(envelope, choice), BM_CLICK, 0, 0);
+             }),
+             platform::DialogStep::Press(IDOK)});
+        const uint32_t layoutsBefore = DocLayoutCount(doc_);
+        assttest::NotingHost host;
+        ASSERT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindFormLetter, host), 1);
+        EXPECT_EQ(platform::DialogsShown(), std::vector<std::string>{"#32669"}) << "no message box on the way";
+        EXPECT_FALSE(okBefore) << "no field in the address yet";
+        EXPECT_TRUE(okAfter);
+        EXPECT_EQ(app::GetPreference(asst::kPrefLetterLayout, 9), static_cast<DWORD>(c.layout));
+        EXPECT_EQ(DocLayoutCount(doc_), layoutsBefore + (c.envelope ? 2u : 1u));
+        // The letter is shown by the view it is written in, not activated
+        // after.
+        EXPECT_EQ(host.activated, nullptr);
+        ASSERT_FALSE(host_.asked.empty());
+        HGLOBAL letterView = host_.asked.front();
+        auto* l = static_cast<LayoutRecord*>(GlobalLock(letterView));
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->kind & 0xD970, kKindFormLetter);
+        const std::string envelopeName = std::string("Envelope for ") + l->name;
+        EXPECT_EQ(DocFindLayoutByName(envelopeName.c_str(), doc_) != nullptr, c.envelope) << envelopeName;
+        GlobalUnlock(letterView);
+
+        const std::vector<uint8_t> stream = objects::LetterBodyChainStream();
+        rtext::TextDocument text;
+        ASSERT_TRUE(rtext::ReadStream(stream.data(), stream.size(), &text));
+        const std::vector<std::string> paragraphs = Paragraphs(text);
+        size_t from = 0;
+        for (const std::string& wanted : c.inOrder) {
+            const auto at = std::find_if(paragraphs.begin() + static_cast<long>(from), paragraphs.end(),
+                                         [&](const std::string& p) { return p.rfind(wanted, 0) == 0; });
+            ASSERT_NE(at, paragraphs.end()) << wanted << " in " << ::testing::PrintToString(paragraphs);
+            from = static_cast<size_t>(at - paragraphs.begin()) + 1;
+        }
+        const bool hasReturn = std::find(paragraphs.begin(), paragraphs.end(), "Quarn Ltd") != paragraphs.end();
+        EXPECT_EQ(hasReturn, c.returnAddress);
+        if (View()->editWindow) ObjEndEdit();
+    }
 }
 
 }  // namespace

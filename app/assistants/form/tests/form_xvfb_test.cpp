@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "document_on_xvfb.h"
+#include "assistant_on_xvfb.h"
 #include "program_on_xvfb.h"
 
 namespace {
@@ -32,32 +32,19 @@ t.append(('Alice Smith', 42, 'Likes tea'))
 t.close()
 )";
 
-class FormAssistantOnXvfb : public views_xvfb::DocumentOnXvfb {
+class FormAssistantOnXvfb : public assistants_xvfb::AssistantOnXvfb {
 protected:
-    FormAssistantOnXvfb() : DocumentOnXvfb("formassistant", 229, "dbf") {}
-    void SetUp() override {
-        DocumentOnXvfb::SetUp();
-        if (SetUpStopped()) return;
-        ASSERT_EQ(access("/usr/bin/tesseract", X_OK), 0) << "tesseract is missing (scripts/packages.txt)";
-        table = (home / "data" / "PEOPLE.DBF").string();
-        ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
-    }
+    FormAssistantOnXvfb() : AssistantOnXvfb("formassistant", 229, kWriter, "PEOPLE.DBF", true) {}
     // What tesseract reads from the pane, scaled up twice.
     std::string Read(const ScreenRect& pane) {
         const ScreenRect all{pane.left, pane.top, pane.right - scrollWidth, pane.bottom - scrollHeight};
         return ReadScreen(all, "pane", ShotReading{"200%", "60%", 11});
     }
-    std::string table;
 };
 
 TEST_F(FormAssistantOnXvfb, NewFormRunsTheAssistantAndTheNewViewShowsTheChosenFields) {
     DrivenProgram program;
-    const ScreenRect first = OpenDocument(program, table);
-    ASSERT_GT(first.width(), 100);
-    ASSERT_EQ(x.Key("alt+v"), 0);
-    ASSERT_EQ(x.Key("n"), 0);
-    ASSERT_EQ(x.Key("f"), 0);
-    ASSERT_TRUE(x.AwaitFocus(kAssistant)) << "the form assistant did not open";
+    ASSERT_TRUE(OpenAssistant(program, "f", kAssistant)) << "the form assistant did not open";
     ASSERT_EQ(x.Key("alt+n"), 0);   // Next: the field step
     ASSERT_EQ(x.Key("alt+b"), 0);   // Back: the layout step, where the view is named
     ASSERT_EQ(x.Key("alt+v"), 0);
@@ -76,23 +63,12 @@ TEST_F(FormAssistantOnXvfb, NewFormRunsTheAssistantAndTheNewViewShowsTheChosenFi
         return ocr.find("Alice Smith") != std::string::npos && ocr.find("42") != std::string::npos;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
     EXPECT_EQ(ocr.find("Likes tea"), std::string::npos) << "the memo was not chosen:\n" << ocr;
-    ASSERT_EQ(x.Key("alt+F4"), 0);
-    // The new view changed the document: the question whether to keep it
-    // is answered No.
-    if (!program.Exit(std::chrono::seconds(5))) {
-        x.Key("n");
-        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
-    }
+    CloseProgram(program);
 }
 
 TEST_F(FormAssistantOnXvfb, TheTitledLayoutShowsTheTitleTheDateAndThePageNumber) {
     DrivenProgram program;
-    const ScreenRect first = OpenDocument(program, table);
-    ASSERT_GT(first.width(), 100);
-    ASSERT_EQ(x.Key("alt+v"), 0);
-    ASSERT_EQ(x.Key("n"), 0);
-    ASSERT_EQ(x.Key("f"), 0);
-    ASSERT_TRUE(x.AwaitFocus(kAssistant)) << "the form assistant did not open";
+    ASSERT_TRUE(OpenAssistant(program, "f", kAssistant)) << "the form assistant did not open";
     ASSERT_EQ(x.Key("alt+l"), 0);   // the layout list
     ASSERT_EQ(x.Key("End"), 0);     // "With title, date and page"
     ASSERT_EQ(x.Key("alt+n"), 0);   // the field step
@@ -121,11 +97,7 @@ TEST_F(FormAssistantOnXvfb, TheTitledLayoutShowsTheTitleTheDateAndThePageNumber)
         return ocr.find("Members") != std::string::npos && ocr.find("Page 1") != std::string::npos &&
                ocr.find(year) != std::string::npos && ocr.find("Alice Smith") != std::string::npos;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
-    ASSERT_EQ(x.Key("alt+F4"), 0);
-    if (!program.Exit(std::chrono::seconds(5))) {
-        x.Key("n");
-        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
-    }
+    CloseProgram(program);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "assistant_fixture.h"
 #include "assistant_run.h"
 #include "dialog_kit.h"
 #include "envelope_pages.h"
@@ -35,6 +36,7 @@ using namespace views;
 using asst::AddressEntry;
 using asst::LabelAddressItem;
 using asst::PlannedLabelObject;
+using assttest::NotingHost;
 using platform::DialogStep;
 
 constexpr int32_t kLine = 4000, kChar = 1500;
@@ -118,24 +120,18 @@ TEST(LabelDefinition, LengthsReachTheLayoutInThousandthsOfTheirUnit) {
     }
 }
 
-class LabelBuildTest : public fieldtest::FieldsTest {
+class LabelBuildTest : public assttest::AssistantDialogTest {
 protected:
     void SetUp() override {
-        FieldsTest::SetUp();
-        AfxSetResourceHandle(app::App().resources);
-        ASSERT_TRUE(DlgRegisterClasses(nullptr));
-        InstallShapeObjects();
+        AssistantDialogTest::SetUp();
+        if (HasFatalFailure()) return;
         asst::AsstRegisterMailAssistant();
         app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown_.push_back(id); });
     }
     void TearDown() override {
         app::SetMessageObserver(nullptr);
         asst::RegisterViewAssistant(asst::kKindMailingLabels, nullptr, nullptr);
-        CWnd::DeleteTempMap();
-        AfxSetResourceHandle(nullptr);
-        // The labels' style brought the standard styles into the document.
-        styles::StyleArraysSet(doc_, nullptr);
-        FieldsTest::TearDown();
+        AssistantDialogTest::TearDown();
     }
     std::vector<int> shown_;
 
@@ -238,27 +234,6 @@ TEST_F(LabelBuildTest, AnAddressOfPicturesOnlyLeavesTheFrameAndTractorFeedMarksT
     GlobalUnlock(handle);
 }
 
-class NoHost : public asst::AssistantRunHost {
-public:
-    HWND OwnerWindow() override { return nullptr; }
-    void BeginWait() override {}
-    void EndWait() override {}
-    int ModeWord() override { return 2; }
-    void SetModeWord(int) override {}
-    bool OptionBit() override { return false; }
-    void SetOptionBit(bool) override {}
-    void LeaveFindMode() override {}
-    void LeaveRecord() override {}
-    void ZoomToActualSize() override {}
-    void ActivateLayout(HGLOBAL layout) override { activated = layout; }
-    void SwitchMode(int) override {}
-    void RebuildPanes() override {}
-    void MarkLayoutAndDocumentChanged() override {}
-    void MarkCancelled() override {}
-    bool DesignAfterReportFromData() override { return true; }
-    HGLOBAL activated = nullptr;
-};
-
 // The dialog's pages.
 asst::AMailAssistantDlg* Dialog(HWND d) { return dynamic_cast<asst::AMailAssistantDlg*>(CWnd::FromHandlePermanent(d)); }
 HWND AddressPage(HWND d) { return Dialog(d) ? Dialog(d)->AddressPageWindow() : nullptr; }
@@ -285,6 +260,7 @@ TEST_F(LabelBuildTest, TheDialogHandsTheSlotsAndTheChosenFormatToTheView) {
     app::PrefSetString(asst::kPrefLabelFormat, kLast);
     bool okBefore = true, okAfter = false;
     std::string downAtStart, downChosen;
+    std::vector<LRESULT> orderIcons;
     for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {DialogStep::Press(IDOK)});
     platform::AnswerDialog(
         asst::kLabelDialogTemplate,
@@ -298,10 +274,16 @@ TEST_F(LabelBuildTest, TheDialogHandsTheSlotsAndTheChosenFormatToTheView) {
              ::SendMessageA(AddressPage(d), WM_COMMAND, MAKEWPARAM(asst::kIdLabelFormats, CBN_SELCHANGE),
                             reinterpret_cast<LPARAM>(formats));
              downChosen = ItemText(LabelPage(d), asst::kIdLabelDown);
+             for (int id : {asst::kIdLabelAcrossPicture, asst::kIdLabelDownPicture})
+                 orderIcons.push_back(::SendDlgItemMessageA(LabelPage(d), id, STM_GETICON, 0, 0));
          }),
          DialogStep::Press(IDOK)});
-    NoHost host;
+    NotingHost host;
     ASSERT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindMailingLabels, host), 1);
+    ASSERT_EQ(orderIcons.size(), 2u);
+    EXPECT_NE(orderIcons[0], 0) << "the picture of across, then down";
+    EXPECT_NE(orderIcons[1], 0) << "the picture of down, then across";
+    EXPECT_NE(orderIcons[0], orderIcons[1]);
     EXPECT_FALSE(okBefore) << "no slot holds a field yet";
     EXPECT_TRUE(okAfter);
     EXPECT_EQ(downAtStart, "10") << "the format chosen last is chosen again";
@@ -354,7 +336,7 @@ TEST_F(LabelBuildTest, TheFormatListOffersTheUsersFormatsFirstAndDropsOneThatHas
         goneAfter = ::SendMessageA(formats, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Gone"));
         acrossAfterGone = ItemText(LabelPage(d), asst::kIdLabelAcross);
     })});
-    NoHost host;
+    NotingHost host;
     EXPECT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindMailingLabels, host), 0);
     platform::ClearDialogAnswers();
     asst::AsstLabelFormatDelete(1);
@@ -408,7 +390,7 @@ TEST_F(LabelBuildTest, OkKeepsTheDialogOpenForANameInUseOrLabelsThatDoNotFit) {
                                     focused = ::GetDlgCtrlID(::GetFocus());
                                     labelPageShown = ::IsWindowVisible(LabelPage(d)) != FALSE;
                                 })});
-        NoHost host;
+        NotingHost host;
         EXPECT_EQ(asst::AsstRunForViewKind(doc_, asst::kKindMailingLabels, host), 0);
         EXPECT_EQ(host.activated, nullptr);
         EXPECT_EQ(shown_, std::vector<int>{c.message});

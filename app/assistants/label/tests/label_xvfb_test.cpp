@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "document_on_xvfb.h"
+#include "assistant_on_xvfb.h"
 #include "platform/testing/command_output.h"
 #include "program_on_xvfb.h"
 
@@ -24,36 +24,15 @@ using test_pictures::CommandOutput;
 
 constexpr char kTitle[] = "Quarn Vellomar";
 constexpr char kAssistant[] = "Mailing Label Assistant";
-constexpr char kWriter[] = R"(
-import dbf, sys
-t = dbf.Table(sys.argv[1], 'FIRST C(12); LAST C(12); STREET C(24); TOWN C(16); CODE C(6)', dbf_type='db3',
-              codepage='cp437')
-t.open(dbf.READ_WRITE)
-t.append(('Alice', 'Smith', '12 Elm Street', 'Springfield', '90210'))
-t.append(('Bob', 'Jones', '3 Oak Road', 'Shelbyville', '10001'))
-t.close()
-)";
 
-class LabelAssistantOnXvfb : public views_xvfb::DocumentOnXvfb {
+class LabelAssistantOnXvfb : public assistants_xvfb::AssistantOnXvfb {
 protected:
-    LabelAssistantOnXvfb() : DocumentOnXvfb("labelassistant", 343, "dbf") {}
-    void SetUp() override {
-        DocumentOnXvfb::SetUp();
-        if (SetUpStopped()) return;
-        table = (home / "data" / "PEOPLE.DBF").string();
-        ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
-    }
-    std::string table;
+    LabelAssistantOnXvfb() : AssistantOnXvfb("labelassistant", 343, assistants_xvfb::kAddressWriter, "PEOPLE.DBF") {}
 };
 
 TEST_F(LabelAssistantOnXvfb, NewMailingLabelsBuildsTheLabelsAndTheyPrintSideBySide) {
     DrivenProgram program;
-    const ScreenRect first = OpenDocument(program, table);
-    ASSERT_GT(first.width(), 100);
-    ASSERT_EQ(x.Key("alt+v"), 0);
-    ASSERT_EQ(x.Key("n"), 0);
-    ASSERT_EQ(x.Key("m"), 0);
-    ASSERT_TRUE(x.AwaitFocus(kAssistant)) << "the mailing-label assistant did not open";
+    ASSERT_TRUE(OpenAssistant(program, "m", kAssistant)) << "the mailing-label assistant did not open";
     for (int field = 0; field < 5; ++field) ASSERT_EQ(x.Key("alt+a"), 0);
     Run("DISPLAY=" + server.Display() + " timeout 10 import -window root label-xvfb-address.png");
     // The printer's margins leave room for two of these labels across: the
@@ -71,11 +50,7 @@ TEST_F(LabelAssistantOnXvfb, NewMailingLabelsBuildsTheLabelsAndTheyPrintSideBySi
     const fs::path pdf = home / "labels.pdf";
     const std::string info = PrintToPdf(pdf);
     ASSERT_FALSE(info.empty());
-    ASSERT_EQ(x.Key("alt+F4"), 0);
-    if (!program.Exit(std::chrono::seconds(5))) {
-        x.Key("n");
-        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
-    }
+    CloseProgram(program);
     EXPECT_NE(info.find("Pages:           1"), std::string::npos) << "two labels fill one page:\n" << info;
     const std::string text = CommandOutput("pdftotext -f 1 -l 1 -layout '" + pdf.string() + "' - 2>/dev/null");
     // Across first: the two labels stand side by side, so each line of the

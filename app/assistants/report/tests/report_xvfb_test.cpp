@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "document_on_xvfb.h"
+#include "assistant_on_xvfb.h"
 #include "program_on_xvfb.h"
 
 namespace {
@@ -26,31 +26,18 @@ t.append(('Alice Smith', 42, 'Likes tea'))
 t.close()
 )";
 
-class ReportAssistantOnXvfb : public views_xvfb::DocumentOnXvfb {
+class ReportAssistantOnXvfb : public assistants_xvfb::AssistantOnXvfb {
 protected:
-    ReportAssistantOnXvfb() : DocumentOnXvfb("reportassistant", 349, "dbf") {}
-    void SetUp() override {
-        DocumentOnXvfb::SetUp();
-        if (SetUpStopped()) return;
-        ASSERT_EQ(access("/usr/bin/tesseract", X_OK), 0) << "tesseract is missing (scripts/packages.txt)";
-        table = (home / "data" / "PEOPLE.DBF").string();
-        ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
-    }
+    ReportAssistantOnXvfb() : AssistantOnXvfb("reportassistant", 349, kWriter, "PEOPLE.DBF", true) {}
     std::string Read(const ScreenRect& pane) {
         const ScreenRect all{pane.left, pane.top, pane.right - scrollWidth, pane.bottom - scrollHeight};
         return ReadScreen(all, "pane", ShotReading{"200%", "60%", 11});
     }
-    std::string table;
 };
 
 TEST_F(ReportAssistantOnXvfb, NewReportRunsTheAssistantAndTheReportShowsTheChosenFields) {
     DrivenProgram program;
-    const ScreenRect first = OpenDocument(program, table);
-    ASSERT_GT(first.width(), 100);
-    ASSERT_EQ(x.Key("alt+v"), 0);
-    ASSERT_EQ(x.Key("n"), 0);
-    ASSERT_EQ(x.Key("r"), 0);
-    ASSERT_TRUE(x.AwaitFocus(kAssistant)) << "the report assistant did not open";
+    ASSERT_TRUE(OpenAssistant(program, "r", kAssistant)) << "the report assistant did not open";
     ASSERT_EQ(x.Key("alt+n"), 0);   // the field step
     ASSERT_EQ(x.Key("alt+a"), 0);   // NAME
     ASSERT_EQ(x.Key("alt+a"), 0);   // AGE, the next one down
@@ -75,11 +62,7 @@ TEST_F(ReportAssistantOnXvfb, NewReportRunsTheAssistantAndTheReportShowsTheChose
                ocr.find("Report 1") != std::string::npos && ocr.find("Page 1") != std::string::npos;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
     EXPECT_EQ(ocr.find("Likes tea"), std::string::npos) << "the memo was not chosen:\n" << ocr;
-    ASSERT_EQ(x.Key("alt+F4"), 0);
-    if (!program.Exit(std::chrono::seconds(5))) {
-        x.Key("n");
-        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
-    }
+    CloseProgram(program);
 }
 
 }  // namespace

@@ -133,17 +133,29 @@ TEST_F(AssistantRun, CancelledTableQuestionCancelsTheRun) {
     EXPECT_EQ(g_built, 0);
 }
 
-// Asked while the view is built, Cancel cancels the run as well: nothing is
-// activated and the view keeps its mode and option bit.
+// Asked while the view is built, Cancel cancels the run as well, a form
+// letter's too: nothing is activated and the view keeps its mode and option
+// bit.
 TEST_F(AssistantRun, TableQuestionCancelledWhileBuildingCancelsTheRun) {
     g_askTableInBuild = true;
-    host.mode = 2;
-    host.option = false;
-    EXPECT_EQ(asst::AsstRunForViewKind(nullptr, asst::kKindForm, host), 0);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"wait", "leave record", "zoom", "build", "end wait", "cancelled"}));
-    EXPECT_EQ(host.activated, nullptr);
-    EXPECT_EQ(host.mode, 2);
-    EXPECT_FALSE(host.option);
+    const struct {
+        int kind;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {asst::kKindForm, {"wait", "leave record", "zoom", "build", "end wait", "cancelled"}},
+        {asst::kKindFormLetter, {"wait", "leave record", "build", "end wait", "cancelled"}},
+    };
+    for (const auto& c : cases) {
+        RecordingHost h;
+        g_log = &h.calls;
+        h.mode = 2;
+        h.option = false;
+        EXPECT_EQ(asst::AsstRunForViewKind(nullptr, c.kind, h), 0) << c.kind;
+        EXPECT_EQ(h.calls, c.calls) << c.kind;
+        EXPECT_EQ(h.activated, nullptr);
+        EXPECT_EQ(h.mode, 2);
+        EXPECT_FALSE(h.option);
+    }
 }
 
 TEST_F(AssistantRun, OkFromFindModeBuildsInDesignAndActivates) {

@@ -725,9 +725,11 @@ TEST_F(MenuFrame, ItemsWithoutAHandlerAreGreyedNeverOfferedToDoNothing) {
         {4401, true},  {4403, true},  {1011, true},  {1003, true},  {4321, true},  {4322, true},  {4609, true},
         {4326, true},  {1330, true},  {1543, true},  {3800, true},  {4625, true},  {5700, true},  {1999, true},
         {5548, true},  {5549, true},  {5550, true},  {1029, true},
-        // New Form, New Report, New Mailing Labels and New Crosstab run
-        // their assistants; the kinds without theirs stay greyed.
-        {4501, true},  {4502, true}, {4503, true}, {4520, false}, {4521, true}, {4522, false},
+        // New Form, New Report, New Mailing Labels, New Form Letter, New
+        // Crosstab and New Envelope run their assistants; the kinds without
+        // theirs stay greyed.
+        {4501, true},  {4502, true}, {4503, true}, {4513, true}, {4520, false}, {4521, true}, {4522, false},
+        {4523, true},
     };
     for (const auto& row : table) EXPECT_EQ(app::CommandHasHandler(row.id), row.handled) << row.id;
 

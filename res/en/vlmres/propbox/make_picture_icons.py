@@ -3,7 +3,10 @@
 with two arrows pointing in under it, for a larger picture that shrinks to the
 frame, and the same picture over a ruler, for one that keeps its size."""
 import os
-import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from ico32 import write_icon  # noqa: E402
 
 INK = (0, 0, 0)
 SKY = (96, 160, 224)
@@ -66,32 +69,10 @@ def colour_of(ch):
     return {"#": INK, "s": SKY, "g": HILL, "y": SUN, "w": PAPER}.get(ch)
 
 
-def write_icon(name, rows):
-    size = 32
-    pixels = bytearray()
-    mask = bytearray()
-    for row in reversed(rows):  # bottom-up
-        bits = 0
-        for x, ch in enumerate(row):
-            c = colour_of(ch)
-            if c is None:
-                pixels += bytes((0, 0, 0, 0))
-                bits |= 1 << (31 - x)
-            else:
-                r, g, b = c
-                pixels += bytes((b, g, r, 255))
-        mask += struct.pack(">I", bits)
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
-    image = header + pixels + mask
-    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), 22)
-    with open(name, "wb") as f:
-        f.write(directory + image)
-
-
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    write_icon(os.path.join(here, "picture_shrinks.ico"), shrinks())
-    write_icon(os.path.join(here, "picture_keeps_size.ico"), keeps_size())
+    write_icon(os.path.join(here, "picture_shrinks.ico"), shrinks(), colour_of)
+    write_icon(os.path.join(here, "picture_keeps_size.ico"), keeps_size(), colour_of)
 
 
 if __name__ == "__main__":

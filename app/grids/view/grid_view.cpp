@@ -368,6 +368,11 @@ int GridView::Input(PaneMessage& message) {
             return 1;
         }
         if (LOWORD(message.wParam) == kCommandUndo && OnUndoCommand()) return 1;
+        // Performing the find (the view's Enter and Browse in find mode).
+        if (LOWORD(message.wParam) == kCommandRunFind && InFindRequests()) {
+            RunFindRequests();
+            return 1;
+        }
         if (const int command = LOWORD(message.wParam);
             command == kCommandSortAscending || command == kCommandSortDescending || command == kCommandSortDialog) {
             if (IsCrosstab()) return 0;

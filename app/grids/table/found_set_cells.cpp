@@ -311,6 +311,20 @@ bool FoundSetCells::RunFind() {
     return true;
 }
 
+bool FoundSetCells::FindCommand(int command) {
+    source_->Forget();
+    switch (command) {
+        case gridview::kCommandFind: case gridview::kCommandFindAgain: case gridview::kCommandFindRequest:
+            return browse::ViewFindCommand(static_cast<UINT>(command)) != 0;
+        case gridview::kCommandShowAll: case gridview::kCommandShowAllScript:
+            return browse::ViewShowAllRecords() != 0;
+        case gridview::kCommandRefind: case gridview::kCommandRefindScript:
+            return browse::ViewRefindCommand() != 0;
+        default:
+            return false;
+    }
+}
+
 bool FoundSetCells::LeaveFind() {
     if (!FindRequests()) return false;
     // The view's own way out, as Escape in a form takes it.

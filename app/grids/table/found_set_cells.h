@@ -54,6 +54,7 @@ public:
     bool FindRequests() override;
     bool RunFind() override;
     bool LeaveFind() override;
+    bool FindCommand(int command) override;
 
 private:
     // The row that holds the record: the new row's own, else the shared

@@ -62,6 +62,9 @@ inline constexpr int kCommandDeleteFoundSet = 4417;
 inline constexpr int kCommandInsertDate = 4609;
 inline constexpr int kCommandInsertTime = 4614;
 inline constexpr int kCommandRunFind = 3403;
+inline constexpr int kCommandFind = 4401, kCommandFindAgain = 4414, kCommandFindRequest = 4423;
+inline constexpr int kCommandShowAll = 4403, kCommandShowAllScript = 4424;
+inline constexpr int kCommandRefind = 4419, kCommandRefindScript = 4420;
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,
@@ -189,6 +192,9 @@ public:
     // Gives the requests up: the view leaves find mode with the records it
     // had; false when it could not.
     virtual bool LeaveFind() { return false; }
+    // The view's own find commands (find, find again and a request added,
+    // show all, refind), which the grid hands on; false when not run.
+    virtual bool FindCommand(int /*command*/) { return false; }
 };
 
 // A clipboard text read as a table: rows of cells, split at line breaks

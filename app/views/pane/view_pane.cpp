@@ -247,12 +247,9 @@ bool ViewCommand(HWND pane, UINT id, LRESULT* result, LPARAM lparam) {
     }
 }
 
-// Worksheet and crosstab layouts show their grid outside design; a
-// worksheet's find requests are typed into its grid as well.
+// Worksheet and crosstab layouts show their grid outside design and find.
 bool GridShown(const ViewInstance* v, const LayoutRecord* l) {
-    if (v->mode & kViewModeGrid) return true;
-    if (!(l->kind & kKindGrid) || (v->mode & kViewModeDesign)) return false;
-    return !(v->mode & kViewModeFind) || (l->kind & kLayoutKindMask) == kKindWorksheet;
+    return (v->mode & kViewModeGrid) || ((l->kind & kKindGrid) && !(v->mode & (kViewModeDesign | kViewModeFind)));
 }
 
 void HidePaneScrollBars(HWND pane) {

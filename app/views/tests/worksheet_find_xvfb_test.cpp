@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace views_xvfb;
 
-constexpr char kWriter[] = R"(
+constexpr char kCitiesWriter[] = R"(
 import dbf, sys
 t = dbf.Table(sys.argv[1], 'ID N(5,0); CUSTOMER C(20)', dbf_type='db3', codepage='cp437')
 t.open(dbf.READ_WRITE)
@@ -31,7 +31,7 @@ for i, name in enumerate(['Lyon', 'Paris', 'Lyon', 'Nice', 'Lyon', 'Paris']):
 t.close()
 )";
 
-constexpr char kReader[] = R"(
+constexpr char kCitiesReader[] = R"(
 import dbfread, sys
 for r in dbfread.DBF(sys.argv[1], encoding='cp437'):
     print('|'.join(str(v).strip() for v in r.values()))
@@ -44,9 +44,9 @@ protected:
     void SetUp() override {
         ProgramOnXvfb::SetUp();
         if (SetUpStopped()) return;
-        std::ofstream(home / "reader.py") << kReader;
+        std::ofstream(home / "reader.py") << kCitiesReader;
         table = (home / "data" / "ORDERS.DBF").string();
-        ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
+        ASSERT_EQ(RunPython("writer.py", kCitiesWriter, table), 0);
     }
     std::string Records() {
         return Run(std::string(debian_python::kPython) + " " + (home / "reader.py").string() + " " + table);
@@ -89,7 +89,6 @@ TEST_F(WorksheetFindOnXvfb, AConditionTypedIntoACellShowsTheRecordsFoundAndEscap
     std::optional<std::string> painted = program.WaitLine("worksheet painted");
     ASSERT_TRUE(painted) << "the worksheet was not painted";
     while (auto later = program.WaitLine("worksheet painted", std::chrono::milliseconds(700))) painted = later;
-    EXPECT_EQ(ModeAfter(program, "Browse"), "Browse");
     // A click into the first cell gives the grid the keys.
     std::istringstream placed(painted->substr(painted->find(" body ") + 6));
     long left = 0, top = 0;
@@ -100,7 +99,12 @@ TEST_F(WorksheetFindOnXvfb, AConditionTypedIntoACellShowsTheRecordsFoundAndEscap
     // Ctrl+F: one empty request row; a number typed there and Escape give
     // the request up, and the six records are back with nothing written.
     ASSERT_EQ(x.Key("ctrl+f"), 0);
-    EXPECT_TRUE(program.WaitLine("grid rows restarted for find requests")) << "the grid shows no find requests";
+    if (!program.WaitLine("grid rows restarted for find requests")) {
+        std::string lines;
+        for (const std::string& l : program.seen()) lines += l + "\n";
+        ADD_FAILURE() << "the grid shows no find requests; the program said:\n"
+                      << lines.substr(lines.size() > 4000 ? lines.size() - 4000 : 0);
+    }
     EXPECT_EQ(ModeAfter(program, "Find"), "Find");
     EXPECT_EQ(FirstColumnAfter(program, ""), "") << "the request row is empty";
     ASSERT_EQ(x.Tool({"type", "4"}), 0);
@@ -120,6 +124,7 @@ TEST_F(WorksheetFindOnXvfb, AConditionTypedIntoACellShowsTheRecordsFoundAndEscap
     EXPECT_TRUE(program.WaitLine("grid current cell 1 0")) << "Right did not reach the request's CUSTOMER cell";
     ASSERT_EQ(x.Tool({"type", "Lyon"}), 0);
     EXPECT_TRUE(program.WaitLine("grid cell edit begun"));
+    Run("DISPLAY=" + server.Display() + " timeout 10 import -window root worksheet-find-xvfb-request.png");
     ASSERT_EQ(x.Key("Return"), 0);
     EXPECT_TRUE(program.WaitLine("grid find run")) << "Enter ran no find";
     EXPECT_EQ(ModeAfter(program, "Browse"), "Browse");

@@ -388,9 +388,10 @@ int GridView::Input(PaneMessage& message) {
             RunFindRequests();
             return 1;
         }
-        // The view runs its find commands; the grid's rows follow as the
-        // view is prepared again.
-        if (const int command = LOWORD(message.wParam); IsFindCommand(command) && !IsCrosstab() && cells_) {
+        // A worksheet's view runs its find commands; the grid's rows follow
+        // as the view is prepared again.
+        if (const int command = LOWORD(message.wParam);
+            IsFindCommand(command) && !IsCrosstab() && !(state & kStateForm) && cells_) {
             cells_->FindCommand(command);
             return 1;
         }

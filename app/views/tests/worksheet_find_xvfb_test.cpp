@@ -3,7 +3,8 @@
 // find requests (the status bar says "Find"), Escape gives a typed request
 // up with the records back, and a condition typed into a cell and Enter
 // show only the records found. Delete Found Records then deletes those
-// records alone after the question, Show All brings the others back, and
+// records alone after the question, Show All brings the others back, a
+// value still in edit is written when Ctrl+F enters find mode, and
 // python3-dbfread reads the file at each step.
 #include <gtest/gtest.h>
 
@@ -152,13 +153,27 @@ TEST_F(WorksheetFindOnXvfb, AConditionTypedIntoACellShowsTheRecordsFoundAndEscap
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("ctrl+j"), 0);
     EXPECT_EQ(FirstColumnAfter(program, "2|4|6"), "2|4|6");
+
+    // A name typed into a cell and not yet entered is written when Ctrl+F
+    // takes the view into find mode; Escape then comes back to the records.
+    EXPECT_TRUE(program.WaitLine("grid current cell 0 0"));
+    ASSERT_EQ(x.Key("Right"), 0);
+    EXPECT_TRUE(program.WaitLine("grid current cell 1 0"));
+    ASSERT_EQ(x.Tool({"type", "Rome"}), 0);
+    EXPECT_TRUE(program.WaitLine("grid cell edit begun"));
+    ASSERT_EQ(x.Key("ctrl+f"), 0);
+    EXPECT_TRUE(program.WaitLine("grid rows restarted for find requests"));
+    EXPECT_TRUE(Await([&] { return Records() == "2|Rome\n4|Nice\n6|Paris\n"; }))
+        << "python3-dbfread reads:\n" << Records();
+    ASSERT_EQ(x.Key("Escape"), 0);
+    EXPECT_EQ(ModeAfter(program, "Browse"), "Browse");
     ASSERT_EQ(x.Key("alt+F4"), 0);
     if (program.Exit(std::chrono::seconds(20)) != std::optional<int>(0)) {
         // A question about saving the document: not saved.
         ASSERT_EQ(x.Key("n"), 0);
         EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
     }
-    EXPECT_EQ(Records(), "2|Paris\n4|Nice\n6|Paris\n");
+    EXPECT_EQ(Records(), "2|Rome\n4|Nice\n6|Paris\n");
 }
 
 }  // namespace

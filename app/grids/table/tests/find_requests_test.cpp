@@ -3,8 +3,8 @@
 // are the view's requests, a condition typed into a cell goes to its
 // column's field in its row's request (a condition the field refuses keeps
 // the edit open), Enter runs the find and the grid then shows the orders
-// that sqlite3 selects from the same rows; Escape gives the requests up and
-// the records come back.
+// that sqlite3 selects from the same rows (a find that finds nothing keeps
+// the requests); Escape gives the requests up and the records come back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -185,6 +185,20 @@ TEST_F(WorksheetFindRequests, ConditionsTypedIntoCellsFindWhatSqliteSelects) {
     EXPECT_FALSE(app::CurrentInFindMode());
     EXPECT_EQ(Column(grid, 0), wanted);
     EXPECT_EQ(reported_.size(), 1u) << "the refused condition alone was reported";
+
+    // A request that finds nothing, and the user going back to it: find
+    // mode stays and the grid shows the request again.
+    ASSERT_NE(finds::FindEnterFindMode(finds::kNoFind), finds::kNoFind);
+    grid->RefreshAfterFoundSet();
+    EXPECT_TRUE(TypeInto(grid, 2, 0, "zzz"));
+    finder_.messages.clear();
+    SendMessageA(grid->HostWindow(), WM_CHAR, '\r', 0);
+    EXPECT_EQ(finder_.messages.size(), 1u) << "nothing found is said";
+    EXPECT_TRUE(grid->InFindRequests());
+    EXPECT_EQ(Column(grid, 2), std::vector<std::string>{"zzz"});
+    EXPECT_EQ(Current(grid), "0 0");
+    SendMessageA(grid->HostWindow(), WM_CHAR, 27, 0);
+    EXPECT_EQ(Column(grid, 0), wanted);
     DestroyWindow(grid->HostWindow());
 }
 

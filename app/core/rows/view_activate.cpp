@@ -182,6 +182,7 @@ void ViewPrepareBrowse() {
     ViewRefreshRecordCounts(false);
     views->ViewOleActivate(view);
     views->ViewSetOptionWord(view, views->ViewOptionWord(view) | kOptionPrepared);
+    if (grid && ctx.window) Neighbour().grids->GridRefreshAfterFoundSet(ctx.window);
     if (ctx.window) InvalidateRect(ctx.window, nullptr, TRUE);
 }
 

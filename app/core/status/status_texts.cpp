@@ -13,6 +13,7 @@
 #include "status_bar.h"
 #include "status_source.h"
 #include "status_state.h"
+#include "trace.h"
 #include "view_modes.h"
 
 namespace status {
@@ -286,6 +287,12 @@ int StatusPaneText(QrnbPane* pane, char* text, void*) {
     StatusViewSource& v = Source();
     if (v.EnterActiveView()) PaneTextById(id, text, (id == 9 ? kStyleTextMax : kTextMax) + 1);
     v.LeaveActiveView();
+    // The mode the bar names, each time it names another (for the window tests).
+    static std::string tracedMode;
+    if (id == 3 && app::TraceEnabled() && tracedMode != text) {
+        tracedMode = text;
+        app::Trace("status mode text %s", text);
+    }
     return 0;
 }
 

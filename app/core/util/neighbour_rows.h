@@ -370,6 +370,9 @@ public:
     virtual int GridCommit(HWND /*view*/, int /*mode*/) { return 1; }
     // Tells a grid its new record count.
     virtual void GridSetRecordCount(HWND /*view*/, int32_t /*count*/) {}
+    // The view's found set changed, or it entered or left find mode: the
+    // grid it shows starts its rows again.
+    virtual void GridRefreshAfterFoundSet(HWND /*view*/) {}
 };
 
 // The expression library's last-record test behind the engine's record

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "rec_pos.h"
 #include "rows.h"
 
 namespace grid {
@@ -13,21 +14,46 @@ constexpr int32_t kFarAhead = 0x3FFFFFFF;
 
 }  // namespace
 
+void FoundSetRecordSource::FollowMode() {
+    const bool requests = app::CurrentInFindMode();
+    if (requests == requests_) return;
+    requests_ = requests;
+    at_ = -1;
+    newAt_ = -1;  // a find request is no record being added
+}
+
+int FoundSetRecordSource::MoveRow(int mode) {
+    FollowMode();
+    if (!requests_) return rows::RowMoveTableRecord(row_, table_, mode);
+    // A first or last request always exists while the view is in find mode.
+    return rows::RowStepTablePosition(row_, table_, mode) == 1 ? 1 : 0;
+}
+
+int32_t FoundSetRecordSource::MoveRowBy(int32_t distance) {
+    FollowMode();
+    if (!requests_) return rows::RowMoveTableRecordBy(row_, table_, distance);
+    int32_t moved = 0;
+    const int mode = distance > 0 ? rows::kMoveNext : rows::kMovePrev;
+    while (moved != distance && rows::RowStepTablePosition(row_, table_, mode) == 1) moved += distance > 0 ? 1 : -1;
+    return moved;
+}
+
 bool FoundSetRecordSource::Show(const GridRow& record) {
+    FollowMode();
     const auto want = static_cast<int64_t>(record.record);
     if (at_ == want) return true;
     if (at_ < 0) {
-        if (rows::RowMoveTableRecord(row_, table_, rows::kMoveFirst) != 1) return false;
+        if (MoveRow(rows::kMoveFirst) != 1) return false;
         at_ = 0;
     }
     const int64_t distance = want - at_;
     if (distance > kFarAhead || distance < -kFarAhead) return false;
-    at_ += rows::RowMoveTableRecordBy(row_, table_, static_cast<int32_t>(distance));
+    at_ += MoveRowBy(static_cast<int32_t>(distance));
     return at_ == want;
 }
 
 bool FoundSetRecordSource::MoveFirst(GridRow* record) {
-    if (rows::RowMoveTableRecord(row_, table_, rows::kMoveFirst) != 1) {
+    if (MoveRow(rows::kMoveFirst) != 1) {
         at_ = -1;
         if (newAt_ != 0) return false;
         record->record = 0;  // only the new row
@@ -40,7 +66,7 @@ bool FoundSetRecordSource::MoveFirst(GridRow* record) {
 
 bool FoundSetRecordSource::Step(GridRow* record, int mode, int delta) {
     if (!Show(*record)) return false;
-    if (rows::RowMoveTableRecord(row_, table_, mode) != 1) {
+    if (MoveRow(mode) != 1) {
         at_ = -1;  // where a failed move leaves the row is not ours to know
         return false;
     }
@@ -76,7 +102,7 @@ bool FoundSetRecordSource::MoveLast(GridRow* record) {
     }
     GridRow first;
     if (!MoveFirst(&first)) return false;
-    at_ += rows::RowMoveTableRecordBy(row_, table_, kFarAhead);
+    at_ += MoveRowBy(kFarAhead);
     record->record = static_cast<uint64_t>(at_);
     return true;
 }
@@ -102,7 +128,7 @@ int32_t FoundSetRecordSource::Skip(GridRow* record, int32_t n) {
         return Skip(record, n + 1) - 1;
     }
     if (!Show(*record)) return 0;
-    int32_t moved = rows::RowMoveTableRecordBy(row_, table_, n);
+    int32_t moved = MoveRowBy(n);
     at_ += moved;
     record->record = static_cast<uint64_t>(at_);
     if (n > 0 && moved < n && newAt_ >= 0 && at_ + 1 == newAt_) {

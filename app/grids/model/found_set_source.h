@@ -2,7 +2,9 @@
 // through a row: a record is named by its place in the found set (0 the
 // first), and the row is moved there whenever a step starts from a record.
 // A record being added stands in a row of its own past the last record
-// (the new row) until it is written or given up.
+// (the new row) until it is written or given up. While the view is in find
+// mode the rows are its find requests instead (the row's main table stands
+// on request n + 1 for place n), which hold no records to add.
 #pragma once
 
 #include <cstdint>
@@ -47,11 +49,19 @@ public:
 
 private:
     bool Step(GridRow* record, int mode, int delta);
+    // One move of the row (rows::kMoveFirst ... kMoveLast) through the
+    // records, or through the requests in find mode; 1 when it moved.
+    int MoveRow(int mode);
+    // Moves the row up to `distance` places; the places it moved.
+    int32_t MoveRowBy(int32_t distance);
+    // A place measured in the other mode (records, requests) means nothing now.
+    void FollowMode();
 
     rows::Row* row_;
     uint16_t table_;
     int64_t at_ = -1;  // the place the row shows, -1 unknown
     int64_t newAt_ = -1;  // the place of the new row, -1 none
+    bool requests_ = false;  // whether at_ counts find requests
 };
 
 }  // namespace grid

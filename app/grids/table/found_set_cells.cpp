@@ -14,6 +14,7 @@
 #include "editing.h"
 #include "field_text_objects.h"
 #include "field_values.h"
+#include "find_mode.h"
 #include "formulas.h"
 #include "grid_items.h"
 #include "layout_helpers.h"
@@ -22,14 +23,16 @@
 #include "record_commands.h"
 #include "neighbour_objects.h"
 #include "neighbours.h"
+#include "rec_pos.h"
 #include "record_moves.h"
 #include "rows.h"
 #include "sort_list.h"
 #include "sort_view.h"
 #include "stop_dialog.h"
 #include "table_helpers.h"
-#include "view_helpers.h"
+#include "view_activate.h"
 #include "view_context.h"
+#include "view_helpers.h"
 
 namespace gridtable {
 namespace {
@@ -52,8 +55,9 @@ app::RecPosBuffer* FoundSetCells::RowOf(const grid::GridRow& record) {
 bool FoundSetCells::CellText(uint32_t field, const grid::GridRow& record, std::string* text) {
     app::RecPosBuffer* row = RowOf(record);
     if (!row) return false;
-    // A memo's text comes whole: a cell of several lines shows all of it.
-    if (IsMemoField(field)) {
+    // A memo's text comes whole: a cell of several lines shows all of it
+    // (a condition typed for it is a line like any other).
+    if (IsMemoField(field) && !FindRequests()) {
         text->clear();
         editing::RowGetLongText(row, field, text);
         return true;
@@ -85,16 +89,20 @@ bool FoundSetCells::FormulaText(uint32_t field, std::string* text) {
 bool FoundSetCells::MayChangeDesign() { return app::ViewCheckDesignAccess(app::CurrentView().layout, 0) != 0; }
 
 bool FoundSetCells::PrepareChange(uint32_t field, const grid::GridRow& record, int) {
-    // In find mode the cells are no records to change: what is typed there
-    // must never reach the table.
-    if (browse::InFindMode()) return false;
     app::RecPosBuffer* row = RowOf(record);
+    // A picture takes no condition.
+    if (FindRequests() && IsPictureField(field)) return false;
     return row && fields::FldCheckEditable(field, row, true, false) && editing::RowPrepareFieldChange(row, field);
 }
 
 bool FoundSetCells::StoreText(uint32_t field, const grid::GridRow& record, const std::string& text) {
-    if (browse::InFindMode()) return false;
     app::RecPosBuffer* row = RowOf(record);
+    // In find mode the text is the column's condition in the row's request
+    // (checked as it is stored); nothing reaches the table.
+    if (FindRequests()) {
+        int flags = 0;
+        return row && !IsPictureField(field) && editing::FldSetText(row, field, text.c_str(), &flags) == 1;
+    }
     if (!row || !editing::RowPrepareFieldChange(row, field)) return false;
     if (IsMemoField(field))
         return editing::FldSetTextHandle(field, row, text.c_str(), static_cast<int32_t>(text.size())) == 1;
@@ -103,6 +111,8 @@ bool FoundSetCells::StoreText(uint32_t field, const grid::GridRow& record, const
 }
 
 bool FoundSetCells::LeaveRecord(const grid::GridRow& record) {
+    // Moving between requests neither runs nor drops the find.
+    if (FindRequests()) return true;
     // While a record is being added, what is pending is the new row's: a
     // record left for it was written before the new one started.
     if (source_->HasNewRow() && !source_->IsNewRow(record)) return true;
@@ -122,7 +132,7 @@ bool FoundSetCells::LeaveRecord(const grid::GridRow& record) {
 
 bool FoundSetCells::StartNewRecord(grid::GridRow* record, const grid::GridRow* from) {
     const uint16_t table = MainTableOf(doc_);
-    if (!table) return false;
+    if (!table || FindRequests()) return false;
     // What another record holds pending is written first, through its own row.
     uint16_t flags = 0;
     if (editing::RowCommit(nullptr, &flags) != 1) return false;
@@ -156,6 +166,7 @@ void FoundSetCells::DropNewRecord() {
 }
 
 void FoundSetCells::CancelRecordChanges(const grid::GridRow& record) {
+    if (FindRequests()) return;
     // While a record is being added, only the new row holds changes.
     if (source_->HasNewRow() && !source_->IsNewRow(record)) return;
     app::RecPosBuffer* row = RowOf(record);
@@ -206,6 +217,7 @@ void FoundSetCells::RaiseCellEvent(int event, uint32_t field) {
 }
 
 void FoundSetCells::RaiseRowEvent(int event, const grid::GridRow& record) {
+    if (FindRequests()) return;  // a request is no record
     // The record is shown first so the script reads the row it names; the
     // grid itself (no layout object) stands for the event's object.
     if (source_->Show(record)) app::ScrRaiseObjectEvent3(0, event, 0, 0, 0);
@@ -229,6 +241,7 @@ int32_t NavigationCode(int command) {
 }  // namespace
 
 void FoundSetCells::RecordChanged(int command, const grid::GridRow& record) {
+    if (FindRequests()) return;  // a request is no record
     // The status bar numbers the record by its place (a new row's too).
     browse::ViewSetPendingRecord(static_cast<int32_t>(record.record) + 1);
     if (!source_->Show(record)) return;
@@ -242,6 +255,7 @@ void FoundSetCells::RecordChanged(int command, const grid::GridRow& record) {
 bool FoundSetCells::CommandAvailable(int command) { return app::IsCommandAvailable(static_cast<uint32_t>(command)) != 0; }
 
 bool FoundSetCells::InsertedText(int command, uint32_t field, std::string* text, bool* replace) {
+    if (FindRequests()) return false;
     char buffer[512] = {};
     if (!browse::InsertValueText(static_cast<UINT>(command), schema::FldGetType(doc_, field), nullptr, buffer,
                                  sizeof buffer, replace))
@@ -262,6 +276,61 @@ bool FoundSetCells::DroppedText(void* data, std::string* text) {
     GlobalUnlock(handle);
     GlobalFree(handle);
     return chars != nullptr;
+}
+
+bool FoundSetCells::FindRequests() { return app::CurrentInFindMode(); }
+
+namespace {
+
+// The view follows its mode and found set: the rows it kept go, its pages
+// are prepared again, and the bars show the mode it is in now.
+void ViewFollowsFindMode() {
+    app::ViewEndRecordState();
+    app::ViewPrepareBrowse();
+    app::ViewRefreshRecordCounts(false);
+    const void* view = app::CurrentView().view;
+    const uint32_t mode = view ? app::Neighbour().views->ViewModeWord(view) : 0;
+    app::Neighbour().views->IconBarSetContext(mode);
+    app::Neighbour().views->FrameShowFindToolBar(mode);
+}
+
+}  // namespace
+
+bool FoundSetCells::RunFind() {
+    if (!FindRequests()) return false;
+    // As a form's Enter does: the requests tidied and compiled (a request
+    // that does not compile is reported and the find cleared), then run.
+    finds::FindTidyCurrent(true);
+    app::Neighbour().records->FindPerformCurrent(0);
+    source_->Forget();
+    // Nothing found and the user going back to the requests: find mode stays.
+    if (FindRequests()) return false;
+    // The number the status bar showed went with the request.
+    browse::ViewSetPendingRecord(-1);
+    ViewFollowsFindMode();
+    return true;
+}
+
+bool FoundSetCells::FindCommand(int command) {
+    source_->Forget();
+    switch (command) {
+        case gridview::kCommandFind: case gridview::kCommandFindAgain: case gridview::kCommandFindRequest:
+            return browse::ViewFindCommand(static_cast<UINT>(command)) != 0;
+        case gridview::kCommandShowAll: case gridview::kCommandShowAllScript:
+            return browse::ViewShowAllRecords() != 0;
+        case gridview::kCommandRefind: case gridview::kCommandRefindScript:
+            return browse::ViewRefindCommand() != 0;
+        default:
+            return false;
+    }
+}
+
+bool FoundSetCells::LeaveFind() {
+    if (!FindRequests()) return false;
+    // The view's own way out, as Escape in a form takes it.
+    finds::ViewLeaveFindMode();
+    source_->Forget();
+    return !FindRequests();
 }
 
 }  // namespace gridtable

@@ -1,7 +1,8 @@
 // The texts of a worksheet's cells from a view's found set: each record's
 // field values formatted as the view shows them (memo texts whole), their
 // formulas, and typed texts stored into the record. A record being added
-// is held in a row of its own (the new row's) until it is written.
+// is held in a row of its own (the new row's) until it is written. In find
+// mode the cells are the conditions of the view's find requests.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,12 @@ public:
     bool InsertedText(int command, uint32_t field, std::string* text, bool* replace) override;
     // `data` is the dragged IDataObject.
     bool DroppedText(void* data, std::string* text) override;
+    // In find mode the rows are the view's requests: a cell shows and takes
+    // the condition typed for its column, and the records stay as they are.
+    bool FindRequests() override;
+    bool RunFind() override;
+    bool LeaveFind() override;
+    bool FindCommand(int command) override;
 
 private:
     // The row that holds the record: the new row's own, else the shared

@@ -266,9 +266,19 @@ public:
     }
     int GridCommit(HWND view, int mode) override {
         if (mode == app::kCommitLeave) StoreShownGrids(static_cast<views::LayoutRecord*>(app::CurrentView().layout));
+        // The cell in edit is stored and its record written before the view
+        // moves on (in find mode the condition typed is kept with its request).
+        gridview::GridView* grid = ViewGridOf(view);
+        if (grid && !grid->IsCrosstab() && !(grid->EndCellEdit(false) && grid->LeaveCurrentRecord())) return 0;
         return next->GridCommit(view, mode);
     }
     void GridSetRecordCount(HWND view, int32_t count) override { next->GridSetRecordCount(view, count); }
+    void GridRefreshAfterFoundSet(HWND view) override {
+        const auto it = PaneGrids().find(view);
+        if (it != PaneGrids().end() && !it->second->building && it->second->view)
+            it->second->view->RefreshAfterFoundSet();
+        next->GridRefreshAfterFoundSet(view);
+    }
     int ViewSetDrawWindow(HWND window) override { return next->ViewSetDrawWindow(window); }
     void WaitCursorReshow() override { next->WaitCursorReshow(); }
     int ViewGridHandleMessage(HWND pane, UINT message, WPARAM w, LPARAM l, LRESULT* result) override {

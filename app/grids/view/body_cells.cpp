@@ -73,13 +73,15 @@ bool GridView::CellEditText(grid::VPos& column, grid::VPos& row, int request, st
     const grid::FieldColumnItem* fieldColumn = AsFieldColumn(item);
     const std::string substitute = fieldColumn && fieldColumn->substitute ? *fieldColumn->substitute : "";
     std::string formula;
-    if (cells_ && field && field != grid::kNoField && cells_->FormulaText(field, &formula)) {
+    // In find mode every column takes a condition, calculated ones too.
+    const bool requests = InFindRequests();
+    if (!requests && cells_ && field && field != grid::kNoField && cells_->FormulaText(field, &formula)) {
         // A calculated column is edited as its formula, by its designer only.
         if (!cells_->MayChangeDesign()) return false;
         *text = fieldColumn && fieldColumn->substitute ? substitute : formula;
         return true;
     }
-    if (field == grid::kNoField && (item.flags & grid::kItemNoField)) {
+    if (!requests && field == grid::kNoField && (item.flags & grid::kItemNoField)) {
         // An unbound column holds the formula its user typed.
         if (!cells_ || !cells_->MayChangeDesign()) return false;
         *text = substitute;

@@ -120,7 +120,9 @@ int GridView::OnEditKey(WPARAM key) {
         case '\r':
         case '\n':
             // The edit ends (a refused value keeps it open); Enter in a
-            // worksheet then leaves the record, writing what was typed.
+            // worksheet then leaves the record, writing what was typed, or
+            // in find mode runs the find the requests describe.
+            if (key == '\r' && InFindRequests()) return RunFindRequests() ? 1 : 0;
             if (key == '\r' && !IsCrosstab()) return LeaveRecordAndContinue() ? 1 : 0;
             if (editor_ && !EndCellEdit(false)) return 0;
             return 1;

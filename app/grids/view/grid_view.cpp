@@ -311,6 +311,21 @@ void GridView::UpdateScrollBars(bool reset, bool redraw) {
     }
 }
 
+namespace {
+
+bool IsFindCommand(int command) {
+    switch (command) {
+        case kCommandFind: case kCommandFindAgain: case kCommandFindRequest:
+        case kCommandShowAll: case kCommandShowAllScript:
+        case kCommandRefind: case kCommandRefindScript:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 int GridView::Input(PaneMessage& message) {
     switch (message.message) {
     case WM_SIZE:
@@ -368,6 +383,18 @@ int GridView::Input(PaneMessage& message) {
             return 1;
         }
         if (LOWORD(message.wParam) == kCommandUndo && OnUndoCommand()) return 1;
+        // Performing the find (the view's Enter and Browse in find mode).
+        if (LOWORD(message.wParam) == kCommandRunFind && InFindRequests()) {
+            RunFindRequests();
+            return 1;
+        }
+        // A worksheet's view runs its find commands; the grid's rows follow
+        // as the view is prepared again.
+        if (const int command = LOWORD(message.wParam);
+            IsFindCommand(command) && !IsCrosstab() && !(state & kStateForm) && cells_) {
+            cells_->FindCommand(command);
+            return 1;
+        }
         if (const int command = LOWORD(message.wParam);
             command == kCommandSortAscending || command == kCommandSortDescending || command == kCommandSortDialog) {
             if (IsCrosstab()) return 0;

@@ -64,6 +64,10 @@ inline constexpr int kCommandInsertTime = 4614;
 // Average to net present value, in the order of the summary kinds.
 inline constexpr int kCommandSummaryFirst = 4425;
 inline constexpr int kCommandSummaryLast = 4432;
+inline constexpr int kCommandRunFind = 3403;
+inline constexpr int kCommandFind = 4401, kCommandFindAgain = 4414, kCommandFindRequest = 4423;
+inline constexpr int kCommandShowAll = 4403, kCommandShowAllScript = 4424;
+inline constexpr int kCommandRefind = 4419, kCommandRefindScript = 4420;
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,
@@ -180,6 +184,20 @@ public:
     }
     // The text (CF_TEXT) of data dragged over the grid; false without.
     virtual bool DroppedText(void* /*data*/, std::string* /*text*/) { return false; }
+    // Whether the rows are the view's find requests (find mode): the cells
+    // take conditions, and no record is written, added, sorted or deleted.
+    virtual bool FindRequests() { return false; }
+    // Runs the find the requests describe; true when the view left find
+    // mode for its new found set, false when the requests stay to be typed
+    // on (a request that does not compile, nothing found and the user
+    // going back to the requests).
+    virtual bool RunFind() { return false; }
+    // Gives the requests up: the view leaves find mode with the records it
+    // had; false when it could not.
+    virtual bool LeaveFind() { return false; }
+    // The view's own find commands (find, find again and a request added,
+    // show all, refind), which the grid hands on; false when not run.
+    virtual bool FindCommand(int /*command*/) { return false; }
 };
 
 // A clipboard text read as a table: rows of cells, split at line breaks
@@ -657,6 +675,21 @@ public:
     bool SelectOneHeading();
     // Whether the record is the one being added, past the last record.
     bool IsNewRecordRow(const grid::GridRow& record) const;
+    // Find mode (grid_find.cpp): whether the rows are the view's find requests.
+    bool InFindRequests() const;
+    // The found set changed, or the view entered or left find mode: the
+    // rows start again from the first record (in find mode from the first
+    // request), an open edit dropped, and the current cell goes to the
+    // first column of the first record, or of the last request (the one to
+    // type next). Nothing while the grid changes its rows itself.
+    void RefreshAfterFoundSet();
+    // Enter in find mode: the condition in edit is stored and the find run;
+    // the grid then shows the records found. False (the requests kept) when
+    // the condition was refused or the find did not leave find mode.
+    bool RunFindRequests();
+    // Escape in find mode: the requests are given up and the records the
+    // view had come back; nothing is written.
+    bool LeaveFindRequests();
     // Before a change of the grid's structure: the change that can be taken
     // back becomes `record` (a record of the grid as it stands without
     // one); the one pending before goes, and an edit control's own undo
@@ -840,6 +873,23 @@ private:
     // The rows start again from the found set's first record (it changed),
     // nothing selected and no current cell.
     void RestartRows();
+    // Nothing selected and no current cell (its record not left).
+    void ClearCurrentCell();
+    // While the grid changes its rows itself (a sort, a delete, a find run
+    // from its cells), the view's refresh of them is left out: the grid
+    // starts its rows again itself afterwards.
+    bool changingRows_ = false;
+    class RowsChange {
+    public:
+        explicit RowsChange(GridView& view) : view_(view), was_(view.changingRows_) { view.changingRows_ = true; }
+        ~RowsChange() { view_.changingRows_ = was_; }
+        RowsChange(const RowsChange&) = delete;
+        RowsChange& operator=(const RowsChange&) = delete;
+
+    private:
+        GridView& view_;
+        bool was_;
+    };
     uint16_t formatStamp_ = 0;  // counts the format changes that stamp cells
     uint32_t paintPass_ = 0, passesPainted_ = 0;
 };
@@ -875,6 +925,9 @@ void SetTwipsMapping(HDC dc);
 // grid the one of the active body's half; else the first whose axis it is;
 // else the first column header.
 GridHeaderPane* GridFindPane(GridView* grid, const grid::GridPart* key);
+
+// The grid's first column with an extent; null without one.
+std::unique_ptr<grid::VPos> FirstShownColumn(const GridView& view);
 
 // A grid view for a worksheet layout's window: from a definition to adopt
 // (kind flag 0x1000) or a field list to build one from.

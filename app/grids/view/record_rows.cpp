@@ -30,7 +30,8 @@ const grid::GridRow* CurrentRecord(const GridView& view) {
     return record && record->row ? record->row.get() : nullptr;
 }
 
-// The grid's first column with an extent; null without one.
+}  // namespace
+
 Position FirstShownColumn(const GridView& view) {
     grid::GridPart* columns = view.ColumnAxis();
     grid::VPos* first = columns ? columns->First() : nullptr;
@@ -44,8 +45,6 @@ Position FirstShownColumn(const GridView& view) {
     }
     return nullptr;
 }
-
-}  // namespace
 
 bool GridView::IsNewRecordRow(const grid::GridRow& record) const {
     grid::GridRecordPart* records = RecordsOf(*this);
@@ -75,6 +74,7 @@ void GridView::GiveUpNewRow() {
 
 bool GridView::RevertRecord() {
     if (!EndCellEdit(true)) return false;
+    if (InFindRequests()) return LeaveFindRequests();
     const grid::GridRow* record = CurrentRecord(*this);
     if (!record || !cells_) return true;
     if (app::TraceEnabled()) app::Trace("grid record reverted");
@@ -113,7 +113,7 @@ bool GridView::LeaveRecordAndContinue() {
 }
 
 bool GridView::NewRecord(bool duplicate) {
-    if (IsCrosstab() || !RecordsOf(*this) || !cells_) return false;
+    if (IsCrosstab() || !RecordsOf(*this) || !cells_ || InFindRequests()) return false;
     return EndCellEdit(false) && LeaveCurrentRecord() && EnterNewRow(duplicate);
 }
 
@@ -182,16 +182,16 @@ bool SelectedRecordRange(GridView& view, Position* from, Position* to) {
 
 bool GridView::CanDeleteRecords() {
     Position from, to;
-    return !IsCrosstab() && cells_ && SelectedRecordRange(*this, &from, &to);
+    return !IsCrosstab() && cells_ && !InFindRequests() && SelectedRecordRange(*this, &from, &to);
 }
 
 bool GridView::CanDuplicateRecord() const {
     const grid::GridRow* current = CurrentRecord(*this);
-    return !IsCrosstab() && cells_ && current && !IsNewRecordRow(*current);
+    return !IsCrosstab() && cells_ && current && !IsNewRecordRow(*current) && !InFindRequests();
 }
 
 bool GridView::DeleteRecords(bool noQuestion, bool silent) {
-    if (IsCrosstab() || !cells_) return false;
+    if (IsCrosstab() || !cells_ || InFindRequests()) return false;
     Position from, to;
     if (!SelectedRecordRange(*this, &from, &to)) return false;
     const grid::GridRow first = *from->AsRecordPosition()->row;
@@ -208,6 +208,7 @@ bool GridView::DeleteRecords(bool noQuestion, bool silent) {
     }
     if (!EndCellEdit(false) || !LeaveCurrentRecord()) return false;
     DropUndo();
+    const RowsChange change(*this);
     // Each record deleted leaves the found set: the next takes its place.
     uint32_t deleted = 0;
     while (deleted < count && cells_->DeleteRecord(first, silent)) ++deleted;
@@ -232,12 +233,13 @@ bool GridView::DeleteRecords(bool noQuestion, bool silent) {
 }
 
 bool GridView::DeleteAllRecords(bool noQuestion) {
-    if (IsCrosstab() || !RecordsOf(*this) || !cells_) return false;
+    if (IsCrosstab() || !RecordsOf(*this) || !cells_ || InFindRequests()) return false;
     if (!noQuestion && !cells_->ConfirmDeleteFoundSet()) return false;
     if (const grid::GridRow* record = CurrentRecord(*this); record && IsNewRecordRow(*record) && !RevertRecord())
         return false;
     if (!EndCellEdit(false) || !LeaveCurrentRecord()) return false;
     DropUndo();
+    const RowsChange change(*this);
     const bool deleted = cells_->DeleteFoundSet();
     if (app::TraceEnabled()) app::Trace("grid found set %s", deleted ? "deleted" : "kept");
     RestartRows();
@@ -249,6 +251,15 @@ bool GridView::DeleteAllRecords(bool noQuestion) {
     return deleted;
 }
 
+void GridView::ClearCurrentCell() {
+    grid::GridBody* body = GridBodyPart();
+    if (!body) return;
+    body->SetSelection(nullptr, nullptr, nullptr, nullptr);
+    delete static_cast<grid::VPos*>(body->current[0]);
+    delete static_cast<grid::VPos*>(body->current[1]);
+    body->current[0] = body->current[1] = nullptr;
+}
+
 void GridView::RestartRows() {
     grid::GridRecordPart* records = RecordsOf(*this);
     grid::GridBody* body = GridBodyPart();
@@ -256,10 +267,7 @@ void GridView::RestartRows() {
     // A paste kept for Undo names its rows by place, which no longer holds.
     if (undo_ && undo_->IsDataChange()) DropUndo();
     records->ResetForFoundSet();
-    body->SetSelection(nullptr, nullptr, nullptr, nullptr);
-    delete static_cast<grid::VPos*>(body->current[0]);
-    delete static_cast<grid::VPos*>(body->current[1]);
-    body->current[0] = body->current[1] = nullptr;
+    ClearCurrentCell();
     for (int i : {kRowHeader0, kRowHeader1})
         if (GridHeaderPane* header = Header(i)) {
             header->SetAxis(records->First());
@@ -297,14 +305,14 @@ std::vector<uint32_t> SortFields(GridView& view, Position* first) {
 }  // namespace
 
 bool GridView::CanSortByColumns() {
-    return !IsCrosstab() && RecordsOf(*this) && cells_ && !SortFields(*this, nullptr).empty();
+    return !IsCrosstab() && RecordsOf(*this) && cells_ && !InFindRequests() && !SortFields(*this, nullptr).empty();
 }
 
 bool GridView::GoToRecord(int32_t number) {
     grid::GridRecordPart* records = RecordsOf(*this);
     grid::GridBody* body = GridBodyPart();
     grid::VPos* first = records ? records->First() : nullptr;
-    if (IsCrosstab() || !first || first->AtEnd() || !body || number < 1) return false;
+    if (IsCrosstab() || !first || first->AtEnd() || !body || number < 1 || InFindRequests()) return false;
     Position row = first->Clone();
     if (number > 1 && row->SkipForward(static_cast<uint32_t>(number - 1)) != static_cast<uint32_t>(number - 1))
         return false;
@@ -327,8 +335,9 @@ bool GridView::GoToRecord(int32_t number) {
 bool GridView::SortByColumns(int command) {
     grid::GridRecordPart* records = RecordsOf(*this);
     grid::GridBody* body = GridBodyPart();
-    if (IsCrosstab() || !records || !body || !ColumnAxis() || !cells_) return false;
+    if (IsCrosstab() || !records || !body || !ColumnAxis() || !cells_ || InFindRequests()) return false;
     if (!EndCellEdit(false) || !LeaveCurrentRecord()) return false;
+    const RowsChange change(*this);
     std::vector<uint32_t> fields;
     Position firstSorted;
     if (command != kCommandSortDialog) {

@@ -139,8 +139,10 @@ int ViewEnterFindModeOn(UINT command, uint16_t find) {
     app::Neighbour().views->IconBarSetContext(v->mode);
     app::Neighbour().views->FrameShowFindToolBar(v->mode);
     // The request is typed at once: its first field in tab order takes the
-    // edit and the keyboard, as a Tab would give them.
-    if (!v->fieldInEdit) views::ViewTabToNextField();
+    // edit and the keyboard, as a Tab would give them. A worksheet's grid
+    // put its current cell on the request as the view was prepared.
+    const views::LayoutRecord* l = CurrentLayout();
+    if (!v->fieldInEdit && !(l && (l->kind & views::kKindGrid))) views::ViewTabToNextField();
     return 1;
 }
 

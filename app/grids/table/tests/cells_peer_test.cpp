@@ -645,6 +645,13 @@ void PutText(HWND owner, const std::string& text) {
     CloseClipboard();
 }
 
+// The view's mode word as the record layer reads it: the instance's own.
+struct ViewModeOf : app::ViewsServices {
+    uint32_t ViewModeWord(const void* view) override {
+        return view ? static_cast<const views::ViewInstance*>(view)->mode : 0;
+    }
+};
+
 // Today as month/day/year without leading zeros.
 std::string Today() {
     const std::time_t now = std::time(nullptr);
@@ -721,13 +728,22 @@ TEST_F(WorksheetCellsPeer, UndoTakesAPasteBackAndTodayGoesIntoADateCell) {
         EXPECT_TRUE(grid->EndCellEdit(false));
         goTo(0, 3);
 
-        // In find mode nothing typed, inserted, pasted or cleared reaches a record.
+        // In find mode the cells are find requests: with none typed (no
+        // fourth request) nothing typed, inserted, pasted or cleared reaches
+        // a record.
+        ViewModeOf modes;
+        const app::Neighbours kept = app::Neighbour();
+        app::Neighbours n = kept;
+        n.views = &modes;
+        app::InstallNeighbours(n);
         view_.mode |= views::kViewModeFind;
+        EXPECT_TRUE(grid->InFindRequests());
         EXPECT_FALSE(grid->BeginCellEdit(3, 'X'));
         EXPECT_FALSE(grid->InsertCurrentValue(gridview::kCommandInsertDate));
         EXPECT_FALSE(grid->StoreCellText(*at(grid->ColumnAxis(), 0), *at(grid->RowAxis(), 3), "X"));
         EXPECT_FALSE(grid->ClearSelectedCells());
         view_.mode &= static_cast<uint16_t>(~views::kViewModeFind);
+        app::InstallNeighbours(kept);
         DestroyWindow(grid->HostWindow());
     }
     Close();

@@ -13,44 +13,25 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app_state.h"
 #include "crosstab_values.h"
-#include "current_record.h"
 #include "document_fields.h"
+#include "engine_table_fixture.h"
 #include "grid_definition.h"
 #include "grid_parts.h"
-#include "linked_engine.h"
-#include "model/view_records.h"
-#include "open_document.h"
-#include "platform/display.h"
-#include "platform/testing/debian_python.h"
-#include "platform/testing/python_session.h"
 #include "grid_view.h"
+#include "platform/testing/debian_python.h"
 #include "platform/win_gdi.h"
 #include "platform/win_metafile.h"
-#include "platform/win_module.h"
 #include "platform/win_user.h"
-#include "platform/win_resources.h"
-#include "program_engine.h"
-#include "qengine.h"
-#include "rec_pos.h"
-#include "rows.h"
 #include "schema.h"
-#include "screen_units.h"
-#include "table_helpers.h"
-#include "table_open.h"
-#include "view_context.h"
-#include "view_objects.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr char kWriter[] = R"(import dbf, sys
 t = dbf.Table(sys.argv[1], 'REGION C(12); YEAR N(4,0); SALES N(6,0)', dbf_type='db3', codepage='cp1252')
@@ -100,8 +81,6 @@ for g in regions:
 print('*:' + line('1 = 1', []))
 )";
 
-uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
-
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -141,80 +120,18 @@ std::vector<std::string> WmfLines(gridview::GridView* grid, int width, int heigh
     return out;
 }
 
-class CrosstabValuesPeer : public ::testing::Test {
+class CrosstabValuesPeer : public gridtest::EngineTableTest {
 protected:
     void SetUp() override {
         if (!debian_python::PythonModuleAvailable("dbf")) GTEST_SKIP() << "python3-dbf missing";
-        setenv("VELLOMAR_DISPLAY", "headless", 1);
-        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
-        app::ScreenTwipsPerPixel() = 15;
-        const char* build = std::getenv("VLMR_BUILD_DIR");
-        ASSERT_NE(build, nullptr) << "run through ctest";
-        const std::string bundles = std::string(build) + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(bundles.c_str(), "VLMRES", "EN");
-        ASSERT_NE(app::App().resources, nullptr);
-        folder_ = schema_test::EngineFolder() + "/crosstab";
-        fs::create_directories(folder_);
-        std::ofstream(folder_ + "/writer.py") << kWriter;
-        std::ofstream(folder_ + "/groupby.py") << kGroupBy;
-        python_.emplace();
-        started_ = schema_test::StartProgramEngine(&host_, &dbaseType_);
-        ASSERT_EQ(started_, 0);
-        ASSERT_GE(dbaseType_, 0);
-        schema::SetPreferenceReader(&NoPreference);
+        StartEngine("crosstab", {{"writer.py", kWriter}, {"groupby.py", kGroupBy}});
         savedFields_ = grid::FieldServices();
     }
     void TearDown() override {
         grid::FieldServices() = savedFields_;
-        Close();
-        if (started_ >= 0) schema_test::StopProgramEngine(started_);
-        if (app::App().resources) FreeLibrary(app::App().resources);
-        app::App().resources = nullptr;
-    }
-    std::string Python(const std::vector<std::string>& arguments) {
-        int status = -1;
-        const std::string out = python_->Run(arguments, &status, true);
-        EXPECT_EQ(status, 0) << out;
-        return out;
-    }
-    void Open(const std::string& path) {
-        doc_ = schema::DocCreate("sales", 0);
-        ASSERT_NE(doc_, nullptr);
-        OpenParameterBlock block{};
-        TableHandle* h = nullptr;
-        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
-        ASSERT_EQ(docopen::TblAttach(doc_, 1, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr, nullptr,
-                                     nullptr, {}, 0),
-                  1);
-        ASSERT_TRUE(app::DocLayoutRecPosFor(doc_));
-        app::CurrentView().document = doc_;
-        app::CurrentView().view = &view_;
-        rows::InstallRowsServices();
-        rows::ViewRowsSetup setup;
-        setup.mainTable = 1;
-        rows::RowsAttachView(&view_, setup);
-        row_ = app::RecPosAllocFor(doc_, 0);
-        ASSERT_NE(row_, nullptr);
-    }
-    void Close() {
-        if (!doc_) return;
-        rows::RowsDetachView(&view_);
-        if (row_) app::RecPosFree(row_);
-        row_ = nullptr;
-        app::DocFreeRecPos(doc_);
-        docopen::DocCloseAndDestroy(doc_);
-        doc_ = nullptr;
-        app::CurrentView() = app::CurrentViewContext{};
+        StopEngine();
     }
 
-    std::string folder_;
-    std::optional<debian_python::PythonSession> python_;
-    HostCallbackTable host_{};
-    int dbaseType_ = -1;
-    int started_ = -1;
-    DocumentRecord* doc_ = nullptr;
-    views::ViewInstance view_;
-    app::RecPosBuffer* row_ = nullptr;
     grid::GridFieldServices savedFields_;
 };
 
@@ -223,7 +140,7 @@ TEST_F(CrosstabValuesPeer, TheCellsAndTotalsAreSqlitesGroupBy) {
     Python({folder_ + "/writer.py", path});
     const std::string expected = Python({folder_ + "/groupby.py", path});
     ASSERT_NE(expected.find("*:"), std::string::npos) << expected;
-    Open(path);
+    Open(path, "sales");
     grid::InstallDocumentFieldServices();
     const uint32_t region = MakeFieldId(1, 1), year = MakeFieldId(1, 2), sales = MakeFieldId(1, 3);
     grid::CrosstabAxisSpec columns, rows;

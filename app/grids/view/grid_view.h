@@ -96,6 +96,13 @@ enum PaneIndex {
 
 // Where a crosstab's cells take their values: the summary, over the
 // records under both headings, that the column's summary heading names.
+// Whether two entries of a crosstab axis stand on the same headings and
+// values at `level` and every level outside it.
+bool SameOuterHeadings(const grid::CrosstabPosition& a, const grid::CrosstabPosition& b, int level);
+// The extent in twips of the entries from `at` on that share its headings
+// from `level` outward, at most `room`.
+int CrosstabSpanExtent(grid::GridPart& axis, const grid::CrosstabPosition& at, int level, int room);
+
 class CrosstabCellSource {
 public:
     virtual ~CrosstabCellSource() = default;
@@ -390,9 +397,13 @@ private:
     void ExtendSelectionTo(const grid::VPos& reached);
     void PaintEntry(HDC dc, grid::GridItem& item, int offset, int extent, int depth, int px, HBRUSH face);
     // A crosstab entry: one band per level in use, outermost first, each
-    // showing its heading's caption for the entry (crosstab_paint.cpp).
-    void PaintCrosstabEntry(HDC dc, grid::CrosstabPosition& at, int offset, int extent, int depth, int px,
-                            HBRUSH face);
+    // showing its heading's caption for the entry (crosstab_paint.cpp). An
+    // outer heading spans the entries that share it: it is painted at the
+    // first of them (`previous`, the entry painted before, or null) across
+    // their extents up to `limit`. `separator` draws a black line along
+    // the entry's leading edge (an entry of no extent came before it).
+    void PaintCrosstabEntry(HDC dc, grid::CrosstabPosition& at, const grid::CrosstabPosition* previous, int offset,
+                            int extent, int depth, int limit, bool separator, int px, HBRUSH face);
 
     int orientation_;
     grid::GridPart* axis_ = nullptr;

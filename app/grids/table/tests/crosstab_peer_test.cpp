@@ -185,8 +185,9 @@ TEST_F(CrosstabValuesPeer, TheCellsAndTotalsAreSqlitesGroupBy) {
     }
     EXPECT_EQ(shown, expected);
 
-    // Painted: the years (and the total) over their two summaries, then
-    // each region's caption and its cells, as the lines above give them.
+    // Painted: the years (and the total), each once across its two
+    // summaries, then each region's caption and its cells, as the lines
+    // above give them.
     if (access("/usr/bin/wmf2svg", X_OK) != 0) return;
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
@@ -200,7 +201,7 @@ TEST_F(CrosstabValuesPeer, TheCellsAndTotalsAreSqlitesGroupBy) {
     SetWindowPos(painted->HostWindow(), nullptr, 0, 0, 900, 400, SWP_NOZORDER | SWP_NOMOVE);
     ShowWindow(painted->HostWindow(), SW_SHOW);
     platform::PumpPendingMessages();
-    std::vector<std::string> wanted{"2020|2020|2021|2021|2022|2022|*|*"};
+    std::vector<std::string> wanted{"2020|2021|2022|*"};
     std::stringstream lines(expected);
     for (std::string line; std::getline(lines, line);) {
         std::string cells;

@@ -32,6 +32,7 @@ public:
 
     uint32_t ValueCount(uint16_t summaryIndex) const override;
     bool ValueText(uint16_t summaryIndex, int32_t value, uint16_t displayFormat, std::string* text) const override;
+    // The summary the cell's headings name, in the cell's display format.
     bool CellText(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row,
                   std::string* text) override;
 
@@ -52,6 +53,7 @@ private:
     void Collect(const grid::CrosstabHeading& heading);
     void Accumulate(rows::Row* row);
 
+    DocumentRecord* doc_ = nullptr;  // not owned
     std::vector<uint32_t> groups_;
     std::vector<Dimension> dimensions_;
     std::vector<uint32_t> values_;

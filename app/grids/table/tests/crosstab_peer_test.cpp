@@ -1,5 +1,6 @@
 // Peer: a crosstab over a python3-dbf table of sales (regions down, years
-// across, the total and the count of the sales, with totals on both axes),
+// across, the total in a display format and the count of the sales, with
+// totals on both axes),
 // its values read from the found set over the real engine, equals what
 // sqlite3 computes with GROUP BY over the same rows: blank regions and
 // sales, a region with no sales in a year, names differing in case.
@@ -19,8 +20,10 @@
 #include <vector>
 
 #include "crosstab_values.h"
+#include "display_format.h"
 #include "document_fields.h"
 #include "engine_table_fixture.h"
+#include "format_list.h"
 #include "grid_definition.h"
 #include "grid_parts.h"
 #include "grid_view.h"
@@ -48,8 +51,8 @@ t.close()
 
 // The crosstab's lines through sqlite3: per region (case-blind, as the
 // grid groups them) and then the total row, for each year and then the
-// total column, the sum and the count of the sales ("" where no record
-// falls, and a sum of none).
+// total column, the sum (with thousands separators and two decimals) and
+// the count of the sales ("" where no record falls, and a sum of none).
 constexpr char kGroupBy[] = R"(import dbf, sqlite3, sys
 t = dbf.Table(sys.argv[1])
 t.open(dbf.READ_ONLY)
@@ -67,7 +70,7 @@ def pair(rows):
     if not rows:
         return ['', '']
     total, count = rows
-    return ['' if total is None else '%.15g' % total, '%d' % count]
+    return ['' if total is None else '{:,.2f}'.format(total), '%d' % count]
 def line(where, args):
     out = []
     for y in years + [None]:
@@ -154,6 +157,16 @@ TEST_F(CrosstabValuesPeer, TheCellsAndTotalsAreSqlitesGroupBy) {
     rows.totalTitle = "*";
     std::unique_ptr<grid::GridSpec> definition = grid::GridSpec::InitCrosstab(columns, rows);
     ASSERT_TRUE(definition && definition->IsCrosstab());
+    // The totals in a display format of the document; the counts plain.
+    std::vector<uint8_t> money(records::kFormatBlobMax);
+    ASSERT_GT(records::FmtCompileFormula("FormatNumber(Value, '#,##0.00')", money.data()), records::kFormatHeaderSize);
+    const uint16_t moneyFormat = records::FmtFindOrAdd(doc_, money.data());
+    ASSERT_NE(moneyFormat, 0);
+    auto* totals = static_cast<grid::CrosstabHeading*>(
+        static_cast<grid::CrosstabAxis*>(definition->first)->Level(0)->items.front());
+    ASSERT_EQ(totals->baseField, sales);
+    totals->bodyFormat = std::make_unique<grid::CellFormat>();
+    totals->bodyFormat->displayFormat = moneyFormat;
 
     gridtable::CrosstabValues values;
     ASSERT_EQ(values.Build(doc_, row_, 1, *definition), 0);

@@ -7,6 +7,7 @@
 #include "editing.h"
 #include "field_text_objects.h"
 #include "field_values.h"
+#include "find_script.h"
 #include "schema.h"
 #include "summary_map.h"
 #include "table_helpers.h"
@@ -249,6 +250,28 @@ bool CrosstabValues::CellText(const grid::CrosstabPosition& column, const grid::
     if (!SummaryOf(table->rows[found].cells[static_cast<size_t>(valueAt - values_.begin())], kind, &value))
         return false;
     *text = SummaryText(doc_, value, valueField, kind, CellDisplayFormat(summary, column, row));
+    return true;
+}
+
+bool CrosstabValues::CellConditions(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row,
+                                    std::vector<Condition>* conditions) const {
+    conditions->clear();
+    for (const grid::CrosstabPosition* at : {&row, &column}) {
+        const grid::CrosstabAxis* axis = at->Axis();
+        for (int level = axis->levelCount - 1; level >= 0; --level) {
+            const grid::CrosstabHeading* h = at->HeadingAt(level);
+            const int d = h && h->IsGroupHeading() ? DimensionOf(h->fieldId) : -1;
+            if (d < 0) continue;
+            std::string shown;
+            if (!ValueText(static_cast<uint16_t>(d), static_cast<int32_t>(at->levels[static_cast<size_t>(level)].steps),
+                           0, &shown))
+                return false;
+            // Every quote of the value doubled, and "='" with "'" around it.
+            std::vector<char> text(shown.size() * 2 + 4);
+            const int n = sorts::FindQuoteTextCondition(text.data(), static_cast<int>(text.size()), shown.c_str());
+            conditions->push_back({h->fieldId, std::string(text.data(), static_cast<size_t>(std::max(n, 0)))});
+        }
+    }
     return true;
 }
 

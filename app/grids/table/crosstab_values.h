@@ -36,6 +36,17 @@ public:
     bool CellText(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row,
                   std::string* text) override;
 
+    // A find of the records behind a cell: for each group heading of the
+    // two positions its field and an exact condition on the value shown
+    // (totals and summaries narrow nothing). False when a position stands
+    // past its field's values.
+    struct Condition {
+        uint32_t field = 0;
+        std::string text;
+    };
+    bool CellConditions(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row,
+                        std::vector<Condition>* conditions) const;
+
     // The grouping fields, in the order of the tables' keys.
     const std::vector<uint32_t>& GroupFields() const { return groups_; }
 

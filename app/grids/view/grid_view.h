@@ -61,6 +61,7 @@ inline constexpr int kCommandSelectAllColumns = 4444;
 inline constexpr int kCommandDeleteFoundSet = 4417;
 inline constexpr int kCommandInsertDate = 4609;
 inline constexpr int kCommandInsertTime = 4614;
+inline constexpr int kCommandFindFromCells = 4629;
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,

@@ -3,7 +3,9 @@
 // its steps choose REGION for the rows, YEAR for the columns and SALES for
 // the values, and Create builds the crosstab view and makes it the current
 // one, in Browse. Its headings and cells (as the painted view traces them)
-// are those sqlite3's GROUP BY gives over the same rows.
+// are those sqlite3's GROUP BY gives over the same rows; a drill down from
+// one cell leaves the records sqlite3's WHERE finds, and the crosstab is
+// read again for them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +48,21 @@ cells = {(g, y): v for g, y, v in db.execute('SELECT region, year, SUM(sales) FR
 print('crosstab columns ' + '|'.join(str(y) for y in years))
 for g in regions:
     print('crosstab row %s:%s' % (g, '|'.join('%.15g' % cells[(g, y)] if (g, y) in cells else '' for y in years)))
+)";
+
+// The crosstab of the records a find of REGION = argv[2] and YEAR = argv[3]
+// leaves, through sqlite3's WHERE: its one column, then its one row.
+constexpr char kWhere[] = R"(
+import dbf, sqlite3, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+db = sqlite3.connect(':memory:')
+db.execute('CREATE TABLE s (region TEXT, year INTEGER, sales REAL)')
+db.executemany('INSERT INTO s VALUES (?, ?, ?)', [(r.region.strip(), int(r.year), r.sales) for r in t])
+t.close()
+total, = db.execute('SELECT SUM(sales) FROM s WHERE region = ? AND year = ?', (sys.argv[2], int(sys.argv[3]))).fetchone()
+print('crosstab columns %s' % sys.argv[3])
+print('crosstab row %s:%.15g' % (sys.argv[2], total))
 )";
 
 class CrosstabAssistantOnXvfb : public views_xvfb::DocumentOnXvfb {
@@ -113,6 +130,31 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
         for (const char* word : {"2022", "North", "South", "150", "95", "40"})
             if (ocr.find(word) == std::string::npos) return false;
         return true;
+    }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
+    // Drill down from East/2022 (one step right of the current cell): the
+    // find leaves the records sqlite3's WHERE finds, and the crosstab, read
+    // again, shows only their cell.
+    std::ofstream(home / "where.py") << kWhere;
+    const std::string drilled =
+        Run(std::string(debian_python::kPython) + " " + (home / "where.py").string() + " " + table + " East 2022");
+    ASSERT_NE(drilled.find("crosstab row East:40"), std::string::npos) << drilled;
+    ASSERT_EQ(x.Key("Right"), 0);
+    program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+    ASSERT_EQ(x.Key("alt+r"), 0);
+    ASSERT_EQ(x.Key("w"), 0);
+    ASSERT_EQ(x.Key("w"), 0);
+    EXPECT_EQ(program.WaitLine("crosstab find from cell", std::chrono::seconds(20)).value_or("none"),
+              "crosstab find from cell: 2 conditions, ran 1");
+    std::string after;
+    if (const auto columns = program.WaitLine("crosstab columns 2022", std::chrono::seconds(20))) after += *columns + "\n";
+    if (const auto row = program.WaitLine("crosstab row ")) after += *row + "\n";
+    EXPECT_EQ(after, drilled);
+    // On the screen the other regions and years are gone (the one cell
+    // left is current, drawn selected, which tesseract misreads).
+    EXPECT_TRUE(Await([&] {
+        ocr = ReadScreen(grid, "drilled", ShotReading{"300%", "", 6});
+        return ocr.find("Crosstab") != std::string::npos && ocr.find("North") == std::string::npos &&
+               ocr.find("South") == std::string::npos && ocr.find("2021") == std::string::npos;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
     ASSERT_EQ(x.Key("alt+F4"), 0);
     if (!program.Exit(std::chrono::seconds(5))) {

@@ -198,6 +198,32 @@ TEST_F(CrosstabValuesPeer, TheCellsAndTotalsAreSqlitesGroupBy) {
     }
     EXPECT_EQ(shown, expected);
 
+    // The find a cell makes: an exact condition per group heading over it,
+    // quotes in a value doubled; totals narrow nothing.
+    struct Case {
+        int row, column;  // entries from the first
+        std::vector<std::pair<uint32_t, std::string>> conditions;
+    } cases[] = {
+        {1, 0, {{region, "='East'"}, {year, "='2020'"}}},
+        {3, 3, {{region, "='O''Brien'"}, {year, "='2021'"}}},
+        {0, 0, {{region, "="}, {year, "='2020'"}}},  // the blank region
+        {5, 2, {{year, "='2021'"}}},                 // the total row
+        {2, 6, {{region, "='north'"}}},              // the total column: the first record's text
+        {5, 7, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "/" + std::to_string(c.column));
+        row.GoFirst();
+        for (int r = 0; r < c.row; ++r) row.Next();
+        column.GoFirst();
+        for (int k = 0; k < c.column; ++k) column.Next();
+        std::vector<gridtable::CrosstabValues::Condition> conditions;
+        ASSERT_TRUE(values.CellConditions(column, row, &conditions));
+        std::vector<std::pair<uint32_t, std::string>> made;
+        for (const auto& condition : conditions) made.emplace_back(condition.field, condition.text);
+        EXPECT_EQ(made, c.conditions);
+    }
+
     // Painted: the years (and the total), each once across its two
     // summaries, then each region's caption and its cells, as the lines
     // above give them.

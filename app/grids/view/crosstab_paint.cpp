@@ -14,12 +14,6 @@
 namespace gridview {
 namespace {
 
-// Whether a level takes a band of the header: a summary level stays out
-// of it unless the axis shows it (as the heading band's depth counts it).
-bool LevelHasBand(const grid::CrosstabAxis& axis, int level) {
-    return !(level == 0 && axis.summaryLevelFlag && !(axis.partFlags & 0x1));
-}
-
 // The caption of a heading for the value the position stands on at its level.
 std::string CaptionAt(grid::CrosstabHeading& heading, const grid::CrosstabPosition& at, int level) {
     if (heading.Role() == grid::kItemTotal) return heading.title ? *heading.title : std::string();
@@ -29,6 +23,11 @@ std::string CaptionAt(grid::CrosstabHeading& heading, const grid::CrosstabPositi
 }
 
 }  // namespace
+
+bool CrosstabLevelHasBand(const grid::CrosstabAxis& axis, int level) {
+    // As the heading band's depth counts it.
+    return !(level == 0 && axis.summaryLevelFlag && !(axis.partFlags & 0x1));
+}
 
 bool SameOuterHeadings(const grid::CrosstabPosition& a, const grid::CrosstabPosition& b, int level) {
     const grid::CrosstabAxis* axis = a.Axis();
@@ -63,11 +62,11 @@ void GridHeaderPane::PaintCrosstabEntry(HDC dc, grid::CrosstabPosition& at, cons
     how.columnHeading = orientation_ == 1;
     int band = 0, innermost = 0;
     for (int level = axis->levelCount - 1; level >= 0; --level) {
-        if (!LevelHasBand(*axis, level)) continue;
+        if (!CrosstabLevelHasBand(*axis, level)) continue;
         grid::CrosstabHeading* heading = at.HeadingAt(level);
         if (!heading) continue;
         // The innermost band takes what is left of the header's depth.
-        const bool last = level == 0 || (level == 1 && !LevelHasBand(*axis, 0));
+        const bool last = level == 0 || (level == 1 && !CrosstabLevelHasBand(*axis, 0));
         const int thickness = last ? std::max(0, depth - band) : std::min<int>(heading->depth, depth - band);
         if (thickness <= 0) continue;
         // A heading outside the values' level spans the entries it stands

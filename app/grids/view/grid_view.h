@@ -97,6 +97,9 @@ enum PaneIndex {
 
 // Where a crosstab's cells take their values: the summary, over the
 // records under both headings, that the column's summary heading names.
+// Whether a level of a crosstab axis takes a band of its header: a
+// summary level stays out of it unless the axis shows it.
+bool CrosstabLevelHasBand(const grid::CrosstabAxis& axis, int level);
 // Whether two entries of a crosstab axis stand on the same headings and
 // values at `level` and every level outside it.
 bool SameOuterHeadings(const grid::CrosstabPosition& a, const grid::CrosstabPosition& b, int level);
@@ -272,6 +275,9 @@ public:
     int PaintMarks(HDC dc, const grid::PositionPair& range);
     // The zone bits (header_zones.h) of a point in twips relative to the pane.
     int ZoneTest(POINT point);
+    // A crosstab header's zone test: the band the point lies across names
+    // the level, whose heading along (spanning its inner entries) is hit.
+    int CrosstabZoneTest(grid::CrosstabAxis& axis, POINT point);
     // Whether the item under the point lies in the axis' selected range.
     bool InsideSelection(POINT point);
     // By the mouse mode (header_tracking.cpp): idle shows the zone's

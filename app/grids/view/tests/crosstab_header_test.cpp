@@ -13,6 +13,7 @@
 #include "grid_parts.h"
 #include "grid_view.h"
 #include "grid_view_fixture.h"
+#include "header_zones.h"
 #include "platform/testing/client_pixels.h"
 #include "platform/win_gdi.h"
 #include "platform/win_metafile.h"
@@ -171,6 +172,64 @@ TEST_F(GridViewTest, EntriesOfNoExtentLeaveOneLine) {
         // The second year's shown summary starts 1500 twips in.
         if (c.lines) EXPECT_EQ(at[0], 1500 / 15);
     }
+}
+
+// Two years over four quarters of 1500 twips, each band 300 twips deep:
+// which zone of which heading a point of the column header lies in, and
+// its cursor; without design access nothing is sized.
+TEST_F(GridViewTest, CrosstabHeaderZonesAndTheirCursors) {
+    KnownFields fields;
+    Values values;
+    values.texts = {{"1997", "1998"}, {"Q1", "Q2", "Q3", "Q4"}, {"East"}};
+    grid::CrosstabAxisSpec columns, rows;
+    columns.groupFields = {1, 2};
+    rows.groupFields = {3};
+    auto definition = grid::GridSpec::InitCrosstab(columns, rows);
+    ASSERT_TRUE(definition);
+    Measure(definition->first, values, true, 1500, 1500, 300);
+    Measure(definition->second, values, false, 300, 300, 1200);
+    GridView* view = Host(*definition, 1000, 300);
+    ASSERT_NE(view, nullptr);
+    struct DesignCells : TableCells {
+        bool design = true;
+        bool MayChangeDesign() override { return design; }
+    } cells;
+    view->SetCellTextSource(&cells);
+    GridHeaderPane* header = view->Header(kColumnHeader0);
+    const int depth = (header->Rect().bottom - header->Rect().top) * 15;
+    ASSERT_GE(depth, 600);
+    ASSERT_GE((header->Rect().right - header->Rect().left) * 15, 12000);
+    const int quarter = 300 + (depth - 300) * 2 / 3;  // below the quarters' outer third
+    struct Case {
+        const char* what;
+        POINT at;
+        bool design;
+        int zone, cursor;
+    } cases[] = {
+        {"inside a quarter", {700, quarter}, true, kZoneItem, kCursorArrow},
+        {"a quarter's outer third", {700, 320}, true, kZoneItem | kZoneOuterThird, kCursorArrow},
+        {"a quarter's end", {1500 - 30, quarter}, true, kZoneBoundary, kCursorColumnSize},
+        {"the last quarter's end", {12000 - 30, quarter}, true, kZoneBoundary | kZoneLevelEnd, kCursorColumnSize},
+        {"the quarters' band edge", {700, depth - 30}, true, kZoneBandEdge | kZoneBoundary, kCursorRowSize},
+        {"a year across its quarters", {3700, 200}, true, kZoneItem, kCursorArrow},
+        {"the first year's end", {6000 - 30, 200}, true, kZoneBoundary, kCursorColumnSize},
+        {"the years' band edge", {3700, 300 - 30}, true, kZoneBandEdge | kZoneBoundary, kCursorRowSize},
+        {"the header's start", {30, quarter}, true, kZoneItem, kCursorArrow},
+        {"after the last quarter", {12000 + 300, quarter}, true, kZoneAfterLast, kCursorNone},
+        {"a band edge without design access", {3700, 300 - 30}, false, kZoneBandEdge | kZoneItem, kCursorNone},
+        {"a quarter's end without design access", {1500 - 30, quarter}, false, kZoneItem, kCursorNone},
+    };
+    for (const Case& c : cases) {
+        cells.design = c.design;
+        const int zone = header->ZoneTest(c.at);
+        EXPECT_EQ(zone, c.zone) << c.what;
+        EXPECT_EQ(CrosstabCursorForZone(zone, 1, c.design, false), c.cursor) << c.what;
+    }
+    // A row header sizes its band's depth along x: the cursors swap.
+    EXPECT_EQ(CrosstabCursorForZone(kZoneBoundary, 0, true, false), kCursorRowSize);
+    EXPECT_EQ(CrosstabCursorForZone(kZoneBandEdge | kZoneBoundary, 0, true, false), kCursorColumnSize);
+    EXPECT_EQ(CrosstabCursorForZone(kZoneItem, 1, true, true), kCursorMove) << "inside the selection";
+    EXPECT_EQ(CrosstabCursorForZone(kZoneBoundary | kZoneOuterThird, 1, true, false), kCursorColumnAdd);
 }
 
 }  // namespace

@@ -213,6 +213,16 @@ bool CrosstabAxis::RemoveLevel(int n) {
     return true;
 }
 
+bool CrosstabAxis::MoveHeadingTo(const CrosstabPosition& at, CrosstabAxis& to) {
+    const int level = at.depth > 0 ? at.depth - 1 : 0;
+    const CrosstabHeading* heading = level < levelCount ? at.HeadingAt(level) : nullptr;
+    if (!heading || !heading->IsGroupHeading() || to.levelCount >= kMaxLevels || &to == this) return false;
+    std::unique_ptr<CrosstabHeading> moved = RemoveHeading(at);
+    if (!moved) return false;
+    if (levels[static_cast<size_t>(level)]->IsEmpty()) RemoveLevel(level + 1);
+    return to.AddTail(moved.release());
+}
+
 uint32_t CrosstabAxis::MaxHeadingDepth() const {
     if (levelCount == 0 || IsEmpty(0)) return static_cast<uint32_t>(kEmptyAxisPixels * std::max(1, app::ScreenTwipsPerPixel()));
     uint32_t total = 0;

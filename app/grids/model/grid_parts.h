@@ -288,6 +288,11 @@ public:
     // Deletes level n - 1 (level 0 for 0) when it is empty, the levels
     // outside it moving in; false when it holds headings.
     bool RemoveLevel(int n);
+    // Moves the group heading the position stands on (with the level it
+    // leaves, when empty) to the outer end of `to`: a pivot. False, with
+    // nothing moved, for a heading that is no group heading or when `to`
+    // has five levels.
+    bool MoveHeadingTo(const CrosstabPosition& at, CrosstabAxis& to);
     // The depth of the heading band: the first plain heading's depth of
     // every level in use (22 pixels for an empty axis).
     uint32_t MaxHeadingDepth() const override;

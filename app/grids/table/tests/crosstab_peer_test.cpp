@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -84,6 +85,29 @@ for g in regions:
 print('*:' + line('1 = 1', []))
 )";
 
+// The same rows with the years moved down beside the regions: per year,
+// per region (case-blind) and then the year's total, the sum and the count
+// of the sales ("" where no record falls).
+constexpr char kPivoted[] = R"(import dbf, sqlite3, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+db = sqlite3.connect(':memory:')
+db.execute('CREATE TABLE s (region TEXT COLLATE NOCASE, year INTEGER, sales REAL)')
+db.executemany('INSERT INTO s VALUES (?, ?, ?)', [(r.region.strip(), int(r.year), r.sales) for r in t])
+t.close()
+years = [y for (y,) in db.execute('SELECT DISTINCT year FROM s ORDER BY year')]
+regions = [g for (g,) in db.execute('SELECT region FROM s GROUP BY region ORDER BY region')]
+def cells(where, args):
+    n, total, count = db.execute('SELECT COUNT(*), SUM(sales), COUNT(sales) FROM s WHERE ' + where, args).fetchone()
+    if not n:
+        return '|'
+    return ('' if total is None else '%.15g' % total) + '|%d' % count
+for y in years:
+    for g in regions:
+        print('%d/%s:%s' % (y, g.lower(), cells('year = ? AND region = ?', [y, g])))
+    print('%d/*:%s' % (y, cells('year = ?', [y])))
+)";
+
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -127,7 +151,7 @@ class CrosstabValuesPeer : public gridtest::EngineTableTest {
 protected:
     void SetUp() override {
         if (!debian_python::PythonModuleAvailable("dbf")) GTEST_SKIP() << "python3-dbf missing";
-        StartEngine("crosstab", {{"writer.py", kWriter}, {"groupby.py", kGroupBy}});
+        StartEngine("crosstab", {{"writer.py", kWriter}, {"groupby.py", kGroupBy}, {"pivoted.py", kPivoted}});
         savedFields_ = grid::FieldServices();
     }
     void TearDown() override {
@@ -254,6 +278,68 @@ TEST_F(CrosstabValuesPeer, TheCellsAndTotalsAreSqlitesGroupBy) {
     EXPECT_EQ(read, wanted);
     DestroyWindow(painted->HostWindow());
     DestroyWindow(parent);
+}
+
+// The years moved from the columns to the rows (beside the regions, with
+// the year's total going with its heading): every cell, read again, is
+// sqlite3's GROUP BY of the year and region.
+TEST_F(CrosstabValuesPeer, APivotMovesTheYearsDownAndTheCellsFollow) {
+    const std::string path = folder_ + "/PIVOT.DBF";
+    Python({folder_ + "/writer.py", path});
+    const std::string expected = Python({folder_ + "/pivoted.py", path});
+    Open(path, "sales");
+    grid::InstallDocumentFieldServices();
+    const uint32_t region = MakeFieldId(1, 1), year = MakeFieldId(1, 2), sales = MakeFieldId(1, 3);
+    grid::CrosstabAxisSpec columns, rows;
+    columns.groupFields = {year};
+    columns.summaryFields = {sales, sales};
+    columns.summaryCodes = {2, 1};
+    columns.totals = true;
+    columns.totalTitle = "*";
+    rows.groupFields = {region};
+    rows.totals = true;
+    rows.totalTitle = "*";
+    std::unique_ptr<grid::GridSpec> definition = grid::GridSpec::InitCrosstab(columns, rows);
+    ASSERT_TRUE(definition);
+    auto* across = static_cast<grid::CrosstabAxis*>(definition->first);
+    auto* down = static_cast<grid::CrosstabAxis*>(definition->second);
+    ASSERT_EQ(across->levelCount, 2);
+    grid::CrosstabPosition onYear(across);
+    onYear.GoFirst();
+    onYear.depth = 2;  // the years' level, outside the summaries
+    ASSERT_TRUE(across->MoveHeadingTo(onYear, *down));
+    EXPECT_EQ(across->levelCount, 1) << "the summaries alone";
+    EXPECT_EQ(down->levelCount, 2) << "the years outside the regions";
+    EXPECT_FALSE(across->MoveHeadingTo(onYear, *down)) << "a summary is no group heading";
+
+    gridtable::CrosstabValues values;
+    ASSERT_EQ(values.Build(doc_, row_, 1, *definition), 0);
+    values.MeasureHeadings(*definition);
+    grid::CrosstabPosition column(across), row(down);
+    std::string shown;
+    row.GoFirst();
+    for (int r = 0; r < 40 && !row.AtEnd(); ++r, row.Next()) {
+        std::string line;
+        for (int level : {1, 0}) {
+            const grid::CrosstabHeading* heading = row.HeadingAt(level);
+            ASSERT_NE(heading, nullptr);
+            std::string caption = "*";
+            const std::vector<uint32_t>& groups = values.GroupFields();
+            const auto dimension = std::find(groups.begin(), groups.end(), heading->fieldId) - groups.begin();
+            if (heading->IsGroupHeading())
+                values.ValueText(static_cast<uint16_t>(dimension), static_cast<int32_t>(row.levels[static_cast<size_t>(level)].steps), 0, &caption);
+            line += (level ? "" : "/") + Lower(caption);
+        }
+        line += ":";
+        column.GoFirst();
+        for (int c = 0; c < 4 && !column.AtEnd(); ++c, column.Next()) {
+            std::string cell;
+            values.CellText(column, row, &cell);
+            line += (c ? "|" : "") + cell;
+        }
+        shown += line + "\n";
+    }
+    EXPECT_EQ(shown, expected);
 }
 
 }  // namespace

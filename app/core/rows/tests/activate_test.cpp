@@ -418,7 +418,9 @@ TEST_F(ActivateTest, PreparingAGridsViewTellsTheGrids) {
         told.clear();
         ViewPrepareBrowse();
         EXPECT_EQ(told.size(), c.times) << c.what;
-        if (!told.empty()) EXPECT_EQ(told[0], CurrentView().window) << c.what;
+        if (!told.empty()) {
+            EXPECT_EQ(told[0], CurrentView().window) << c.what;
+        }
         View().mode &= ~kModeFind;
     }
     SetGridRecordsChanged(nullptr);

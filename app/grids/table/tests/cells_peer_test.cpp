@@ -476,7 +476,9 @@ TEST_F(WorksheetCellsPeer, GoToRecordMovesThereAndTheFoundSetGoesOnlyAfterYes) {
         browse::BrowseStatusSource status;
         auto currentName = [&] {
             std::string text;
-            if (body->CurrentRow()) EXPECT_TRUE(grid->CellText(*body->CurrentColumn(), *body->CurrentRow(), &text));
+            if (body->CurrentRow()) {
+                EXPECT_TRUE(grid->CellText(*body->CurrentColumn(), *body->CurrentRow(), &text));
+            }
             return text;
         };
         auto goTo = [&](std::vector<DialogStep> steps) {

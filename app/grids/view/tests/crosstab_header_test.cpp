@@ -116,7 +116,9 @@ TEST_F(GridViewTest, AnOuterHeadingSpansItsInnerHeadings) {
             EXPECT_EQ(years[0]->clip.right - start, 6000);
             EXPECT_EQ(years.size(), c.years.size()) << "each year once";
             EXPECT_EQ(quarters.size(), 4 * c.years.size());
-            if (years.size() > 1) EXPECT_EQ(years[1]->clip.left - start, 6000);
+            if (years.size() > 1) {
+                EXPECT_EQ(years[1]->clip.left - start, 6000);
+            }
         } else {
             EXPECT_EQ(years.size(), 1u) << "the second year is not reached";
             EXPECT_LT(years[0]->clip.right - start, 6000) << "cut at the pane's end";
@@ -170,7 +172,9 @@ TEST_F(GridViewTest, EntriesOfNoExtentLeaveOneLine) {
         }
         ASSERT_EQ(static_cast<int>(at.size()), c.lines);
         // The second year's shown summary starts 1500 twips in.
-        if (c.lines) EXPECT_EQ(at[0], 1500 / 15);
+        if (c.lines) {
+            EXPECT_EQ(at[0], 1500 / 15);
+        }
     }
 }
 

@@ -60,7 +60,8 @@ struct PaneGrid {
     app::RecPosBuffer* row = nullptr;
     std::unique_ptr<grid::FoundSetRecordSource> source;
     std::unique_ptr<FoundSetCells> cells;
-    // A crosstab's headings and cells, read from the found set once.
+    // A crosstab's headings and cells, read from the found set at the
+    // first paint and again after its records changed.
     std::unique_ptr<CrosstabValues> crosstab;
     ~PaneGrid() {
         view.reset();
@@ -143,12 +144,7 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     made->cells = std::make_unique<FoundSetCells>(doc, made->source.get(), made->row);
     std::unique_ptr<grid::GridSpec> definition = grid::GridSpec::Copy(*stored);
     if (auto* records = dynamic_cast<grid::GridRecordPart*>(definition->second)) records->source = made->source.get();
-    if (definition->IsCrosstab()) {
-        made->crosstab = std::make_unique<CrosstabValues>();
-        const int read = made->crosstab->Build(doc, made->row, table, *definition);
-        if (read < 0) app::Trace("crosstab records not read: %d", read);
-        made->crosstab->MeasureHeadings(*definition);
-    }
+    if (definition->IsCrosstab()) made->crosstab = std::make_unique<CrosstabValues>();
     // Laying the grid out makes its scroll bars, whose creation the pane
     // hears about: the grid is known (and busy) before that.
     PaneGrid* grid = (grids[pane] = std::move(made)).get();
@@ -158,6 +154,9 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     grid->view->SetEditorMaker(&MakeFieldCellEditor);
     grid->view->SetCrosstabCells(grid->crosstab.get());
     grid->view->SetSpec(*grid->view->SavedSpec());
+    // A crosstab reads its records when it first paints (once, whatever
+    // else asks for them meanwhile).
+    if (grid->crosstab) grid->view->state |= gridview::kStateRebuildPending;
     grid->building = false;
     return grid;
 }
@@ -184,7 +183,7 @@ void RebuildCrosstab(PaneGrid& grid) {
     if (read < 0) app::Trace("crosstab records not read: %d", read);
     grid.crosstab->MeasureHeadings(*shown);
     grid.view->SetSpec(*shown);
-    app::Trace("crosstab read again: %d", read);
+    app::Trace("crosstab records read: %d", read);
 }
 
 // The crosstab's current cell, when it has one.

@@ -138,6 +138,11 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
     const std::string drilled =
         Run(std::string(debian_python::kPython) + " " + (home / "where.py").string() + " " + table + " East 2022");
     ASSERT_NE(drilled.find("crosstab row East:40"), std::string::npos) << drilled;
+    // Shown once, its records were read once (at the first paint).
+    program.Drain();
+    EXPECT_EQ(std::count_if(program.seen().begin(), program.seen().end(),
+                            [](const std::string& line) { return line.starts_with("crosstab records read"); }),
+              1);
     ASSERT_EQ(x.Key("Right"), 0);
     program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
     ASSERT_EQ(x.Key("alt+r"), 0);

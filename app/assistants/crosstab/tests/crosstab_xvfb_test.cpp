@@ -4,7 +4,7 @@
 // the values, and Create builds the crosstab view and makes it the current
 // one, in Browse. Its headings and cells (as the painted view traces them)
 // are those sqlite3's GROUP BY gives over the same rows; a drill down from
-// one cell leaves the records sqlite3's WHERE finds, and the crosstab is
+// one cell (a name holding a quote) leaves the records sqlite3's WHERE finds, and the crosstab is
 // read again for them.
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ import dbf, sys
 t = dbf.Table(sys.argv[1], 'REGION C(10); YEAR N(4,0); SALES N(6,0)', dbf_type='db3', codepage='cp437')
 t.open(dbf.READ_WRITE)
 for row in (('North', 2021, 120), ('South', 2021, 80), ('North', 2022, 150), ('South', 2022, 95),
-            ('North', 2021, 30), ('East', 2022, 40)):
+            ('North', 2021, 30), ('East', 2022, 40), ("O'Brien", 2022, 70), ("O'Brien", 2021, 5)):
     t.append(row)
 t.close()
 )";
@@ -108,6 +108,7 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
     const std::string expected = Run(std::string(debian_python::kPython) + " " + (home / "groupby.py").string() + " " + table);
     ASSERT_NE(expected, "<failed>");
     ASSERT_NE(expected.find("crosstab row South:80|95"), std::string::npos) << expected;
+    ASSERT_NE(expected.find("crosstab row O'Brien:5|70"), std::string::npos) << expected;
     std::string shown;
     if (const auto columns = program.WaitLine("crosstab columns ")) shown = *columns + "\n";
     for (size_t n = 1; n < static_cast<size_t>(std::count(expected.begin(), expected.end(), '\n')); ++n)
@@ -124,26 +125,29 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
     // On the screen: headings of both axes and cells (the first column's
     // headings are drawn selected, light on dark, which tesseract misreads).
-    const ScreenRect grid{window->left + 4, window->top + 60, window->left + 400, window->top + 200};
+    const ScreenRect grid{window->left + 4, window->top + 60, window->left + 400, window->top + 230};
     EXPECT_TRUE(Await([&] {
         ocr = ReadScreen(grid, "crosstab", ShotReading{"300%", "", 6});
-        for (const char* word : {"2022", "North", "South", "150", "95", "40"})
+        for (const char* word : {"2022", "North", "outh", "Brien", "150", "95", "40"})
             if (ocr.find(word) == std::string::npos) return false;
         return true;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
-    // Drill down from East/2022 (one step right of the current cell): the
-    // find leaves the records sqlite3's WHERE finds, and the crosstab, read
-    // again, shows only their cell.
+    // Drill down from O'Brien/2022 (one step right of the current cell and
+    // two down): the find, its quote taken literally, leaves the records
+    // sqlite3's WHERE finds, and the crosstab, read again, shows only their
+    // cell.
     std::ofstream(home / "where.py") << kWhere;
     const std::string drilled =
-        Run(std::string(debian_python::kPython) + " " + (home / "where.py").string() + " " + table + " East 2022");
-    ASSERT_NE(drilled.find("crosstab row East:40"), std::string::npos) << drilled;
+        Run(std::string(debian_python::kPython) + " " + (home / "where.py").string() + " " + table + " \"O'Brien\" 2022");
+    ASSERT_NE(drilled.find("crosstab row O'Brien:70"), std::string::npos) << drilled;
     // Shown once, its records were read once (at the first paint).
     program.Drain();
     EXPECT_EQ(std::count_if(program.seen().begin(), program.seen().end(),
                             [](const std::string& line) { return line.starts_with("crosstab records read"); }),
               1);
     ASSERT_EQ(x.Key("Right"), 0);
+    ASSERT_EQ(x.Key("Down"), 0);
+    ASSERT_EQ(x.Key("Down"), 0);
     program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
     ASSERT_EQ(x.Key("alt+r"), 0);
     ASSERT_EQ(x.Key("w"), 0);
@@ -159,7 +163,7 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
     EXPECT_TRUE(Await([&] {
         ocr = ReadScreen(grid, "drilled", ShotReading{"300%", "", 6});
         return ocr.find("Crosstab") != std::string::npos && ocr.find("North") == std::string::npos &&
-               ocr.find("South") == std::string::npos && ocr.find("2021") == std::string::npos;
+               ocr.find("East") == std::string::npos && ocr.find("2021") == std::string::npos;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
     ASSERT_EQ(x.Key("alt+F4"), 0);
     if (!program.Exit(std::chrono::seconds(5))) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "grid_definition.h"
+#include "grid_env.h"
 #include "grid_items.h"
 #include "grid_parts.h"
 #include "grid_view.h"
@@ -176,6 +177,36 @@ TEST_F(GridViewTest, EntriesOfNoExtentLeaveOneLine) {
             EXPECT_EQ(at[0], 1500 / 15);
         }
     }
+}
+
+// A cell shows its summary, and only its background while field names show.
+TEST_F(GridViewTest, CrosstabCellsAreEmptyWhileFieldNamesShow) {
+    KnownFields fields;
+    Values values;
+    values.texts = {{"1997"}, {}, {"East"}};
+    grid::CrosstabAxisSpec columns, rows;
+    columns.groupFields = {1};
+    rows.groupFields = {3};
+    auto definition = grid::GridSpec::InitCrosstab(columns, rows);
+    ASSERT_TRUE(definition);
+    Measure(definition->first, values, true, 1500, 1500, 300);
+    Measure(definition->second, values, false, 300, 300, 1200);
+    GridView* view = Host(*definition);
+    ASSERT_NE(view, nullptr);
+    struct Summaries : CrosstabCellSource {
+        bool CellText(const grid::CrosstabPosition&, const grid::CrosstabPosition&, std::string* text) override {
+            *text = "42";
+            return true;
+        }
+    } summaries;
+    view->SetCrosstabCells(&summaries);
+    std::unique_ptr<grid::VPos> column = view->ColumnAxis()->First()->Clone();
+    std::unique_ptr<grid::VPos> row = view->RowAxis()->First()->Clone();
+    EXPECT_EQ(view->CrosstabCellValue(*column, *row).text, "42");
+    const grid::GridViewOptions saved = grid::ViewOptions();
+    grid::ViewOptions().fieldNamesOnly = true;
+    EXPECT_EQ(view->CrosstabCellValue(*column, *row).text, "");
+    grid::ViewOptions() = saved;
 }
 
 // Two years over four quarters of 1500 twips, each band 300 twips deep:

@@ -39,7 +39,6 @@ constexpr std::pair<uint32_t, uint32_t> kWithoutHandler[] = {
     {4524, 4526},   // new view, chart editing
     {4607, 4608},   // property panel, page number
     {4610, 4610},   // insert field names
-    {4629, 4629},   // drill down
     {5538, 5544},   // selection properties, formats, styles
     {5546, 5546},
     {10000, 10031}, // chart commands

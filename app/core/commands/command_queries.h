@@ -16,6 +16,8 @@ namespace app {
 class CommandQueries {
 public:
     virtual ~CommandQueries() = default;
+    // Drill down: a find of the records behind a crosstab's cells.
+    static constexpr uint32_t kFindFromCells = 4629;
 
     // --- The current view instance (locked) and its design surface.
     // Object message 39 to the selection in design, else to the current
@@ -104,8 +106,11 @@ public:
     // formula is not marked 0x01.
     virtual bool SelectionBreakable(const void* /*layout*/) { return false; }
     // A crosstab's source view is compatible and its grid selection usable.
-    virtual bool XtabSourceIsCompatible(const void* /*layout*/) { return false; }
-    virtual bool GridSelectionIsUsable(const void* /*layout*/) { return false; }
+    // Whether the crosstab the current view's pane shows reads the view's
+    // records, and whether its selection stands on cells a find can be made
+    // from: both as the grid answers for command 4629.
+    virtual bool XtabSourceIsCompatible(const void* /*layout*/) { return GridQueryCommand(kFindFromCells) != 0; }
+    virtual bool GridSelectionIsUsable(const void* /*layout*/) { return GridQueryCommand(kFindFromCells) != 0; }
     virtual int ChartSelectionTest();
     // Object message 92 (query 0x4000) to the layout's first object.
     virtual int FirstObjectMessage92(const void* /*layout*/) { return 0; }

@@ -119,6 +119,110 @@ const CrosstabHeading* FirstPlainHeading(const GridListPart& level, bool summary
 
 }  // namespace
 
+uint32_t CrosstabAxis::Count() const {
+    if (levelCount == 0) return 0;
+    constexpr uint64_t kMost = 0x7FFF;
+    const uint64_t runs = summaryLevelFlag ? std::max<uint64_t>(levels[0]->items.size(), 1) : 1;
+    uint64_t count = runs;
+    for (int level = summaryLevelFlag ? 1 : 0; level < levelCount; ++level)
+        for (const GridItem* item : levels[static_cast<size_t>(level)]->items) {
+            const auto* h = dynamic_cast<const CrosstabHeading*>(item);
+            if (!h) continue;
+            count = h->IsGroupHeading() ? count * h->valueCount : count + runs;
+            count = std::min(count, kMost);  // also keeps the product from overflowing
+        }
+    return static_cast<uint32_t>(count);
+}
+
+void CrosstabAxis::AddHead(CrosstabHeading* heading) {
+    if (summaryLevelFlag && (heading->flags & kItemSummaryValue)) {
+        if (!levels[0]->items.empty()) {
+            const GridItem* first = levels[0]->items.front();
+            if ((first->flags & kItemExplicitDepth) || first->depth != heading->depth) {
+                heading->depth = first->depth;
+                heading->flags |= kItemExplicitDepth;
+            }
+        }
+        levels[0]->AddTail(heading);
+    } else if (levelCount <= 1 && levels[0]->IsEmpty()) {
+        levels[0]->AddTail(heading);
+        levelCount = 1;
+    } else {
+        // A new innermost level: the others move out, the fifth's headings go.
+        for (auto& slot : position.levels) slot.pos.reset();
+        std::rotate(levels.rbegin(), levels.rbegin() + 1, levels.rend());
+        levels[0] = std::make_unique<GridListPart>();
+        levels[0]->AddTail(heading);
+        levelCount = static_cast<uint16_t>(std::min(levelCount + 1, kMaxLevels));
+    }
+    axisMode |= kAxisNeedsLayout;
+    if (heading->flags & kItemSummaryValue) summaryLevelFlag = 1;
+}
+
+bool CrosstabAxis::AddTail(CrosstabHeading* heading) {
+    axisMode |= kAxisNeedsLayout;
+    if (heading->flags & kItemSummaryValue) {
+        levels[0]->AddTail(heading);
+        summaryLevelFlag = 1;
+        levelCount = std::max<uint16_t>(levelCount, 1);
+    } else if (levelCount < 2 && levels[0]->IsEmpty()) {
+        levels[0]->AddTail(heading);
+        levelCount = 1;
+    } else if (levelCount < kMaxLevels) {
+        levels[levelCount]->AddTail(heading);
+        ++levelCount;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<CrosstabHeading> CrosstabAxis::RemoveHeading(const CrosstabPosition& at) {
+    const int level = at.depth > 0 ? at.depth - 1 : 0;
+    const CrosstabPosition::Slot& slot = at.levels[static_cast<size_t>(level)];
+    if (level >= levelCount || !slot.pos || slot.pos->AtEnd()) return nullptr;
+    auto* heading = dynamic_cast<CrosstabHeading*>(*slot.pos->node);
+    if (!heading) return nullptr;
+    GridListPart& part = *levels[static_cast<size_t>(level)];
+    part.RemoveAt(*slot.pos);
+    std::unique_ptr<CrosstabHeading> removed(heading);
+    // The axis's own position may stand on what went.
+    for (auto& held : position.levels) held.pos.reset();
+    const bool groupLevel = !summaryLevelFlag || level > 0;
+    const bool anyGroup = std::any_of(part.items.begin(), part.items.end(), [](const GridItem* item) {
+        const auto* h = dynamic_cast<const CrosstabHeading*>(item);
+        return h && h->IsGroupHeading();
+    });
+    if (groupLevel && !anyGroup) {
+        for (GridItem* item : part.items) delete item;
+        part.RemoveAll();
+    }
+    axisMode |= kAxisNeedsLayout;
+    return removed;
+}
+
+bool CrosstabAxis::RemoveLevel(int n) {
+    const int i = n > 0 ? n - 1 : 0;
+    if (i >= kMaxLevels || !levels[static_cast<size_t>(i)]->IsEmpty()) return false;
+    for (auto& slot : position.levels) slot.pos.reset();
+    std::rotate(levels.begin() + i, levels.begin() + i + 1, levels.end());
+    levels[kMaxLevels - 1] = std::make_unique<GridListPart>();
+    if (levelCount > 0) --levelCount;
+    if (i == 0) summaryLevelFlag = 0;
+    axisMode |= kAxisNeedsLayout;
+    return true;
+}
+
+bool CrosstabAxis::MoveHeadingTo(const CrosstabPosition& at, CrosstabAxis& to) {
+    const int level = at.depth > 0 ? at.depth - 1 : 0;
+    const CrosstabHeading* heading = level < levelCount ? at.HeadingAt(level) : nullptr;
+    if (!heading || !heading->IsGroupHeading() || to.levelCount >= kMaxLevels || &to == this) return false;
+    std::unique_ptr<CrosstabHeading> moved = RemoveHeading(at);
+    if (!moved) return false;
+    if (levels[static_cast<size_t>(level)]->IsEmpty()) RemoveLevel(level + 1);
+    return to.AddTail(moved.release());
+}
+
 uint32_t CrosstabAxis::MaxHeadingDepth() const {
     if (levelCount == 0 || IsEmpty(0)) return static_cast<uint32_t>(kEmptyAxisPixels * std::max(1, app::ScreenTwipsPerPixel()));
     uint32_t total = 0;

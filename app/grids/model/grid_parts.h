@@ -268,6 +268,31 @@ public:
     int Read(AArchive& a);
 
     std::unique_ptr<CrosstabHeading> MakeTotalHeading(const char* title) const;
+    // The entries the axis expands into: the summaries, times the values of
+    // each group heading, plus one run of summaries per total or summary
+    // heading of a group level; at most 32767, 0 without levels.
+    uint32_t Count() const override;
+    // Places a heading (taken over): a summary value at the end of the
+    // summary level (with the depth its first heading has); else into an
+    // empty axis, or as a new innermost level (the fifth level's headings
+    // deleted when five are in use).
+    void AddHead(CrosstabHeading* heading);
+    // Appends a heading (taken over): a summary value to the summary level;
+    // else into an empty axis, or as a new outermost level. False (the
+    // heading not taken) when five levels are in use.
+    bool AddTail(CrosstabHeading* heading);
+    // Unlinks the heading the position stands on (the level its depth
+    // names) and hands it over; a group level left without a group heading
+    // loses the headings still in it (its total).
+    std::unique_ptr<CrosstabHeading> RemoveHeading(const CrosstabPosition& at);
+    // Deletes level n - 1 (level 0 for 0) when it is empty, the levels
+    // outside it moving in; false when it holds headings.
+    bool RemoveLevel(int n);
+    // Moves the group heading the position stands on (with the level it
+    // leaves, when empty) to the outer end of `to`: a pivot. False, with
+    // nothing moved, for a heading that is no group heading or when `to`
+    // has five levels.
+    bool MoveHeadingTo(const CrosstabPosition& at, CrosstabAxis& to);
     // The depth of the heading band: the first plain heading's depth of
     // every level in use (22 pixels for an empty axis).
     uint32_t MaxHeadingDepth() const override;

@@ -1,12 +1,14 @@
 #include "crosstab_values.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "display_format.h"
 #include "editing.h"
 #include "field_text_objects.h"
 #include "field_values.h"
+#include "find_script.h"
+#include "schema.h"
 #include "summary_map.h"
 #include "table_helpers.h"
 
@@ -56,10 +58,36 @@ bool SummaryOf(const summaries::CellAccumulator& cell, uint32_t kind, double* ou
     }
 }
 
-std::string NumberText(double value) {
-    char text[64] = {};
-    std::snprintf(text, sizeof text, "%.15g", value);
-    return text;
+// A summary's text as a form's field shows the summary field's values, in
+// `format` (0: plain): a count, or a summary of a field that is not a
+// number, as a plain number.
+std::string SummaryText(DocumentRecord* doc, double value, uint32_t field, uint32_t kind, uint16_t format) {
+    FieldRecord number{};
+    number.dataType = schema::kTypeNumber;
+    number.width = sizeof value;
+    const FieldRecord* shown = kind % 8 != 1 && doc ? schema::FldGetById(doc, field) : nullptr;
+    if (!shown || (shown->dataType & 0xFFFF) != schema::kTypeNumber) shown = &number;
+    char text[257] = {};
+    const int n = records::FmtFormatValue(text, static_cast<int>(sizeof text), &value, shown, format);
+    return std::string(text, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof text) - 1)));
+}
+
+// The display format of a cell: that of the summary-value heading's body
+// format, else of the first heading with one at the row's and then the
+// column's position (outermost first), else of the axes' body formats.
+uint16_t CellDisplayFormat(grid::CrosstabHeading* summary, const grid::CrosstabPosition& column,
+                           const grid::CrosstabPosition& row) {
+    if (summary)
+        if (const grid::CellFormat* own = summary->FormatB(); own && own->displayFormat) return own->displayFormat;
+    for (const grid::CrosstabPosition* at : {&row, &column}) {
+        const grid::CrosstabAxis* axis = at->Axis();
+        for (int level = axis->levelCount - 1; level >= 0; --level)
+            if (grid::CrosstabHeading* h = at->HeadingAt(level))
+                if (const grid::CellFormat* own = h->FormatB(); own && own->displayFormat) return own->displayFormat;
+    }
+    for (const grid::CrosstabPosition* at : {&row, &column})
+        if (at->Axis()->bodyFormat.displayFormat) return at->Axis()->bodyFormat.displayFormat;
+    return 0;
 }
 
 template <typename Visit>
@@ -89,6 +117,7 @@ void CrosstabValues::Collect(const grid::CrosstabHeading& heading) {
 }
 
 int CrosstabValues::Build(DocumentRecord* doc, rows::Row* row, uint16_t table, const grid::GridSpec& definition) {
+    doc_ = doc;
     groups_.clear();
     dimensions_.clear();
     values_.clear();
@@ -187,12 +216,14 @@ bool CrosstabValues::CellText(const grid::CrosstabPosition& column, const grid::
                               std::string* text) {
     std::vector<size_t> positions(groups_.size());
     uint32_t mask = 0, valueField = 0, kind = kTotalKind;
+    grid::CrosstabHeading* summary = nullptr;
     for (const grid::CrosstabPosition* at : {&column, &row}) {
         const grid::CrosstabAxis* axis = at->Axis();
         for (int level = 0; level < axis->levelCount; ++level) {
-            const grid::CrosstabHeading* h = at->HeadingAt(level);
+            grid::CrosstabHeading* h = at->HeadingAt(level);
             if (!h) continue;
             if (h->Role() == grid::kItemSummaryValue) {
+                summary = h;
                 valueField = h->baseField;
                 if (h->summaryKind != 0xFFFF) kind = h->summaryKind;
             } else if (h->IsGroupHeading()) {
@@ -218,7 +249,29 @@ bool CrosstabValues::CellText(const grid::CrosstabPosition& column, const grid::
     double value = 0;
     if (!SummaryOf(table->rows[found].cells[static_cast<size_t>(valueAt - values_.begin())], kind, &value))
         return false;
-    *text = NumberText(value);
+    *text = SummaryText(doc_, value, valueField, kind, CellDisplayFormat(summary, column, row));
+    return true;
+}
+
+bool CrosstabValues::CellConditions(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row,
+                                    std::vector<Condition>* conditions) const {
+    conditions->clear();
+    for (const grid::CrosstabPosition* at : {&row, &column}) {
+        const grid::CrosstabAxis* axis = at->Axis();
+        for (int level = axis->levelCount - 1; level >= 0; --level) {
+            const grid::CrosstabHeading* h = at->HeadingAt(level);
+            const int d = h && h->IsGroupHeading() ? DimensionOf(h->fieldId) : -1;
+            if (d < 0) continue;
+            std::string shown;
+            if (!ValueText(static_cast<uint16_t>(d), static_cast<int32_t>(at->levels[static_cast<size_t>(level)].steps),
+                           0, &shown))
+                return false;
+            // Every quote of the value doubled, and "='" with "'" around it.
+            std::vector<char> text(shown.size() * 2 + 4);
+            const int n = sorts::FindQuoteTextCondition(text.data(), static_cast<int>(text.size()), shown.c_str());
+            conditions->push_back({h->fieldId, std::string(text.data(), static_cast<size_t>(std::max(n, 0)))});
+        }
+    }
     return true;
 }
 

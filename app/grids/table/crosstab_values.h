@@ -32,8 +32,20 @@ public:
 
     uint32_t ValueCount(uint16_t summaryIndex) const override;
     bool ValueText(uint16_t summaryIndex, int32_t value, uint16_t displayFormat, std::string* text) const override;
+    // The summary the cell's headings name, in the cell's display format.
     bool CellText(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row,
                   std::string* text) override;
+
+    // A find of the records behind a cell: for each group heading of the
+    // two positions its field and an exact condition on the value shown
+    // (totals and summaries narrow nothing). False when a position stands
+    // past its field's values.
+    struct Condition {
+        uint32_t field = 0;
+        std::string text;
+    };
+    bool CellConditions(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row,
+                        std::vector<Condition>* conditions) const;
 
     // The grouping fields, in the order of the tables' keys.
     const std::vector<uint32_t>& GroupFields() const { return groups_; }
@@ -52,6 +64,7 @@ private:
     void Collect(const grid::CrosstabHeading& heading);
     void Accumulate(rows::Row* row);
 
+    DocumentRecord* doc_ = nullptr;  // not owned
     std::vector<uint32_t> groups_;
     std::vector<Dimension> dimensions_;
     std::vector<uint32_t> values_;

@@ -18,6 +18,8 @@
 #include "document_records.h"
 #include "field_text_objects.h"
 #include "field_values.h"
+#include "find_record.h"
+#include "find_script.h"
 #include "found_set_cells.h"
 #include "found_set_source.h"
 #include "grid_items.h"
@@ -35,6 +37,7 @@
 #include "table_helpers.h"
 #include "table_object.h"
 #include "trace.h"
+#include "view_activate.h"
 #include "view_context.h"
 
 namespace gridtable {
@@ -57,7 +60,8 @@ struct PaneGrid {
     app::RecPosBuffer* row = nullptr;
     std::unique_ptr<grid::FoundSetRecordSource> source;
     std::unique_ptr<FoundSetCells> cells;
-    // A crosstab's headings and cells, read from the found set once.
+    // A crosstab's headings and cells, read from the found set at the
+    // first paint and again after its records changed.
     std::unique_ptr<CrosstabValues> crosstab;
     ~PaneGrid() {
         view.reset();
@@ -148,12 +152,7 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     made->cells = std::make_unique<FoundSetCells>(doc, made->source.get(), made->row);
     std::unique_ptr<grid::GridSpec> definition = grid::GridSpec::Copy(*stored);
     if (auto* records = dynamic_cast<grid::GridRecordPart*>(definition->second)) records->source = made->source.get();
-    if (definition->IsCrosstab()) {
-        made->crosstab = std::make_unique<CrosstabValues>();
-        const int read = made->crosstab->Build(doc, made->row, table, *definition);
-        if (read < 0) app::Trace("crosstab records not read: %d", read);
-        made->crosstab->MeasureHeadings(*definition);
-    }
+    if (definition->IsCrosstab()) made->crosstab = std::make_unique<CrosstabValues>();
     // Laying the grid out makes its scroll bars, whose creation the pane
     // hears about: the grid is known (and busy) before that.
     PaneGrid* grid = (grids[pane] = std::move(made)).get();
@@ -163,8 +162,72 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     grid->view->SetEditorMaker(&MakeFieldCellEditor);
     grid->view->SetCrosstabCells(grid->crosstab.get());
     grid->view->SetSpec(*grid->view->SavedSpec());
+    // A crosstab reads its records when it first paints (once, whatever
+    // else asks for them meanwhile).
+    if (grid->crosstab) grid->view->state |= gridview::kStateRebuildPending;
     grid->building = false;
     return grid;
+}
+
+// The crosstab a pane shows reads its records again when it next paints;
+// its grid takes no input meanwhile.
+void MarkCrosstabStale(HWND window) {
+    // The view's window is the pane itself, or the child window holding it.
+    HWND pane = PaneGrids().count(window) ? window : app::WndFindViewPane(window);
+    const auto it = PaneGrids().find(pane);
+    if (it == PaneGrids().end() || !it->second->crosstab || !it->second->view) return;
+    it->second->view->state |= gridview::kStateRebuildPending;
+    InvalidateRect(pane, nullptr, TRUE);
+}
+
+// The values read from the found set as it is now, the headings measured
+// for them and the grid shown over them.
+void RebuildCrosstab(PaneGrid& grid) {
+    grid.view->state = static_cast<uint16_t>(grid.view->state & ~gridview::kStateRebuildPending);
+    DocumentRecord* doc = grid.layout->document;
+    std::unique_ptr<grid::GridSpec> shown = grid.view->SnapshotSpec();
+    if (!shown || !doc) return;
+    const int read = grid.crosstab->Build(doc, grid.row, MainTable(doc), *shown);
+    if (read < 0) app::Trace("crosstab records not read: %d", read);
+    grid.crosstab->MeasureHeadings(*shown);
+    grid.view->SetSpec(*shown);
+    app::Trace("crosstab records read: %d", read);
+}
+
+// The crosstab's current cell, when it has one.
+bool CurrentCrosstabCell(const PaneGrid& grid, grid::CrosstabPosition** column, grid::CrosstabPosition** row) {
+    grid::GridBody* body = grid.crosstab && grid.view ? grid.view->GridBodyPart() : nullptr;
+    grid::VPos* c = body ? body->CurrentColumn() : nullptr;
+    grid::VPos* r = body ? body->CurrentRow() : nullptr;
+    if (!c || !r || !c->IsKind(grid::kCodeCrosstabAxis) || !r->IsKind(grid::kCodeCrosstabAxis)) return false;
+    *column = static_cast<grid::CrosstabPosition*>(c);
+    *row = static_cast<grid::CrosstabPosition*>(r);
+    return true;
+}
+
+// Finds the records behind the crosstab's current cell: one request of an
+// exact condition per group heading over it. 1 when the find ran.
+int FindFromCurrentCell(PaneGrid& grid) {
+    grid::CrosstabPosition *column = nullptr, *row = nullptr;
+    std::vector<CrosstabValues::Condition> conditions;
+    if (!CurrentCrosstabCell(grid, &column, &row) || !grid.crosstab->CellConditions(*column, *row, &conditions))
+        return 0;
+    DocumentRecord* doc = grid.layout->document;
+    sorts::ScriptFind find;
+    for (const CrosstabValues::Condition& c : conditions) {
+        find.texts.push_back(c.text);
+        find.fieldIds.push_back(c.field);
+        find.rows.push_back(0);
+    }
+    // A cell of totals alone stands for every record.
+    if (find.texts.empty()) return SendMessageA(app::App().mainWindow, WM_COMMAND, gridview::kCommandShowAll, 0) ? 1 : 0;
+    find.findIndex = sorts::ScriptFindNewSlot(doc);
+    if (find.findIndex == finds::kNoFind) return 0;
+    const int ran = sorts::FindFromScriptObject(doc, find) ? sorts::FindRunScriptObject(doc, find) : 0;
+    finds::FindRelease(doc, find.findIndex);
+    app::Trace("crosstab find from cell: %zu conditions, ran %d", conditions.size(), ran);
+    if (ran) MarkCrosstabStale(grid.view->HostWindow());
+    return ran;
 }
 
 // Where the worksheet shows its cells, on the screen: the pane, the top-left body,
@@ -306,6 +369,11 @@ public:
             return it->second->view->IsCrosstab() ? static_cast<int>(GridCommandEnabled(it->second->view.get(), command)) : 0;
         if (command == static_cast<UINT>(gridview::kCommandSelectColumns))
             return it->second->view->CanSelectAllColumns() ? 1 : 0;
+        // A crosstab's current cell can become a find of its records.
+        if (command == static_cast<UINT>(gridview::kCommandFindFromCells)) {
+            grid::CrosstabPosition *column = nullptr, *row = nullptr;
+            return CurrentCrosstabCell(*it->second, &column, &row) ? 1 : 0;
+        }
         // One heading is picked from a selection of columns alone.
         if (command == static_cast<UINT>(gridview::kCommandSelectOneHeading))
             return !it->second->view->IsCrosstab() && (it->second->view->SelectionState() & 0x03) == 0x01 ? 1 : 0;
@@ -380,6 +448,16 @@ int ViewGridHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam,
         GetClientRect(pane, &client);
         lparam = MAKELPARAM(client.right, client.bottom);
     }
+    // Records were written or the definition applied again: a crosstab's
+    // values follow at the next paint.
+    if (message == WM_COMMAND && LOWORD(wparam) == gridview::kGridApplySavedSpec) MarkCrosstabStale(pane);
+    if (message == WM_COMMAND && LOWORD(wparam) == gridview::kCommandFindFromCells && grid->crosstab) {
+        const int ran = FindFromCurrentCell(*grid);
+        if (result) *result = ran;
+        return 1;
+    }
+    if (message == WM_PAINT && grid->crosstab && (grid->view->state & gridview::kStateRebuildPending))
+        RebuildCrosstab(*grid);
     gridview::PaneMessage record{lparam, wparam, message, pane};
     const int answer = grid->view->Input(record);
     if (message == WM_COMMAND && answer && LOWORD(wparam) >= gridview::kCommandSummaryFirst &&
@@ -400,6 +478,7 @@ void InstallViewGrids() {
     grids.next = n.grids;
     n.grids = &grids;
     app::InstallNeighbours(n);
+    app::SetGridRecordsChanged(&MarkCrosstabStale);
 }
 
 }  // namespace gridtable

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -235,16 +236,29 @@ int GridHeaderPane::PaintSelf(HDC dc) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     int offset = 0;
+    // A crosstab's entry painted last, and whether entries of no extent
+    // came after it.
+    std::optional<grid::CrosstabPosition> previous;
+    bool hidden = false;
     for (AxisWalk at(*this); offset < limit && !at.AtEnd(); at.Next()) {
         grid::GridItem* item = axis_->ItemAt(at.At());
         if (!item) break;
         const int extent = std::max(0, static_cast<int>(item->GetExtent()));
         // Rows share one height: at 0 the rest takes no room either.
         if (extent == 0 && axis_->TypeCode() == grid::kCodeRecordPart) break;
-        if (extent > 0 && at.At().IsKind(grid::kCodeCrosstabAxis))
-            PaintCrosstabEntry(dc, static_cast<grid::CrosstabPosition&>(at.At()), offset, extent, depth, px, face);
-        else if (extent > 0)
+        if (at.At().IsKind(grid::kCodeCrosstabAxis)) {
+            auto& entry = static_cast<grid::CrosstabPosition&>(at.At());
+            if (extent == 0) {
+                hidden = previous.has_value();
+                continue;
+            }
+            PaintCrosstabEntry(dc, entry, previous ? &*previous : nullptr, offset, extent, depth, limit, hidden, px,
+                               face);
+            previous.emplace(entry);
+            hidden = false;
+        } else if (extent > 0) {
             PaintEntry(dc, *item, offset, extent, depth, px, face);
+        }
         offset += extent;
     }
     SelectObject(dc, oldPen);

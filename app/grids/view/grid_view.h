@@ -68,6 +68,7 @@ inline constexpr int kCommandRunFind = 3403;
 inline constexpr int kCommandFind = 4401, kCommandFindAgain = 4414, kCommandFindRequest = 4423;
 inline constexpr int kCommandShowAll = 4403, kCommandShowAllScript = 4424;
 inline constexpr int kCommandRefind = 4419, kCommandRefindScript = 4420;
+inline constexpr int kCommandFindFromCells = 4629;
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,
@@ -103,6 +104,16 @@ enum PaneIndex {
 
 // Where a crosstab's cells take their values: the summary, over the
 // records under both headings, that the column's summary heading names.
+// Whether a level of a crosstab axis takes a band of its header: a
+// summary level stays out of it unless the axis shows it.
+bool CrosstabLevelHasBand(const grid::CrosstabAxis& axis, int level);
+// Whether two entries of a crosstab axis stand on the same headings and
+// values at `level` and every level outside it.
+bool SameOuterHeadings(const grid::CrosstabPosition& a, const grid::CrosstabPosition& b, int level);
+// The extent in twips of the entries from `at` on that share its headings
+// from `level` outward, at most `room`.
+int CrosstabSpanExtent(grid::GridPart& axis, const grid::CrosstabPosition& at, int level, int room);
+
 class CrosstabCellSource {
 public:
     virtual ~CrosstabCellSource() = default;
@@ -285,6 +296,9 @@ public:
     int PaintMarks(HDC dc, const grid::PositionPair& range);
     // The zone bits (header_zones.h) of a point in twips relative to the pane.
     int ZoneTest(POINT point);
+    // A crosstab header's zone test: the band the point lies across names
+    // the level, whose heading along (spanning its inner entries) is hit.
+    int CrosstabZoneTest(grid::CrosstabAxis& axis, POINT point);
     // Whether the item under the point lies in the axis' selected range.
     bool InsideSelection(POINT point);
     // By the mouse mode (header_tracking.cpp): idle shows the zone's
@@ -411,9 +425,13 @@ private:
     void ExtendSelectionTo(const grid::VPos& reached);
     void PaintEntry(HDC dc, grid::GridItem& item, int offset, int extent, int depth, int px, HBRUSH face);
     // A crosstab entry: one band per level in use, outermost first, each
-    // showing its heading's caption for the entry (crosstab_paint.cpp).
-    void PaintCrosstabEntry(HDC dc, grid::CrosstabPosition& at, int offset, int extent, int depth, int px,
-                            HBRUSH face);
+    // showing its heading's caption for the entry (crosstab_paint.cpp). An
+    // outer heading spans the entries that share it: it is painted at the
+    // first of them (`previous`, the entry painted before, or null) across
+    // their extents up to `limit`. `separator` draws a black line along
+    // the entry's leading edge (an entry of no extent came before it).
+    void PaintCrosstabEntry(HDC dc, grid::CrosstabPosition& at, const grid::CrosstabPosition* previous, int offset,
+                            int extent, int depth, int limit, bool separator, int px, HBRUSH face);
 
     int orientation_;
     grid::GridPart* axis_ = nullptr;

@@ -49,6 +49,8 @@ int GridHeaderPane::OnButtonDown(PaneMessage& message) {
     pressFlags = 0;
     pressPoint_ = point;
     if (zone == 0) return 0;
+    // Sizing a crosstab band's depth is not taken up by a press yet.
+    if ((zone & kZoneBandEdge) && (zone & kZoneBoundary)) return 0;
 
     if (zone & kZoneBoundary) {
         std::unique_ptr<grid::VPos> at = PositionAt(point);

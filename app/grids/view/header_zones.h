@@ -12,10 +12,13 @@ enum HeaderZone : int {
     kZoneAfterLast = 0x0004,   // after the last item
     kZoneOuterThird = 0x0010,  // the upper third of a column header, the left third of a row header
     kZoneFirstEdge = 0x001A,   // within 5 pixels of the header's start, in its outer third
+    kZoneLevelEnd = 0x0004,    // with the boundary: at the last value of a crosstab level's last heading
+    kZoneBandEdge = 0x0040,    // with the boundary: a crosstab band's inner edge (its depth)
 };
 
 // Cursor ids: the system arrow, and the program's header cursors.
 inline constexpr int kCursorArrow = 0x7F00;
+inline constexpr int kCursorNone = 0;
 inline constexpr int kCursorMove = 2;
 inline constexpr int kCursorRowSelect = 3;
 inline constexpr int kCursorRowSize = 4;
@@ -41,5 +44,11 @@ enum HeaderMode : uint16_t {
 // an item the move cursor inside the selected range of a list, the row
 // picker beside it on a record axis, else the arrow; 0 over nothing.
 int HeaderCursorForZone(int zone, int orientation, bool recordAxis, bool insideSelection);
+
+// The same over a crosstab header: none without design access; adding a
+// total over a boundary in the outer third; sizing over a boundary (a
+// band's depth across the header); the move cursor inside the selection,
+// else the arrow.
+int CrosstabCursorForZone(int zone, int orientation, bool designAccess, bool insideSelection);
 
 }  // namespace gridview

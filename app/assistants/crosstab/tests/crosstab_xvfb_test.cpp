@@ -3,8 +3,14 @@
 // its steps choose REGION for the rows, YEAR for the columns and SALES for
 // the values, and Create builds the crosstab view and makes it the current
 // one, in Browse. Its headings and cells (as the painted view traces them)
+<<<<<<< HEAD
 // are those sqlite3's GROUP BY gives over the same rows. Edit > Select All
 // and Layout > Summaries > Average then turn its cells into the averages.
+=======
+// are those sqlite3's GROUP BY gives over the same rows; a drill down from
+// one cell (a name holding a quote) leaves the records sqlite3's WHERE finds, and the crosstab is
+// read again for them.
+>>>>>>> crosstab109
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +32,7 @@ import dbf, sys
 t = dbf.Table(sys.argv[1], 'REGION C(10); YEAR N(4,0); SALES N(6,0)', dbf_type='db3', codepage='cp437')
 t.open(dbf.READ_WRITE)
 for row in (('North', 2021, 120), ('South', 2021, 80), ('North', 2022, 150), ('South', 2022, 95),
-            ('North', 2021, 30), ('East', 2022, 40)):
+            ('North', 2021, 30), ('East', 2022, 40), ("O'Brien", 2022, 70), ("O'Brien", 2021, 5)):
     t.append(row)
 t.close()
 )";
@@ -49,8 +55,14 @@ for g in regions:
     print('crosstab row %s:%s' % (g, '|'.join('%.15g' % cells[(g, y)] if (g, y) in cells else '' for y in years)))
 )";
 
+<<<<<<< HEAD
 // The same crosstab with the average of each year's sales.
 constexpr char kAverages[] = R"(
+=======
+// The crosstab of the records a find of REGION = argv[2] and YEAR = argv[3]
+// leaves, through sqlite3's WHERE: its one column, then its one row.
+constexpr char kWhere[] = R"(
+>>>>>>> crosstab109
 import dbf, sqlite3, sys
 t = dbf.Table(sys.argv[1])
 t.open(dbf.READ_ONLY)
@@ -58,6 +70,7 @@ db = sqlite3.connect(':memory:')
 db.execute('CREATE TABLE s (region TEXT, year INTEGER, sales REAL)')
 db.executemany('INSERT INTO s VALUES (?, ?, ?)', [(r.region.strip(), int(r.year), r.sales) for r in t])
 t.close()
+<<<<<<< HEAD
 years = [y for (y,) in db.execute('SELECT DISTINCT year FROM s ORDER BY year')]
 regions = [g for (g,) in db.execute('SELECT DISTINCT region FROM s ORDER BY region COLLATE NOCASE')]
 cells = {(g, y): v for g, y, v in db.execute('SELECT region, year, AVG(sales) FROM s GROUP BY region, year')}
@@ -67,6 +80,14 @@ for g in regions:
 )";
 
 class CrosstabAssistantOnXvfb : public assistants_xvfb::AssistantOnXvfb {
+=======
+total, = db.execute('SELECT SUM(sales) FROM s WHERE region = ? AND year = ?', (sys.argv[2], int(sys.argv[3]))).fetchone()
+print('crosstab columns %s' % sys.argv[3])
+print('crosstab row %s:%.15g' % (sys.argv[2], total))
+)";
+
+class CrosstabAssistantOnXvfb : public views_xvfb::DocumentOnXvfb {
+>>>>>>> crosstab109
 protected:
     CrosstabAssistantOnXvfb() : AssistantOnXvfb("crosstabassistant", 367, kWriter, "SALES.DBF", true) {}
     // What sqlite3 makes of the table with `script`, as the program traces it.
@@ -116,7 +137,16 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
     const std::string expected = Expected("groupby.py", kGroupBy);
     ASSERT_NE(expected, "<failed>");
     ASSERT_NE(expected.find("crosstab row South:80|95"), std::string::npos) << expected;
+<<<<<<< HEAD
     EXPECT_EQ(Painted(program, Rows(expected)), expected);
+=======
+    ASSERT_NE(expected.find("crosstab row O'Brien:5|70"), std::string::npos) << expected;
+    std::string shown;
+    if (const auto columns = program.WaitLine("crosstab columns ")) shown = *columns + "\n";
+    for (size_t n = 1; n < static_cast<size_t>(std::count(expected.begin(), expected.end(), '\n')); ++n)
+        if (const auto row = program.WaitLine("crosstab row ")) shown += *row + "\n";
+    EXPECT_EQ(shown, expected);
+>>>>>>> crosstab109
     // The status bar names the view now current, in Browse.
     const auto window = x.WindowRect(kTitle);
     ASSERT_TRUE(window);
@@ -128,13 +158,14 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
     // On the screen: headings of both axes and cells (the first column's
     // headings are drawn selected, light on dark, which tesseract misreads).
-    const ScreenRect grid{window->left + 4, window->top + 60, window->left + 400, window->top + 200};
+    const ScreenRect grid{window->left + 4, window->top + 60, window->left + 400, window->top + 230};
     EXPECT_TRUE(Await([&] {
         ocr = ReadScreen(grid, "crosstab", ShotReading{"300%", "", 6});
-        for (const char* word : {"2022", "North", "South", "150", "95", "40"})
+        for (const char* word : {"2022", "North", "outh", "Brien", "150", "95", "40"})
             if (ocr.find(word) == std::string::npos) return false;
         return true;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
+<<<<<<< HEAD
     CloseProgram(program);
 }
 
@@ -166,6 +197,46 @@ TEST_F(CrosstabAssistantOnXvfb, TheSummariesMenuGivesTheSelectedValuesTheAverage
                ocr.find("200") == std::string::npos;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
     CloseProgram(program);
+=======
+    // Drill down from O'Brien/2022 (one step right of the current cell and
+    // two down): the find, its quote taken literally, leaves the records
+    // sqlite3's WHERE finds, and the crosstab, read again, shows only their
+    // cell.
+    std::ofstream(home / "where.py") << kWhere;
+    const std::string drilled =
+        Run(std::string(debian_python::kPython) + " " + (home / "where.py").string() + " " + table + " \"O'Brien\" 2022");
+    ASSERT_NE(drilled.find("crosstab row O'Brien:70"), std::string::npos) << drilled;
+    // Shown once, its records were read once (at the first paint).
+    program.Drain();
+    EXPECT_EQ(std::count_if(program.seen().begin(), program.seen().end(),
+                            [](const std::string& line) { return line.starts_with("crosstab records read"); }),
+              1);
+    ASSERT_EQ(x.Key("Right"), 0);
+    ASSERT_EQ(x.Key("Down"), 0);
+    ASSERT_EQ(x.Key("Down"), 0);
+    program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+    ASSERT_EQ(x.Key("alt+r"), 0);
+    ASSERT_EQ(x.Key("w"), 0);
+    ASSERT_EQ(x.Key("w"), 0);
+    EXPECT_EQ(program.WaitLine("crosstab find from cell", std::chrono::seconds(20)).value_or("none"),
+              "crosstab find from cell: 2 conditions, ran 1");
+    std::string after;
+    if (const auto columns = program.WaitLine("crosstab columns 2022", std::chrono::seconds(20))) after += *columns + "\n";
+    if (const auto row = program.WaitLine("crosstab row ")) after += *row + "\n";
+    EXPECT_EQ(after, drilled);
+    // On the screen the other regions and years are gone (the one cell
+    // left is current, drawn selected, which tesseract misreads).
+    EXPECT_TRUE(Await([&] {
+        ocr = ReadScreen(grid, "drilled", ShotReading{"300%", "", 6});
+        return ocr.find("Crosstab") != std::string::npos && ocr.find("North") == std::string::npos &&
+               ocr.find("East") == std::string::npos && ocr.find("2021") == std::string::npos;
+    }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    if (!program.Exit(std::chrono::seconds(5))) {
+        x.Key("n");
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    }
+>>>>>>> crosstab109
 }
 
 }  // namespace

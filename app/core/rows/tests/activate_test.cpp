@@ -395,6 +395,37 @@ TEST_F(ActivateTest, BrowsePreparationSizesThePageAndMakesTheRow) {
     }
 }
 
+// Preparing a grid's view for browsing tells the grids its window (they
+// read their records again); a form's view, or find mode, tells nothing.
+TEST_F(ActivateTest, PreparingAGridsViewTellsTheGrids) {
+    static std::vector<HWND> told;
+    SetGridRecordsChanged([](HWND window) { told.push_back(window); });
+    HGLOBAL crosstab = AddLayout("Crosstab", kLayoutGridKinds, 300, SIZE{4000, 3000});
+    struct Case {
+        const char* what;
+        HGLOBAL layout;
+        bool find;
+        size_t times;
+    } cases[] = {
+        {"a crosstab", crosstab, false, 1},
+        {"a crosstab in find mode", crosstab, true, 0},
+        {"a form", form_, false, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ViewActivate(0, c.layout, false)) << c.what;
+        ViewMakeCurrent(window_);
+        if (c.find) View().mode |= kModeFind;
+        told.clear();
+        ViewPrepareBrowse();
+        EXPECT_EQ(told.size(), c.times) << c.what;
+        if (!told.empty()) {
+            EXPECT_EQ(told[0], CurrentView().window) << c.what;
+        }
+        View().mode &= ~kModeFind;
+    }
+    SetGridRecordsChanged(nullptr);
+}
+
 TEST_F(ActivateTest, AKeptRecordIsShownInTheNewView) {
     HGLOBAL other = AddLayout("Other", kLayoutForm, 300, SIZE{4000, 3000});
     ViewPrepareBrowse();

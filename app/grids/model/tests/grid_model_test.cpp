@@ -929,3 +929,88 @@ TEST_F(GridModel, DefaultFontHeightFollowsTheLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fields 1 to 9 exist (numbers, named "F<id>").
+void KnowFields() {
+    FieldServices().fieldType = [](uint32_t id) { return id >= 1 && id <= 9 ? 0 : -1; };
+    FieldServices().displayName = [](uint32_t id, std::string& name) {
+        name = "F" + std::to_string(id);
+        return true;
+    };
+}
+
+// Each group heading of the axis stands for the next of `values`, level by
+// level from the innermost.
+void GiveValues(CrosstabAxis& axis, std::vector<uint32_t> values) {
+    size_t next = 0;
+    for (int level = 0; level < axis.levelCount; ++level)
+        for (GridItem* item : axis.Level(level)->items)
+            if (auto* h = static_cast<CrosstabHeading*>(item); h->IsGroupHeading() && next < values.size())
+                h->valueCount = values[next++];
+}
+
+}  // namespace
+
+// The entries an axis expands into: runs of its summaries, multiplied by
+// each group heading's values, one more run per total; capped at 32767.
+TEST_F(GridModel, ACrosstabAxisCountsItsEntries) {
+    KnowFields();
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> groups, summaries;
+        bool totals;
+        std::vector<uint32_t> values;  // innermost group first
+        uint32_t count;
+    } cases[] = {
+        {"two summaries over twelve months and a total", {1}, {5, 6}, true, {12}, 2 * 12 + 2},
+        {"three regions over four quarters", {1, 2}, {}, false, {4, 3}, 12},
+        {"totals on both levels", {1, 2}, {}, true, {4, 3}, (4 + 1) * 3 + 1},
+        {"a million entries", {1, 2}, {}, false, {1000, 1000}, 32767},
+        {"no values", {1}, {}, false, {0}, 0},
+    };
+    for (const Case& c : cases) {
+        CrosstabAxis axis(c.groups, c.summaries, c.totals, nullptr, "Total", -1);
+        GiveValues(axis, c.values);
+        EXPECT_EQ(axis.Count(), c.count) << c.what;
+    }
+    EXPECT_EQ(CrosstabAxis().Count(), 0u) << "no levels";
+}
+
+// Headings added at either end open levels up to five; a lone group
+// heading's removal takes its total with it and leaves its level empty to
+// be removed.
+TEST_F(GridModel, CrosstabLevelsOpenAndClose) {
+    KnowFields();
+    CrosstabAxis axis({1}, {}, true, nullptr, "Total", -1);
+    ASSERT_EQ(axis.levelCount, 1);
+    ASSERT_EQ(axis.Level(0)->items.size(), 2u) << "the heading and its total";
+    CrosstabPosition at(&axis);
+    at.GoFirst();
+    std::unique_ptr<CrosstabHeading> removed = axis.RemoveHeading(at);
+    ASSERT_NE(removed, nullptr);
+    EXPECT_EQ(removed->fieldId, 1u);
+    EXPECT_TRUE(axis.Level(0)->IsEmpty()) << "the total went with it";
+    EXPECT_TRUE(axis.RemoveLevel(1));
+    EXPECT_EQ(axis.levelCount, 0);
+    EXPECT_EQ(axis.Count(), 0u);
+
+    // Added at the outer end up to five levels, then refused.
+    for (uint32_t field = 1; field <= 5; ++field) {
+        auto heading = std::make_unique<CrosstabHeading>(FieldColumnItem(field, "F", 1440), 0, -1);
+        EXPECT_TRUE(axis.AddTail(heading.release())) << field;
+    }
+    EXPECT_EQ(axis.levelCount, 5);
+    auto sixth = std::make_unique<CrosstabHeading>(FieldColumnItem(6, "F6", 1440), 0, -1);
+    EXPECT_FALSE(axis.AddTail(sixth.get()));
+    EXPECT_EQ(static_cast<CrosstabHeading*>(axis.Level(4)->items.front())->fieldId, 5u) << "the outermost";
+    // Added at the inner end with five levels: the outermost level goes.
+    axis.AddHead(sixth.release());
+    EXPECT_EQ(axis.levelCount, 5);
+    EXPECT_EQ(static_cast<CrosstabHeading*>(axis.Level(0)->items.front())->fieldId, 6u) << "the innermost";
+    EXPECT_EQ(static_cast<CrosstabHeading*>(axis.Level(4)->items.front())->fieldId, 4u);
+    // A level with headings stays.
+    EXPECT_FALSE(axis.RemoveLevel(3));
+    EXPECT_EQ(axis.levelCount, 5);
+}

@@ -28,6 +28,7 @@
 #include "current_record.h"
 #include "dialog_runners.h"
 #include "editing.h"
+#include "engine_table_fixture.h"
 #include "found_set_cells.h"
 #include "found_set_source.h"
 #include "grid_definition.h"
@@ -65,8 +66,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kRecords = 200;
 constexpr int kLongMemoRecord = 7;  // 1-based
 
@@ -96,8 +95,6 @@ for r in t:
     print('%s %s' % (r.name.rstrip(), 'deleted' if dbf.is_deleted(r) else 'kept'))
 t.close()
 )";
-
-uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
 
 // The first `rows` lines of the painted grid as dbfread's values give them:
 // the titles, then name, quantity, date and logical of each record.
@@ -153,29 +150,12 @@ std::vector<std::string> WmfRows(gridview::GridView* grid, int width, int height
 
 // The engine, a python session and the window the grids live in; a table
 // opened as a document's only table, shown by a view with a row of its own.
-class WorksheetCellsPeer : public ::testing::Test {
+class WorksheetCellsPeer : public gridtest::EngineTableTest {
 protected:
     void SetUp() override {
         if (!debian_python::PythonModuleAvailable("dbf") || !debian_python::PythonModuleAvailable("dbfread"))
             GTEST_SKIP() << "python3-dbf or python3-dbfread missing";
-        setenv("VELLOMAR_DISPLAY", "headless", 1);
-        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
-        app::ScreenTwipsPerPixel() = 15;
-        const char* build = std::getenv("VLMR_BUILD_DIR");
-        ASSERT_NE(build, nullptr) << "run through ctest";
-        const std::string bundles = std::string(build) + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(bundles.c_str(), "VLMRES", "EN");
-        ASSERT_NE(app::App().resources, nullptr);
-        folder_ = schema_test::EngineFolder() + "/cells";
-        fs::create_directories(folder_);
-        std::ofstream(folder_ + "/writer.py") << kWriter;
-        std::ofstream(folder_ + "/reader.py") << kReader;
-        std::ofstream(folder_ + "/marks.py") << kMarks;
-        python_.emplace();
-        started_ = schema_test::StartProgramEngine(&host_, &dbaseType_);
-        ASSERT_EQ(started_, 0);
-        ASSERT_GE(dbaseType_, 0);
-        schema::SetPreferenceReader(&NoPreference);
+        StartEngine("cells", {{"writer.py", kWriter}, {"reader.py", kReader}, {"marks.py", kMarks}});
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "CellsPeerParent";
@@ -185,18 +165,11 @@ protected:
     }
     void TearDown() override {
         if (parent_) DestroyWindow(parent_);
-        Close();
-        if (started_ >= 0) schema_test::StopProgramEngine(started_);
-        if (app::App().resources) FreeLibrary(app::App().resources);
-        app::App().resources = nullptr;
+        StopEngine();
     }
     // python3-dbf writes `records` records (the memo of record `longMemo` long).
     void Write(const std::string& path, int records, int longMemo) {
-        int status = -1;
-        const std::string written =
-            python_->Run({folder_ + "/writer.py", path, std::to_string(records), std::to_string(longMemo)}, &status,
-                         true);
-        ASSERT_EQ(status, 0) << written;
+        Python({folder_ + "/writer.py", path, std::to_string(records), std::to_string(longMemo)});
     }
     // The records as python3-dbfread reads them, one line each.
     std::vector<std::string> Read(const std::string& path) {
@@ -206,46 +179,12 @@ protected:
         return lines;
     }
     void Open(const std::string& path) {
-        doc_ = schema::DocCreate("notes", 0);
-        ASSERT_NE(doc_, nullptr);
-        OpenParameterBlock block{};
-        TableHandle* h = nullptr;
-        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
-        ASSERT_EQ(docopen::TblAttach(doc_, 1, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr, nullptr,
-                                     nullptr, {}, 0),
-                  1);
-        ASSERT_TRUE(app::DocLayoutRecPosFor(doc_));
-        app::CurrentView().document = doc_;
-        app::CurrentView().view = &view_;
-        rows::InstallRowsServices();
-        rows::ViewRowsSetup setup;
-        setup.mainTable = 1;
-        rows::RowsAttachView(&view_, setup);
-        row_ = app::RecPosAllocFor(doc_, 0);
-        ASSERT_NE(row_, nullptr);
+        EngineTableTest::Open(path, "notes");
         // As a worksheet's view is prepared: no record number of its own.
         browse::ViewSetPendingRecord(-1);
     }
-    void Close() {
-        if (!doc_) return;
-        rows::RowsDetachView(&view_);
-        if (row_) app::RecPosFree(row_);
-        row_ = nullptr;
-        app::DocFreeRecPos(doc_);
-        docopen::DocCloseAndDestroy(doc_);
-        doc_ = nullptr;
-        app::CurrentView() = app::CurrentViewContext{};
-    }
 
-    std::string folder_;
-    std::optional<debian_python::PythonSession> python_;
-    HostCallbackTable host_{};
-    int dbaseType_ = -1;
-    int started_ = -1;
     HWND parent_ = nullptr;
-    DocumentRecord* doc_ = nullptr;
-    views::ViewInstance view_;
-    app::RecPosBuffer* row_ = nullptr;
 };
 
 TEST_F(WorksheetCellsPeer, EachCellsTextEqualsDbfreadsValue) {
@@ -537,7 +476,9 @@ TEST_F(WorksheetCellsPeer, GoToRecordMovesThereAndTheFoundSetGoesOnlyAfterYes) {
         browse::BrowseStatusSource status;
         auto currentName = [&] {
             std::string text;
-            if (body->CurrentRow()) EXPECT_TRUE(grid->CellText(*body->CurrentColumn(), *body->CurrentRow(), &text));
+            if (body->CurrentRow()) {
+                EXPECT_TRUE(grid->CellText(*body->CurrentColumn(), *body->CurrentRow(), &text));
+            }
             return text;
         };
         auto goTo = [&](std::vector<DialogStep> steps) {
@@ -586,6 +527,31 @@ TEST_F(WorksheetCellsPeer, GoToRecordMovesThereAndTheFoundSetGoesOnlyAfterYes) {
 
 namespace {
 
+// A worksheet of NAME, QTY and DUE over the open table's found set.
+struct NameQtyDueSheet {
+    NameQtyDueSheet(DocumentRecord* doc, app::RecPosBuffer* row, HWND parent)
+        : source(row, 1), cells(doc, &source, row), definition(kColumns, grid::ColumnMeasure{}, &source) {
+        grid = gridview::GridHostCreate(parent, definition);
+        if (grid) grid->SetCellTextSource(&cells);
+    }
+    ~NameQtyDueSheet() {
+        if (grid) DestroyWindow(grid->HostWindow());
+    }
+    inline static const std::vector<std::pair<uint32_t, std::string>> kColumns{
+        {MakeFieldId(1, 1), "NAME"}, {MakeFieldId(1, 2), "QTY"}, {MakeFieldId(1, 4), "DUE"}};
+    grid::FoundSetRecordSource source;
+    gridtable::FoundSetCells cells;
+    grid::GridSpec definition;
+    gridview::GridView* grid = nullptr;
+};
+
+// The entry `index` steps from the first of `part`.
+std::unique_ptr<grid::VPos> At(grid::GridPart* part, uint32_t index) {
+    std::unique_ptr<grid::VPos> p = part->First()->Clone();
+    if (index) p->SkipForward(index);
+    return p;
+}
+
 // Copy, cut and clear of selected cells without an open editor: the texts
 // go to the clipboard a tab between cells and "\r\n" after each row, and
 // cleared cells are written empty, as python3-dbfread then reads them.
@@ -594,19 +560,9 @@ TEST_F(WorksheetCellsPeer, CopyCutAndClearWorkOnTheSelectedCells) {
     Write(path, 4, 0);
     Open(path);
     {
-        grid::FoundSetRecordSource source(row_, 1);
-        gridtable::FoundSetCells cells(doc_, &source, row_);
-        const std::vector<std::pair<uint32_t, std::string>> columns{
-            {MakeFieldId(1, 1), "NAME"}, {MakeFieldId(1, 2), "QTY"}, {MakeFieldId(1, 4), "DUE"}};
-        grid::GridSpec definition(columns, grid::ColumnMeasure{}, &source);
-        gridview::GridView* grid = gridview::GridHostCreate(parent_, definition);
+        NameQtyDueSheet sheet(doc_, row_, parent_);
+        gridview::GridView* grid = sheet.grid;
         ASSERT_NE(grid, nullptr);
-        grid->SetCellTextSource(&cells);
-        auto at = [](grid::GridPart* part, uint32_t index) {
-            std::unique_ptr<grid::VPos> p = part->First()->Clone();
-            if (index) p->SkipForward(index);
-            return p;
-        };
         platform::ResetClipboard();
         struct Case {
             int command;
@@ -620,14 +576,13 @@ TEST_F(WorksheetCellsPeer, CopyCutAndClearWorkOnTheSelectedCells) {
         };
         for (const Case& c : kCases) {
             SCOPED_TRACE(c.command);
-            grid->GridBodyPart()->SetSelection(at(grid->ColumnAxis(), c.column0).get(), at(grid->RowAxis(), c.row0).get(),
-                                               at(grid->ColumnAxis(), c.column1).get(),
-                                               at(grid->RowAxis(), c.row1).get());
+            grid->GridBodyPart()->SetSelection(At(grid->ColumnAxis(), c.column0).get(), At(grid->RowAxis(), c.row0).get(),
+                                               At(grid->ColumnAxis(), c.column1).get(),
+                                               At(grid->RowAxis(), c.row1).get());
             EXPECT_EQ(SendMessageA(grid->HostWindow(), WM_COMMAND, static_cast<WPARAM>(c.command), 0), 1);
             EXPECT_EQ(platform::ClipboardText(grid->HostWindow()), c.clipboard);
         }
         platform::ResetClipboard();
-        DestroyWindow(grid->HostWindow());
     }
     Close();
     EXPECT_EQ(Read(path), (std::vector<std::string>{"Name 1|None|note 1||No", "Name 2|6|note 2|3/3/2024|No",
@@ -671,27 +626,17 @@ TEST_F(WorksheetCellsPeer, UndoTakesAPasteBackAndTodayGoesIntoADateCell) {
     Open(path);
     const std::string today = Today();
     {
-        grid::FoundSetRecordSource source(row_, 1);
-        gridtable::FoundSetCells cells(doc_, &source, row_);
-        const std::vector<std::pair<uint32_t, std::string>> columns{
-            {MakeFieldId(1, 1), "NAME"}, {MakeFieldId(1, 2), "QTY"}, {MakeFieldId(1, 4), "DUE"}};
-        grid::GridSpec definition(columns, grid::ColumnMeasure{}, &source);
-        gridview::GridView* grid = gridview::GridHostCreate(parent_, definition);
+        NameQtyDueSheet sheet(doc_, row_, parent_);
+        gridview::GridView* grid = sheet.grid;
         ASSERT_NE(grid, nullptr);
-        grid->SetCellTextSource(&cells);
-        auto at = [](grid::GridPart* part, uint32_t index) {
-            std::unique_ptr<grid::VPos> p = part->First()->Clone();
-            if (index) p->SkipForward(index);
-            return p;
-        };
         auto cell = [&](uint32_t column, uint32_t row) {
             std::string text;
-            EXPECT_TRUE(grid->CellText(*at(grid->ColumnAxis(), column), *at(grid->RowAxis(), row), &text));
+            EXPECT_TRUE(grid->CellText(*At(grid->ColumnAxis(), column), *At(grid->RowAxis(), row), &text));
             return text;
         };
         auto goTo = [&](uint32_t column, uint32_t row) {
-            ASSERT_TRUE(grid->SetCurrentCell(grid->CurrentBody(), *at(grid->ColumnAxis(), column),
-                                             *at(grid->RowAxis(), row), 0, 0));
+            ASSERT_TRUE(grid->SetCurrentCell(grid->CurrentBody(), *At(grid->ColumnAxis(), column),
+                                             *At(grid->RowAxis(), row), 0, 0));
         };
         auto command = [&](int id) { return SendMessageA(grid->HostWindow(), WM_COMMAND, static_cast<WPARAM>(id), 0); };
 
@@ -740,11 +685,10 @@ TEST_F(WorksheetCellsPeer, UndoTakesAPasteBackAndTodayGoesIntoADateCell) {
         EXPECT_TRUE(grid->InFindRequests());
         EXPECT_FALSE(grid->BeginCellEdit(3, 'X'));
         EXPECT_FALSE(grid->InsertCurrentValue(gridview::kCommandInsertDate));
-        EXPECT_FALSE(grid->StoreCellText(*at(grid->ColumnAxis(), 0), *at(grid->RowAxis(), 3), "X"));
+        EXPECT_FALSE(grid->StoreCellText(*At(grid->ColumnAxis(), 0), *At(grid->RowAxis(), 3), "X"));
         EXPECT_FALSE(grid->ClearSelectedCells());
         view_.mode &= static_cast<uint16_t>(~views::kViewModeFind);
         app::InstallNeighbours(kept);
-        DestroyWindow(grid->HostWindow());
     }
     Close();
     EXPECT_EQ(Read(path), (std::vector<std::string>{"Name 1|3|note 1|" + today + "|No", "Name 2|6|note 2|3/3/2024|No",

@@ -1,5 +1,6 @@
 // Peer: a crosstab over a python3-dbf table of sales (regions down, years
-// across, the total and the count of the sales, with totals on both axes),
+// across, the total in a display format and the count of the sales, with
+// totals on both axes),
 // its values read from the found set over the real engine, equals what
 // sqlite3 computes with GROUP BY over the same rows: blank regions and
 // sales, a region with no sales in a year, names differing in case.
@@ -7,50 +8,34 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app_state.h"
 #include "crosstab_values.h"
-#include "current_record.h"
+#include "display_format.h"
 #include "document_fields.h"
+#include "engine_table_fixture.h"
+#include "format_list.h"
 #include "grid_definition.h"
 #include "grid_parts.h"
-#include "linked_engine.h"
-#include "model/view_records.h"
-#include "open_document.h"
-#include "platform/display.h"
-#include "platform/testing/debian_python.h"
-#include "platform/testing/python_session.h"
 #include "grid_view.h"
+#include "platform/testing/debian_python.h"
 #include "platform/win_gdi.h"
 #include "platform/win_metafile.h"
-#include "platform/win_module.h"
 #include "platform/win_user.h"
-#include "platform/win_resources.h"
-#include "program_engine.h"
-#include "qengine.h"
-#include "rec_pos.h"
-#include "rows.h"
 #include "schema.h"
-#include "screen_units.h"
-#include "table_helpers.h"
-#include "table_open.h"
-#include "view_context.h"
-#include "view_objects.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr char kWriter[] = R"(import dbf, sys
 t = dbf.Table(sys.argv[1], 'REGION C(12); YEAR N(4,0); SALES N(6,0)', dbf_type='db3', codepage='cp1252')
@@ -67,8 +52,8 @@ t.close()
 
 // The crosstab's lines through sqlite3: per region (case-blind, as the
 // grid groups them) and then the total row, for each year and then the
-// total column, the sum and the count of the sales ("" where no record
-// falls, and a sum of none).
+// total column, the sum (with thousands separators and two decimals) and
+// the count of the sales ("" where no record falls, and a sum of none).
 constexpr char kGroupBy[] = R"(import dbf, sqlite3, sys
 t = dbf.Table(sys.argv[1])
 t.open(dbf.READ_ONLY)
@@ -86,7 +71,7 @@ def pair(rows):
     if not rows:
         return ['', '']
     total, count = rows
-    return ['' if total is None else '%.15g' % total, '%d' % count]
+    return ['' if total is None else '{:,.2f}'.format(total), '%d' % count]
 def line(where, args):
     out = []
     for y in years + [None]:
@@ -100,7 +85,28 @@ for g in regions:
 print('*:' + line('1 = 1', []))
 )";
 
-uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
+// The same rows with the years moved down beside the regions: per year,
+// per region (case-blind) and then the year's total, the sum and the count
+// of the sales ("" where no record falls).
+constexpr char kPivoted[] = R"(import dbf, sqlite3, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+db = sqlite3.connect(':memory:')
+db.execute('CREATE TABLE s (region TEXT COLLATE NOCASE, year INTEGER, sales REAL)')
+db.executemany('INSERT INTO s VALUES (?, ?, ?)', [(r.region.strip(), int(r.year), r.sales) for r in t])
+t.close()
+years = [y for (y,) in db.execute('SELECT DISTINCT year FROM s ORDER BY year')]
+regions = [g for (g,) in db.execute('SELECT region FROM s GROUP BY region ORDER BY region')]
+def cells(where, args):
+    n, total, count = db.execute('SELECT COUNT(*), SUM(sales), COUNT(sales) FROM s WHERE ' + where, args).fetchone()
+    if not n:
+        return '|'
+    return ('' if total is None else '%.15g' % total) + '|%d' % count
+for y in years:
+    for g in regions:
+        print('%d/%s:%s' % (y, g.lower(), cells('year = ? AND region = ?', [y, g])))
+    print('%d/*:%s' % (y, cells('year = ?', [y])))
+)";
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -141,80 +147,18 @@ std::vector<std::string> WmfLines(gridview::GridView* grid, int width, int heigh
     return out;
 }
 
-class CrosstabValuesPeer : public ::testing::Test {
+class CrosstabValuesPeer : public gridtest::EngineTableTest {
 protected:
     void SetUp() override {
         if (!debian_python::PythonModuleAvailable("dbf")) GTEST_SKIP() << "python3-dbf missing";
-        setenv("VELLOMAR_DISPLAY", "headless", 1);
-        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
-        app::ScreenTwipsPerPixel() = 15;
-        const char* build = std::getenv("VLMR_BUILD_DIR");
-        ASSERT_NE(build, nullptr) << "run through ctest";
-        const std::string bundles = std::string(build) + "/lib/vellomar";
-        app::App().resources = platform::LoadLanguageBundle(bundles.c_str(), "VLMRES", "EN");
-        ASSERT_NE(app::App().resources, nullptr);
-        folder_ = schema_test::EngineFolder() + "/crosstab";
-        fs::create_directories(folder_);
-        std::ofstream(folder_ + "/writer.py") << kWriter;
-        std::ofstream(folder_ + "/groupby.py") << kGroupBy;
-        python_.emplace();
-        started_ = schema_test::StartProgramEngine(&host_, &dbaseType_);
-        ASSERT_EQ(started_, 0);
-        ASSERT_GE(dbaseType_, 0);
-        schema::SetPreferenceReader(&NoPreference);
+        StartEngine("crosstab", {{"writer.py", kWriter}, {"groupby.py", kGroupBy}, {"pivoted.py", kPivoted}});
         savedFields_ = grid::FieldServices();
     }
     void TearDown() override {
         grid::FieldServices() = savedFields_;
-        Close();
-        if (started_ >= 0) schema_test::StopProgramEngine(started_);
-        if (app::App().resources) FreeLibrary(app::App().resources);
-        app::App().resources = nullptr;
-    }
-    std::string Python(const std::vector<std::string>& arguments) {
-        int status = -1;
-        const std::string out = python_->Run(arguments, &status, true);
-        EXPECT_EQ(status, 0) << out;
-        return out;
-    }
-    void Open(const std::string& path) {
-        doc_ = schema::DocCreate("sales", 0);
-        ASSERT_NE(doc_, nullptr);
-        OpenParameterBlock block{};
-        TableHandle* h = nullptr;
-        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
-        ASSERT_EQ(docopen::TblAttach(doc_, 1, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr, nullptr,
-                                     nullptr, {}, 0),
-                  1);
-        ASSERT_TRUE(app::DocLayoutRecPosFor(doc_));
-        app::CurrentView().document = doc_;
-        app::CurrentView().view = &view_;
-        rows::InstallRowsServices();
-        rows::ViewRowsSetup setup;
-        setup.mainTable = 1;
-        rows::RowsAttachView(&view_, setup);
-        row_ = app::RecPosAllocFor(doc_, 0);
-        ASSERT_NE(row_, nullptr);
-    }
-    void Close() {
-        if (!doc_) return;
-        rows::RowsDetachView(&view_);
-        if (row_) app::RecPosFree(row_);
-        row_ = nullptr;
-        app::DocFreeRecPos(doc_);
-        docopen::DocCloseAndDestroy(doc_);
-        doc_ = nullptr;
-        app::CurrentView() = app::CurrentViewContext{};
+        StopEngine();
     }
 
-    std::string folder_;
-    std::optional<debian_python::PythonSession> python_;
-    HostCallbackTable host_{};
-    int dbaseType_ = -1;
-    int started_ = -1;
-    DocumentRecord* doc_ = nullptr;
-    views::ViewInstance view_;
-    app::RecPosBuffer* row_ = nullptr;
     grid::GridFieldServices savedFields_;
 };
 
@@ -223,7 +167,7 @@ TEST_F(CrosstabValuesPeer, TheCellsAndTotalsAreSqlitesGroupBy) {
     Python({folder_ + "/writer.py", path});
     const std::string expected = Python({folder_ + "/groupby.py", path});
     ASSERT_NE(expected.find("*:"), std::string::npos) << expected;
-    Open(path);
+    Open(path, "sales");
     grid::InstallDocumentFieldServices();
     const uint32_t region = MakeFieldId(1, 1), year = MakeFieldId(1, 2), sales = MakeFieldId(1, 3);
     grid::CrosstabAxisSpec columns, rows;
@@ -237,6 +181,16 @@ TEST_F(CrosstabValuesPeer, TheCellsAndTotalsAreSqlitesGroupBy) {
     rows.totalTitle = "*";
     std::unique_ptr<grid::GridSpec> definition = grid::GridSpec::InitCrosstab(columns, rows);
     ASSERT_TRUE(definition && definition->IsCrosstab());
+    // The totals in a display format of the document; the counts plain.
+    std::vector<uint8_t> money(records::kFormatBlobMax);
+    ASSERT_GT(records::FmtCompileFormula("FormatNumber(Value, '#,##0.00')", money.data()), records::kFormatHeaderSize);
+    const uint16_t moneyFormat = records::FmtFindOrAdd(doc_, money.data());
+    ASSERT_NE(moneyFormat, 0);
+    auto* totals = static_cast<grid::CrosstabHeading*>(
+        static_cast<grid::CrosstabAxis*>(definition->first)->Level(0)->items.front());
+    ASSERT_EQ(totals->baseField, sales);
+    totals->bodyFormat = std::make_unique<grid::CellFormat>();
+    totals->bodyFormat->displayFormat = moneyFormat;
 
     gridtable::CrosstabValues values;
     ASSERT_EQ(values.Build(doc_, row_, 1, *definition), 0);
@@ -268,8 +222,35 @@ TEST_F(CrosstabValuesPeer, TheCellsAndTotalsAreSqlitesGroupBy) {
     }
     EXPECT_EQ(shown, expected);
 
-    // Painted: the years (and the total) over their two summaries, then
-    // each region's caption and its cells, as the lines above give them.
+    // The find a cell makes: an exact condition per group heading over it,
+    // quotes in a value doubled; totals narrow nothing.
+    struct Case {
+        int row, column;  // entries from the first
+        std::vector<std::pair<uint32_t, std::string>> conditions;
+    } cases[] = {
+        {1, 0, {{region, "='East'"}, {year, "='2020'"}}},
+        {3, 3, {{region, "='O''Brien'"}, {year, "='2021'"}}},
+        {0, 0, {{region, "="}, {year, "='2020'"}}},  // the blank region
+        {5, 2, {{year, "='2021'"}}},                 // the total row
+        {2, 6, {{region, "='north'"}}},              // the total column: the first record's text
+        {5, 7, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "/" + std::to_string(c.column));
+        row.GoFirst();
+        for (int r = 0; r < c.row; ++r) row.Next();
+        column.GoFirst();
+        for (int k = 0; k < c.column; ++k) column.Next();
+        std::vector<gridtable::CrosstabValues::Condition> conditions;
+        ASSERT_TRUE(values.CellConditions(column, row, &conditions));
+        std::vector<std::pair<uint32_t, std::string>> made;
+        for (const auto& condition : conditions) made.emplace_back(condition.field, condition.text);
+        EXPECT_EQ(made, c.conditions);
+    }
+
+    // Painted: the years (and the total), each once across its two
+    // summaries, then each region's caption and its cells, as the lines
+    // above give them.
     if (access("/usr/bin/wmf2svg", X_OK) != 0) return;
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
@@ -283,7 +264,7 @@ TEST_F(CrosstabValuesPeer, TheCellsAndTotalsAreSqlitesGroupBy) {
     SetWindowPos(painted->HostWindow(), nullptr, 0, 0, 900, 400, SWP_NOZORDER | SWP_NOMOVE);
     ShowWindow(painted->HostWindow(), SW_SHOW);
     platform::PumpPendingMessages();
-    std::vector<std::string> wanted{"2020|2020|2021|2021|2022|2022|*|*"};
+    std::vector<std::string> wanted{"2020|2021|2022|*"};
     std::stringstream lines(expected);
     for (std::string line; std::getline(lines, line);) {
         std::string cells;
@@ -297,6 +278,68 @@ TEST_F(CrosstabValuesPeer, TheCellsAndTotalsAreSqlitesGroupBy) {
     EXPECT_EQ(read, wanted);
     DestroyWindow(painted->HostWindow());
     DestroyWindow(parent);
+}
+
+// The years moved from the columns to the rows (beside the regions, with
+// the year's total going with its heading): every cell, read again, is
+// sqlite3's GROUP BY of the year and region.
+TEST_F(CrosstabValuesPeer, APivotMovesTheYearsDownAndTheCellsFollow) {
+    const std::string path = folder_ + "/PIVOT.DBF";
+    Python({folder_ + "/writer.py", path});
+    const std::string expected = Python({folder_ + "/pivoted.py", path});
+    Open(path, "sales");
+    grid::InstallDocumentFieldServices();
+    const uint32_t region = MakeFieldId(1, 1), year = MakeFieldId(1, 2), sales = MakeFieldId(1, 3);
+    grid::CrosstabAxisSpec columns, rows;
+    columns.groupFields = {year};
+    columns.summaryFields = {sales, sales};
+    columns.summaryCodes = {2, 1};
+    columns.totals = true;
+    columns.totalTitle = "*";
+    rows.groupFields = {region};
+    rows.totals = true;
+    rows.totalTitle = "*";
+    std::unique_ptr<grid::GridSpec> definition = grid::GridSpec::InitCrosstab(columns, rows);
+    ASSERT_TRUE(definition);
+    auto* across = static_cast<grid::CrosstabAxis*>(definition->first);
+    auto* down = static_cast<grid::CrosstabAxis*>(definition->second);
+    ASSERT_EQ(across->levelCount, 2);
+    grid::CrosstabPosition onYear(across);
+    onYear.GoFirst();
+    onYear.depth = 2;  // the years' level, outside the summaries
+    ASSERT_TRUE(across->MoveHeadingTo(onYear, *down));
+    EXPECT_EQ(across->levelCount, 1) << "the summaries alone";
+    EXPECT_EQ(down->levelCount, 2) << "the years outside the regions";
+    EXPECT_FALSE(across->MoveHeadingTo(onYear, *down)) << "a summary is no group heading";
+
+    gridtable::CrosstabValues values;
+    ASSERT_EQ(values.Build(doc_, row_, 1, *definition), 0);
+    values.MeasureHeadings(*definition);
+    grid::CrosstabPosition column(across), row(down);
+    std::string shown;
+    row.GoFirst();
+    for (int r = 0; r < 40 && !row.AtEnd(); ++r, row.Next()) {
+        std::string line;
+        for (int level : {1, 0}) {
+            const grid::CrosstabHeading* heading = row.HeadingAt(level);
+            ASSERT_NE(heading, nullptr);
+            std::string caption = "*";
+            const std::vector<uint32_t>& groups = values.GroupFields();
+            const auto dimension = std::find(groups.begin(), groups.end(), heading->fieldId) - groups.begin();
+            if (heading->IsGroupHeading())
+                values.ValueText(static_cast<uint16_t>(dimension), static_cast<int32_t>(row.levels[static_cast<size_t>(level)].steps), 0, &caption);
+            line += (level ? "" : "/") + Lower(caption);
+        }
+        line += ":";
+        column.GoFirst();
+        for (int c = 0; c < 4 && !column.AtEnd(); ++c, column.Next()) {
+            std::string cell;
+            values.CellText(column, row, &cell);
+            line += (c ? "|" : "") + cell;
+        }
+        shown += line + "\n";
+    }
+    EXPECT_EQ(shown, expected);
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ struct TextRecord {
     int x, y;
     std::string text;
     int fontHeight;  // of the font created last before the text
+    RECT clip{};     // the rectangle it is clipped to or drawn over, when it has one
 };
 
 // The ExtTextOut records of a memory metafile, in order, at their place in
@@ -108,9 +109,13 @@ inline std::vector<TextRecord> TextsOf(HMETAFILE mf) {
             const int y = static_cast<int16_t>(word(p)), x = static_cast<int16_t>(word(p + 2));
             const uint16_t count = word(p + 4), options = word(p + 6);
             const size_t text = p + 8 + ((options & (ETO_CLIPPED | ETO_OPAQUE)) ? 8 : 0);
+            RECT clip{};
+            if (options & (ETO_CLIPPED | ETO_OPAQUE))
+                clip = RECT{static_cast<int16_t>(word(p + 8)) - originX, static_cast<int16_t>(word(p + 10)) - originY,
+                            static_cast<int16_t>(word(p + 12)) - originX, static_cast<int16_t>(word(p + 14)) - originY};
             if (count)
                 texts.push_back({x - originX, y - originY, std::string(reinterpret_cast<const char*>(&bytes[text]), count),
-                                 fontHeight});
+                                 fontHeight, clip});
         }
         at += size * 2;
     }

@@ -40,11 +40,6 @@ FoundSetBinderFn& Binder() {
     return binder;
 }
 
-GridRecordsChangedFn& GridTell() {
-    static GridRecordsChangedFn tell = nullptr;
-    return tell;
-}
-
 HGLOBAL NthView(DocumentRecord* doc, int number) {
     auto* list = static_cast<AHandleList*>(Neighbour().views->DocumentViewList(doc));
     AHandleList::Node* node = list && number > 0 ? list->FindIndex(static_cast<uint32_t>(number - 1)) : nullptr;
@@ -109,7 +104,6 @@ void LetObjectsComputeSummaries(void* layout) {
 
 void SetFoundSetBinder(FoundSetBinderFn binder) { Binder() = binder; }
 FoundSetBinderFn FoundSetBinder() { return Binder(); }
-void SetGridRecordsChanged(GridRecordsChangedFn tell) { GridTell() = tell; }
 
 void ViewScrollToOrigin() {
     const CurrentViewContext& ctx = CurrentView();
@@ -188,7 +182,6 @@ void ViewPrepareBrowse() {
     ViewRefreshRecordCounts(false);
     views->ViewOleActivate(view);
     views->ViewSetOptionWord(view, views->ViewOptionWord(view) | kOptionPrepared);
-    if (grid && !find && ctx.window && GridTell()) GridTell()(ctx.window);
     if (grid && ctx.window) Neighbour().grids->GridRefreshAfterFoundSet(ctx.window);
     if (ctx.window) InvalidateRect(ctx.window, nullptr, TRUE);
 }

@@ -26,10 +26,4 @@ using FoundSetBinderFn = int (*)(void* view);
 void SetFoundSetBinder(FoundSetBinderFn binder);
 FoundSetBinderFn FoundSetBinder();
 
-// Told the window of a grid view whose found set was made again (a find, a
-// sort, records added or omitted): installed by the grids, which read their
-// records again when they next paint.
-using GridRecordsChangedFn = void (*)(HWND window);
-void SetGridRecordsChanged(GridRecordsChangedFn tell);
-
 }  // namespace app

@@ -371,7 +371,8 @@ public:
     // Tells a grid its new record count.
     virtual void GridSetRecordCount(HWND /*view*/, int32_t /*count*/) {}
     // The view's found set changed, or it entered or left find mode: the
-    // grid it shows starts its rows again.
+    // worksheet it shows starts its rows again, a crosstab reads its values
+    // again.
     virtual void GridRefreshAfterFoundSet(HWND /*view*/) {}
 };
 

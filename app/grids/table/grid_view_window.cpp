@@ -37,8 +37,8 @@
 #include "table_helpers.h"
 #include "table_object.h"
 #include "trace.h"
-#include "view_activate.h"
 #include "view_context.h"
+#include "view_modes.h"
 
 namespace gridtable {
 namespace {
@@ -167,6 +167,11 @@ PaneGrid* GridFor(HWND pane, views::LayoutRecord* layout) {
     if (grid->crosstab) grid->view->state |= gridview::kStateRebuildPending;
     grid->building = false;
     return grid;
+}
+
+bool CurrentViewInFindMode() {
+    void* view = app::CurrentView().view;
+    return view && (app::Neighbour().views->ViewModeWord(view) & app::kModeFind);
 }
 
 // The crosstab a pane shows reads its records again when it next paints;
@@ -336,10 +341,15 @@ public:
         return next->GridCommit(view, mode);
     }
     void GridSetRecordCount(HWND view, int32_t count) override { next->GridSetRecordCount(view, count); }
+    // A worksheet's rows start again (from the find requests in find mode);
+    // a crosstab reads its values again at its next paint, outside find mode.
     void GridRefreshAfterFoundSet(HWND view) override {
-        const auto it = PaneGrids().find(view);
-        if (it != PaneGrids().end() && !it->second->building && it->second->view)
-            it->second->view->RefreshAfterFoundSet();
+        HWND pane = PaneGrids().count(view) ? view : app::WndFindViewPane(view);
+        const auto it = PaneGrids().find(pane);
+        if (it != PaneGrids().end() && !it->second->building && it->second->view) {
+            if (!it->second->crosstab) it->second->view->RefreshAfterFoundSet();
+            else if (!CurrentViewInFindMode()) MarkCrosstabStale(pane);
+        }
         next->GridRefreshAfterFoundSet(view);
     }
     int ViewSetDrawWindow(HWND window) override { return next->ViewSetDrawWindow(window); }
@@ -478,7 +488,6 @@ void InstallViewGrids() {
     grids.next = n.grids;
     n.grids = &grids;
     app::InstallNeighbours(n);
-    app::SetGridRecordsChanged(&MarkCrosstabStale);
 }
 
 }  // namespace gridtable

@@ -11,6 +11,7 @@
 #include "handle_list.h"
 #include "layout_areas.h"
 #include "layout_helpers.h"
+#include "neighbours.h"
 #include "platform/win_gdi.h"
 #include "qengine.h"
 #include "rec_navigation.h"
@@ -395,11 +396,18 @@ TEST_F(ActivateTest, BrowsePreparationSizesThePageAndMakesTheRow) {
     }
 }
 
-// Preparing a grid's view for browsing tells the grids its window (they
-// read their records again); a form's view, or find mode, tells nothing.
+// Preparing a grid's view for browsing tells the grids its window, in find
+// mode too (a worksheet's rows become the find requests); a form's view
+// tells nothing.
 TEST_F(ActivateTest, PreparingAGridsViewTellsTheGrids) {
-    static std::vector<HWND> told;
-    SetGridRecordsChanged([](HWND window) { told.push_back(window); });
+    struct TellingGrids : GridServices {
+        std::vector<HWND> told;
+        void GridRefreshAfterFoundSet(HWND view) override { told.push_back(view); }
+    } grids;
+    Neighbours n = Neighbour();
+    const Neighbours kept = n;
+    n.grids = &grids;
+    InstallNeighbours(n);
     HGLOBAL crosstab = AddLayout("Crosstab", kLayoutGridKinds, 300, SIZE{4000, 3000});
     struct Case {
         const char* what;
@@ -408,22 +416,22 @@ TEST_F(ActivateTest, PreparingAGridsViewTellsTheGrids) {
         size_t times;
     } cases[] = {
         {"a crosstab", crosstab, false, 1},
-        {"a crosstab in find mode", crosstab, true, 0},
+        {"a crosstab in find mode", crosstab, true, 1},
         {"a form", form_, false, 0},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(ViewActivate(0, c.layout, false)) << c.what;
         ViewMakeCurrent(window_);
         if (c.find) View().mode |= kModeFind;
-        told.clear();
+        grids.told.clear();
         ViewPrepareBrowse();
-        EXPECT_EQ(told.size(), c.times) << c.what;
-        if (!told.empty()) {
-            EXPECT_EQ(told[0], CurrentView().window) << c.what;
+        EXPECT_EQ(grids.told.size(), c.times) << c.what;
+        if (!grids.told.empty()) {
+            EXPECT_EQ(grids.told[0], CurrentView().window) << c.what;
         }
         View().mode &= ~kModeFind;
     }
-    SetGridRecordsChanged(nullptr);
+    InstallNeighbours(kept);
 }
 
 TEST_F(ActivateTest, AKeptRecordIsShownInTheNewView) {

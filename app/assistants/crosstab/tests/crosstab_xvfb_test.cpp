@@ -3,14 +3,10 @@
 // its steps choose REGION for the rows, YEAR for the columns and SALES for
 // the values, and Create builds the crosstab view and makes it the current
 // one, in Browse. Its headings and cells (as the painted view traces them)
-<<<<<<< HEAD
-// are those sqlite3's GROUP BY gives over the same rows. Edit > Select All
-// and Layout > Summaries > Average then turn its cells into the averages.
-=======
 // are those sqlite3's GROUP BY gives over the same rows; a drill down from
-// one cell (a name holding a quote) leaves the records sqlite3's WHERE finds, and the crosstab is
-// read again for them.
->>>>>>> crosstab109
+// one cell (a name holding a quote) leaves the records sqlite3's WHERE
+// finds, and the crosstab is read again for them. Edit > Select All and
+// Layout > Summaries > Average then turn its cells into the averages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,14 +51,8 @@ for g in regions:
     print('crosstab row %s:%s' % (g, '|'.join('%.15g' % cells[(g, y)] if (g, y) in cells else '' for y in years)))
 )";
 
-<<<<<<< HEAD
 // The same crosstab with the average of each year's sales.
 constexpr char kAverages[] = R"(
-=======
-// The crosstab of the records a find of REGION = argv[2] and YEAR = argv[3]
-// leaves, through sqlite3's WHERE: its one column, then its one row.
-constexpr char kWhere[] = R"(
->>>>>>> crosstab109
 import dbf, sqlite3, sys
 t = dbf.Table(sys.argv[1])
 t.open(dbf.READ_ONLY)
@@ -70,7 +60,6 @@ db = sqlite3.connect(':memory:')
 db.execute('CREATE TABLE s (region TEXT, year INTEGER, sales REAL)')
 db.executemany('INSERT INTO s VALUES (?, ?, ?)', [(r.region.strip(), int(r.year), r.sales) for r in t])
 t.close()
-<<<<<<< HEAD
 years = [y for (y,) in db.execute('SELECT DISTINCT year FROM s ORDER BY year')]
 regions = [g for (g,) in db.execute('SELECT DISTINCT region FROM s ORDER BY region COLLATE NOCASE')]
 cells = {(g, y): v for g, y, v in db.execute('SELECT region, year, AVG(sales) FROM s GROUP BY region, year')}
@@ -79,15 +68,22 @@ for g in regions:
     print('crosstab row %s:%s' % (g, '|'.join('%.15g' % cells[(g, y)] if (g, y) in cells else '' for y in years)))
 )";
 
-class CrosstabAssistantOnXvfb : public assistants_xvfb::AssistantOnXvfb {
-=======
+// The crosstab of the records a find of REGION = argv[2] and YEAR = argv[3]
+// leaves, through sqlite3's WHERE: its one column, then its one row.
+constexpr char kWhere[] = R"(
+import dbf, sqlite3, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+db = sqlite3.connect(':memory:')
+db.execute('CREATE TABLE s (region TEXT, year INTEGER, sales REAL)')
+db.executemany('INSERT INTO s VALUES (?, ?, ?)', [(r.region.strip(), int(r.year), r.sales) for r in t])
+t.close()
 total, = db.execute('SELECT SUM(sales) FROM s WHERE region = ? AND year = ?', (sys.argv[2], int(sys.argv[3]))).fetchone()
 print('crosstab columns %s' % sys.argv[3])
 print('crosstab row %s:%.15g' % (sys.argv[2], total))
 )";
 
-class CrosstabAssistantOnXvfb : public views_xvfb::DocumentOnXvfb {
->>>>>>> crosstab109
+class CrosstabAssistantOnXvfb : public assistants_xvfb::AssistantOnXvfb {
 protected:
     CrosstabAssistantOnXvfb() : AssistantOnXvfb("crosstabassistant", 367, kWriter, "SALES.DBF", true) {}
     // What sqlite3 makes of the table with `script`, as the program traces it.
@@ -137,16 +133,8 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
     const std::string expected = Expected("groupby.py", kGroupBy);
     ASSERT_NE(expected, "<failed>");
     ASSERT_NE(expected.find("crosstab row South:80|95"), std::string::npos) << expected;
-<<<<<<< HEAD
-    EXPECT_EQ(Painted(program, Rows(expected)), expected);
-=======
     ASSERT_NE(expected.find("crosstab row O'Brien:5|70"), std::string::npos) << expected;
-    std::string shown;
-    if (const auto columns = program.WaitLine("crosstab columns ")) shown = *columns + "\n";
-    for (size_t n = 1; n < static_cast<size_t>(std::count(expected.begin(), expected.end(), '\n')); ++n)
-        if (const auto row = program.WaitLine("crosstab row ")) shown += *row + "\n";
-    EXPECT_EQ(shown, expected);
->>>>>>> crosstab109
+    EXPECT_EQ(Painted(program, Rows(expected)), expected);
     // The status bar names the view now current, in Browse.
     const auto window = x.WindowRect(kTitle);
     ASSERT_TRUE(window);
@@ -165,39 +153,6 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
             if (ocr.find(word) == std::string::npos) return false;
         return true;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
-<<<<<<< HEAD
-    CloseProgram(program);
-}
-
-TEST_F(CrosstabAssistantOnXvfb, TheSummariesMenuGivesTheSelectedValuesTheAverage) {
-    DrivenProgram program;
-    NewCrosstab(program);
-    ASSERT_FALSE(HasFatalFailure());
-    const std::string totals = Expected("groupby.py", kGroupBy), averages = Expected("averages.py", kAverages);
-    ASSERT_NE(averages, "<failed>");
-    ASSERT_NE(averages.find("crosstab row North:75|150"), std::string::npos) << averages;
-    ASSERT_EQ(Painted(program, Rows(totals)), totals);
-    program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
-    ASSERT_EQ(x.Key("ctrl+a"), 0);
-    program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
-    ASSERT_EQ(x.Key("alt+l"), 0);
-    ASSERT_EQ(x.Key("s"), 0);
-    ASSERT_EQ(x.Key("a"), 0);
-    std::string shown;
-    for (int paint = 0; paint < 8 && shown != averages; ++paint) shown = Painted(program, Rows(averages));
-    EXPECT_EQ(shown, averages);
-    // On the screen: North's average of 2021 and East's single sale.
-    const auto window = x.WindowRect(kTitle);
-    ASSERT_TRUE(window);
-    const ScreenRect grid{window->left + 4, window->top + 60, window->left + 400, window->top + 200};
-    std::string ocr;
-    EXPECT_TRUE(Await([&] {
-        ocr = ReadScreen(grid, "averages", ShotReading{"300%", "", 6});
-        return ocr.find("75") != std::string::npos && ocr.find("40") != std::string::npos &&
-               ocr.find("200") == std::string::npos;
-    }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
-    CloseProgram(program);
-=======
     // Drill down from O'Brien/2022 (one step right of the current cell and
     // two down): the find, its quote taken literally, leaves the records
     // sqlite3's WHERE finds, and the crosstab, read again, shows only their
@@ -231,12 +186,37 @@ TEST_F(CrosstabAssistantOnXvfb, TheSummariesMenuGivesTheSelectedValuesTheAverage
         return ocr.find("Crosstab") != std::string::npos && ocr.find("North") == std::string::npos &&
                ocr.find("East") == std::string::npos && ocr.find("2021") == std::string::npos;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
-    ASSERT_EQ(x.Key("alt+F4"), 0);
-    if (!program.Exit(std::chrono::seconds(5))) {
-        x.Key("n");
-        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
-    }
->>>>>>> crosstab109
+    CloseProgram(program);
+}
+
+TEST_F(CrosstabAssistantOnXvfb, TheSummariesMenuGivesTheSelectedValuesTheAverage) {
+    DrivenProgram program;
+    NewCrosstab(program);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string totals = Expected("groupby.py", kGroupBy), averages = Expected("averages.py", kAverages);
+    ASSERT_NE(averages, "<failed>");
+    ASSERT_NE(averages.find("crosstab row North:75|150"), std::string::npos) << averages;
+    ASSERT_EQ(Painted(program, Rows(totals)), totals);
+    program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+    ASSERT_EQ(x.Key("ctrl+a"), 0);
+    program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+    ASSERT_EQ(x.Key("alt+l"), 0);
+    ASSERT_EQ(x.Key("s"), 0);
+    ASSERT_EQ(x.Key("a"), 0);
+    std::string shown;
+    for (int paint = 0; paint < 8 && shown != averages; ++paint) shown = Painted(program, Rows(averages));
+    EXPECT_EQ(shown, averages);
+    // On the screen: North's average of 2021 and East's single sale.
+    const auto window = x.WindowRect(kTitle);
+    ASSERT_TRUE(window);
+    const ScreenRect grid{window->left + 4, window->top + 60, window->left + 400, window->top + 230};
+    std::string ocr;
+    EXPECT_TRUE(Await([&] {
+        ocr = ReadScreen(grid, "averages", ShotReading{"300%", "", 6});
+        return ocr.find("75") != std::string::npos && ocr.find("40") != std::string::npos &&
+               ocr.find("200") == std::string::npos;
+    }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
+    CloseProgram(program);
 }
 
 }  // namespace

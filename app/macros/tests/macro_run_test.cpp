@@ -80,6 +80,10 @@
 #include "transfer_params.h"
 #include "tv_grid.h"
 #include "import_export.h"
+#include "export_dialog.h"
+#include "file_dialog_hook.h"
+#include "file_type_list.h"
+#include "runners/file_runners.h"
 #include "variable_fields.h"
 #include "vlmrexpr.h"
 #include "view_merge.h"
@@ -2115,6 +2119,71 @@ TEST_F(PrintStepTest, PrintSetupKeepsTheDialogsChoiceAndTheFileAndTheStepPrintsT
     const size_t pages = info.find("Pages:");
     ASSERT_NE(pages, std::string::npos) << info;
     EXPECT_EQ(std::atoi(info.c_str() + pages + 6), static_cast<int>(Read().size())) << info;
+}
+
+// The Export dialog's type list entry for delimited text.
+int DelimitedTextFilter() {
+    constexpr uint32_t kDelimitedCode = 4;
+    const files::FileDlgTypeList list =
+        files::FileDlgBuildFilterList(0x14000003, {}, files::FileDlgEngineListContext(true, -1));
+    for (size_t i = 0; i < list.entries.size(); ++i) {
+        const DataSourceTypeRecord* type =
+            list.entries[i].kind == files::kTypeDataSource ? transfer::TypeRow(list.entries[i].value) : nullptr;
+        if (type && type->typeCode == kDelimitedCode) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+TEST_F(StepPageTest, AnExportStepKeepsTheFileAndFieldsChosenInTheExportDialogAndWritesThemWhenRun) {
+    transfer::InstallTransfer();
+    const int delimited = DelimitedTextFilter();
+    ASSERT_GE(delimited, 0);
+    const std::string out = data_ + "/people-out.csv";
+    constexpr int kFileName = 1152, kFileType = 1136;
+    // NAME and CITY, the second and third of the table's fields.
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Select(kFileType, delimited),
+                                         platform::DialogStep::SetText(kFileName, out),
+                                         platform::DialogStep::Run([](HWND frame) {
+                                             const HWND fields = files::FileDlgFindControl(frame, transfer::kExportFields);
+                                             ASSERT_NE(fields, nullptr);
+                                             SendMessageA(fields, LB_SETSEL, FALSE, -1);
+                                             for (int item : {1, 2}) SendMessageA(fields, LB_SETSEL, TRUE, item);
+                                             const HWND child = GetParent(fields);
+                                             SendMessageA(child, WM_COMMAND, MAKEWPARAM(transfer::kExportAdd, BN_CLICKED),
+                                                          reinterpret_cast<LPARAM>(GetDlgItem(child, transfer::kExportAdd)));
+                                         }),
+                                         platform::DialogStep::Press(IDOK)});
+    bool keptChosen = false;
+    const Defined exports = DefineOne("Exports", kStepExport, [&](HWND d) {
+        Notify(PageItem(d, 400), BN_CLICKED);
+        keptChosen = RadioChecked(d, 420) && !RadioChecked(d, 410);
+    });
+    ASSERT_TRUE(exports.taken);
+    EXPECT_TRUE(keptChosen);
+    EXPECT_FALSE(std::filesystem::exists(out)) << "defining the export writes nothing";
+    const MacStep& step = exports.macro->steps[0];
+    EXPECT_EQ(step.option & 1, 1u);
+    ASSERT_NE(step.exported, nullptr);
+    const char* path = transfer::ExportParamsPath(step.exported.get());
+    EXPECT_NE(std::string(path ? path : "").find("people-out"), std::string::npos);
+
+    // The run writes the chosen columns of every record, as Python's csv
+    // module reads them, in python3-dbfread's order.
+    platform::ClearDialogAnswers();
+    EXPECT_EQ(RunByName("Exports"), 0);
+    EXPECT_TRUE(platform::DialogsShown().empty());
+    std::string expected = "NAME|CITY\n";
+    for (const std::string& row : Read()) {
+        std::vector<std::string> cells;
+        std::stringstream line(row);
+        for (std::string cell; std::getline(line, cell, '|');) cells.push_back(cell);
+        ASSERT_GE(cells.size(), 3u);
+        expected += cells[1] + "|" + cells[2] + "\n";
+    }
+    const std::string written = RunText("/usr/bin/python3 -c \"import csv,sys\nfor r in csv.reader(open(sys.argv[1], "
+                                        "newline='')): print('|'.join(c.strip() for c in r))\" '" + out + "'");
+    EXPECT_EQ(written, expected);
+    records::InstallTransferServices(nullptr);
 }
 
 // What the user does in the view while the definition steps aside: run by

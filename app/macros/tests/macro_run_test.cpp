@@ -2447,6 +2447,17 @@ TEST_F(StepPageTest, TheGridSumsUpStepsWithTheDocumentsNamesOfFieldsFindsAndMacr
                      "/tmp/people.dbf"});
     cases.push_back({step(kStepExport, [](MacStep& s) { s.exported.reset(transfer::ExportParamsCreate().release()); }),
                      ""});
+    cases.push_back({step(kStepDelete, [](MacStep& s) { s.option = 0; }), "Delete the record"});
+    cases.push_back({step(kStepDelete, [](MacStep& s) { s.option = 1 | 4; }),
+                     "Delete the found records, without asking"});
+    cases.push_back({step(kStepDelete,
+                          [&](MacStep& s) {
+                              s.option = 2;
+                              s.valueText = "/tmp/" + Ref("NAME") + ".txt";
+                          }),
+                     "Delete the file /tmp/PEOPLE.NAME.txt"});
+    cases.push_back({Message("Hello " + Ref("CITY"), "Bye"), "Hello PEOPLE.CITY,Bye"});
+    cases.push_back({Message("Hello", ""), "Hello"});
     std::vector<MacStep> steps;
     for (const Case& c : cases) steps.push_back(c.step);
     const int shownMacro = Add("Shown", std::move(steps));

@@ -1895,6 +1895,7 @@ TEST_F(StepPageTest, TheMenuSwitchPageEditsMenusInDesignAndItsStepSwitchesTheVie
 
     // In design, 410 runs the menu sets dialog through the main window's
     // command; the set made there is offered and the chosen name stays.
+    app::CommandServices& commands = app::CommandNeighbours();
     app::InstallNamedItemsCommand();
     const app::MenuSetEditorRunner before = app::MenuSetInstallEditor(&NamingEditor);
     platform::AnswerDialog(app::kMenuSetsDialog, {platform::DialogStep::Press(app::kMenuSetsNew),
@@ -1920,6 +1921,7 @@ TEST_F(StepPageTest, TheMenuSwitchPageEditsMenusInDesignAndItsStepSwitchesTheVie
     });
     view_->mode &= ~app::kModeDesign;
     app::MenuSetInstallEditor(before);
+    app::InstallCommandServices(&commands);
     ASSERT_TRUE(menu.taken);
     EXPECT_TRUE(editOffered);
     EXPECT_TRUE(keptChoice);
@@ -2054,6 +2056,7 @@ protected:
     }
     void TearDown() override {
         app::PrintReleaseReferenceDC();
+        app::InstallPrinterRefresh({});
         app::InstallPrintLayoutServices(nullptr);
         views::InstallPanePagePrinter(nullptr);
         RestorePath();

@@ -14,6 +14,7 @@
 #include "find_mode.h"
 #include "find_record.h"
 #include "find_services.h"
+#include "field_list_dialog.h"
 #include "formulas.h"
 #include "calc_eval.h"
 #include "command_state.h"
@@ -31,6 +32,7 @@
 #include "option_pages.h"
 #include "print_dialogs.h"
 #include "print_view.h"
+#include "sort_list.h"
 #include "page_controls.h"
 #include "table_transfer.h"
 #include "transfer_params.h"
@@ -764,42 +766,6 @@ private:
     uint16_t chosen_ = 0;
 };
 
-// The steps whose settings are made in another part of the program's
-// dialogs (export, print, sort): the page says whether
-// the step asks when it runs or uses the settings it keeps. The buttons
-// that open those dialogs stay disabled: the page keeps the settings the
-// step already has.
-struct KeptSettings {
-    int ask;                        // the radio for "ask when run"
-    int kept;                       // the radio for "use the kept settings"
-    uint32_t bit;                   // the option bit of `kept`
-    std::vector<int> definers;      // buttons that open the settings dialogs
-    bool (*has)(const MacStep&);    // whether the step keeps settings
-    bool required;                  // `kept` without settings is refused
-};
-
-class KeptSettingsPage final : public MacroPageWindow {
-public:
-    explicit KeptSettingsPage(KeptSettings kind) : kind_(std::move(kind)) {}
-    int SaveToStep(MacStep& step) override {
-        const bool kept = Checked(Item(kind_.kept));
-        if (kept && kind_.required && !kind_.has(step)) return -1;
-        const uint32_t option = kept ? step.option | kind_.bit : step.option & ~kind_.bit;
-        const bool changed = option != step.option;
-        step.option = option;
-        return changed ? 1 : 0;
-    }
-    void Load(const MacStep* step) override {
-        const bool kept = step && (step->option & kind_.bit) != 0;
-        SetChecked(Item(kind_.ask), !kept);
-        SetChecked(Item(kind_.kept), kept);
-        for (int id : kind_.definers) EnableWindow(Item(id), FALSE);
-    }
-
-private:
-    KeptSettings kind_;
-};
-
 // Export: the step runs with the export settings the page keeps, made in
 // the export dialog (button 400), or asks through the dialog when it runs.
 class ExportPage final : public MacroPageWindow {
@@ -1145,9 +1111,76 @@ private:
     bool modified_ = false;
 };
 
-KeptSettings SortSettings() {
-    return {400, 410, 1, {}, [](const MacStep& s) { return s.list != nullptr; }, true};
+// Whether two sorts have the same keys in the same directions.
+bool SameSort(const ExpressionList* a, const ExpressionList* b) {
+    const uint32_t keys = sorts::SortListKeyCount(a);
+    if (!a || !b || keys != sorts::SortListKeyCount(b)) return a == b;
+    for (uint32_t i = 0; i < keys; ++i)
+        if (sorts::SortListKeyField(a, i) != sorts::SortListKeyField(b, i) ||
+            sorts::SortListKeyDirection(a, i) != sorts::SortListKeyDirection(b, i))
+            return false;
+    return true;
 }
+
+// Sort: the step sorts by the fields chosen in the field list beside the
+// radios (410), or shows the sort dialog when it runs (400). The field list
+// works on the page's own sort; choosing fields there chooses 410.
+class SortPage final : public MacroPageWindow {
+public:
+    SortPage() {
+        request_.mode = kFieldListNoSummaries;
+        request_.setCount = 1;
+        request_.sets = &sort_;
+    }
+    ~SortPage() override {
+        if (Window()) FldListOnDestroy(Window());
+        FreeSort();
+    }
+    int SaveToStep(MacStep& step) override {
+        const bool kept = Checked(Item(kKept));
+        int result = kept != ((step.option & 1) != 0) ? 1 : 0;
+        FldListHandleMessage(Window(), IDOK, nullptr, BN_CLICKED);  // the chosen fields become the sort
+        if (kept && !sort_) return -1;
+        const ExpressionList* wanted = kept ? sort_ : nullptr;
+        if (!SameSort(step.list.get(), wanted)) {
+            step.list = CopyList(wanted);
+            result = 1;
+        }
+        step.option = kept ? step.option | 1 : step.option & ~1u;
+        return result;
+    }
+    void Load(const MacStep* step) override {
+        const bool kept = step && (step->option & 1);
+        SetChecked(Item(kAsk), !kept);
+        SetChecked(Item(kKept), kept);
+        FreeSort();
+        sort_ = kept && step->list ? sorts::SortListCopy(step->list.get()) : nullptr;
+        request_.table = 1;
+        FldListInitDialog(Window(), &request_);
+    }
+    void OnCommand(int id, int code) override {
+        if (id == kAsk || id == kKept) return;
+        const bool chooses = id == kClear || id == kAdd || id == kRemove || (id == kOffered && code == LBN_DBLCLK);
+        if (chooses) {
+            SetChecked(Item(kAsk), false);
+            SetChecked(Item(kKept), true);
+        }
+        FldListDlgHandler(Window(), WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(Item(id)));
+    }
+    LRESULT OnNotify(const NMHDR* header) override {
+        return FldListDlgHandler(Window(), WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
+    }
+
+private:
+    void FreeSort() {
+        if (sort_) ListDeleter{}(sort_);
+        sort_ = nullptr;
+    }
+    static constexpr int kAsk = 400, kKept = 410, kOffered = 102, kClear = 110, kAdd = 111, kRemove = 112;
+    ExpressionList* sort_ = nullptr;  // replaced and freed by the field list as the user chooses
+    FieldListRequest request_;
+};
+
 constexpr int kDeletePage = 32448, kDialPage = 32447, kFindPage = 32441, kMenuSwitchPage = 32436,
               kMessagePage = 32435, kOpenPage = 32433, kRunPage = 32429, kSetPage = 32426, kReplicatePage = 32446,
               kExportPage = 32442, kImportPage = 32438, kMailPage = 32437, kPrintPage = 32431, kSortPage = 32425;
@@ -1167,7 +1200,7 @@ std::unique_ptr<MacroPageWindow> MakeActionPage(int16_t type, DocumentRecord* do
     case kStepExport: *templateId = kExportPage; return std::make_unique<ExportPage>();
     case kStepImport: *templateId = kImportPage; return std::make_unique<ImportPage>(doc);
     case kStepPrint: *templateId = kPrintPage; return std::make_unique<PrintPage>();
-    case kStepSort: *templateId = kSortPage; return std::make_unique<KeptSettingsPage>(SortSettings());
+    case kStepSort: *templateId = kSortPage; return std::make_unique<SortPage>();
     case kStepMail: *templateId = kMailPage; return std::make_unique<MailPage>();
     case kStepReplicate: *templateId = kReplicatePage; return std::make_unique<ReplicatePage>();
     default: return nullptr;

@@ -2189,6 +2189,54 @@ TEST_F(StepPageTest, AnExportStepKeepsTheFileAndFieldsChosenInTheExportDialogAnd
     records::InstallTransferServices(nullptr);
 }
 
+TEST_F(StepPageTest, ASortStepKeepsTheFieldsChosenBesideItsRadiosAndTheRunSortsByThem) {
+    // Moving AGE into the sort order chooses the kept sort.
+    bool keptChosen = false;
+    const Defined sorted = DefineOne("By age", kStepSort, [&](HWND d) {
+        HWND fields = PageItem(d, 102);
+        ASSERT_NE(fields, nullptr);
+        for (LRESULT i = 0, n = SendMessageA(fields, LB_GETCOUNT, 0, 0); i < n; ++i) {
+            char text[64] = {};
+            SendMessageA(fields, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            const std::string name = text;
+            if (name.size() >= 3 && name.compare(name.size() - 3, 3, "AGE") == 0)
+                SendMessageA(fields, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        }
+        Notify(PageItem(d, 111), BN_CLICKED);
+        keptChosen = RadioChecked(d, 410) && !RadioChecked(d, 400);
+    });
+    ASSERT_TRUE(sorted.taken);
+    EXPECT_TRUE(keptChosen);
+    const MacStep& step = sorted.macro->steps[0];
+    EXPECT_EQ(step.option & 1, 1u);
+    ASSERT_NE(step.list, nullptr);
+    ASSERT_EQ(sorts::SortListKeyCount(step.list.get()), 1u);
+    EXPECT_EQ(sorts::SortListKeyField(step.list.get(), 0), Id("AGE"));
+    EXPECT_EQ(sorts::SortListKeyDirection(step.list.get(), 0), static_cast<uint32_t>(sorts::kAscending));
+    // The kept sort with no field chosen is refused.
+    EXPECT_FALSE(DefineOne("Unsorted", kStepSort, [&](HWND d) {
+                     SendMessageA(PageItem(d, 400), BM_SETCHECK, BST_UNCHECKED, 0);
+                     SendMessageA(PageItem(d, 410), BM_SETCHECK, BST_CHECKED, 0);
+                 }).taken);
+
+    // The run sorts the records: the first is the youngest python3-dbfread reads.
+    Add("First", {Records(550)});
+    EXPECT_EQ(RunByName("By age"), 0);
+    EXPECT_EQ(RunByName("First"), 0);
+    int youngest = 0, youngestAge = 1000;
+    for (const std::string& row : Read()) {
+        std::vector<std::string> cells;
+        std::stringstream line(row);
+        for (std::string cell; std::getline(line, cell, '|');) cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 4u);
+        if (std::stoi(cells[3]) < youngestAge) {
+            youngestAge = std::stoi(cells[3]);
+            youngest = std::stoi(cells[0]);
+        }
+    }
+    EXPECT_EQ(Current(), youngest);
+}
+
 // What the user does in the view while the definition steps aside: run by
 // a timer inside the page's own message loop.
 // The timer waits until the definition has stepped aside.

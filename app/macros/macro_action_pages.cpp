@@ -1156,7 +1156,13 @@ public:
         FreeSort();
         sort_ = kept && step->list ? sorts::SortListCopy(step->list.get()) : nullptr;
         request_.table = 1;
+        // The field list fits its window to the sections it shows; the page
+        // keeps the size of its template.
+        RECT page{};
+        GetWindowRect(Window(), &page);
         FldListInitDialog(Window(), &request_);
+        SetWindowPos(Window(), nullptr, 0, 0, page.right - page.left, page.bottom - page.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     void OnCommand(int id, int code) override {
         if (id == kAsk || id == kKept) return;

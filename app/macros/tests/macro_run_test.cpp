@@ -2192,6 +2192,7 @@ TEST_F(StepPageTest, AnExportStepKeepsTheFileAndFieldsChosenInTheExportDialogAnd
 TEST_F(StepPageTest, ASortStepKeepsTheFieldsChosenBesideItsRadiosAndTheRunSortsByThem) {
     // Moving AGE into the sort order chooses the kept sort.
     bool keptChosen = false;
+    long pageHeight = 0;
     const Defined sorted = DefineOne("By age", kStepSort, [&](HWND d) {
         HWND fields = PageItem(d, 102);
         ASSERT_NE(fields, nullptr);
@@ -2204,9 +2205,13 @@ TEST_F(StepPageTest, ASortStepKeepsTheFieldsChosenBesideItsRadiosAndTheRunSortsB
         }
         Notify(PageItem(d, 111), BN_CLICKED);
         keptChosen = RadioChecked(d, 410) && !RadioChecked(d, 400);
+        RECT page{};
+        GetWindowRect(GetParent(fields), &page);
+        pageHeight = page.bottom - page.top;
     });
     ASSERT_TRUE(sorted.taken);
     EXPECT_TRUE(keptChosen);
+    EXPECT_GT(pageHeight, 100) << "the page keeps its template's size";
     const MacStep& step = sorted.macro->steps[0];
     EXPECT_EQ(step.option & 1, 1u);
     ASSERT_NE(step.list, nullptr);

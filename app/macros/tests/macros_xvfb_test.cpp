@@ -18,6 +18,7 @@
 #include <optional>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/test_paths.h"
@@ -351,7 +352,12 @@ TEST_F(MacrosOnXvfb, CtrlTabMovesBetweenTheStepGridAndTheShownPage) {
         ASSERT_EQ(x.Key("ctrl+Tab"), 0);
         ASSERT_EQ(x.Key("Down"), 0);
     }
-    Shot("18-two-steps");
+    // A Sort step in the third row shows its field list beside the radios.
+    ASSERT_EQ(x.Key("F2"), 0);
+    ASSERT_EQ(x.Tool({"type", "so"}), 0);
+    ASSERT_EQ(x.Key("ctrl+Tab"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    Shot("18-three-steps-sort-page");
     ASSERT_EQ(x.Key("Return"), 0);
     ASSERT_TRUE(x.AwaitFocus("Macros")) << "Enter did not store the macro";
     ASSERT_EQ(x.Key("Escape"), 0);
@@ -359,7 +365,7 @@ TEST_F(MacrosOnXvfb, CtrlTabMovesBetweenTheStepGridAndTheShownPage) {
     Quit(program);
     const std::string checked =
         Run("/usr/bin/python3 " + test_paths::Path("MACRO_CHECKER") + " check '" + document.string() + "'");
-    EXPECT_NE(checked.find("macro New Macro index 4 flags 0x0 key 0: 10:option 520 ; 10:option 530\n"),
+    EXPECT_NE(checked.find("macro New Macro index 4 flags 0x0 key 0: 10:option 520 ; 10:option 530 ; 24\n"),
               std::string::npos)
         << checked;
 }

@@ -1932,6 +1932,7 @@ TEST_F(StepPageTest, TheMenuSwitchPageEditsMenusInDesignAndItsStepSwitchesTheVie
     EXPECT_EQ(RunByName("Orders menu"), 0);
     const char* shownMenu = app::Neighbour().views->LayoutMenuName(app::CurrentView().layout);
     EXPECT_STREQ(shownMenu ? shownMenu : "", "Orders");
+    app::DocMenuMapFree(doc_);
 }
 
 TEST_F(StepPageTest, MenuSwitchAndFindPagesStoreTheirChoices) {

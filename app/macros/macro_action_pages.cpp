@@ -1,27 +1,38 @@
 #include "macro_action_pages.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app_services.h"
+#include "app_state.h"
+#include "dialog_runners.h"
 #include "find_mode.h"
 #include "find_record.h"
 #include "find_services.h"
+#include "field_list_dialog.h"
 #include "formulas.h"
 #include "calc_eval.h"
+#include "command_state.h"
+#include "dispatcher.h"
 #include "list_fill.h"
 #include "macro_define.h"
 #include "macro_field_refs.h"
 #include "macro_references.h"
 #include "macro_model.h"
+#include "macro_print_settings.h"
 #include "menu_maps.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "view_context.h"
 #include "option_pages.h"
+#include "print_dialogs.h"
+#include "print_view.h"
+#include "sort_list.h"
 #include "page_controls.h"
 #include "table_transfer.h"
 #include "transfer_params.h"
@@ -271,16 +282,13 @@ private:
 };
 
 // Menu switch: the menu the view shows, the document's own or the program's.
+// In design, button 410 edits the document's menus.
 class MenuSwitchPage final : public MacroPageWindow {
 public:
     explicit MenuSwitchPage(DocumentRecord* doc) : doc_(doc) {}
     int SaveToStep(MacStep& step) override {
-        HWND menus = Item(kMenus);
-        const LRESULT at = SendMessageA(menus, CB_GETCURSEL, 0, 0);
-        if (at < 0) return -1;
-        std::string name(static_cast<size_t>(SendMessageA(menus, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0)) + 1, '\0');
-        SendMessageA(menus, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(name.data()));
-        name.resize(std::char_traits<char>::length(name.c_str()));
+        const std::string name = ChosenName();
+        if (name.empty()) return -1;
         bool changed = StoreText(step.valueText, name);
         uint32_t option = 0;
         for (int id : {app::kStringStandardMenuName, kStrReducedMenu}) {
@@ -292,24 +300,47 @@ public:
         return changed ? 1 : 0;
     }
     void Load(const MacStep* step) override {
+        FillMenus();
+        EnableWindow(Item(kEditMenus), app::MakeCommandContext().Design());
+        Choose(step && step->valueText ? *step->valueText : std::string());
+    }
+    // The menus are edited through the main window's command; the name
+    // chosen before stays chosen when the menu is still there.
+    void OnCommand(int id, int code) override {
+        if (id != kEditMenus || code != BN_CLICKED) return;
+        const std::string chosen = ChosenName();
+        SendMessageA(app::App().mainWindow, WM_COMMAND, app::kCmdNamedItems, 0);
+        FillMenus();
+        Choose(chosen);
+    }
+
+private:
+    void FillMenus() {
         HWND menus = Item(kMenus);
         SendMessageA(menus, CB_RESETCONTENT, 0, 0);
-        // The standard menu is known by string 309; a bundle without it
-        // leaves the menu's name empty, and an empty name is not offered.
         for (const app::MenuMap* map : {app::DocMenuMap(doc_), app::MenuEnsureStandardMap()}) {
             if (!map) continue;
             for (const auto& entry : *map)
                 if (!entry.first.empty()) AddEntry(menus, entry.first, 0);
         }
-        EnableWindow(Item(kEditMenus), FALSE);
+    }
+    // Chooses the menu of that name, or the first.
+    void Choose(const std::string& name) {
+        HWND menus = Item(kMenus);
         LRESULT at = CB_ERR;
-        if (step && step->valueText)
-            at = SendMessageA(menus, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                              reinterpret_cast<LPARAM>(step->valueText->c_str()));
+        if (!name.empty())
+            at = SendMessageA(menus, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str()));
         SendMessageA(menus, CB_SETCURSEL, static_cast<WPARAM>(at < 0 ? 0 : at), 0);
     }
-
-private:
+    std::string ChosenName() const {
+        HWND menus = Item(kMenus);
+        const LRESULT at = SendMessageA(menus, CB_GETCURSEL, 0, 0);
+        if (at < 0) return std::string();
+        std::string name(static_cast<size_t>(SendMessageA(menus, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0)) + 1, '\0');
+        SendMessageA(menus, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(name.data()));
+        name.resize(std::char_traits<char>::length(name.c_str()));
+        return name;
+    }
     static constexpr int kMenus = 400, kEditMenus = 410, kStrReducedMenu = 177;
     DocumentRecord* doc_;
 };
@@ -735,40 +766,60 @@ private:
     uint16_t chosen_ = 0;
 };
 
-// The steps whose settings are made in another part of the program's
-// dialogs (export, print, sort): the page says whether
-// the step asks when it runs or uses the settings it keeps. The buttons
-// that open those dialogs stay disabled: the page keeps the settings the
-// step already has.
-struct KeptSettings {
-    int ask;                        // the radio for "ask when run"
-    int kept;                       // the radio for "use the kept settings"
-    uint32_t bit;                   // the option bit of `kept`
-    std::vector<int> definers;      // buttons that open the settings dialogs
-    bool (*has)(const MacStep&);    // whether the step keeps settings
-    bool required;                  // `kept` without settings is refused
-};
-
-class KeptSettingsPage final : public MacroPageWindow {
+// Export: the step runs with the export settings the page keeps, made in
+// the export dialog (button 400), or asks through the dialog when it runs.
+class ExportPage final : public MacroPageWindow {
 public:
-    explicit KeptSettingsPage(KeptSettings kind) : kind_(std::move(kind)) {}
     int SaveToStep(MacStep& step) override {
-        const bool kept = Checked(Item(kind_.kept));
-        if (kept && kind_.required && !kind_.has(step)) return -1;
-        const uint32_t option = kept ? step.option | kind_.bit : step.option & ~kind_.bit;
-        const bool changed = option != step.option;
-        step.option = option;
-        return changed ? 1 : 0;
+        const bool kept = Checked(Item(kKept));
+        int result = kept != ((step.option & 1) != 0) ? 1 : 0;
+        if (kept) {
+            if (!params_) return -1;
+            if (modified_ || !step.exported) {
+                if (!step.exported) step.exported.reset(transfer::ExportParamsCreate().release());
+                if (!step.exported || !transfer::ExportParamsCopy(step.exported.get(), *params_)) {
+                    app::FatalMessageBox(3);
+                    return -1;
+                }
+                result = 1;
+            }
+        } else {
+            step.exported.reset();
+        }
+        step.option = kept ? step.option | 1 : step.option & ~1u;
+        return result;
     }
     void Load(const MacStep* step) override {
-        const bool kept = step && (step->option & kind_.bit) != 0;
-        SetChecked(Item(kind_.ask), !kept);
-        SetChecked(Item(kind_.kept), kept);
-        for (int id : kind_.definers) EnableWindow(Item(id), FALSE);
+        const bool kept = step && (step->option & 1);
+        SetChecked(Item(kAsk), !kept);
+        SetChecked(Item(kKept), kept);
+        params_.reset();
+        if (kept && step->exported) params_ = CopyOf(*step->exported);
+        modified_ = false;
+    }
+    void OnCommand(int id, int code) override {
+        if (id != kDefine || code != BN_CLICKED) return;
+        ExportPtr edited = params_ ? CopyOf(*params_) : ExportPtr(transfer::ExportParamsCreate().release());
+        if (!edited) return;
+        if (records::TblExport(edited.get(), 0) != 0) {
+            modified_ = true;
+            SetChecked(Item(kAsk), false);
+            SetChecked(Item(kKept), true);
+            params_ = std::move(edited);
+        }
+        RefreshRowText();
     }
 
 private:
-    KeptSettings kind_;
+    static ExportPtr CopyOf(const transfer::ExportParams& source) {
+        ExportPtr copy(transfer::ExportParamsCreate().release());
+        if (copy && transfer::ExportParamsCopy(copy.get(), source)) return copy;
+        app::FatalMessageBox(3);
+        return nullptr;
+    }
+    static constexpr int kAsk = 410, kKept = 420, kDefine = 400;
+    ExportPtr params_;
+    bool modified_ = false;
 };
 
 // Import: the step runs with the import settings the page keeps, made in
@@ -957,15 +1008,185 @@ private:
     bool modified_ = false;
 };
 
-KeptSettings ExportSettings() {
-    return {410, 420, 1, {400}, [](const MacStep& s) { return s.exported != nullptr; }, true};
+// Print: the step prints with the settings the page keeps, made in the
+// print dialog (buttons 510 and 520), or shows the print dialog when it
+// runs. A printer that prints to a file keeps the file's name as well.
+class PrintPage final : public MacroPageWindow {
+public:
+    int SaveToStep(MacStep& step) override {
+        const bool kept = Checked(Item(kKept));
+        const int result = kept != ((step.option & 1) != 0) || modified_ ? 1 : 0;
+        if (modified_) {
+            if (!step.print) step.print = std::make_unique<MacPrintSettings>();
+            *step.print = settings_;
+        }
+        step.option = kept ? step.option | 1 : step.option & ~1u;
+        return result;
+    }
+    void Load(const MacStep* step) override {
+        const bool kept = step && (step->option & 1);
+        SetChecked(Item(kAsk), !kept);
+        SetChecked(Item(kKept), kept);
+        settings_ = step && step->print ? *step->print : MacPrintSettings{};
+        modified_ = false;
+    }
+    void OnCommand(int id, int code) override {
+        if (code == BN_CLICKED && (id == kKept || id == kSetup)) SetUp();
+    }
+
+private:
+    // The print dialog on the page's settings; a printer the settings name
+    // that is gone is forgotten and the dialog runs once more.
+    void SetUp() {
+        static bool running = false;  // one print set-up at a time
+        if (running) return;
+        running = true;
+        HWND dialog = Dialog();
+        EnableWindow(dialog, FALSE);
+        PRINTDLGA record = Record();
+        BOOL confirmed = FillRecord(&record) && DlgPrintDlg(&record);
+        if (!confirmed && CommDlgExtendedError() == kPrinterNotFound) {
+            MacPrintRecordFreeDevices(&record);
+            confirmed = DlgPrintDlg(&record);
+        }
+        if (confirmed) {
+            const std::optional<std::string> output = settings_.customText;
+            settings_ = *MacPrintSettingsOf(&record);
+            settings_.pointerWords[2] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record.lpPrintTemplateName));
+            if (record.Flags & PD_PRINTTOFILE) settings_.customText = AskOutputFile(dialog, output.value_or(""));
+            if (settings_.customText && settings_.customText->empty()) settings_.customText.reset();
+            SetChecked(Item(kAsk), false);
+            SetChecked(Item(kKept), true);
+            modified_ = true;
+        }
+        MacPrintRecordFreeDevices(&record);
+        EnableWindow(dialog, TRUE);
+        SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        running = false;
+        RefreshRowText();
+    }
+    // The record the dialog runs on: the page's owner, the program's
+    // templates and a hook that names the all-records choice.
+    PRINTDLGA Record() const {
+        PRINTDLGA record{};
+        record.lStructSize = sizeof record;
+        record.hwndOwner = Window();
+        record.hInstance = app::App().resources;
+        const int kind = app::PrintKindFor(0) == app::kPrintKindOnePage ? app::kPrintKindOnePage : app::kPrintKindPlain;
+        record.lpPrintTemplateName = MAKEINTRESOURCE(app::PrintTemplateFor(kind));
+        record.lpfnPrintHook = &AllRecordsHook;
+        return record;
+    }
+    // Fills `record` from the page's settings with its own dialog flags.
+    bool FillRecord(PRINTDLGA* record) const {
+        if (!MacPrintRecordFill(settings_, record)) return false;
+        record->Flags = (record->Flags & ~static_cast<DWORD>(PD_NOSELECTION)) | PD_ENABLEPRINTHOOK |
+                        PD_ENABLEPRINTTEMPLATE;
+        return true;
+    }
+    static UINT_PTR CALLBACK AllRecordsHook(HWND dialog, UINT message, WPARAM, LPARAM) {
+        if (message == WM_INITDIALOG) SetDlgItemTextA(dialog, kAllChoice, app::UtilLoadText(kStrAllRecords).c_str());
+        return 0;
+    }
+    // The file the job is to print to; empty when the user cancels.
+    static std::string AskOutputFile(HWND owner, const std::string& before) {
+        std::string filter = app::UtilLoadText(kStrFileFilter);
+        if (!filter.empty()) {
+            const char separator = filter.back();
+            for (char& c : filter)
+                if (c == separator) c = '\0';
+        }
+        filter.push_back('\0');
+        const std::string title = app::UtilLoadText(kStrFileTitle);
+        char file[MAX_PATH + 1] = {};
+        std::snprintf(file, sizeof file, "%s", before.c_str());
+        OPENFILENAMEA request = DlgFileRequest(owner, filter.c_str(), file, sizeof file, title.c_str(),
+                                               OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST);
+        return DlgGetSaveFileName(&request) ? std::string(file) : std::string();
+    }
+    static constexpr int kAsk = 500, kKept = 510, kSetup = 520, kAllChoice = 1056;
+    static constexpr int kStrAllRecords = 188, kStrFileTitle = 196, kStrFileFilter = 256;
+    static constexpr DWORD kPrinterNotFound = PDERR_PRINTERNOTFOUND;
+    MacPrintSettings settings_;
+    bool modified_ = false;
+};
+
+// Whether two sorts have the same keys in the same directions.
+bool SameSort(const ExpressionList* a, const ExpressionList* b) {
+    const uint32_t keys = sorts::SortListKeyCount(a);
+    if (!a || !b || keys != sorts::SortListKeyCount(b)) return a == b;
+    for (uint32_t i = 0; i < keys; ++i)
+        if (sorts::SortListKeyField(a, i) != sorts::SortListKeyField(b, i) ||
+            sorts::SortListKeyDirection(a, i) != sorts::SortListKeyDirection(b, i))
+            return false;
+    return true;
 }
-KeptSettings PrintSettings() {
-    return {500, 510, 1, {520}, [](const MacStep& s) { return s.print != nullptr; }, false};
-}
-KeptSettings SortSettings() {
-    return {400, 410, 1, {}, [](const MacStep& s) { return s.list != nullptr; }, true};
-}
+
+// Sort: the step sorts by the fields chosen in the field list beside the
+// radios (410), or shows the sort dialog when it runs (400). The field list
+// works on the page's own sort; choosing fields there chooses 410.
+class SortPage final : public MacroPageWindow {
+public:
+    SortPage() {
+        request_.mode = kFieldListNoSummaries;
+        request_.setCount = 1;
+        request_.sets = &sort_;
+    }
+    ~SortPage() override {
+        if (Window()) FldListOnDestroy(Window());
+        FreeSort();
+    }
+    int SaveToStep(MacStep& step) override {
+        const bool kept = Checked(Item(kKept));
+        int result = kept != ((step.option & 1) != 0) ? 1 : 0;
+        FldListHandleMessage(Window(), IDOK, nullptr, BN_CLICKED);  // the chosen fields become the sort
+        if (kept && !sort_) return -1;
+        const ExpressionList* wanted = kept ? sort_ : nullptr;
+        if (!SameSort(step.list.get(), wanted)) {
+            step.list = CopyList(wanted);
+            result = 1;
+        }
+        step.option = kept ? step.option | 1 : step.option & ~1u;
+        return result;
+    }
+    void Load(const MacStep* step) override {
+        const bool kept = step && (step->option & 1);
+        SetChecked(Item(kAsk), !kept);
+        SetChecked(Item(kKept), kept);
+        FreeSort();
+        sort_ = kept && step->list ? sorts::SortListCopy(step->list.get()) : nullptr;
+        request_.table = 1;
+        // The field list fits its window to the sections it shows; the page
+        // keeps the size of its template.
+        RECT page{};
+        GetWindowRect(Window(), &page);
+        FldListInitDialog(Window(), &request_);
+        SetWindowPos(Window(), nullptr, 0, 0, page.right - page.left, page.bottom - page.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    void OnCommand(int id, int code) override {
+        if (id == kAsk || id == kKept) return;
+        const bool chooses = id == kClear || id == kAdd || id == kRemove || (id == kOffered && code == LBN_DBLCLK);
+        if (chooses) {
+            SetChecked(Item(kAsk), false);
+            SetChecked(Item(kKept), true);
+        }
+        FldListDlgHandler(Window(), WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(Item(id)));
+    }
+    LRESULT OnNotify(const NMHDR* header) override {
+        return FldListDlgHandler(Window(), WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
+    }
+
+private:
+    void FreeSort() {
+        if (sort_) ListDeleter{}(sort_);
+        sort_ = nullptr;
+    }
+    static constexpr int kAsk = 400, kKept = 410, kOffered = 102, kClear = 110, kAdd = 111, kRemove = 112;
+    ExpressionList* sort_ = nullptr;  // replaced and freed by the field list as the user chooses
+    FieldListRequest request_;
+};
+
 constexpr int kDeletePage = 32448, kDialPage = 32447, kFindPage = 32441, kMenuSwitchPage = 32436,
               kMessagePage = 32435, kOpenPage = 32433, kRunPage = 32429, kSetPage = 32426, kReplicatePage = 32446,
               kExportPage = 32442, kImportPage = 32438, kMailPage = 32437, kPrintPage = 32431, kSortPage = 32425;
@@ -982,10 +1203,10 @@ std::unique_ptr<MacroPageWindow> MakeActionPage(int16_t type, DocumentRecord* do
     case kStepMessage: *templateId = kMessagePage; return std::make_unique<MessagePage>(doc);
     case kStepRun: *templateId = kRunPage; return std::make_unique<RunPage>(doc);
     case kStepFind: *templateId = kFindPage; return std::make_unique<FindPage>(doc);
-    case kStepExport: *templateId = kExportPage; return std::make_unique<KeptSettingsPage>(ExportSettings());
+    case kStepExport: *templateId = kExportPage; return std::make_unique<ExportPage>();
     case kStepImport: *templateId = kImportPage; return std::make_unique<ImportPage>(doc);
-    case kStepPrint: *templateId = kPrintPage; return std::make_unique<KeptSettingsPage>(PrintSettings());
-    case kStepSort: *templateId = kSortPage; return std::make_unique<KeptSettingsPage>(SortSettings());
+    case kStepPrint: *templateId = kPrintPage; return std::make_unique<PrintPage>();
+    case kStepSort: *templateId = kSortPage; return std::make_unique<SortPage>();
     case kStepMail: *templateId = kMailPage; return std::make_unique<MailPage>();
     case kStepReplicate: *templateId = kReplicatePage; return std::make_unique<ReplicatePage>();
     default: return nullptr;

@@ -9,6 +9,8 @@
 #include "app_state.h"
 #include "calc_eval.h"
 #include "find_record.h"
+#include "locale_settings.h"
+#include "macro_field_refs.h"
 #include "macro_dialog.h"
 #include "message_box.h"
 #include "names.h"
@@ -184,6 +186,32 @@ std::string SortSummary(const MacStep& step, DocumentRecord* doc) {
     return text;
 }
 
+// A step's text with its field references shown as the fields' names.
+std::string WithFieldNames(DocumentRecord* doc, const std::string& text) {
+    std::string shown = text;
+    if (doc) MacConvertFieldRefs(doc, &shown, nullptr, kRefsToNames);
+    return shown;
+}
+
+std::string DeleteSummary(const MacStep& step, DocumentRecord* doc) {
+    constexpr int kWhat = 8306, kWithoutAsking = 8304;
+    constexpr uint32_t kFile = 2, kNoQuestion = 4;
+    const uint32_t what = step.option & 3;
+    if (what == 3) return std::string();
+    std::string text = Text(kWhat + static_cast<int>(what));
+    if (what == kFile) text += WithFieldNames(doc, step.valueText.value_or(""));
+    if (step.option & kNoQuestion) text += app::Locale().listSep + Text(kWithoutAsking);
+    return text;
+}
+
+// The title, then the locale's separator and the text while there is room.
+std::string MessageSummary(const MacStep& step, DocumentRecord* doc) {
+    std::string text = Cut(WithFieldNames(doc, step.valueText.value_or("")), kStepSummaryMax - 1);
+    if (!step.optionText || step.optionText->empty()) return text;
+    text += app::Locale().listSep;
+    return text + Cut(WithFieldNames(doc, *step.optionText), kStepSummaryMax - text.size());
+}
+
 std::string SummaryOf(const MacStep& step, const SummaryNames& names) {
     DocumentRecord* doc = names.doc;
     constexpr int kReplicate = 8370, kClose = 8305, kEdit = 8309, kRecords = 8314, kView = 8375, kPageNumber = 8342;
@@ -205,10 +233,10 @@ std::string SummaryOf(const MacStep& step, const SummaryNames& names) {
         return step.option >= 500 && step.option <= 530 && step.option % 10 == 0 ? Text(kPage[(step.option - 500) / 10])
                                                                                   : std::string();
     case kStepTab: return std::to_string(step.value);
-    case kStepSendKeys:
-    case kStepOpen:
-    case kStepMessage: return step.valueText.value_or("");
-    case kStepDelete: return (step.option & 3) == 2 ? step.valueText.value_or("") : std::string();
+    case kStepSendKeys: return step.valueText.value_or("");
+    case kStepOpen: return WithFieldNames(doc, step.valueText.value_or(""));
+    case kStepMessage: return MessageSummary(step, doc);
+    case kStepDelete: return DeleteSummary(step, doc);
     case kStepDial: return FieldName(doc, step.value);
     case kStepSet: return SetSummary(step, doc, names.page);
     case kStepFind: return FindSummary(step, names);

@@ -18,6 +18,9 @@
 #include "page_controls.h"
 #include "platform/win_controls.h"
 #include "platform/win_gdi.h"
+#include "platform/win_hook_types.h"
+#include "platform/win_hooks.h"
+#include "platform/win_system.h"
 #include "print_view.h"
 #include "platform/win_user.h"
 #include "tv_grid.h"
@@ -44,6 +47,8 @@ struct DefineDialog {
     int dragCount = 0;
     int dragTarget = -1;
     bool fillingNames = false;
+    HWND window = nullptr;
+    HHOOK keys = nullptr;  // the dialog's own keys, before the dialog manager's
 };
 
 LRESULT Send(HWND window, UINT message, WPARAM w = 0, LPARAM l = 0) { return SendMessageA(window, message, w, l); }
@@ -190,6 +195,7 @@ HWND MakeGrid(HWND dialog) {
 }
 
 void OnInit(HWND dialog, DefineDialog& d) {
+    d.window = dialog;
     // The pages are made inside this window as their steps are shown.
     MacroPageFactory pages = MacDefinitionPages();
     if (!pages) pages = [dialog, doc = d.doc](int16_t type) { return MacMakeStepPage(type, doc, dialog); };
@@ -299,6 +305,55 @@ void OnRowsDropped(HWND dialog, DefineDialog& d) {
 
 void End(HWND dialog, int result) { EndDialog(dialog, result); }
 
+HWND ShownPage(const DefineDialog& d) {
+    const MacroStepPage* page = d.def ? d.def->Page(static_cast<int16_t>(d.def->ShownType())) : nullptr;
+    HWND window = page ? page->Window() : nullptr;
+    return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+bool Within(HWND outer, HWND w) { return outer && w && (w == outer || IsChild(outer, w)); }
+
+// Gives the focus to the first control of the page that takes it.
+void FocusPage(HWND page) {
+    HWND first = GetNextDlgTabItem(page, nullptr, FALSE);
+    SetFocus(first ? first : page);
+}
+
+// The dialog's keys before the dialog manager's: Tab and Shift+Tab cycle
+// through the name, the grid, the shown page, OK and Print; Ctrl+Tab goes
+// from the grid to the page and from the page back to the grid (on the key
+// going down; its release is taken as well). True when the key was taken.
+bool PreTranslate(HWND dialog, const DefineDialog& d, const MSG& m) {
+    if ((m.message != WM_KEYDOWN && m.message != WM_KEYUP) || m.wParam != VK_TAB || !Within(dialog, m.hwnd))
+        return false;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+    if (m.message == WM_KEYUP) return ctrl;
+    HWND focus = GetFocus(), grid = Grid(dialog), page = ShownPage(d);
+    HWND name = GetDlgItem(dialog, kDefineName), print = GetDlgItem(dialog, kDefinePrint);
+    if (ctrl) {
+        if (page && Within(page, focus)) {
+            SetFocus(grid);
+            return true;
+        }
+        if (page && Within(grid, focus)) {
+            FocusPage(page);
+            return true;
+        }
+        return false;
+    }
+    const bool fromName = Within(name, focus);
+    if ((!shift && focus == print) || (shift && fromName)) {
+        if (page) FocusPage(page);
+        else SetFocus(shift ? print : name);
+        return true;
+    }
+    if ((!shift && fromName) || (shift && focus == GetDlgItem(dialog, IDOK))) {
+        SetFocus(grid);
+        return true;
+    }
+    return false;
+}
+
 LRESULT OnCommand(HWND dialog, DefineDialog& d, int id, int code) {
     switch (id) {
     case kDefineName:
@@ -379,6 +434,13 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     return DlgRunHandler(Handler, dialog, message, wParam, lParam);
 }
 
+LRESULT CALLBACK KeysHook(int code, WPARAM wParam, LPARAM lParam) {
+    const DefineDialog* d = Current();
+    const auto* m = reinterpret_cast<const MSG*>(lParam);
+    if (code == MSGF_DIALOGBOX && d && d->window && m && PreTranslate(d->window, *d, *m)) return 1;
+    return CallNextHookEx(d ? d->keys : nullptr, code, wParam, lParam);
+}
+
 }  // namespace
 }  // namespace define_window
 
@@ -401,9 +463,11 @@ int MacEditMacro(DocumentRecord* doc, int n, const Macro30* macro) {
     HWND owner = app::AppGetOwnerWindow();
     const bool hideOwner = owner && owner != app::App().mainWindow;
     if (hideOwner) ShowWindow(owner, SW_HIDE);
+    d.keys = SetWindowsHookExA(WH_MSGFILTER, &define_window::KeysHook, nullptr, GetCurrentThreadId());
     const INT_PTR result =
         app::Neighbour().dialogs->DlgBoxParam(app::App().resources, kMacroDefineDialog, owner,
                                                                         define_window::DialogProc, 0);
+    if (d.keys) UnhookWindowsHookEx(d.keys);
     if (hideOwner) ShowWindow(owner, SW_SHOW);
     define_window::Current() = outer;
     // A dialog that could not open never took the list; one that ended

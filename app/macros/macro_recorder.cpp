@@ -1,11 +1,11 @@
 #include "macro_recorder.h"
 
 #include "platform/win_commdlg.h"
-#include "platform/win_memory.h"
 
 #include <cstring>
 #include <utility>
 
+#include "macro_print_settings.h"
 #include "macro_send_keys.h"
 #include "transfer_params.h"
 
@@ -38,31 +38,6 @@ constexpr ZoomOption kZoomOptions[] = {{4326, 0}, {4327, 1}, {4351, 1}, {4328, 2
 
 int32_t Word(const void* argument, int n) {
     return argument ? static_cast<const int32_t*>(argument)[n] : 0;
-}
-
-std::vector<uint8_t> GlobalBytes(HGLOBAL block) {
-    std::vector<uint8_t> bytes;
-    if (!block) return bytes;
-    const SIZE_T size = GlobalSize(block);
-    if (const void* p = GlobalLock(block)) {
-        bytes.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + size);
-        GlobalUnlock(block);
-    }
-    return bytes;
-}
-
-std::unique_ptr<MacPrintSettings> PrintSettingsOf(const PRINTDLGA* options) {
-    auto settings = std::make_unique<MacPrintSettings>();
-    if (!options) return settings;
-    settings->flags = options->Flags;
-    settings->fromPage = options->nFromPage;
-    settings->toPage = options->nToPage;
-    settings->minPage = options->nMinPage;
-    settings->maxPage = options->nMaxPage;
-    settings->copies = options->nCopies;
-    settings->deviceMode = GlobalBytes(options->hDevMode);
-    settings->deviceNames = GlobalBytes(options->hDevNames);
-    return settings;
 }
 
 }  // namespace
@@ -187,7 +162,7 @@ bool MacRecorder::Fill(int kind, const void* argument, const char* text, MacStep
     case kRecPrint:
         step->SetType(kStepPrint);
         step->option = kOptionWithSettings;
-        step->print = PrintSettingsOf(static_cast<const PRINTDLGA*>(argument));
+        step->print = MacPrintSettingsOf(static_cast<const PRINTDLGA*>(argument));
         return true;
     case kRecRecords:
         if (static_cast<uint32_t>(first) == kRecordsFirst && last && last->type == kStepRecords &&

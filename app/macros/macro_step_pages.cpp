@@ -85,6 +85,10 @@ INT_PTR CALLBACK PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         if (change && page->RefreshesOn(id, code)) page->RefreshRowText();
         return TRUE;
     }
+    if (message == WM_NOTIFY && page && lParam) {
+        SetWindowLongPtrA(window, DWLP_MSGRESULT, page->OnNotify(reinterpret_cast<const NMHDR*>(lParam)));
+        return TRUE;
+    }
     if (message == WM_DESTROY) RemovePropA(window, kPageProp);
     return FALSE;
 }

@@ -8,6 +8,7 @@
 
 #include "document_records.h"
 #include "macro_define.h"
+#include "platform/win_commctrl.h"
 #include "platform/win_types.h"
 
 namespace macros {
@@ -26,6 +27,8 @@ public:
 
     // A control of the page told of a change (WM_COMMAND).
     virtual void OnCommand(int, int) {}
+    // A control's notice (WM_NOTIFY); its answer.
+    virtual LRESULT OnNotify(const NMHDR*) { return 0; }
     // Whether a change of the control keeps the grid's summary in step.
     virtual bool RefreshesOn(int /*id*/, int /*code*/) const { return true; }
     // The file dialog's title on pages that choose a file.

@@ -20,6 +20,7 @@
 #include "macro_dial.h"
 #include "macro_field_refs.h"
 #include "macro_files.h"
+#include "macro_print_settings.h"
 #include "macro_run_state.h"
 #include "macro_send_keys.h"
 #include "macro_trust.h"
@@ -31,6 +32,7 @@
 #include "pane/view_pane.h"
 #include "platform/afx/afxwin.h"
 #include "platform/win_user.h"
+#include "print_view.h"
 #include "progress_dialog.h"
 #include "rec_navigation.h"
 #include "recalc.h"
@@ -74,7 +76,7 @@ constexpr UINT kCmdFind = 4401, kCmdFindAgain = 4414, kCmdShowAll = 4403, kCmdFi
 constexpr UINT kCmdSortDialog = 4408;
 constexpr UINT kCmdNext = 4409, kCmdPrevious = 4410, kCmdFirst = 4411, kCmdLast = 4412, kCmdHide = 4407;
 constexpr UINT kCmdNew = 4405, kCmdDuplicate = 4416, kCmdDeleteInGrid = 4406;
-constexpr UINT kCmdSave = 1003, kCmdSaveAs = 1004, kCmdPrint = 1011, kCmdPrintQuiet = 1017;
+constexpr UINT kCmdSave = 1003, kCmdSaveAs = 1004, kCmdPrint = 1011;
 constexpr UINT kCmdOpenDialog = 1002;
 
 constexpr uint32_t kUnsetField = 0xAAAAAAAAu;
@@ -645,10 +647,28 @@ void DialStep(const MacStep& s) {
     MacDial(app::App().mainWindow, value);
 }
 
+// Print: the print dialog, or a job on the step's kept settings without it
+// (to the file the settings keep, when the printer prints to a file).
 void PrintStep(MacRunState& run, const MacStep& s) {
-    MacCloseStopDialog(run);
-    MacSendCommand((s.Option1() & 1) && s.print ? kCmdPrintQuiet : kCmdPrint);
-    MacReopenStopDialog(run);
+    if (!(s.Option1() & 1) || !s.print) {
+        MacCloseStopDialog(run);
+        MacSendCommand(kCmdPrint);
+        MacReopenStopDialog(run);
+        return;
+    }
+    PRINTDLGA record{};
+    record.lStructSize = sizeof record;
+    if (!MacPrintRecordFill(*s.print, &record)) {
+        app::FatalMessageBox(3);
+        return;
+    }
+    HWND view = app::CurrentView().window;
+    if (view) {
+        app::PrintSetJobOutput(s.print->customText ? s.print->customText->c_str() : nullptr);
+        app::PrintView(view, app::kPrintNoDialog, &record);
+        app::PrintSetJobOutput(nullptr);
+    }
+    MacPrintRecordFreeDevices(&record);
 }
 
 // Import and Export: the stored record runs without its dialog (an Export
@@ -664,7 +684,9 @@ void TransferStep(MacRunState& run, const MacStep& s) {
     app::ViewFreeRowCache(true);
     if (!app::RecCommitCurrent(exporting ? 1 : 0, app::kCommitLeave)) return;
     if (exporting) {
-        records::TblExport(s.exported.get(), s.Option1() & 1);
+        // Without kept settings the export asks through its dialog.
+        const bool kept = (s.Option1() & 1) != 0;
+        records::TblExport(kept ? s.exported.get() : nullptr, kept ? 1 : 0);
     } else {
         records::TblImport(s.imported.get(), 0);
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app_object.h"
 #include "app_state.h"
@@ -34,6 +35,7 @@ constexpr DWORD kNoPosition = 0x80000000u;
 
 struct JobControl {
     std::string jobPrinter;   // chosen by a macro or script
+    std::string jobOutput;    // the next job's file, kept by a macro step
     bool macroDriven = false;
     bool cancelPending = false;
     bool aborted = false;
@@ -54,17 +56,6 @@ std::string Loaded(int id) {
     return text;
 }
 
-// The templates by print kind; without the new shell's look, the older ones.
-int TemplateFor(int kind) {
-    const CApp* program = TheApp();
-    const bool oldLook = program && !program->newShell;
-    switch (kind) {
-    case kPrintKindOnePage:
-    case kPrintKindSpecial: return oldLook ? kPrintTemplateOld : kPrintTemplateOnePage;
-    case kPrintKindPageRanges: return oldLook ? kPrintTemplateRangesOld : kPrintTemplateRanges;
-    default: return oldLook ? kPrintTemplateOld : kPrintTemplate;
-    }
-}
 
 // The dialog's page-count combo boxes hold 1 to the page count.
 void FillPages(HWND combo, int from, int count) {
@@ -331,6 +322,17 @@ HWND ViewPaneOf(HWND window) {
 
 }  // namespace
 
+int PrintTemplateFor(int kind) {
+    const CApp* program = TheApp();
+    const bool oldLook = program && !program->newShell;
+    switch (kind) {
+    case kPrintKindOnePage:
+    case kPrintKindSpecial: return oldLook ? kPrintTemplateOld : kPrintTemplateOnePage;
+    case kPrintKindPageRanges: return oldLook ? kPrintTemplateRangesOld : kPrintTemplateRanges;
+    default: return oldLook ? kPrintTemplateOld : kPrintTemplate;
+    }
+}
+
 int PrintKindFor(int flags) {
     if (flags & kPrintSpecialJobs) return kPrintKindSpecial;
     return CurrentLayoutPrint().printKind;
@@ -347,6 +349,7 @@ std::string PrintJobName(int flags, const char* documentPath) {
 }
 
 int PrintView(HWND window, int flags, PRINTDLGA* options) {
+    const std::string keptOutput = std::exchange(Job().jobOutput, std::string());
     if (!PrintCheckDefaultPrinter()) return 0;
     const bool special = (flags & kPrintSpecialJobs) != 0;
     HWND view = ViewPaneOf(window);
@@ -390,7 +393,7 @@ int PrintView(HWND window, int flags, PRINTDLGA* options) {
     pd.nMaxPage = 32767;
     pd.hInstance = App().resources;
     pd.lCustData = PrintKindFor(flags);
-    pd.lpPrintTemplateName = MAKEINTRESOURCE(TemplateFor(static_cast<int>(pd.lCustData)));
+    pd.lpPrintTemplateName = MAKEINTRESOURCE(PrintTemplateFor(static_cast<int>(pd.lCustData)));
     pd.lpfnPrintHook = &PrintDialogHook;
     pd.lpfnSetupHook = &PrintSetupHook;
 
@@ -418,7 +421,7 @@ int PrintView(HWND window, int flags, PRINTDLGA* options) {
     }
     std::string output;
     if (ready && ((pd.Flags & PD_PRINTTOFILE) || PortIsFile(CurrentPrinter().port))) {
-        output = AskOutputFile(pd.hwndOwner);
+        output = keptOutput.empty() ? AskOutputFile(pd.hwndOwner) : keptOutput;
         ready = !output.empty();
     }
     if (ready) {
@@ -542,6 +545,7 @@ INT_PTR CALLBACK PrintProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, 
 const PrintJobRange& PrintCurrentRange() { return Job().range; }
 
 void PrintSetJobPrinter(const char* name) { Job().jobPrinter = name ? name : ""; }
+void PrintSetJobOutput(const char* path) { Job().jobOutput = path ? path : ""; }
 void PrintSetMacroDriven(bool driven) { Job().macroDriven = driven; }
 void PrintSetCancelPending(bool pending) { Job().cancelPending = pending; }
 bool PrintAborted() { return Job().aborted; }

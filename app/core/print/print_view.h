@@ -3,6 +3,8 @@
 // progress dialog, and the view printing its pages on message 1224.
 #pragma once
 
+#include <string>
+
 #include "platform/win_commdlg.h"
 #include "platform/win_user.h"
 
@@ -39,6 +41,9 @@ int PrintView(HWND view, int flags, PRINTDLGA* options);
 
 // The print kind of the current layout for `flags`.
 int PrintKindFor(int flags);
+// The print dialog's template for a print kind; without the new shell's
+// look, the older ones.
+int PrintTemplateFor(int kind);
 // The job's name: the product, a separator, then the document's file name
 // or the special job's name; at most 59 characters.
 std::string PrintJobName(int flags, const char* documentPath);
@@ -49,6 +54,9 @@ INT_PTR CALLBACK PrintProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, 
 // A printer another than the current one that a macro or script chose for
 // the next jobs (empty: the current printer).
 void PrintSetJobPrinter(const char* name);
+// The file the next job that prints to a file writes, kept by a macro
+// step; that job does not ask for it. Null or empty: the job asks.
+void PrintSetJobOutput(const char* path);
 // Macro-driven jobs confirm the dialog at once; a pending cancel cancels it.
 void PrintSetMacroDriven(bool driven);
 void PrintSetCancelPending(bool pending);

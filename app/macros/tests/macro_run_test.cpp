@@ -48,17 +48,29 @@
 #include "macro_dialog.h"
 #include "macro_files.h"
 #include "macro_model.h"
+#include "macro_print_settings.h"
 #include "macro_remap.h"
 #include "macro_run.h"
 #include "macro_services.h"
 #include "macro_trust.h"
 #include "objects/obj_slots.h"
 #include "menu_items.h"
+#include "menu_list.h"
 #include "menu_maps.h"
 #include "menu_services.h"
+#include "menu_sets_dialog.h"
+#include "view_modes.h"
 #include "platform/testing/test_paths.h"
 #include "platform/win_controls.h"
 #include "platform/win_mdi.h"
+#include "platform/win_profile.h"
+#include "device_modes.h"
+#include "page_printing.h"
+#include "pending_services.h"
+#include "pane/view_pane.h"
+#include "print_layout.h"
+#include "print_view.h"
+#include "printer_state.h"
 #include "preferences.h"
 #include "progress_dialog.h"
 #include "remap_ids.h"
@@ -68,6 +80,10 @@
 #include "transfer_params.h"
 #include "tv_grid.h"
 #include "import_export.h"
+#include "export_dialog.h"
+#include "file_dialog_hook.h"
+#include "file_type_list.h"
+#include "runners/file_runners.h"
 #include "variable_fields.h"
 #include "vlmrexpr.h"
 #include "view_merge.h"
@@ -1843,6 +1859,82 @@ TEST_F(StepPageTest, ASetStepWrittenByItsPageStoresTheFormulasValue) {
                  }).taken);
 }
 
+// The menu editor as the user answers it: the new set is named "Orders".
+int NamingEditor(app::MenuMap*, app::AMenuList* set, const std::string&, int, const app::AMenuList*) {
+    set->SetName("Orders");
+    return IDOK;
+}
+
+TEST_F(StepPageTest, TheMenuSwitchPageEditsMenusInDesignAndItsStepSwitchesTheView) {
+    // The built-in menus store their strings' ids, the document's own none.
+    auto* own = new app::AMenuList;
+    own->SetName("Mine");
+    app::MenuMapStore(app::DocNewNameMap(doc_), own);
+    const struct Case {
+        std::string name;
+        uint32_t option;
+    } cases[] = {{app::UtilLoadText(309), 309u}, {app::UtilLoadText(177), 177u}, {"Mine", 0u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.name.empty());
+        bool editOffered = true;
+        const Defined menu = DefineOne("Menus", kStepMenuSwitch, [&](HWND d) {
+            editOffered = IsWindowEnabled(PageItem(d, 410)) != 0;
+            HWND menus = PageItem(d, 400);
+            SendMessageA(menus, CB_SETCURSEL,
+                         static_cast<WPARAM>(SendMessageA(menus, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                          reinterpret_cast<LPARAM>(c.name.c_str()))),
+                         0);
+        });
+        ASSERT_TRUE(menu.taken);
+        EXPECT_FALSE(editOffered) << "menus are edited in design only";
+        EXPECT_EQ(menu.macro->steps[0].valueText.value_or(""), c.name);
+        EXPECT_EQ(menu.macro->steps[0].option, c.option);
+        MacDeleteMacros(doc_, {array_->FindByName("Menus")});
+    }
+
+    // In design, 410 runs the menu sets dialog through the main window's
+    // command; the set made there is offered and the chosen name stays.
+    app::CommandServices& commands = app::CommandNeighbours();
+    app::InstallNamedItemsCommand();
+    const app::MenuSetEditorRunner before = app::MenuSetInstallEditor(&NamingEditor);
+    platform::AnswerDialog(app::kMenuSetsDialog, {platform::DialogStep::Press(app::kMenuSetsNew),
+                                                  platform::DialogStep::Press(IDOK)});
+    view_->mode |= app::kModeDesign;
+    bool editOffered = false, keptChoice = false, madeOffered = false;
+    const Defined menu = DefineOne("Orders menu", kStepMenuSwitch, [&](HWND d) {
+        editOffered = IsWindowEnabled(PageItem(d, 410)) != 0;
+        HWND menus = PageItem(d, 400);
+        SendMessageA(menus, CB_SETCURSEL,
+                     static_cast<WPARAM>(SendMessageA(menus, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                      reinterpret_cast<LPARAM>("Mine"))),
+                     0);
+        Notify(PageItem(d, 410), BN_CLICKED);
+        char chosen[64] = {};
+        SendMessageA(menus, CB_GETLBTEXT, static_cast<WPARAM>(SendMessageA(menus, CB_GETCURSEL, 0, 0)),
+                     reinterpret_cast<LPARAM>(chosen));
+        keptChoice = std::string(chosen) == "Mine";
+        const LRESULT made =
+            SendMessageA(menus, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Orders"));
+        madeOffered = made >= 0;
+        SendMessageA(menus, CB_SETCURSEL, static_cast<WPARAM>(made), 0);
+    });
+    view_->mode &= ~app::kModeDesign;
+    app::MenuSetInstallEditor(before);
+    app::InstallCommandServices(&commands);
+    ASSERT_TRUE(menu.taken);
+    EXPECT_TRUE(editOffered);
+    EXPECT_TRUE(keptChoice);
+    EXPECT_TRUE(madeOffered);
+    EXPECT_EQ(menu.macro->steps[0].valueText.value_or(""), "Orders");
+
+    // The run gives the view the menu.
+    EXPECT_EQ(RunByName("Orders menu"), 0);
+    const char* shownMenu = app::Neighbour().views->LayoutMenuName(app::CurrentView().layout);
+    EXPECT_STREQ(shownMenu ? shownMenu : "", "Orders");
+    app::DocMenuMapFree(doc_);
+}
+
 TEST_F(StepPageTest, MenuSwitchAndFindPagesStoreTheirChoices) {
     // The reduced menu's name stores its string's id.
     const Defined menu = DefineOne("Menus", kStepMenuSwitch, [&](HWND d) {
@@ -1898,8 +1990,8 @@ TEST_F(StepPageTest, StepsWhoseSettingsAreMadeElsewhereAskOrUseTheSettingsTheyKe
     MacStep print(kStepPrint);
     print.option = 1;
     print.print = std::make_unique<MacPrintSettings>();
-    Add("Print", {print, print});
-    bool keptShown = false, setupOffered = true;
+    Add("Print", {print});
+    bool keptShown = false, setupOffered = false;
     platform::AnswerDialog(kMacroDefineDialog, {platform::DialogStep::Run([&](HWND d) {
                                                     keptShown = RadioChecked(d, 510) && !RadioChecked(d, 500);
                                                     setupOffered = IsWindowEnabled(PageItem(d, 520)) != 0;
@@ -1911,17 +2003,16 @@ TEST_F(StepPageTest, StepsWhoseSettingsAreMadeElsewhereAskOrUseTheSettingsTheyKe
     EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), 0);
     array_ = MacArray(doc_);
     EXPECT_TRUE(keptShown);
-    EXPECT_FALSE(setupOffered) << "print setup is not reached from the page";
+    EXPECT_TRUE(setupOffered);
     const Macro30* m = MacArray(doc_)->At(0);
-    ASSERT_EQ(m->steps.size(), 2u);
+    ASSERT_EQ(m->steps.size(), 1u);
     EXPECT_EQ(m->steps[0].option & 1, 0u);
     EXPECT_NE(m->steps[0].print, nullptr) << "the kept settings stay with the step";
-    EXPECT_EQ(m->steps[1].option & 1, 1u);
     std::vector<UINT> seen;
     recorded = &seen;
     EXPECT_EQ(RunByName("Print"), 0);
     recorded = nullptr;
-    EXPECT_EQ(seen, (std::vector<UINT>{app::kCmdPrint, app::kCmdPrintQuiet}));
+    EXPECT_EQ(seen, (std::vector<UINT>{app::kCmdPrint})) << "the step asks through the print dialog";
     // An export step that is to use settings it does not have is refused.
     for (const int16_t type : {kStepExport, kStepImport, kStepSort}) {
         SCOPED_TRACE(MacStepTypeName(type));
@@ -1934,6 +2025,222 @@ TEST_F(StepPageTest, StepsWhoseSettingsAreMadeElsewhereAskOrUseTheSettingsTheyKe
         MacDeleteMacros(doc_, {array_->FindByName("Kept")});
         MacDeleteMacros(doc_, {array_->FindByName("Asks")});
     }
+}
+
+// What a command writes to its standard output.
+std::string RunText(const std::string& command) {
+    std::string text;
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return text;
+    char chunk[512];
+    while (size_t n = fread(chunk, 1, sizeof chunk, out)) text.append(chunk, n);
+    pclose(out);
+    return text;
+}
+
+// The "PDF file" printer (the only one: `lpstat` lists none) is the
+// default, and the view prints its pages.
+class PrintStepTest : public StepPageTest, protected RecordingPrograms {
+protected:
+    void SetUp() override {
+        StepPageTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        InstallPrograms(root);
+        std::ofstream(bin_ + "/lpstat") << "#!/bin/sh\nexit 0\n";
+        chmod((bin_ + "/lpstat").c_str(), 0755);
+        views::InstallFieldObjects();
+        views::InstallViewPrinting();
+        app::PrintReleaseReferenceDC();
+        app::PrintInstallRefresh();
+        WriteProfileStringA("windows", "device", "PDF file,winspool,FILE:");
+        app::PrintRefreshDefaultPrinter(1);
+    }
+    void TearDown() override {
+        app::PrintReleaseReferenceDC();
+        app::InstallPrinterRefresh({});
+        app::InstallPrintLayoutServices(nullptr);
+        views::InstallPanePagePrinter(nullptr);
+        RestorePath();
+        StepPageTest::TearDown();
+    }
+};
+
+TEST_F(PrintStepTest, PrintSetupKeepsTheDialogsChoiceAndTheFileAndTheStepPrintsTheRecordsThere) {
+    // The step's kept printer is gone: the dialog fails once and runs again
+    // on the current printer.
+    MacStep print(kStepPrint);
+    print.option = 1;
+    print.print = std::make_unique<MacPrintSettings>();
+    HGLOBAL ghost = app::PrintMakeDevNames(app::PrinterName{"ghost", "winspool", "LPT1:"});
+    print.print->deviceNames = MacGlobalBytes(ghost);
+    GlobalFree(ghost);
+    Add("Printed", {print});
+    const std::string pdf = data_ + "/printed.pdf";
+    std::string printerShown, allChoice;
+    // A form prints from the one-page template.
+    for (int dialog : {app::kPrintTemplate, app::kPrintTemplateOnePage})
+        platform::AnswerDialog(dialog, {platform::DialogStep::Run([&](HWND d) {
+                                            char text[64] = {};
+                                            GetDlgItemTextA(d, 1139, text, sizeof text);
+                                            printerShown = text;
+                                            GetDlgItemTextA(d, 1056, text, sizeof text);
+                                            allChoice = text;
+                                        }),
+                                        platform::DialogStep::Check(1040, BST_CHECKED),
+                                        platform::DialogStep::Press(IDOK)});
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::SetText(1152, pdf), platform::DialogStep::Press(IDOK)});
+    bool keptChosen = false;
+    platform::AnswerDialog(kMacroDefineDialog, {platform::DialogStep::Run([&](HWND d) {
+                                                    SendMessageA(PageItem(d, 510), BM_SETCHECK, BST_UNCHECKED, 0);
+                                                    SendMessageA(PageItem(d, 500), BM_SETCHECK, BST_CHECKED, 0);
+                                                    Notify(PageItem(d, 520), BN_CLICKED);
+                                                    keptChosen = RadioChecked(d, 510) && !RadioChecked(d, 500);
+                                                }),
+                                                platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(MacEditMacro(doc_, 0, nullptr), 0);
+    platform::ClearDialogAnswers();  // a dialog of the run would be seen, not answered
+    array_ = MacArray(doc_);
+    EXPECT_EQ(printerShown, "PDF file") << "the second dialog runs on the current printer";
+    EXPECT_EQ(allChoice, app::UtilLoadText(188));
+    EXPECT_TRUE(keptChosen);
+    const MacStep& kept = array_->At(0)->steps[0];
+    ASSERT_NE(kept.print, nullptr);
+    EXPECT_EQ(kept.option & 1, 1u);
+    EXPECT_EQ(kept.print->customText.value_or(""), pdf);
+    EXPECT_TRUE(kept.print->flags & PD_PRINTTOFILE);
+    HGLOBAL names = GlobalAlloc(GMEM_MOVEABLE, kept.print->deviceNames.size());
+    std::memcpy(GlobalLock(names), kept.print->deviceNames.data(), kept.print->deviceNames.size());
+    GlobalUnlock(names);
+    EXPECT_EQ(app::PrintReadDevNames(names).device, "PDF file");
+    GlobalFree(names);
+
+    // The run prints to the kept file without asking: a form prints a page
+    // for each record, as many as python3-dbfread reads.
+    EXPECT_EQ(RunByName("Printed"), 0);
+    EXPECT_TRUE(platform::DialogsShown().empty()) << "no dialog asks when the settings are kept";
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string info = RunText("pdfinfo '" + pdf + "'");
+    const size_t pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(std::atoi(info.c_str() + pages + 6), static_cast<int>(Read().size())) << info;
+}
+
+// The Export dialog's type list entry for delimited text.
+int DelimitedTextFilter() {
+    constexpr uint32_t kDelimitedCode = 4;
+    const files::FileDlgTypeList list =
+        files::FileDlgBuildFilterList(0x14000003, {}, files::FileDlgEngineListContext(true, -1));
+    for (size_t i = 0; i < list.entries.size(); ++i) {
+        const DataSourceTypeRecord* type =
+            list.entries[i].kind == files::kTypeDataSource ? transfer::TypeRow(list.entries[i].value) : nullptr;
+        if (type && type->typeCode == kDelimitedCode) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+TEST_F(StepPageTest, AnExportStepKeepsTheFileAndFieldsChosenInTheExportDialogAndWritesThemWhenRun) {
+    transfer::InstallTransfer();
+    const int delimited = DelimitedTextFilter();
+    ASSERT_GE(delimited, 0);
+    const std::string out = data_ + "/people-out.csv";
+    constexpr int kFileName = 1152, kFileType = 1136;
+    // NAME and CITY, the second and third of the table's fields.
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Select(kFileType, delimited),
+                                         platform::DialogStep::SetText(kFileName, out),
+                                         platform::DialogStep::Run([](HWND frame) {
+                                             const HWND fields = files::FileDlgFindControl(frame, transfer::kExportFields);
+                                             ASSERT_NE(fields, nullptr);
+                                             SendMessageA(fields, LB_SETSEL, FALSE, -1);
+                                             for (int item : {1, 2}) SendMessageA(fields, LB_SETSEL, TRUE, item);
+                                             const HWND child = GetParent(fields);
+                                             SendMessageA(child, WM_COMMAND, MAKEWPARAM(transfer::kExportAdd, BN_CLICKED),
+                                                          reinterpret_cast<LPARAM>(GetDlgItem(child, transfer::kExportAdd)));
+                                         }),
+                                         platform::DialogStep::Press(IDOK)});
+    bool keptChosen = false;
+    const Defined exports = DefineOne("Exports", kStepExport, [&](HWND d) {
+        Notify(PageItem(d, 400), BN_CLICKED);
+        keptChosen = RadioChecked(d, 420) && !RadioChecked(d, 410);
+    });
+    ASSERT_TRUE(exports.taken);
+    EXPECT_TRUE(keptChosen);
+    EXPECT_FALSE(std::filesystem::exists(out)) << "defining the export writes nothing";
+    const MacStep& step = exports.macro->steps[0];
+    EXPECT_EQ(step.option & 1, 1u);
+    ASSERT_NE(step.exported, nullptr);
+    const char* path = transfer::ExportParamsPath(step.exported.get());
+    EXPECT_NE(std::string(path ? path : "").find("people-out"), std::string::npos);
+
+    // The run writes the chosen columns of every record, as Python's csv
+    // module reads them, in python3-dbfread's order.
+    platform::ClearDialogAnswers();
+    EXPECT_EQ(RunByName("Exports"), 0);
+    EXPECT_TRUE(platform::DialogsShown().empty());
+    std::string expected = "NAME|CITY\n";
+    for (const std::string& row : Read()) {
+        std::vector<std::string> cells;
+        std::stringstream line(row);
+        for (std::string cell; std::getline(line, cell, '|');) cells.push_back(cell);
+        ASSERT_GE(cells.size(), 3u);
+        expected += cells[1] + "|" + cells[2] + "\n";
+    }
+    const std::string written = RunText("/usr/bin/python3 -c \"import csv,sys\nfor r in csv.reader(open(sys.argv[1], "
+                                        "newline='')): print('|'.join(c.strip() for c in r))\" '" + out + "'");
+    EXPECT_EQ(written, expected);
+    records::InstallTransferServices(nullptr);
+}
+
+TEST_F(StepPageTest, ASortStepKeepsTheFieldsChosenBesideItsRadiosAndTheRunSortsByThem) {
+    // Moving AGE into the sort order chooses the kept sort.
+    bool keptChosen = false;
+    long pageHeight = 0;
+    const Defined sorted = DefineOne("By age", kStepSort, [&](HWND d) {
+        HWND fields = PageItem(d, 102);
+        ASSERT_NE(fields, nullptr);
+        for (LRESULT i = 0, n = SendMessageA(fields, LB_GETCOUNT, 0, 0); i < n; ++i) {
+            char text[64] = {};
+            SendMessageA(fields, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            const std::string name = text;
+            if (name.size() >= 3 && name.compare(name.size() - 3, 3, "AGE") == 0)
+                SendMessageA(fields, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        }
+        Notify(PageItem(d, 111), BN_CLICKED);
+        keptChosen = RadioChecked(d, 410) && !RadioChecked(d, 400);
+        RECT page{};
+        GetWindowRect(GetParent(fields), &page);
+        pageHeight = page.bottom - page.top;
+    });
+    ASSERT_TRUE(sorted.taken);
+    EXPECT_TRUE(keptChosen);
+    EXPECT_GT(pageHeight, 100) << "the page keeps its template's size";
+    const MacStep& step = sorted.macro->steps[0];
+    EXPECT_EQ(step.option & 1, 1u);
+    ASSERT_NE(step.list, nullptr);
+    ASSERT_EQ(sorts::SortListKeyCount(step.list.get()), 1u);
+    EXPECT_EQ(sorts::SortListKeyField(step.list.get(), 0), Id("AGE"));
+    EXPECT_EQ(sorts::SortListKeyDirection(step.list.get(), 0), static_cast<uint32_t>(sorts::kAscending));
+    // The kept sort with no field chosen is refused.
+    EXPECT_FALSE(DefineOne("Unsorted", kStepSort, [&](HWND d) {
+                     SendMessageA(PageItem(d, 400), BM_SETCHECK, BST_UNCHECKED, 0);
+                     SendMessageA(PageItem(d, 410), BM_SETCHECK, BST_CHECKED, 0);
+                 }).taken);
+
+    // The run sorts the records: the first is the youngest python3-dbfread reads.
+    Add("First", {Records(550)});
+    EXPECT_EQ(RunByName("By age"), 0);
+    EXPECT_EQ(RunByName("First"), 0);
+    int youngest = 0, youngestAge = 1000;
+    for (const std::string& row : Read()) {
+        std::vector<std::string> cells;
+        std::stringstream line(row);
+        for (std::string cell; std::getline(line, cell, '|');) cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 4u);
+        if (std::stoi(cells[3]) < youngestAge) {
+            youngestAge = std::stoi(cells[3]);
+            youngest = std::stoi(cells[0]);
+        }
+    }
+    EXPECT_EQ(Current(), youngest);
 }
 
 // What the user does in the view while the definition steps aside: run by
@@ -2197,6 +2504,17 @@ TEST_F(StepPageTest, TheGridSumsUpStepsWithTheDocumentsNamesOfFieldsFindsAndMacr
                      "/tmp/people.dbf"});
     cases.push_back({step(kStepExport, [](MacStep& s) { s.exported.reset(transfer::ExportParamsCreate().release()); }),
                      ""});
+    cases.push_back({step(kStepDelete, [](MacStep& s) { s.option = 0; }), "Delete the record"});
+    cases.push_back({step(kStepDelete, [](MacStep& s) { s.option = 1 | 4; }),
+                     "Delete the found records, without asking"});
+    cases.push_back({step(kStepDelete,
+                          [&](MacStep& s) {
+                              s.option = 2;
+                              s.valueText = "/tmp/" + Ref("NAME") + ".txt";
+                          }),
+                     "Delete the file /tmp/PEOPLE.NAME.txt"});
+    cases.push_back({Message("Hello " + Ref("CITY"), "Bye"), "Hello PEOPLE.CITY,Bye"});
+    cases.push_back({Message("Hello", ""), "Hello"});
     std::vector<MacStep> steps;
     for (const Case& c : cases) steps.push_back(c.step);
     const int shownMacro = Add("Shown", std::move(steps));

@@ -18,6 +18,7 @@
 #include <optional>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/test_paths.h"
@@ -323,6 +324,50 @@ TEST_F(MacrosOnXvfb, AFindByExampleAMessageAndADialDefinedInTheWindowRunWithTheF
     EXPECT_EQ(last.value_or("<no move>"), "browse command 4412 result 1 record 1");
     MenuKeys(program, "alt+f", "s");
     Quit(program);
+}
+
+// The definition window from the keyboard alone: Tab from the name goes to
+// the step grid, Ctrl+Tab from the grid (or its type list) to the shown
+// page and back. Two Records steps are chosen there: Down on the page moves
+// the page's radio button, Down in the grid moves to the next row, so the
+// options stored (read back from the saved document through python3-olefile)
+// show where each key went.
+TEST_F(MacrosOnXvfb, CtrlTabMovesBetweenTheStepGridAndTheShownPage) {
+    DrivenProgram program;
+    ASSERT_TRUE(Open(program)) << "the document did not open";
+    StartUpMacroRuns(program, "16-startup-box");
+    if (HasFatalFailure()) return;
+    MenuKeys(program, "alt+t", "d");
+    ASSERT_TRUE(x.AwaitFocus("Macros")) << "no Macros dialog";
+    ASSERT_EQ(x.Key("alt+n"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Define Macro")) << "New opened no definition";
+    // The name field has the focus and the name offered for a new macro.
+    ASSERT_EQ(x.Key("Tab"), 0);
+    for (int radioDowns : {1, 2}) {
+        ASSERT_EQ(x.Key("F2"), 0);
+        ASSERT_EQ(x.Tool({"type", "rec"}), 0);
+        ASSERT_EQ(x.Key("ctrl+Tab"), 0);
+        for (int i = 0; i < radioDowns; ++i) ASSERT_EQ(x.Key("Down"), 0);
+        Shot("17-page-keys-" + std::to_string(radioDowns));
+        ASSERT_EQ(x.Key("ctrl+Tab"), 0);
+        ASSERT_EQ(x.Key("Down"), 0);
+    }
+    // A Sort step in the third row shows its field list beside the radios.
+    ASSERT_EQ(x.Key("F2"), 0);
+    ASSERT_EQ(x.Tool({"type", "so"}), 0);
+    ASSERT_EQ(x.Key("ctrl+Tab"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    Shot("18-three-steps-sort-page");
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Macros")) << "Enter did not store the macro";
+    ASSERT_EQ(x.Key("Escape"), 0);
+    MenuKeys(program, "alt+f", "s");
+    Quit(program);
+    const std::string checked =
+        Run("/usr/bin/python3 " + test_paths::Path("MACRO_CHECKER") + " check '" + document.string() + "'");
+    EXPECT_NE(checked.find("macro New Macro index 4 flags 0x0 key 0: 10:option 520 ; 10:option 530 ; 24\n"),
+              std::string::npos)
+        << checked;
 }
 
 }  // namespace

@@ -455,25 +455,44 @@ int FileExportDialog(ExportDialogRecord* record) {
     return 1;
 }
 
-int ExportThroughDialog() {
+namespace {
+
+// The dialog over the current view's document and `params`, starting on the
+// view's main table; the found set offered when the view has one. The
+// main table, or 0 without a document with tables.
+uint16_t DialogRecordFor(ExportParams* params, ExportDialogRecord* record) {
     DocumentRecord* doc = app::CurrentView().document;
     if (!doc || doc->tableCount == 0) return 0;
     foundsets::ViewDataState* state = foundsets::CurrentDataState();
     uint16_t main = 1;
     if (state && state->doc == doc && state->mainTable >= 1 && state->mainTable <= doc->tableCount) main = state->mainTable;
+    record->doc = doc;
+    record->sourceTable = main;
+    record->params = params;
+    if (state && state->doc == doc && state->foundSet) record->recordChoice = kChoiceHasFoundSet | kChoicePreselectFoundSet;
+    return main;
+}
+
+}  // namespace
+
+int ExportThroughDialog() {
     auto params = ExportParamsCreate();
     ExportDialogRecord record;
-    record.doc = doc;
-    record.sourceTable = main;
-    record.params = params.get();
-    if (state && state->doc == doc && state->foundSet) record.recordChoice = kChoiceHasFoundSet | kChoicePreselectFoundSet;
+    const uint16_t main = DialogRecordFor(params.get(), &record);
     int result = 0;
-    if (FileExportDialog(&record) == 1) {
+    if (main && FileExportDialog(&record) == 1) {
         params->options = record.recordChoice == 1 ? kExportFoundSet : 0;
-        result = ExportRecords(doc, main, params.get());
+        result = ExportRecords(record.doc, main, params.get());
     }
     ExportParamsFree(std::move(params));
     return result;
+}
+
+int ExportDefineInDialog(ExportParams* params) {
+    ExportDialogRecord record;
+    if (!params || !DialogRecordFor(params, &record) || FileExportDialog(&record) != 1) return 0;
+    params->options = record.recordChoice == 1 ? kExportFoundSet : 0;
+    return 1;
 }
 
 }  // namespace transfer

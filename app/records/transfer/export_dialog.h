@@ -45,5 +45,9 @@ int FileExportDialog(ExportDialogRecord* record);
 // the export of the chosen fields from the view's main table. 1 when the
 // records were written, 0 when cancelled, refused or failed (reported).
 int ExportThroughDialog();
+// The dialog over the current view's document edits the settings of
+// `params` (a macro step's) without exporting: 1 when the user confirmed
+// them, 0 when cancelled.
+int ExportDefineInDialog(ExportParams* params);
 
 }  // namespace transfer

@@ -746,7 +746,9 @@ int TransferServicesImpl::TblExport(void* exportRecord, int withoutDialog) {
     auto* params = static_cast<ExportParams*>(exportRecord);
     // The Export command: the user picks the file and the fields.
     if (!params) return ExportThroughDialog();
-    if (!withoutDialog || !params->target || !params->target->tableSpec.name[0]) return 0;
+    // The step editor: the dialog edits the step's settings.
+    if (!withoutDialog) return ExportDefineInDialog(params);
+    if (!params->target || !params->target->tableSpec.name[0]) return 0;
     DocumentRecord* doc = app::CurrentView().document;
     // The view's main table; without a data state, the first field's table.
     uint16_t main = FieldIdTable(params->map.count && params->map.entries ? params->map.entries[0].sourceId : 0);

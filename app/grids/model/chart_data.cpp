@@ -301,7 +301,8 @@ double ChartDataSpec::CellValue(uint32_t category, uint32_t series) const {
     std::unique_ptr<CrosstabPosition> row = PositionAt(false, category);
     std::unique_ptr<CrosstabPosition> column = PositionAt(true, series);
     double value = 0;
-    if (!row || !column || !m_values->CellValue(*column, *row, &value)) return 0;
+    if (!row || !column || row->AtEnd() || column->AtEnd()) return 0;
+    if (!m_values->CellValue(*column, *row, &value)) return 0;
     return value;
 }
 

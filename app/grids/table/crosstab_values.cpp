@@ -185,6 +185,14 @@ void CrosstabValues::MeasureHeadings(grid::GridSpec& definition) const {
 
 bool CrosstabValues::CellText(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row,
                               std::string* text) {
+    double value = 0;
+    if (!CellValue(column, row, &value)) return false;
+    *text = NumberText(value);
+    return true;
+}
+
+bool CrosstabValues::CellValue(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row,
+                               double* out) {
     std::vector<size_t> positions(groups_.size());
     uint32_t mask = 0, valueField = 0, kind = kTotalKind;
     for (const grid::CrosstabPosition* at : {&column, &row}) {
@@ -218,7 +226,7 @@ bool CrosstabValues::CellText(const grid::CrosstabPosition& column, const grid::
     double value = 0;
     if (!SummaryOf(table->rows[found].cells[static_cast<size_t>(valueAt - values_.begin())], kind, &value))
         return false;
-    *text = NumberText(value);
+    *out = value;
     return true;
 }
 

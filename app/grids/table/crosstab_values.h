@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chart_data.h"
 #include "document_records.h"
 #include "grid_definition.h"
 #include "grid_items.h"
@@ -21,7 +22,9 @@
 
 namespace gridtable {
 
-class CrosstabValues : public grid::CrosstabSummaryContext, public gridview::CrosstabCellSource {
+class CrosstabValues : public grid::CrosstabSummaryContext,
+                       public gridview::CrosstabCellSource,
+                       public grid::ChartValueSource {
 public:
     // Reads every record of `table` in the found set through `row` (not
     // owned); the grouping and value fields are those of `definition`'s
@@ -34,6 +37,8 @@ public:
     bool ValueText(uint16_t summaryIndex, int32_t value, uint16_t displayFormat, std::string* text) const override;
     bool CellText(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row,
                   std::string* text) override;
+    // The summary of the cell where the two positions stand.
+    bool CellValue(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row, double* value) override;
 
     // The grouping fields, in the order of the tables' keys.
     const std::vector<uint32_t>& GroupFields() const { return groups_; }

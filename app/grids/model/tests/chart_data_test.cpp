@@ -335,6 +335,8 @@ TEST_F(ChartData, CellValuesComeFromTheSourceAtBothPositions) {
     EXPECT_EQ(chart->CellValue(2, 1), 201.0);
     EXPECT_EQ(chart->CellValue(0, 0), 0.0);
     EXPECT_EQ(chart->CellValue(1, 0), 100.0);
+    EXPECT_EQ(chart->CellValue(3, 0), 0.0);  // past the last category
+    EXPECT_EQ(chart->CellValue(0, 2), 0.0);
 }
 
 TEST_F(ChartData, DrillTermsNameEachGroupingHeadingWithItsText) {

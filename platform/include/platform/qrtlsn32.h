@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/win_types.h"
+
 // Requests of the data callback (its third argument's low 16 bits).
 enum ChartRequest : uint16_t {
     kChartReqHasLink = 0xFFE3,
@@ -73,3 +75,66 @@ struct ChartPrinterDescription {
     char port[260];
 };
 static_assert(sizeof(ChartPrinterDescription) == 372);
+
+// An attribute of a chart (entries 19 and 20). Text attributes carry their
+// length and a pointer to the text in `value`.
+struct ChartAttribute {
+    uint16_t id;
+    uint16_t length;
+    uint16_t unused;
+    intptr_t value;
+};
+
+inline constexpr uint16_t kChartAttrCurrentElement = 44545;
+inline constexpr uint16_t kChartAttrType = 40974;
+inline constexpr uint16_t kChartAttrElementText = 18688;
+// Identifiers of entries 50 and 51.
+inline constexpr uint16_t kChartIdDrawingDc = 0xF00A;
+inline constexpr uint16_t kChartIdRectangle = 0xF001;
+inline constexpr uint16_t kChartIdSelection = 44546;
+
+struct ChartEngineInstance;
+struct ChartEngineChart;
+struct ChartEngineClass;
+
+extern "C" {
+// The program's callback: (a, chart, request, p1, p2); a is passed on.
+using ChartEngineCallbackFn = intptr_t (*)(intptr_t a, ChartEngineChart* chart, uint32_t request, void* p1,
+                                           uintptr_t p2);
+using ChartStartFn = ChartEngineInstance* (*)(ChartEngineCallbackFn callback, const char* program, int one);  // 10
+using ChartEndFn = void (*)(ChartEngineInstance* instance);                                                    // 11
+using ChartCreateFn = ChartEngineChart* (*)(ChartEngineInstance* instance, ChartEngineClass* chartClass);      // 13
+using ChartRealizeFn = int (*)(ChartEngineChart* chart);                                                       // 17
+// 18: phases 0 (read the data), 1 (the plot), 2 (labels); the rectangle in
+// the drawing DC's coordinates.
+using ChartPaintFn = int (*)(ChartEngineChart* chart, const RECT* rectangle, int phase, int zero);
+using ChartSetAttributeFn = int (*)(ChartEngineChart* chart, const ChartAttribute* attribute);          // 19
+using ChartGetAttributeFn = int (*)(ChartAttribute* out, ChartEngineChart* chart, const ChartAttribute* in);  // 20
+using ChartDestroyFn = void (*)(ChartEngineChart* chart);                                                // 38
+using ChartSetValueFn = void (*)(ChartEngineChart* chart, uint16_t id, intptr_t value);                  // 50
+using ChartGetValueFn = intptr_t (*)(ChartEngineChart* chart, uint16_t id);                              // 51
+using ChartClassByNameFn = ChartEngineClass* (*)(ChartEngineInstance* instance, const char* name);        // 61
+using ChartAfterRealizeFn = void (*)(ChartEngineChart* chart);                                           // 72
+using ChartNotifyFn = int (*)(ChartEngineChart* chart, int code, const uint32_t* notice);                // 94
+}
+
+// This platform resolves entries by name only: one exported name per
+// ordinal; null for an ordinal the engine does not export.
+inline const char* ChartEngineEntryName(int ordinal) {
+    switch (ordinal) {
+    case 10: return "QrtlStart";
+    case 11: return "QrtlEnd";
+    case 13: return "QrtlCreate";
+    case 17: return "QrtlRealize";
+    case 18: return "QrtlPaint";
+    case 19: return "QrtlSetAttribute";
+    case 20: return "QrtlGetAttribute";
+    case 38: return "QrtlDestroy";
+    case 50: return "QrtlSetValue";
+    case 51: return "QrtlGetValue";
+    case 61: return "QrtlClassByName";
+    case 72: return "QrtlAfterRealize";
+    case 94: return "QrtlNotify";
+    default: return nullptr;
+    }
+}

@@ -248,7 +248,9 @@ TEST_F(ChartData, OldRecordsOfEveryVersion) {
         EXPECT_EQ(out.summaryCodes, c.codes);
         EXPECT_EQ(out.engineData, (std::vector<uint8_t>{0xAA, 0xBB, 0xCC}));
         ASSERT_EQ(out.titles.size(), c.titles);
-        if (c.titles) EXPECT_EQ(out.titles[0], (ChartTitle{5, "Sales"}));
+        if (c.titles) {
+            EXPECT_EQ(out.titles[0], (ChartTitle{5, "Sales"}));
+        }
         // Cut anywhere, the record fails.
         for (size_t cut = 0; cut < used; ++cut)
             EXPECT_FALSE(ChartReadOldRecord(r.bytes.data(), cut, c.version, &out, &used)) << cut;

@@ -58,7 +58,8 @@ bool ChartEngineBind(HMODULE module, ChartEngineEntries* e) {
            Look(module, 17, &e->realize) && Look(module, 18, &e->paint) && Look(module, 19, &e->setAttribute) &&
            Look(module, 20, &e->getAttribute) && Look(module, 38, &e->destroy) && Look(module, 50, &e->setValue) &&
            Look(module, 51, &e->getValue) && Look(module, 61, &e->classByName) &&
-           Look(module, 72, &e->afterRealize) && Look(module, 94, &e->notify);
+           Look(module, 72, &e->afterRealize) && Look(module, 94, &e->notify) && Look(module, 55, &e->option) &&
+           Look(module, 105, &e->createFromData) && Look(module, 106, &e->save);
 }
 
 bool ChartEngineLoad() {
@@ -75,6 +76,11 @@ bool ChartEngineLoad() {
         return false;
     }
     engine.entries = entries;
+    entries.option(engine.instance, kChartOptionStart, nullptr);
+    static const ChartStreamFunctions kStreams = {ChartStreamRewind, ChartStreamRead, ChartStreamWrite, ChartStreamSeek,
+                                                  [](void*, void*) { return 1; }, [](void*, void*) { return 1; },
+                                                  [](void*, void*, void*) { return 1; }};
+    entries.option(engine.instance, kChartOptionStreams, &kStreams);
     char device[400] = {};
     GetProfileStringA("windows", "device", "", device, sizeof device);
     engine.printer = ChartPrinterFromDeviceEntry(device);
@@ -130,6 +136,29 @@ intptr_t ChartEngineCallback(intptr_t, ChartEngineChart* chart, uint32_t request
     bool handled = false;
     const intptr_t answer = ChartDataRequest(*state, engine.cursors, engine.hooks, code, p1, p2, &handled);
     return handled ? answer : 0;
+}
+
+bool ChartEngineSaveBytes(ChartEngineChart* chart, std::vector<uint8_t>* bytes) {
+    ChartEngineState& engine = ChartEngine();
+    if (!engine.bound || !chart || !bytes) return false;
+    ChartEngineStream counting{nullptr, nullptr, 1, 0, 0, 0, 0};
+    if (!engine.entries.save(chart, &counting)) return false;
+    bytes->assign(counting.end, 0);
+    ChartEngineStream writing{bytes->data(), bytes->data(), 0, 0, 0, 0, counting.end};
+    if (!engine.entries.save(chart, &writing) || writing.end != counting.end) {
+        bytes->clear();
+        return false;
+    }
+    return true;
+}
+
+ChartEngineChart* ChartEngineChartFromBytes(const std::vector<uint8_t>& bytes) {
+    ChartEngineState& engine = ChartEngine();
+    if (!engine.bound || bytes.empty()) return nullptr;
+    std::vector<uint8_t> copy = bytes;
+    const auto size = static_cast<uint32_t>(copy.size());
+    ChartEngineStream reading{copy.data(), copy.data(), 0, size, 0, 0, size};
+    return engine.entries.createFromData(engine.instance, &reading);
 }
 
 bool ChartEnginePaint(ChartEngineChart* chart, HDC dc, const RECT& box) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "chart_links.h"
 #include "platform/qrtlsn32.h"
@@ -32,6 +33,9 @@ struct ChartEngineEntries {
     ChartClassByNameFn classByName = nullptr;
     ChartAfterRealizeFn afterRealize = nullptr;
     ChartNotifyFn notify = nullptr;
+    ChartOptionFn option = nullptr;
+    ChartCreateFromDataFn createFromData = nullptr;
+    ChartSaveFn save = nullptr;
 };
 
 struct ChartEngineState {
@@ -60,6 +64,13 @@ void ChartEngineAttach(ChartEngineChart* chart, ChartDataState* state);
 ChartDataState* ChartEngineStateOf(ChartEngineChart* chart);
 
 intptr_t ChartEngineCallback(intptr_t a, ChartEngineChart* chart, uint32_t request, void* p1, uintptr_t p2);
+
+// The engine's bytes of a chart (sized by a counting pass first); false
+// when the engine cannot save it.
+bool ChartEngineSaveBytes(ChartEngineChart* chart, std::vector<uint8_t>* bytes);
+// A chart made from saved bytes; null when they are no chart's (reads stop
+// at their end).
+ChartEngineChart* ChartEngineChartFromBytes(const std::vector<uint8_t>& bytes);
 
 // Paints a made chart in its three phases with the values readable for
 // the while, into `dc` over `box`; false when it is not painted.

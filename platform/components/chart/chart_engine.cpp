@@ -14,6 +14,8 @@
 struct ChartEngineInstance {
     ChartEngineCallbackFn callback = nullptr;
     std::string program;
+    ChartStreamFunctions streams{};
+    bool hasStreams = false;
 };
 
 struct ChartEngineClass {
@@ -41,6 +43,10 @@ constexpr uint16_t kFirstSeriesLink = 10;
 constexpr int kMaxSeries = 30;
 constexpr int kMaxCategories = 1000;
 constexpr char kClassName[] = "QuarnChart";
+// A saved chart: the mark, the format's version, the chart type and the
+// current element.
+constexpr char kSavedMark[4] = {'Q', 'C', 'H', 'T'};
+constexpr uint16_t kSavedVersion = 1;
 constexpr COLORREF kPalette[] = {RGB(31, 119, 180), RGB(255, 127, 14), RGB(44, 160, 44), RGB(214, 39, 40),
                                  RGB(148, 103, 189), RGB(140, 86, 75), RGB(227, 119, 194), RGB(127, 127, 127)};
 
@@ -280,6 +286,46 @@ PLATFORM_API int QrtlRealize(ChartEngineChart* chart) {
 }
 
 PLATFORM_API void QrtlAfterRealize(ChartEngineChart*) {}
+
+PLATFORM_API int QrtlOption(ChartEngineInstance* instance, int code, const void* argument) {
+    if (!instance || !Instances().count(instance)) return 0;
+    if (code == kChartOptionStart) return 1;
+    if (code != kChartOptionStreams || !argument) return 0;
+    instance->streams = *static_cast<const ChartStreamFunctions*>(argument);
+    instance->hasStreams = instance->streams.read && instance->streams.write && instance->streams.rewind;
+    return instance->hasStreams ? 1 : 0;
+}
+
+PLATFORM_API int QrtlSave(ChartEngineChart* chart, ChartEngineStream* stream) {
+    if (!Known(chart) || !stream || !chart->instance->hasStreams) return 0;
+    const ChartStreamFunctions& io = chart->instance->streams;
+    const int32_t type = chart->type, element = chart->currentElement;
+    io.rewind(nullptr, stream, nullptr);
+    return io.write(nullptr, stream, kSavedMark, sizeof kSavedMark) == sizeof kSavedMark &&
+           io.write(nullptr, stream, &kSavedVersion, sizeof kSavedVersion) == sizeof kSavedVersion &&
+           io.write(nullptr, stream, &type, sizeof type) == sizeof type &&
+           io.write(nullptr, stream, &element, sizeof element) == sizeof element;
+}
+
+PLATFORM_API ChartEngineChart* QrtlCreateFromData(ChartEngineInstance* instance, ChartEngineStream* stream) {
+    if (!instance || !Instances().count(instance) || !instance->hasStreams || !stream) return nullptr;
+    const ChartStreamFunctions& io = instance->streams;
+    char mark[4] = {};
+    uint16_t version = 0;
+    int32_t type = 0, element = 0;
+    // Bytes that end early or carry another mark are no chart's.
+    if (io.read(nullptr, stream, mark, sizeof mark) != sizeof mark || std::memcmp(mark, kSavedMark, sizeof mark) != 0 ||
+        io.read(nullptr, stream, &version, sizeof version) != sizeof version || version != kSavedVersion ||
+        io.read(nullptr, stream, &type, sizeof type) != sizeof type ||
+        io.read(nullptr, stream, &element, sizeof element) != sizeof element)
+        return nullptr;
+    auto* chart = new ChartEngineChart;
+    chart->instance = instance;
+    chart->type = type;
+    chart->currentElement = element;
+    Charts().insert(chart);
+    return chart;
+}
 
 PLATFORM_API int QrtlPaint(ChartEngineChart* chart, const RECT* rectangle, int phase, int) {
     if (!Known(chart) || !chart->realized || !chart->dc) return 0;

@@ -116,6 +116,27 @@ using ChartGetValueFn = intptr_t (*)(ChartEngineChart* chart, uint16_t id);     
 using ChartClassByNameFn = ChartEngineClass* (*)(ChartEngineInstance* instance, const char* name);        // 61
 using ChartAfterRealizeFn = void (*)(ChartEngineChart* chart);                                           // 72
 using ChartNotifyFn = int (*)(ChartEngineChart* chart, int code, const uint32_t* notice);                // 94
+
+// The stream functions handed over with option 4, in this order; the last
+// three do nothing and answer 1.
+struct ChartStreamFunctions {
+    int32_t (*rewind)(void*, ChartEngineStream* stream, void*);
+    int32_t (*read)(void*, ChartEngineStream* stream, void* destination, uint32_t length);
+    int32_t (*write)(void*, ChartEngineStream* stream, const void* source, uint32_t length);
+    int32_t (*seek)(void*, ChartEngineStream* stream, int32_t offset, int32_t origin);
+    int32_t (*spare1)(void*, void*);
+    int32_t (*spare2)(void*, void*);
+    int32_t (*spare3)(void*, void*, void*);
+};
+inline constexpr int kChartOptionStart = 1;
+inline constexpr int kChartOptionStreams = 4;
+using ChartOptionFn = int (*)(ChartEngineInstance* instance, int code, const void* argument);          // 55
+// 105: a chart made from saved bytes read through the stream; null when
+// they are no chart's.
+using ChartCreateFromDataFn = ChartEngineChart* (*)(ChartEngineInstance* instance, ChartEngineStream* stream);
+// 106: writes the chart's bytes; in count-only mode their size ends in the
+// stream's end field. Non-zero on success.
+using ChartSaveFn = int (*)(ChartEngineChart* chart, ChartEngineStream* stream);
 }
 
 // This platform resolves entries by name only: one exported name per
@@ -134,7 +155,10 @@ inline const char* ChartEngineEntryName(int ordinal) {
     case 51: return "QrtlGetValue";
     case 61: return "QrtlClassByName";
     case 72: return "QrtlAfterRealize";
+    case 55: return "QrtlOption";
     case 94: return "QrtlNotify";
+    case 105: return "QrtlCreateFromData";
+    case 106: return "QrtlSave";
     default: return nullptr;
     }
 }

@@ -160,6 +160,33 @@ TEST_F(ChartEngineBinding, TheCallbackAnswersItsOwnRequests) {
     EXPECT_EQ(ChartEngineCallback(0, chart, kChartReqHasLink, nullptr, kChartWholeDataId), 0);
 }
 
+TEST_F(ChartEngineBinding, AChartsBytesMakeTheSameChartAndCutBytesNone) {
+    ASSERT_TRUE(ChartEngineLoad());
+    const ChartEngineEntries& e = ChartEngine().entries;
+    ChartEngineInstance* instance = ChartEngine().instance;
+    ChartEngineChart* chart = e.create(instance, e.classByName(instance, kChartClassName));
+    ASSERT_TRUE(chart);
+    ChartAttribute pie{kChartAttrType, 0, 0, 13};
+    e.setAttribute(chart, &pie);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ChartEngineSaveBytes(chart, &bytes));
+    ASSERT_FALSE(bytes.empty());
+    e.destroy(chart);
+
+    ChartEngineChart* again = ChartEngineChartFromBytes(bytes);
+    ASSERT_TRUE(again);
+    ChartAttribute asked{kChartAttrType, 0, 0, 0}, answer{};
+    EXPECT_EQ(e.getAttribute(&answer, again, &asked), 1);
+    EXPECT_EQ(answer.value, 13);
+    e.destroy(again);
+    // Shorter than they claim, or of something else: no chart.
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+        EXPECT_FALSE(ChartEngineChartFromBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut))) << cut;
+    std::vector<uint8_t> other = bytes;
+    other[0] ^= 0xFF;
+    EXPECT_FALSE(ChartEngineChartFromBytes(other));
+}
+
 TEST_F(ChartEngineBinding, AModuleWithoutTheEnginesEntriesIsNotBound) {
     HMODULE other = LoadLibraryA((folder_ + "/qrnbc70.dll").c_str());
     ASSERT_TRUE(other);

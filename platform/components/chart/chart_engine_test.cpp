@@ -1,7 +1,8 @@
 // The chart engine loaded as the program loads it, fed by a recording fake
 // of the program's data callback: a bar chart and a pie painted into a
-// metafile that libwmf's wmf2svg reads back, one bar per category with
-// heights in the ratios of the values and sectors in their proportions.
+// metafile that libwmf's wmf2svg reads back (one bar per category, heights
+// in the values' ratios, a sector per category), and a pie painted into a
+// bitmap whose sectors' pixels take the values' shares.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -87,7 +88,8 @@ F Entry(HMODULE module, int ordinal) {
     return reinterpret_cast<F>(GetProcAddress(module, ChartEngineEntryName(ordinal)));
 }
 
-std::string PaintToSvg(HMODULE module, int type, const std::string& dir) {
+// Makes a chart of `type`, paints it into `dc` over `box` and ends it.
+void PaintInto(HMODULE module, int type, HDC dc, const RECT& box) {
     auto start = Entry<ChartStartFn>(module, 10);
     auto end = Entry<ChartEndFn>(module, 11);
     auto classByName = Entry<ChartClassByNameFn>(module, 61);
@@ -99,20 +101,24 @@ std::string PaintToSvg(HMODULE module, int type, const std::string& dir) {
     auto destroy = Entry<ChartDestroyFn>(module, 38);
     ChartEngineInstance* instance = start(Callback, "Vellomar", 1);
     ChartEngineChart* chart = create(instance, classByName(instance, "QuarnChart"));
-    EXPECT_TRUE(chart);
+    ASSERT_TRUE(chart);
     ChartAttribute kind{kChartAttrType, 0, 0, type};
     setAttribute(chart, &kind);
     EXPECT_EQ(realize(chart), 1);
+    setValue(chart, kChartIdDrawingDc, reinterpret_cast<intptr_t>(dc));
+    for (int phase = 0; phase < 3; ++phase) EXPECT_EQ(paint(chart, &box, phase, 0), 1);
+    destroy(chart);
+    end(instance);
+}
+
+std::string PaintToSvg(HMODULE module, int type, const std::string& dir) {
     HDC meta = CreateMetaFile(nullptr);
     SetMapMode(meta, MM_ANISOTROPIC);
     SetWindowOrgEx(meta, 0, 0, nullptr);
     SetWindowExtEx(meta, 400, 300, nullptr);
-    setValue(chart, kChartIdDrawingDc, reinterpret_cast<intptr_t>(meta));
     const RECT box{0, 0, 400, 300};
-    for (int phase = 0; phase < 3; ++phase) EXPECT_EQ(paint(chart, &box, phase, 0), 1);
+    PaintInto(module, type, meta, box);
     HMETAFILE mf = CloseMetaFile(meta);
-    destroy(chart);
-    end(instance);
 
     std::vector<uint8_t> file = platform::PlaceableHeader(box, 96);
     const UINT size = GetMetaFileBitsEx(mf, 0, nullptr);
@@ -172,6 +178,38 @@ TEST_F(ChartEngine, ABarChartHasOneBarPerCategoryInTheValuesRatios) {
     // Every cursor the engine opened was read to its end (and so freed).
     EXPECT_TRUE(fake_.live.empty());
     EXPECT_EQ(fake_.freedCursors, 3);
+}
+
+// Painted into a bitmap, each sector's pixels are in its value's share.
+TEST_F(ChartEngine, PieSectorsTakeTheValuesShares) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 300;
+    info.bmiHeader.biHeight = -300;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(bitmap && bits);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT box{0, 0, 300, 300};
+    FillRect(dc, &box, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    PaintInto(module_, 13, dc, box);
+    GdiFlush();
+    // The first three palette colours, as the bitmap holds them (BGRA).
+    const uint32_t colours[] = {0x1f77b4, 0xff7f0e, 0x2ca02c};
+    double counts[3] = {};
+    const auto* pixel = static_cast<const uint32_t*>(bits);
+    for (int i = 0; i < 300 * 300; ++i)
+        for (int c = 0; c < 3; ++c)
+            if ((pixel[i] & 0xFFFFFF) == colours[c]) ++counts[c];
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    const double total = counts[0] + counts[1] + counts[2];
+    ASSERT_GT(total, 0);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(counts[c] / total, fake_.sums[static_cast<size_t>(c)] / 60.0, 0.01) << c;
 }
 
 TEST_F(ChartEngine, APieHasOneSectorPerCategory) {

@@ -1,6 +1,6 @@
 // The chart engine bound as the program binds it (shared component 10 from
 // the build's component folder) and driven through the program's callback:
-// a chart over a chart data specification painted into a metafile that
+// a chart over the data of sums by region painted into a metafile that
 // libwmf's wmf2svg reads back, the callback's own answers, and a module
 // without the engine's entries refused.
 #include <gtest/gtest.h>

@@ -32,6 +32,8 @@ public:
     virtual bool ChartForwardRequest(int /*kind*/, void* /*request*/) { return false; }
     virtual bool ChartIsActive(const ObjSlotData*) { return false; }
     virtual int ChartSelectionTest() { return 0; }
+    // The engine's chart type of a chart object; 0 without an engine chart.
+    virtual int ChartGetType(const ObjSlotData*) { return 0; }
     // A new layout (locked handle) filled from a view definition by the
     // design objects: worksheets and crosstabs get their grid and table
     // object, charts their chart; false when the program has no such
@@ -78,6 +80,7 @@ public:
     bool ChartForwardRequest(int kind, void* request) override { return next->ChartForwardRequest(kind, request); }
     bool ChartIsActive(const ObjSlotData* object) override { return next->ChartIsActive(object); }
     int ChartSelectionTest() override { return next->ChartSelectionTest(); }
+    int ChartGetType(const ObjSlotData* object) override { return next->ChartGetType(object); }
     bool LayoutBuildGrid(HGLOBAL layout, uint16_t kind, uint16_t flags, const void* definition) override {
         return next->LayoutBuildGrid(layout, kind, flags, definition);
     }

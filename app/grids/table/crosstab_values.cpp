@@ -214,6 +214,22 @@ void CrosstabValues::MeasureHeadings(grid::GridSpec& definition) const {
 
 bool CrosstabValues::CellText(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row,
                               std::string* text) {
+    CellSummary cell;
+    if (!FindCell(column, row, &cell)) return false;
+    *text = SummaryText(doc_, cell.value, cell.valueField, cell.kind, CellDisplayFormat(cell.summary, column, row));
+    return true;
+}
+
+bool CrosstabValues::CellValue(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row,
+                               double* value) {
+    CellSummary cell;
+    if (!FindCell(column, row, &cell)) return false;
+    *value = cell.value;
+    return true;
+}
+
+bool CrosstabValues::FindCell(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row,
+                              CellSummary* cell) const {
     std::vector<size_t> positions(groups_.size());
     uint32_t mask = 0, valueField = 0, kind = kTotalKind;
     grid::CrosstabHeading* summary = nullptr;
@@ -249,7 +265,7 @@ bool CrosstabValues::CellText(const grid::CrosstabPosition& column, const grid::
     double value = 0;
     if (!SummaryOf(table->rows[found].cells[static_cast<size_t>(valueAt - values_.begin())], kind, &value))
         return false;
-    *text = SummaryText(doc_, value, valueField, kind, CellDisplayFormat(summary, column, row));
+    *cell = CellSummary{value, valueField, kind, summary};
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chart_data.h"
 #include "document_records.h"
 #include "grid_definition.h"
 #include "grid_items.h"
@@ -21,7 +22,9 @@
 
 namespace gridtable {
 
-class CrosstabValues : public grid::CrosstabSummaryContext, public gridview::CrosstabCellSource {
+class CrosstabValues : public grid::CrosstabSummaryContext,
+                       public gridview::CrosstabCellSource,
+                       public grid::ChartValueSource {
 public:
     // Reads every record of `table` in the found set through `row` (not
     // owned); the grouping and value fields are those of `definition`'s
@@ -35,6 +38,8 @@ public:
     // The summary the cell's headings name, in the cell's display format.
     bool CellText(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row,
                   std::string* text) override;
+    // The summary of the cell where the two positions stand.
+    bool CellValue(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row, double* value) override;
 
     // A find of the records behind a cell: for each group heading of the
     // two positions its field and an exact condition on the value shown
@@ -63,6 +68,15 @@ private:
     // Adds the heading's field to the grouping or value fields.
     void Collect(const grid::CrosstabHeading& heading);
     void Accumulate(rows::Row* row);
+    // The summary where two positions stand: its value, field, kind and
+    // heading (null when the axes name none).
+    struct CellSummary {
+        double value = 0;
+        uint32_t valueField = 0;
+        uint32_t kind = 0;
+        grid::CrosstabHeading* summary = nullptr;
+    };
+    bool FindCell(const grid::CrosstabPosition& column, const grid::CrosstabPosition& row, CellSummary* cell) const;
 
     DocumentRecord* doc_ = nullptr;  // not owned
     std::vector<uint32_t> groups_;

@@ -1,6 +1,7 @@
 #include "layout/context_menu_choice.h"
 
 #include "model/view_records.h"
+#include "neighbours.h"
 #include "objects/obj_slots.h"
 #include "view_context.h"
 
@@ -91,7 +92,7 @@ void ReadSelection(LayoutRecord* layout, ContextMenuFacts* f) {
     }
     if (f->selected == 1 && only->proc && ObjSend(only, OM_GETTYPE) == kObjChart) {
         f->singleChart = true;
-        f->chartType = 0;  // no chart engine in this program: its charts have type 0
+        f->chartType = app::Neighbour().objects->ChartGetType(only);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "design_surface.h"
+#include "neighbours.h"
 #include "layout/context_menu_choice.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
@@ -144,6 +145,34 @@ TEST_F(LiveContext, TheSelectionOnTheSurfaceChoosesTheMenu) {
     EXPECT_EQ(Menu(), 26448);
     layout.kind = kKindWorksheet;
     EXPECT_EQ(Menu(), 26431);
+}
+
+// The chart's type as the installed objects services read it from its
+// engine chart.
+struct ChartOfType : app::ForwardingObjectsServices {
+    int type = 0;
+    int ChartGetType(const app::ObjSlotData*) override { return type; }
+};
+
+TEST_F(LiveContext, ASelectedChartsTypeChoosesItsMenu) {
+    ChartOfType charts;
+    charts.next = app::Neighbour().objects;
+    app::Neighbours n = app::Neighbour();
+    n.objects = &charts;
+    app::InstallNeighbours(n);
+    layout.kind = kKindChart;
+    const uint16_t chart = Create(ChartProc);
+    layout.current.objects[chart].selected = 1;
+    const struct {
+        int type;
+        uint16_t menu;
+    } cases[] = {{13, 26421}, {19, 26421}, {42, 26419}, {28, 26418}, {10, 26423}, {0, 26423}};
+    for (const auto& c : cases) {
+        charts.type = c.type;
+        EXPECT_EQ(Menu(), c.menu) << c.type;
+    }
+    n.objects = charts.next;
+    app::InstallNeighbours(n);
 }
 
 TEST_F(LiveContext, InDataModeOnlyAPicturePlusObjectHasItsOwnMenu) {

@@ -3,7 +3,8 @@
 // totals on both axes),
 // its values read from the found set over the real engine, equals what
 // sqlite3 computes with GROUP BY over the same rows: blank regions and
-// sales, a region with no sales in a year, names differing in case.
+// sales, a region with no sales in a year, names differing in case; and a
+// bar chart of the same rows drawn by our chart engine.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "chart_data.h"
+#include "chart_engine_binding.h"
 #include "crosstab_values.h"
 #include "display_format.h"
 #include "document_fields.h"
@@ -33,6 +36,7 @@
 #include "platform/win_metafile.h"
 #include "platform/win_user.h"
 #include "schema.h"
+#include "shared_components.h"
 
 namespace {
 
@@ -108,6 +112,19 @@ for y in years:
     print('%d/*:%s' % (y, cells('year = ?', [y])))
 )";
 
+// Sum(SALES) by REGION through sqlite3, one line per region in the order
+// the grid groups them.
+constexpr char kSumByRegion[] = R"(import dbf, sqlite3, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+db = sqlite3.connect(':memory:')
+db.execute('CREATE TABLE s (region TEXT COLLATE NOCASE, sales REAL)')
+db.executemany('INSERT INTO s VALUES (?, ?)', [(r.region.strip(), r.sales) for r in t])
+t.close()
+for (total,) in db.execute('SELECT SUM(sales) FROM s GROUP BY region ORDER BY region'):
+    print('%.15g' % (total or 0))
+)";
+
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -151,7 +168,8 @@ class CrosstabValuesPeer : public gridtest::EngineTableTest {
 protected:
     void SetUp() override {
         if (!debian_python::PythonModuleAvailable("dbf")) GTEST_SKIP() << "python3-dbf missing";
-        StartEngine("crosstab", {{"writer.py", kWriter}, {"groupby.py", kGroupBy}, {"pivoted.py", kPivoted}});
+        StartEngine("crosstab", {{"writer.py", kWriter}, {"groupby.py", kGroupBy}, {"pivoted.py", kPivoted},
+                                 {"sums.py", kSumByRegion}});
         savedFields_ = grid::FieldServices();
     }
     void TearDown() override {
@@ -340,6 +358,78 @@ TEST_F(CrosstabValuesPeer, APivotMovesTheYearsDownAndTheCellsFollow) {
         shown += line + "\n";
     }
     EXPECT_EQ(shown, expected);
+}
+
+// Peer: a bar chart of Sum(SALES) by REGION drawn by our chart engine from
+// the found set into a metafile: wmf2svg reads one bar per region, their
+// heights in the ratios of sqlite3's sums.
+TEST_F(CrosstabValuesPeer, ABarChartOfSumsByRegionFollowsSqlite) {
+    if (access("/usr/bin/wmf2svg", X_OK) != 0) GTEST_SKIP() << "wmf2svg (libwmf-bin) is not installed";
+    const std::string path = folder_ + "/SALES.DBF";
+    Python({folder_ + "/writer.py", path});
+    std::vector<double> sums;
+    std::stringstream lines(Python({folder_ + "/sums.py", path}));
+    for (std::string line; std::getline(lines, line);) sums.push_back(std::stod(line));
+    ASSERT_EQ(sums.size(), 5u);
+    Open(path, "sales");
+    grid::InstallDocumentFieldServices();
+    grid::ChartLists lists;
+    lists.rowGroups = {MakeFieldId(1, 1)};
+    lists.dataFields = {MakeFieldId(1, 3)};
+    auto chartData = grid::ChartDataSpec::Make(lists, 10, {2});
+    ASSERT_TRUE(chartData);
+    gridtable::CrosstabValues values;
+    ASSERT_EQ(values.Build(doc_, row_, 1, chartData->Grid()), 0);
+    values.MeasureHeadings(chartData->Grid());
+    chartData->SetValueSource(&values);
+
+    app::SetSharedComponentFolder((std::string(std::getenv("VLMR_BUILD_DIR")) + "/lib/vellomar").c_str());
+    std::vector<int> messages;
+    views::ChartEngine().hooks.message = [&](int id, int, const std::string&) { messages.push_back(id); };
+    ASSERT_TRUE(views::ChartEngineLoad());
+    const views::ChartEngineEntries& e = views::ChartEngine().entries;
+    ChartEngineChart* chart =
+        e.create(views::ChartEngine().instance, e.classByName(views::ChartEngine().instance, views::kChartClassName));
+    ASSERT_TRUE(chart);
+    views::ChartDataState state;
+    state.chartData = chartData.get();
+    views::ChartEngineAttach(chart, &state);
+    ASSERT_EQ(e.realize(chart), 1);
+    HDC meta = CreateMetaFileA(nullptr);
+    SetMapMode(meta, MM_ANISOTROPIC);
+    SetWindowOrgEx(meta, 0, 0, nullptr);
+    SetWindowExtEx(meta, 600, 400, nullptr);
+    const RECT box{0, 0, 600, 400};
+    EXPECT_TRUE(views::ChartEnginePaint(chart, meta, box));
+    HMETAFILE mf = CloseMetaFile(meta);
+    views::ChartEngineAttach(chart, nullptr);
+    e.destroy(chart);
+    views::ChartEngineUnload();
+    views::ChartEngine().hooks = views::ChartDataHooks();
+    app::SetSharedComponentFolder(nullptr);
+    EXPECT_TRUE(messages.empty());
+
+    std::vector<uint8_t> file = platform::PlaceableHeader(box, 96);
+    const UINT size = GetMetaFileBitsEx(mf, 0, nullptr);
+    file.resize(22 + size);
+    GetMetaFileBitsEx(mf, size, file.data() + 22);
+    DeleteMetaFile(mf);
+    const std::string wmf = folder_ + "/chart.wmf", svg = folder_ + "/chart.svg";
+    std::ofstream(wmf, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                               static_cast<std::streamsize>(file.size()));
+    ASSERT_EQ(std::system(("/usr/bin/wmf2svg -o '" + svg + "' '" + wmf + "' 2>/dev/null").c_str()), 0);
+    std::stringstream read;
+    read << std::ifstream(svg).rdbuf();
+    const std::string text = read.str();
+    std::vector<double> heights;
+    const std::regex bar("<rect[^>]*height=\"([0-9.]+)\"[^>]*fill:steelblue;");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), bar); it != std::sregex_iterator(); ++it)
+        heights.push_back(std::atof((*it)[1].str().c_str()));
+    ASSERT_EQ(heights.size(), sums.size()) << text;
+    const double top = *std::max_element(heights.begin(), heights.end());
+    const double most = *std::max_element(sums.begin(), sums.end());
+    for (size_t i = 0; i < sums.size(); ++i)
+        EXPECT_NEAR(heights[i] / top, sums[i] / most, 0.02) << "region " << i;
 }
 
 }  // namespace

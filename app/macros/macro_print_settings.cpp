@@ -1,36 +1,8 @@
 #include "macro_print_settings.h"
 
-#include <cstring>
+#include "global_bytes.h"
 
 namespace macros {
-namespace {
-
-// A new moveable block holding the bytes; null for none or out of memory.
-HGLOBAL BlockOf(const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return nullptr;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    void* p = block ? GlobalLock(block) : nullptr;
-    if (!p) {
-        if (block) GlobalFree(block);
-        return nullptr;
-    }
-    std::memcpy(p, bytes.data(), bytes.size());
-    GlobalUnlock(block);
-    return block;
-}
-
-}  // namespace
-
-std::vector<uint8_t> MacGlobalBytes(HGLOBAL block) {
-    std::vector<uint8_t> bytes;
-    if (!block) return bytes;
-    const SIZE_T size = GlobalSize(block);
-    if (const void* p = GlobalLock(block)) {
-        bytes.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + size);
-        GlobalUnlock(block);
-    }
-    return bytes;
-}
 
 std::unique_ptr<MacPrintSettings> MacPrintSettingsOf(const PRINTDLGA* record) {
     auto settings = std::make_unique<MacPrintSettings>();
@@ -41,8 +13,8 @@ std::unique_ptr<MacPrintSettings> MacPrintSettingsOf(const PRINTDLGA* record) {
     settings->minPage = record->nMinPage;
     settings->maxPage = record->nMaxPage;
     settings->copies = record->nCopies;
-    settings->deviceMode = MacGlobalBytes(record->hDevMode);
-    settings->deviceNames = MacGlobalBytes(record->hDevNames);
+    settings->deviceMode = app::GlobalBlockBytes(record->hDevMode);
+    settings->deviceNames = app::GlobalBlockBytes(record->hDevNames);
     return settings;
 }
 
@@ -53,8 +25,8 @@ bool MacPrintRecordFill(const MacPrintSettings& settings, PRINTDLGA* record) {
     record->nMinPage = settings.minPage;
     record->nMaxPage = settings.maxPage;
     record->nCopies = settings.copies;
-    record->hDevMode = BlockOf(settings.deviceMode);
-    record->hDevNames = BlockOf(settings.deviceNames);
+    record->hDevMode = app::GlobalBlockOf(settings.deviceMode);
+    record->hDevNames = app::GlobalBlockOf(settings.deviceNames);
     const bool made = (settings.deviceMode.empty() || record->hDevMode) &&
                       (settings.deviceNames.empty() || record->hDevNames);
     if (!made) MacPrintRecordFreeDevices(record);

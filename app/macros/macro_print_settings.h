@@ -13,9 +13,6 @@
 
 namespace macros {
 
-// The bytes of a global block; empty for none.
-std::vector<uint8_t> MacGlobalBytes(HGLOBAL block);
-
 // The settings a print record holds (flags, pages, copies and both device
 // blocks); the defaults without a record.
 std::unique_ptr<MacPrintSettings> MacPrintSettingsOf(const PRINTDLGA* record);

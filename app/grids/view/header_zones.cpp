@@ -47,18 +47,27 @@ bool AtLevelEnd(const grid::CrosstabAxis& axis, const grid::CrosstabPosition& at
     return at.levels[static_cast<size_t>(level)].steps + 1 >= grid::HeadingSteps(*heading);
 }
 
+// Where a point stands in a header pane: along its headings and across
+// them, with the pane's length and depth (twips) and how near an edge
+// counts as on it.
+struct HeaderPlace {
+    int near, length, depth, along, across;
+};
+
+HeaderPlace PlaceOf(const RECT& own, int orientation, int pixelTwips, POINT point) {
+    const int px = std::max(1, pixelTwips);
+    const int width = (own.right - own.left) * px, height = (own.bottom - own.top) * px;
+    const bool columns = orientation == 1;
+    return HeaderPlace{5 * px, columns ? width : height, columns ? height : width,
+                       static_cast<int>(columns ? point.x : point.y), static_cast<int>(columns ? point.y : point.x)};
+}
+
 }  // namespace
 
 int GridHeaderPane::CrosstabZoneTest(grid::CrosstabAxis& axis, POINT point) {
     auto* first = dynamic_cast<grid::CrosstabPosition*>(firstVisible_.get());
     if (!first || axis.levelCount == 0) return 0;
-    const int px = std::max(1, owner_->PixelTwips());
-    const int near = 5 * px;
-    const RECT& own = Rect();
-    const int length = (orientation_ == 1 ? own.right - own.left : own.bottom - own.top) * px;
-    const int depth = (orientation_ == 1 ? own.bottom - own.top : own.right - own.left) * px;
-    const int along = orientation_ == 1 ? point.x : point.y;
-    const int across = orientation_ == 1 ? point.y : point.x;
+    const auto [near, length, depth, along, across] = PlaceOf(Rect(), orientation_, owner_->PixelTwips(), point);
     // The band across: outermost first, as the headings are painted.
     int level = -1, bandStart = 0, bandEnd = 0;
     for (int l = axis.levelCount - 1, band = 0; l >= 0 && level < 0; --l) {
@@ -107,13 +116,7 @@ int GridHeaderPane::CrosstabZoneTest(grid::CrosstabAxis& axis, POINT point) {
 int GridHeaderPane::ZoneTest(POINT point) {
     if (auto* crosstab = dynamic_cast<grid::CrosstabAxis*>(axis_)) return CrosstabZoneTest(*crosstab, point);
     if (!axis_ || !firstVisible_) return 0;
-    const int px = std::max(1, owner_->PixelTwips());
-    const int near = 5 * px;
-    const RECT& own = Rect();
-    const int length = (orientation_ == 1 ? own.right - own.left : own.bottom - own.top) * px;
-    const int depth = (orientation_ == 1 ? own.bottom - own.top : own.right - own.left) * px;
-    const int along = orientation_ == 1 ? point.x : point.y;
-    const int across = orientation_ == 1 ? point.y : point.x;
+    const auto [near, length, depth, along, across] = PlaceOf(Rect(), orientation_, owner_->PixelTwips(), point);
     int zone = across < depth / 3 ? kZoneOuterThird : 0;
     if (zone && along < near) return kZoneFirstEdge;
     int offset = 0;

@@ -39,6 +39,7 @@
 #include "fields/layout_from_fields.h"
 #include "fields/views_remap.h"
 #include "formulas.h"
+#include "global_bytes.h"
 #include "layout/layout_objects.h"
 #include "layout/layouts.h"
 #include "macro_define.h"
@@ -2072,7 +2073,7 @@ TEST_F(PrintStepTest, PrintSetupKeepsTheDialogsChoiceAndTheFileAndTheStepPrintsT
     print.option = 1;
     print.print = std::make_unique<MacPrintSettings>();
     HGLOBAL ghost = app::PrintMakeDevNames(app::PrinterName{"ghost", "winspool", "LPT1:"});
-    print.print->deviceNames = MacGlobalBytes(ghost);
+    print.print->deviceNames = app::GlobalBlockBytes(ghost);
     GlobalFree(ghost);
     Add("Printed", {print});
     const std::string pdf = data_ + "/printed.pdf";

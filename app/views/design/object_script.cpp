@@ -1,11 +1,11 @@
 #include "design/object_script.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 
 #include "design/parts.h"
 #include "design/selection.h"
+#include "global_bytes.h"
 #include "model/byte_io.h"
 #include "message_box.h"
 #include "objects/obj_default.h"
@@ -202,17 +202,7 @@ std::vector<uint8_t> ScriptSaveObjectBytes(LayoutRecord* l, int mode) {
 }
 
 HGLOBAL ScriptSaveObjects(LayoutRecord* l, int mode) {
-    const std::vector<uint8_t> bytes = ScriptSaveObjectBytes(l, mode);
-    if (bytes.empty()) return nullptr;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    void* p = block ? GlobalLock(block) : nullptr;
-    if (!p) {
-        if (block) GlobalFree(block);
-        return nullptr;
-    }
-    std::memcpy(p, bytes.data(), bytes.size());
-    GlobalUnlock(block);
-    return block;
+    return app::GlobalBlockOf(ScriptSaveObjectBytes(l, mode));
 }
 
 bool ScriptReadHeader(const uint8_t* bytes, size_t size, ObjectScriptHeader* out) {

@@ -32,52 +32,30 @@ for row in (('North', 2021, 120), ('South', 2021, 80), ('North', 2022, 150), ('S
     t.append(row)
 t.close()
 )";
-// The crosstab the rows make, through sqlite3: the years across, a line per
-// region with the total of each year ("" where a region has no sales that
-// year), written as the program traces it.
+// The rows in sqlite3, as each script below starts.
+constexpr char kLoad[] = R"(
+import dbf, sqlite3, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+db = sqlite3.connect(':memory:')
+db.execute('CREATE TABLE s (region TEXT, year INTEGER, sales REAL)')
+db.executemany('INSERT INTO s VALUES (?, ?, ?)', [(r.region.strip(), int(r.year), r.sales) for r in t])
+t.close()
+)";
+// The crosstab the rows make: the years across, a line per region with the
+// summary argv[2] (SUM, AVG) of each year's sales ("" where a region has
+// no sales that year), written as the program traces it.
 constexpr char kGroupBy[] = R"(
-import dbf, sqlite3, sys
-t = dbf.Table(sys.argv[1])
-t.open(dbf.READ_ONLY)
-db = sqlite3.connect(':memory:')
-db.execute('CREATE TABLE s (region TEXT, year INTEGER, sales REAL)')
-db.executemany('INSERT INTO s VALUES (?, ?, ?)', [(r.region.strip(), int(r.year), r.sales) for r in t])
-t.close()
 years = [y for (y,) in db.execute('SELECT DISTINCT year FROM s ORDER BY year')]
 regions = [g for (g,) in db.execute('SELECT DISTINCT region FROM s ORDER BY region COLLATE NOCASE')]
-cells = {(g, y): v for g, y, v in db.execute('SELECT region, year, SUM(sales) FROM s GROUP BY region, year')}
+cells = {(g, y): v for g, y, v in db.execute('SELECT region, year, %s(sales) FROM s GROUP BY region, year' % sys.argv[2])}
 print('crosstab columns ' + '|'.join(str(y) for y in years))
 for g in regions:
     print('crosstab row %s:%s' % (g, '|'.join('%.15g' % cells[(g, y)] if (g, y) in cells else '' for y in years)))
 )";
-
-// The same crosstab with the average of each year's sales.
-constexpr char kAverages[] = R"(
-import dbf, sqlite3, sys
-t = dbf.Table(sys.argv[1])
-t.open(dbf.READ_ONLY)
-db = sqlite3.connect(':memory:')
-db.execute('CREATE TABLE s (region TEXT, year INTEGER, sales REAL)')
-db.executemany('INSERT INTO s VALUES (?, ?, ?)', [(r.region.strip(), int(r.year), r.sales) for r in t])
-t.close()
-years = [y for (y,) in db.execute('SELECT DISTINCT year FROM s ORDER BY year')]
-regions = [g for (g,) in db.execute('SELECT DISTINCT region FROM s ORDER BY region COLLATE NOCASE')]
-cells = {(g, y): v for g, y, v in db.execute('SELECT region, year, AVG(sales) FROM s GROUP BY region, year')}
-print('crosstab columns ' + '|'.join(str(y) for y in years))
-for g in regions:
-    print('crosstab row %s:%s' % (g, '|'.join('%.15g' % cells[(g, y)] if (g, y) in cells else '' for y in years)))
-)";
-
 // The crosstab of the records a find of REGION = argv[2] and YEAR = argv[3]
 // leaves, through sqlite3's WHERE: its one column, then its one row.
 constexpr char kWhere[] = R"(
-import dbf, sqlite3, sys
-t = dbf.Table(sys.argv[1])
-t.open(dbf.READ_ONLY)
-db = sqlite3.connect(':memory:')
-db.execute('CREATE TABLE s (region TEXT, year INTEGER, sales REAL)')
-db.executemany('INSERT INTO s VALUES (?, ?, ?)', [(r.region.strip(), int(r.year), r.sales) for r in t])
-t.close()
 total, = db.execute('SELECT SUM(sales) FROM s WHERE region = ? AND year = ?', (sys.argv[2], int(sys.argv[3]))).fetchone()
 print('crosstab columns %s' % sys.argv[3])
 print('crosstab row %s:%.15g' % (sys.argv[2], total))
@@ -86,10 +64,11 @@ print('crosstab row %s:%.15g' % (sys.argv[2], total))
 class CrosstabAssistantOnXvfb : public assistants_xvfb::AssistantOnXvfb {
 protected:
     CrosstabAssistantOnXvfb() : AssistantOnXvfb("crosstabassistant", 367, kWriter, "SALES.DBF", true) {}
-    // What sqlite3 makes of the table with `script`, as the program traces it.
-    std::string Expected(const char* name, const char* script) {
-        std::ofstream(home / name) << script;
-        return Run(std::string(debian_python::kPython) + " " + (home / name).string() + " " + table);
+    // What sqlite3 makes of the table with `script` and its `arguments`, as
+    // the program traces it.
+    std::string Expected(const char* name, const char* script, const std::string& arguments) {
+        std::ofstream(home / name) << kLoad << script;
+        return Run(std::string(debian_python::kPython) + " " + (home / name).string() + " " + table + " " + arguments);
     }
     // The next painting of the crosstab: its columns line and `rows` lines.
     static std::string Painted(DrivenProgram& program, size_t rows) {
@@ -130,7 +109,7 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
     NewCrosstab(program);
     ASSERT_FALSE(HasFatalFailure());
     // The painted crosstab: its column entries, then a line per row entry.
-    const std::string expected = Expected("groupby.py", kGroupBy);
+    const std::string expected = Expected("groupby.py", kGroupBy, "SUM");
     ASSERT_NE(expected, "<failed>");
     ASSERT_NE(expected.find("crosstab row South:80|95"), std::string::npos) << expected;
     ASSERT_NE(expected.find("crosstab row O'Brien:5|70"), std::string::npos) << expected;
@@ -157,9 +136,7 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
     // two down): the find, its quote taken literally, leaves the records
     // sqlite3's WHERE finds, and the crosstab, read again, shows only their
     // cell.
-    std::ofstream(home / "where.py") << kWhere;
-    const std::string drilled =
-        Run(std::string(debian_python::kPython) + " " + (home / "where.py").string() + " " + table + " \"O'Brien\" 2022");
+    const std::string drilled = Expected("where.py", kWhere, "\"O'Brien\" 2022");
     ASSERT_NE(drilled.find("crosstab row O'Brien:70"), std::string::npos) << drilled;
     // Shown once, its records were read once (at the first paint).
     program.Drain();
@@ -193,7 +170,8 @@ TEST_F(CrosstabAssistantOnXvfb, TheSummariesMenuGivesTheSelectedValuesTheAverage
     DrivenProgram program;
     NewCrosstab(program);
     ASSERT_FALSE(HasFatalFailure());
-    const std::string totals = Expected("groupby.py", kGroupBy), averages = Expected("averages.py", kAverages);
+    const std::string totals = Expected("groupby.py", kGroupBy, "SUM");
+    const std::string averages = Expected("averages.py", kGroupBy, "AVG");
     ASSERT_NE(averages, "<failed>");
     ASSERT_NE(averages.find("crosstab row North:75|150"), std::string::npos) << averages;
     ASSERT_EQ(Painted(program, Rows(totals)), totals);

@@ -85,6 +85,16 @@ protected:
         ASSERT_EQ(x.Key("alt+F4"), 0);
         EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "a question held the exit";
     }
+    // Alt+F4 on a document changed since it was saved: the question whether
+    // to save it is answered No.
+    void QuitWithoutSaving(DrivenProgram& program) {
+        ASSERT_TRUE(x.AwaitFocus(kFrameTitle));
+        ASSERT_EQ(x.Key("alt+F4"), 0);
+        if (!program.Exit(std::chrono::seconds(5))) {
+            x.Key("n");
+            EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0)) << "the program did not end";
+        }
+    }
 
     fs::path document;
 };
@@ -161,7 +171,8 @@ TEST_F(ScriptDocumentsOnXvfb, AStartUpScriptAddsATableAFieldAndAJoinAndListsTheD
     const std::string sections = Run(std::string(debian_python::kPython) + " " + (source ? source : "..") +
                                      "/app/document/records/tests/peer/schema_sections.py " + document.string());
     EXPECT_NE(sections.find("JOIN 1: 1(0) 2(0) 10001=20001"), std::string::npos) << sections;
-    Quit(program);
+    // The view was renamed after the save: the document has changed again.
+    QuitWithoutSaving(program);
 }
 
 TEST_F(ScriptDocumentsOnXvfb, TheDocumentsScriptRunsByItselfOnlyWhenTheUserAgrees) {

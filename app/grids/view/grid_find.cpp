@@ -3,12 +3,13 @@
 // Escape gives the requests up; either way the rows then start again from
 // what the view shows next. The find operators go into a request's cell
 // as into a form's field in edit.
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "grid_items.h"
 #include "grid_parts.h"
 #include "grid_pos.h"
-#include "grid_items.h"
 #include "grid_view.h"
 #include "platform/win_controls.h"
 #include "platform/win_user.h"

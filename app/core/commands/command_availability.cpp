@@ -275,7 +275,9 @@ int DesignViewRecord(uint32_t id, const CommandContext& c, bool* listed) {
                    ((q.SelectedCount(c.layout) > 0 && q.ObjSelectionIsFieldsOnly(c.layout)) ||
                     q.EditWindowOpen(c.instance));
         if (id >= 4350 && id <= 4355) return ZoomRule(id, c);
-        if (id >= 3800 && id <= 3814) return ViewWithRecords(c) && c.Find();
+        // A worksheet's request cell takes operators unless its column is a picture's.
+        if (id >= 3800 && id <= 3814)
+            return ViewWithRecords(c) && c.Find() && (!c.Worksheet() || q.GridQueryCommand(id) != 0);
         *listed = false;
         return 0;
     }

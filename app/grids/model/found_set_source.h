@@ -40,6 +40,8 @@ public:
     // when there is one). False when the found set cannot be read.
     bool AddNewRow(GridRow* record);
     bool HasNewRow() const { return newAt_ >= 0; }
+    // The table whose records are the rows.
+    uint16_t Table() const { return table_; }
     // The found set was put in another order: the row's place is unknown.
     void Forget() { at_ = -1; }
     // The new row's record was written: it is the found set's last record now.

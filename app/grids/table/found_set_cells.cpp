@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app_state.h"
+#include "browse_commands.h"
 #include "browse_state.h"
 #include "calc_eval.h"
 #include "command_enabling.h"
@@ -323,6 +324,15 @@ bool FoundSetCells::FindCommand(int command) {
         default:
             return false;
     }
+}
+
+bool FoundSetCells::FindOperatorText(int command, HWND editor, std::string* text) {
+    if (!FindRequests()) return false;
+    char buffer[257] = {};
+    if (browse::FindOperatorForEdit(editor, static_cast<UINT>(command), source_->Table(), buffer, sizeof buffer) <= 0)
+        return false;
+    text->assign(buffer);
+    return true;
 }
 
 bool FoundSetCells::LeaveFind() {

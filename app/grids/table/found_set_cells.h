@@ -55,6 +55,9 @@ public:
     bool RunFind() override;
     bool LeaveFind() override;
     bool FindCommand(int command) override;
+    // The formula command's selection grows to the formula around the
+    // caret, compiled for the rows' table.
+    bool FindOperatorText(int command, HWND editor, std::string* text) override;
 
 private:
     // The row that holds the record: the new row's own, else the shared

@@ -377,6 +377,9 @@ public:
         if (command >= static_cast<UINT>(gridview::kCommandSummaryFirst) &&
             command <= static_cast<UINT>(gridview::kCommandSummaryLast))
             return it->second->view->IsCrosstab() ? static_cast<int>(GridCommandEnabled(it->second->view.get(), command)) : 0;
+        if (command >= static_cast<UINT>(gridview::kCommandFindOperatorFirst) &&
+            command <= static_cast<UINT>(gridview::kCommandFindOperatorLast))
+            return it->second->view->CanInsertFindOperator() ? 1 : 0;
         if (command == static_cast<UINT>(gridview::kCommandSelectColumns))
             return it->second->view->CanSelectAllColumns() ? 1 : 0;
         // A crosstab's current cell can become a find of its records.

@@ -395,6 +395,13 @@ int GridView::Input(PaneMessage& message) {
             cells_->FindCommand(command);
             return 1;
         }
+        // A find operator goes into the current request's cell.
+        if (const int command = LOWORD(message.wParam); command >= kCommandFindOperatorFirst &&
+                                                        command <= kCommandFindOperatorLast && !IsCrosstab() &&
+                                                        !(state & kStateForm) && cells_) {
+            InsertFindOperator(command);
+            return 1;
+        }
         if (const int command = LOWORD(message.wParam);
             command == kCommandSortAscending || command == kCommandSortDescending || command == kCommandSortDialog) {
             if (IsCrosstab()) return 0;

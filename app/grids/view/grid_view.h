@@ -69,6 +69,8 @@ inline constexpr int kCommandFind = 4401, kCommandFindAgain = 4414, kCommandFind
 inline constexpr int kCommandShowAll = 4403, kCommandShowAllScript = 4424;
 inline constexpr int kCommandRefind = 4419, kCommandRefindScript = 4420;
 inline constexpr int kCommandFindFromCells = 4629;
+// The find-mode operators (equal to formula), typed into a request's cell.
+inline constexpr int kCommandFindOperatorFirst = 3800, kCommandFindOperatorLast = 3815;
 
 enum GridState : uint16_t {
     kStateForm = 0x0001,
@@ -209,6 +211,10 @@ public:
     // The view's own find commands (find, find again and a request added,
     // show all, refind), which the grid hands on; false when not run.
     virtual bool FindCommand(int /*command*/) { return false; }
+    // The text find-mode operator `command` puts into the cell's open
+    // editor `editor` at its selection (the formula command may first
+    // widen the selection); false when there is none.
+    virtual bool FindOperatorText(int /*command*/, HWND /*editor*/, std::string* /*text*/) { return false; }
 };
 
 // A clipboard text read as a table: rows of cells, split at line breaks
@@ -708,6 +714,13 @@ public:
     // Escape in find mode: the requests are given up and the records the
     // view had come back; nothing is written.
     bool LeaveFindRequests();
+    // A find-mode operator (3800 to 3815) into the current request's cell:
+    // its editor opened when none is (the cell's text then selected, as a
+    // field entered in a form), the operator's text put in at the
+    // selection. False outside find mode, on a column that takes no
+    // condition (a picture), or when the operator gave no text.
+    bool InsertFindOperator(int command);
+    bool CanInsertFindOperator();
     // Before a change of the grid's structure: the change that can be taken
     // back becomes `record` (a record of the grid as it stands without
     // one); the one pending before goes, and an edit control's own undo

@@ -64,18 +64,12 @@ void SelectedText(HWND edit, char* text, int size) {
     std::snprintf(text, static_cast<size_t>(size), "%s", chosen.c_str());
 }
 
-// A find-mode operator goes into the field in edit at its selection; for
-// 3815 the selection first grows to the formula around the caret, and the
-// formula dialog builds the text from it.
+// A find-mode operator goes into the field in edit at its selection.
 int InsertFindOperator(views::ObjSlot* field, UINT id) {
     HWND edit = CurrentInstance()->editWindow;
     if (!edit) return 0;
     char text[257] = {};
-    if (id == 3815) {
-        views::FldEditSelectFormula(TypedBox(edit), CurrentDocument(), BrowseMainTable());
-        SelectedText(TypedBox(edit), text, sizeof text);
-    }
-    if (finds::FindOperatorText(static_cast<int>(id), text, sizeof text) <= 0) return 0;
+    if (FindOperatorForEdit(TypedBox(edit), id, BrowseMainTable(), text, sizeof text) <= 0) return 0;
     views::ObjSend(field, views::OM_INSERTTEXT, reinterpret_cast<WPARAM>(edit), reinterpret_cast<LPARAM>(text));
     return 1;
 }
@@ -116,6 +110,16 @@ int DeleteOrRevert(UINT id) {
 }
 
 }  // namespace
+
+int FindOperatorForEdit(HWND edit, UINT id, uint16_t table, char* text, int size) {
+    if (!edit || !text || size <= 0) return 0;
+    text[0] = 0;
+    if (id == 3815) {
+        views::FldEditSelectFormula(edit, CurrentDocument(), table);
+        SelectedText(edit, text, size);
+    }
+    return finds::FindOperatorText(static_cast<int>(id), text, size);
+}
 
 int ViewTogglePageView(HWND window, uint32_t flags) {
     views::ViewInstance* v = CurrentInstance();

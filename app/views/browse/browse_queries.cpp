@@ -10,6 +10,8 @@
 #include "design/selection.h"
 #include "expr_types.h"
 #include "fieldedit/tab_chain.h"
+#include "find_record.h"
+#include "found_set.h"
 #include "layout/layouts.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
@@ -20,6 +22,7 @@
 #include "rec_navigation.h"
 #include "schema.h"
 #include "view_context.h"
+#include "view_data_state.h"
 #include "view_field_picker.h"
 
 namespace browse {
@@ -168,6 +171,19 @@ public:
     bool IsCurrentViewNumber(DocumentRecord* document, uint32_t n) override {
         HGLOBAL layout = app::CurrentView().layoutHandle;
         return layout && views::DocLayoutAt(document, n) == layout;
+    }
+    // The stored find the current view's found set came from (Find Again
+    // takes it back into find mode): its kind word, and whether it holds
+    // its compiled conditions.
+    int FoundSetFindKind(const void* view, bool* compiled) override {
+        *compiled = false;
+        if (!view || view != app::CurrentView().view) return -1;
+        const foundsets::ViewDataState* s = foundsets::CurrentDataState();
+        const uint16_t index = s && s->foundSet ? s->foundSet->findIndex : 0;
+        const finds::FindRecord* find = index ? finds::FindAt(app::CurrentView().document, index) : nullptr;
+        if (!find) return -1;
+        *compiled = find->engineFind != nullptr;
+        return find->kind;
     }
 };
 

@@ -50,7 +50,11 @@ uintptr_t Prop(HWND w, int atom) { return reinterpret_cast<uintptr_t>(GetPropA(w
 // The edit control's own procedure (a window subclassed later keeps its own
 // one in "SuperProc" and calls this procedure itself).
 LRESULT CallBase(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return Base().proc ? CallWindowProcA(Base().proc, w, m, wp, lp) : DefWindowProcA(w, m, wp, lp);
+    // Before the class is registered the boxes met are plain edit boxes
+    // (a worksheet cell's editor): the edit class answers for them.
+    WNDPROC proc = Base().proc;
+    if (WNDCLASSA edit{}; !proc && GetClassInfoA(nullptr, kBaseClass, &edit)) proc = edit.lpfnWndProc;
+    return proc ? CallWindowProcA(proc, w, m, wp, lp) : DefWindowProcA(w, m, wp, lp);
 }
 
 const char* FieldNameOf(HWND edit) {

@@ -4,7 +4,9 @@
 // up with the records back, and a condition typed into a cell and Enter
 // show only the records found. Delete Found Records then deletes those
 // records alone after the question, Show All brings the others back, a
-// value still in edit is written when Ctrl+F enters find mode, and
+// value still in edit is written when Ctrl+F enters find mode, an
+// operator chosen from the Records menu goes into the request's cell, Find
+// Again brings that typed find back as requests to run again, and
 // python3-dbfread reads the file at each step.
 #include <gtest/gtest.h>
 
@@ -167,6 +169,43 @@ TEST_F(WorksheetFindOnXvfb, AConditionTypedIntoACellShowsTheRecordsFoundAndEscap
         << "python3-dbfread reads:\n" << Records();
     ASSERT_EQ(x.Key("Escape"), 0);
     EXPECT_EQ(ModeAfter(program, "Browse"), "Browse");
+
+    // Records > Find Queries > Greater Than puts ">" into the request's
+    // CUSTOMER cell; "Paris" typed after it finds Rome alone.
+    ASSERT_EQ(x.Key("ctrl+f"), 0);
+    EXPECT_TRUE(program.WaitLine("grid rows restarted for find requests"));
+    ASSERT_EQ(x.Key("Right"), 0);
+    EXPECT_TRUE(program.WaitLine("grid current cell 1 0"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+r"), 0);
+    ASSERT_TRUE(program.WaitLine("menu popup"));
+    ASSERT_EQ(x.Key("q"), 0);
+    ASSERT_TRUE(program.WaitLine("menu popup"));
+    ASSERT_EQ(x.Key("g"), 0);
+    EXPECT_TRUE(program.WaitLine("grid find operator 3806 \">\"")) << "the operator did not reach the cell";
+    ASSERT_EQ(x.Tool({"type", "Paris"}), 0);
+    Run("DISPLAY=" + server.Display() + " timeout 10 import -window root worksheet-find-xvfb-operator.png");
+    ASSERT_EQ(x.Key("Return"), 0);
+    EXPECT_TRUE(program.WaitLine("grid find run"));
+    EXPECT_EQ(FirstColumnAfter(program, "2"), "2");
+
+    // Find Again shows that find's request in the grid again; Enter runs it
+    // as it stands (an empty request would find all three).
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+r"), 0);
+    ASSERT_TRUE(program.WaitLine("menu popup"));
+    ASSERT_EQ(x.Key("a"), 0);
+    if (!program.WaitLine("grid rows restarted for find requests")) {
+        std::string lines;
+        for (const std::string& l : program.seen()) lines += l + "\n";
+        ADD_FAILURE() << "Find Again showed no requests; the program said:\n"
+                      << lines.substr(lines.size() > 3000 ? lines.size() - 3000 : 0);
+    }
+    EXPECT_EQ(ModeAfter(program, "Find"), "Find");
+    ASSERT_EQ(x.Key("Return"), 0);
+    EXPECT_TRUE(program.WaitLine("grid find run"));
+    EXPECT_EQ(FirstColumnAfter(program, "2"), "2");
+    EXPECT_EQ(Records(), "2|Rome\n4|Nice\n6|Paris\n");
     ASSERT_EQ(x.Key("alt+F4"), 0);
     if (program.Exit(std::chrono::seconds(20)) != std::optional<int>(0)) {
         // A question about saving the document: not saved.

@@ -228,6 +228,15 @@ TEST_F(AvailabilityTest, AWorksheetsRecordCommandsFollowItsGrid) {
         EXPECT_EQ(app::IsCommandAvailable(id), 0) << id << " in find";
         views.SetMode(kBrowse);
     }
+    // The find operators go into a request's cell: in find mode, where the
+    // grid's current column takes a condition.
+    queries.grid.clear();
+    views.SetMode(kFind);
+    EXPECT_EQ(app::IsCommandAvailable(3806), 0) << "a picture's column";
+    queries.grid[3806] = 1;
+    EXPECT_EQ(app::IsCommandAvailable(3806), 1);
+    views.SetMode(kBrowse);
+    EXPECT_EQ(app::IsCommandAvailable(3806), 0) << "outside find mode";
 }
 
 // A crosstab view's summary commands follow its shown grid, and need the

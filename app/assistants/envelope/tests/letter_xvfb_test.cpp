@@ -4,8 +4,8 @@
 // first address format, no envelope is asked for and Create builds the
 // letter, which takes the keys typed next (Alt+V, B reaches Browse). Printed
 // from Browse with one Ctrl+P to "PDF file", there is one page per record:
-// today's long date, that record's address with the values of its fields,
-// and the closing, and no other record's.
+// the return address, today's long date, that record's address with the
+// values of its fields, and the closing, and no other record's.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -94,10 +94,13 @@ TEST_F(LetterAssistantOnXvfb, NewFormLetterPrintsOneLetterPerRecord) {
     };
     for (const auto& letter : letters) {
         const std::string text = PageText(pdf, letter.page);
-        for (const std::string& line : {std::string(letter.name), std::string(letter.street), std::string(letter.town),
-                                        month, year, std::string("Sincerely,")})
+        for (const std::string& line : {std::string("Quarn Ltd"), std::string(letter.name), std::string(letter.street),
+                                        std::string(letter.town), month, year, std::string("Sincerely,")})
             EXPECT_NE(text.find(line), std::string::npos) << line << " on page " << letter.page << ":\n" << text;
-        EXPECT_LT(text.find(year), text.find(letter.name)) << "the date heads the letter:\n" << text;
+        // The return address heads the letter, inside the printer's reach;
+        // the date follows it, then the inside address.
+        EXPECT_LT(text.find("Quarn Ltd"), text.find(year)) << text;
+        EXPECT_LT(text.find(year), text.find(letter.name)) << "the date comes before the address:\n" << text;
         EXPECT_LT(text.find(letter.name), text.find(letter.street)) << text;
         EXPECT_LT(text.find(letter.street), text.find(letter.town)) << text;
         EXPECT_EQ(text.find(letter.other), std::string::npos) << "one record's letter a page:\n" << text;

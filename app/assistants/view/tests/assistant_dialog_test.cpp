@@ -161,8 +161,9 @@ TEST_F(AssistantDialogTest, StepsTabsAndButtonsFollowNextBackAndOk) {
     };
     std::vector<Seen> seen;
     auto look = DialogStep::Run([&](HWND d) {
-        seen.push_back({assttest::StepTabTexts(d), Enabled(d, asst::kIdBack), Enabled(d, asst::kIdNext), Enabled(d, IDOK),
-                        ::IsWindowVisible(::GetDlgItem(d, asst::kIdBack)) != FALSE, dialog.Steps().CurrentStep()});
+        seen.push_back({assttest::StepTabTexts(d), Enabled(d, asst::kIdBack), Enabled(d, asst::kIdNext),
+                        Enabled(d, IDOK), ::IsWindowVisible(::GetDlgItem(d, asst::kIdBack)) != FALSE,
+                        dialog.Steps().CurrentStep()});
     });
     platform::AnswerDialog(kDialogTemplate, {look, DialogStep::Press(asst::kIdNext), look, ChooseField(dialog, 1), look,
                                              DialogStep::Press(asst::kIdBack), look, DialogStep::Press(IDOK)});

@@ -150,11 +150,12 @@ void LetterBodyInit(ObjSlot* s) {
     s->typeWords[0] = id;
 }
 
-// A page's object as a new letter makes it: the layout's page area at the
-// origin, no style reference or flags but the named style asked for, and a
+// A page's object as a new letter makes it: the page inside the layout's
+// margins (where the printer reaches, and what the margin commands resize
+// it to), no style reference or flags but the named style asked for, and a
 // white fill where it would have none.
 void InitPageObject(ObjSlot* s, const views::LayoutRecord* layout, const views::ObjCreateParams* p) {
-    if (layout) s->rect = views::LRect{0, 0, layout->page.right - layout->page.left, layout->page.bottom - layout->page.top};
+    if (layout) s->rect = layout->content;
     s->styleRef = views::StyleRef{};
     s->flags = 0;
     s->flags32 = 0;

@@ -160,11 +160,13 @@ TEST_F(LetterBodyTest, TheProgramKnowsTheType) {
 
 // A new letter: the object created becomes page 1's with an empty text and
 // the body; pages 2 to 5 get an object each, without text, all of them
-// covering the page area, white where they had no fill. A page that already
-// holds a letter object keeps it.
+// covering the page inside its margins (the printer cannot reach the sheet's
+// edges), white where they had no fill. A page that already holds a letter
+// object keeps it.
 TEST_F(LetterBodyTest, ANewLetterHasAnObjectOnEachOfItsFivePages) {
     UseTheControlLibrary(true);
     layout.pageCount = 1;
+    layout.content = LRect{960 + 4000, 4000, 200000 - 4000, 300000 - 4000};
     ASSERT_TRUE(LayoutSelectPage(&layout, 3));
     const uint16_t kept = Add(nullptr);
     ASSERT_TRUE(LayoutSelectPage(&layout, 2));
@@ -182,7 +184,7 @@ TEST_F(LetterBodyTest, ANewLetterHasAnObjectOnEachOfItsFivePages) {
     const uint16_t first = ObjCreateFromTemplate(&layout, &t, kCreateUnregistered, PartRef{kPartPanel, layout.root});
     ASSERT_NE(first, 0);
 
-    const LRect area{0, 0, layout.page.right - layout.page.left, layout.page.bottom - layout.page.top};
+    const LRect area = layout.content;
     for (uint16_t page = 1; page <= kLetterPages; ++page) {
         SCOPED_TRACE(page);
         const ObjSlot* s = LetterBodyFind(page);

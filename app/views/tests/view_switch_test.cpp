@@ -345,16 +345,19 @@ namespace {
 
 // New View copies the view shown under a name of its own, shows the copy
 // and marks it and the document changed; a second copy of the same view
-// takes the next number.
+// takes the next number. The menu bar, made for the view shown before, is
+// to be built again.
 TEST_F(ViewSwitchTest, NewViewShowsACopyOfTheViewShownMarkedChanged) {
     for (const char* expected : {"Copy of Form", "Copy 2 of Form"}) {
         SCOPED_TRACE(expected);
         Show(layouts_[0]);
         doc_->changedFlags = 0;
         const uint32_t before = DocLayoutCount(doc_);
+        app::App().idle.menuBar = false;
         LRESULT result = 0;
         ASSERT_TRUE(ViewListCommand(pane_, kCmdNewView, &result));
         EXPECT_EQ(result, 1);
+        EXPECT_TRUE(app::App().idle.menuBar) << "the bar of the view shown is asked for";
         ASSERT_EQ(DocLayoutCount(doc_), before + 1);
         HGLOBAL copy = DocLayoutAt(doc_, before);
         layouts_.push_back(copy);
@@ -367,12 +370,13 @@ TEST_F(ViewSwitchTest, NewViewShowsACopyOfTheViewShownMarkedChanged) {
     }
 }
 
-// Delete View asks first: No keeps the view; Yes takes it out of the
-// document (marked changed) and shows the first view the user may see;
-// without one the view stays.
+// Delete View asks first: No keeps the view (and its menu bar); Yes takes
+// it out of the document (marked changed) and shows the first view the
+// user may see, whose bar is to be built; without one the view stays.
 TEST_F(ViewSwitchTest, DeleteViewTakesTheViewShownAwayOnlyWhenTheUserAgrees) {
     Show(layouts_[1]);
     doc_->changedFlags = 0;
+    app::App().idle.menuBar = false;
     LRESULT result = 0;
     platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(IDNO)});
     ASSERT_TRUE(ViewListCommand(pane_, kCmdDeleteView, &result));
@@ -380,10 +384,12 @@ TEST_F(ViewSwitchTest, DeleteViewTakesTheViewShownAwayOnlyWhenTheUserAgrees) {
     EXPECT_EQ(DocLayoutCount(doc_), 5u);
     EXPECT_EQ(Shown(), layouts_[1]);
     EXPECT_EQ(doc_->changedFlags, 0u);
+    EXPECT_FALSE(app::App().idle.menuBar) << "the view and its bar stay";
 
     platform::AnswerDialog(IDD_MSGBOX_YESNO, {platform::DialogStep::Press(IDYES)});
     ASSERT_TRUE(ViewListCommand(pane_, kCmdDeleteView, &result));
     EXPECT_EQ(result, 1);
+    EXPECT_TRUE(app::App().idle.menuBar);
     layouts_.erase(layouts_.begin() + 1);   // freed with its deletion
     ASSERT_EQ(DocLayoutCount(doc_), 4u);
     for (uint32_t n = 0; n < 4; ++n) EXPECT_EQ(DocLayoutAt(doc_, n), layouts_[n]) << n;

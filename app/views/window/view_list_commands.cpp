@@ -1,5 +1,6 @@
 #include "window/view_list_commands.h"
 
+#include "app_services.h"
 #include "design/selection.h"
 #include "document_records.h"
 #include "layout/layouts.h"
@@ -25,6 +26,15 @@ int Show(HGLOBAL layout) {
     if (!view) return 0;
     view->layout = layout;
     return 1;
+}
+
+// The layout `window` shows; null without a view.
+HGLOBAL ShownLayout(HWND window) {
+    HGLOBAL instance = ViewGetWindowState(window);
+    const auto* view = instance ? static_cast<const ViewInstance*>(GlobalLock(instance)) : nullptr;
+    HGLOBAL layout = view ? view->layout : nullptr;
+    if (instance) GlobalUnlock(instance);
+    return layout;
 }
 
 }  // namespace
@@ -73,6 +83,7 @@ bool ViewListCommand(HWND window, UINT command, LRESULT* result) {
         return false;
     HWND previous = app::CurrentView().window;
     app::ViewMakeCurrent(window);
+    HGLOBAL shown = ShownLayout(window);
     if (command == kCmdNewFormView)
         *result = ViewNewFromAssistant(kNewFormKind);
     else if (command == kCmdNewReportView)
@@ -87,6 +98,9 @@ bool ViewListCommand(HWND window, UINT command, LRESULT* result) {
         *result = ViewNewFromAssistant(kNewLetterKind);
     else
         *result = command == kCmdNewView ? ViewDuplicateLayout() : ViewDeleteCurrent();
+    // The menu bar was built for the view shown before (its texts name the
+    // view's kind): another view shown gets a bar of its own.
+    if (ShownLayout(window) != shown) app::AppQueueMenuRefresh(0, 0);
     app::ViewMakeCurrent(previous);
     return true;
 }

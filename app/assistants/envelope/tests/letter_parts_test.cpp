@@ -34,6 +34,7 @@
 #include "preferences.h"
 #include "rich_text_binding.h"
 #include "shapes/install.h"
+#include "step_tabs.h"
 #include "style_stream.h"
 #include "text_document.h"
 #include "text_object_ops.h"
@@ -331,6 +332,7 @@ TEST_F(LetterDialogTest, TheDialogBuildsTheLetterOfItsStepsAndRemembersTheLayout
         host_.asked.clear();
         app::PrefSetInt(asst::kPrefLetterLayout, static_cast<DWORD>(1 - c.layout));
         bool okBefore = true, okAfter = false;
+        std::vector<std::string> tabs;
         platform::AnswerDialog(
             asst::kLetterDialogTemplate,
             {platform::DialogStep::Run([&](HWND d) {
@@ -355,6 +357,7 @@ TEST_F(LetterDialogTest, TheDialogBuildsTheLetterOfItsStepsAndRemembersTheLayout
                  for (int step = 0; step < 8 && !::IsWindowVisible(envelope); ++step)
                      ::SendMessageA(::GetDlgItem(d, asst::kIdNext), BM_CLICK, 0, 0);
                  ASSERT_TRUE(::IsWindowVisible(envelope));
+                 tabs = assttest::StepTabTexts(d);
                  const int choice = c.envelope ? asst::kIdWithText : asst::kIdWithoutText;
                  ::SendMessageA(::GetDlgItem(envelope, choice), BM_CLICK, 0, 0);
              }),
@@ -365,6 +368,9 @@ TEST_F(LetterDialogTest, TheDialogBuildsTheLetterOfItsStepsAndRemembersTheLayout
         EXPECT_EQ(platform::DialogsShown(), std::vector<std::string>{"#32669"}) << "no message box on the way";
         EXPECT_FALSE(okBefore) << "no field in the address yet";
         EXPECT_TRUE(okAfter);
+        // The last step, where the user now is, is the envelope's.
+        ASSERT_FALSE(tabs.empty());
+        EXPECT_EQ(tabs.back(), std::to_string(tabs.size()) + ". Envelope") << ::testing::PrintToString(tabs);
         EXPECT_EQ(app::GetPreference(asst::kPrefLetterLayout, 9), static_cast<DWORD>(c.layout));
         EXPECT_EQ(DocLayoutCount(doc_), layoutsBefore + (c.envelope ? 2u : 1u));
         // The letter is shown by the view it is written in, not activated

@@ -2,12 +2,14 @@
 // table, View > New View > Form Letter opens the form-letter assistant; a
 // return address is typed, Add puts five fields into the slots of the
 // first address format, no envelope is asked for and Create builds the
-// letter, which takes the keys typed next (Alt+V, B reaches Browse). Printed
+// letter, which takes the keys typed next (its View menu offers to delete
+// the form letter; Alt+V, B reaches Browse). Printed
 // from Browse with one Ctrl+P to "PDF file", there is one page per record:
-// today's long date, that record's address with the values of its fields,
-// and the closing, and no other record's.
+// the return address, today's long date, that record's address with the
+// values of its fields, and the closing, and no other record's.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -27,7 +29,8 @@ constexpr char kAssistant[] = "Form Letter Assistant";
 
 class LetterAssistantOnXvfb : public assistants_xvfb::AssistantOnXvfb {
 protected:
-    LetterAssistantOnXvfb() : AssistantOnXvfb("letterassistant", 353, assistants_xvfb::kAddressWriter, "PEOPLE.DBF") {}
+    LetterAssistantOnXvfb()
+        : AssistantOnXvfb("letterassistant", 353, assistants_xvfb::kAddressWriter, "PEOPLE.DBF", true) {}
     std::string PageText(const fs::path& pdf, int page) {
         const std::string n = std::to_string(page);
         return CommandOutput("pdftotext -f " + n + " -l " + n + " -layout '" + pdf.string() + "' - 2>/dev/null");
@@ -62,6 +65,19 @@ TEST_F(LetterAssistantOnXvfb, NewFormLetterPrintsOneLetterPerRecord) {
     ASSERT_TRUE(x.AwaitFocus(kTitle)) << "the assistant did not close";
     EXPECT_TRUE(program.WaitLine("view command 4513 shows ")) << "the new letter is not shown";
     Shot("letter-xvfb-design.png");
+    // The View menu, built again for the letter, names its kind.
+    ASSERT_EQ(x.Key("alt+v"), 0);
+    ASSERT_TRUE(program.WaitLine("menu popup"));
+    const auto window = x.WindowRect(kTitle);
+    ASSERT_TRUE(window);
+    std::string ocr;
+    EXPECT_TRUE(Await([&] {
+        ocr = ReadScreen(ScreenRect{window->left, window->top, window->left + 400, window->top + 560}, "view-menu",
+                         ShotReading{"300%", "", 6});
+        return ocr.find("Delete Form Letter") != std::string::npos;
+    }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_EQ(x.Key("Escape"), 0);
     ASSERT_EQ(x.Key("alt+v"), 0);
     ASSERT_EQ(x.Key("b"), 0);  // Browse
     SettledPane(program);
@@ -94,10 +110,13 @@ TEST_F(LetterAssistantOnXvfb, NewFormLetterPrintsOneLetterPerRecord) {
     };
     for (const auto& letter : letters) {
         const std::string text = PageText(pdf, letter.page);
-        for (const std::string& line : {std::string(letter.name), std::string(letter.street), std::string(letter.town),
-                                        month, year, std::string("Sincerely,")})
+        for (const std::string& line : {std::string("Quarn Ltd"), std::string(letter.name), std::string(letter.street),
+                                        std::string(letter.town), month, year, std::string("Sincerely,")})
             EXPECT_NE(text.find(line), std::string::npos) << line << " on page " << letter.page << ":\n" << text;
-        EXPECT_LT(text.find(year), text.find(letter.name)) << "the date heads the letter:\n" << text;
+        // The return address heads the letter, inside the printer's reach;
+        // the date follows it, then the inside address.
+        EXPECT_LT(text.find("Quarn Ltd"), text.find(year)) << text;
+        EXPECT_LT(text.find(year), text.find(letter.name)) << "the date comes before the address:\n" << text;
         EXPECT_LT(text.find(letter.name), text.find(letter.street)) << text;
         EXPECT_LT(text.find(letter.street), text.find(letter.town)) << text;
         EXPECT_EQ(text.find(letter.other), std::string::npos) << "one record's letter a page:\n" << text;

@@ -15,6 +15,7 @@
 #include "preferences.h"
 #include "layout_template.h"
 #include "step_page_dialog.h"
+#include "step_tabs.h"
 
 namespace {
 
@@ -103,18 +104,6 @@ asst::LayoutTemplateList Templates() {
     };
 }
 
-std::vector<std::string> TabTexts(HWND dialog) {
-    HWND tabs = ::GetDlgItem(dialog, asst::kIdStepTabs);
-    std::vector<std::string> out;
-    const int count = static_cast<int>(::SendMessageA(tabs, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[64] = {};
-        ::SendMessageA(tabs, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        out.emplace_back(text);
-    }
-    return out;
-}
-
 bool Enabled(HWND dialog, int id) { return ::IsWindowEnabled(::GetDlgItem(dialog, id)) != FALSE; }
 
 class AssistantDialogTest : public CoreTest {
@@ -172,8 +161,9 @@ TEST_F(AssistantDialogTest, StepsTabsAndButtonsFollowNextBackAndOk) {
     };
     std::vector<Seen> seen;
     auto look = DialogStep::Run([&](HWND d) {
-        seen.push_back({TabTexts(d), Enabled(d, asst::kIdBack), Enabled(d, asst::kIdNext), Enabled(d, IDOK),
-                        ::IsWindowVisible(::GetDlgItem(d, asst::kIdBack)) != FALSE, dialog.Steps().CurrentStep()});
+        seen.push_back({assttest::StepTabTexts(d), Enabled(d, asst::kIdBack), Enabled(d, asst::kIdNext),
+                        Enabled(d, IDOK), ::IsWindowVisible(::GetDlgItem(d, asst::kIdBack)) != FALSE,
+                        dialog.Steps().CurrentStep()});
     });
     platform::AnswerDialog(kDialogTemplate, {look, DialogStep::Press(asst::kIdNext), look, ChooseField(dialog, 1), look,
                                              DialogStep::Press(asst::kIdBack), look, DialogStep::Press(IDOK)});
@@ -236,7 +226,7 @@ TEST_F(AssistantDialogTest, WithThePreferenceTabsAppearOneByOneUntilAnotherLayou
     TestKindDlg dialog(assistant, Templates());
     std::vector<std::vector<std::string>> tabs;
     bool backShown = true;
-    auto look = DialogStep::Run([&](HWND d) { tabs.push_back(TabTexts(d)); });
+    auto look = DialogStep::Run([&](HWND d) { tabs.push_back(assttest::StepTabTexts(d)); });
     platform::AnswerDialog(kDialogTemplate, {look, DialogStep::Run([&](HWND d) {
                                                  backShown = ::IsWindowVisible(::GetDlgItem(d, asst::kIdBack)) != FALSE;
                                              }),
@@ -256,7 +246,7 @@ TEST_F(AssistantDialogTest, WithThePreferenceTabsAppearOneByOneUntilAnotherLayou
 TEST_F(AssistantDialogTest, AnotherLayoutKeepsSharedStepsAndBuildsOnlyItsOwnParts) {
     TestKindDlg dialog(assistant, Templates());
     std::vector<std::vector<std::string>> tabs;
-    auto look = DialogStep::Run([&](HWND d) { tabs.push_back(TabTexts(d)); });
+    auto look = DialogStep::Run([&](HWND d) { tabs.push_back(assttest::StepTabTexts(d)); });
     // A field chosen under the first layout stays chosen under the second,
     // which shares the field step; the third has no field step at all.
     platform::AnswerDialog(kDialogTemplate, {ChooseField(dialog, 2), ChooseLayout(dialog, 2), look,

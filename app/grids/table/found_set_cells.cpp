@@ -321,6 +321,8 @@ bool FoundSetCells::FindCommand(int command) {
             return browse::ViewShowAllRecords() != 0;
         case gridview::kCommandRefind: case gridview::kCommandRefindScript:
             return browse::ViewRefindCommand() != 0;
+        case gridview::kCommandReopen:
+            return browse::ViewReopenData() != 0;
         default:
             return false;
     }

@@ -211,7 +211,8 @@ bool CurrentCrosstabCell(const PaneGrid& grid, grid::CrosstabPosition** column, 
 }
 
 // Finds the records behind the crosstab's current cell: one request of an
-// exact condition per group heading over it. 1 when the find ran.
+// exact condition per group heading over it. 1 when the find ran (the view
+// is then reopened, and the crosstab reads its values again).
 int FindFromCurrentCell(PaneGrid& grid) {
     grid::CrosstabPosition *column = nullptr, *row = nullptr;
     std::vector<CrosstabValues::Condition> conditions;
@@ -231,7 +232,6 @@ int FindFromCurrentCell(PaneGrid& grid) {
     const int ran = sorts::FindFromScriptObject(doc, find) ? sorts::FindRunScriptObject(doc, find) : 0;
     finds::FindRelease(doc, find.findIndex);
     app::Trace("crosstab find from cell: %zu conditions, ran %d", conditions.size(), ran);
-    if (ran) MarkCrosstabStale(grid.view->HostWindow());
     return ran;
 }
 

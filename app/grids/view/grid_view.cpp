@@ -318,10 +318,18 @@ bool IsFindCommand(int command) {
         case kCommandFind: case kCommandFindAgain: case kCommandFindRequest:
         case kCommandShowAll: case kCommandShowAllScript:
         case kCommandRefind: case kCommandRefindScript:
+        case kCommandReopen:
             return true;
         default:
             return false;
     }
+}
+
+// The find commands that only give the view another found set. A crosstab
+// takes no find requests, but reads its values again for these.
+bool ChangesFoundSetOnly(int command) {
+    return IsFindCommand(command) && command != kCommandFind && command != kCommandFindAgain &&
+           command != kCommandFindRequest;
 }
 
 }  // namespace
@@ -388,10 +396,10 @@ int GridView::Input(PaneMessage& message) {
             RunFindRequests();
             return 1;
         }
-        // A worksheet's view runs its find commands; the grid's rows follow
-        // as the view is prepared again.
+        // The view runs its find commands; a worksheet's rows and a
+        // crosstab's values follow as the view is prepared again.
         if (const int command = LOWORD(message.wParam);
-            IsFindCommand(command) && !IsCrosstab() && !(state & kStateForm) && cells_) {
+            (IsCrosstab() ? ChangesFoundSetOnly(command) : IsFindCommand(command)) && !(state & kStateForm) && cells_) {
             cells_->FindCommand(command);
             return 1;
         }

@@ -68,6 +68,8 @@ inline constexpr int kCommandRunFind = 3403;
 inline constexpr int kCommandFind = 4401, kCommandFindAgain = 4414, kCommandFindRequest = 4423;
 inline constexpr int kCommandShowAll = 4403, kCommandShowAllScript = 4424;
 inline constexpr int kCommandRefind = 4419, kCommandRefindScript = 4420;
+// The view's tables opened again and its found set shown anew (sent after a script's find).
+inline constexpr int kCommandReopen = 4404;
 inline constexpr int kCommandFindFromCells = 4629;
 // The find-mode operators (equal to formula), typed into a request's cell.
 inline constexpr int kCommandFindOperatorFirst = 3800, kCommandFindOperatorLast = 3815;
@@ -209,7 +211,7 @@ public:
     // had; false when it could not.
     virtual bool LeaveFind() { return false; }
     // The view's own find commands (find, find again and a request added,
-    // show all, refind), which the grid hands on; false when not run.
+    // show all, refind, reopen), which the grid hands on; false when not run.
     virtual bool FindCommand(int /*command*/) { return false; }
     // The text find-mode operator `command` puts into the cell's open
     // editor `editor` at its selection (the formula command may first

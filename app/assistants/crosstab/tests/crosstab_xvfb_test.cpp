@@ -5,7 +5,8 @@
 // one, in Browse. Its headings and cells (as the painted view traces them)
 // are those sqlite3's GROUP BY gives over the same rows; a drill down from
 // one cell (a name holding a quote) leaves the records sqlite3's WHERE
-// finds, and the crosstab is read again for them. Edit > Select All and
+// finds, and the crosstab is read again for them; Records > Show All then
+// brings back the crosstab of every record. Edit > Select All and
 // Layout > Summaries > Average then turn its cells into the averages.
 #include <gtest/gtest.h>
 
@@ -70,10 +71,11 @@ protected:
         std::ofstream(home / name) << kLoad << script;
         return Run(std::string(debian_python::kPython) + " " + (home / name).string() + " " + table + " " + arguments);
     }
-    // The next painting of the crosstab: its columns line and `rows` lines.
-    static std::string Painted(DrivenProgram& program, size_t rows) {
+    // The next painting of the crosstab (whose columns line starts with
+    // `columns`): that line and `rows` lines.
+    static std::string Painted(DrivenProgram& program, size_t rows, const std::string& columns = "crosstab columns ") {
         std::string shown;
-        if (const auto columns = program.WaitLine("crosstab columns ")) shown = *columns + "\n";
+        if (const auto line = program.WaitLine(columns)) shown = *line + "\n";
         for (size_t n = 0; n < rows; ++n)
             if (const auto row = program.WaitLine("crosstab row ")) shown += *row + "\n";
         return shown;
@@ -163,6 +165,11 @@ TEST_F(CrosstabAssistantOnXvfb, NewCrosstabBuildsTheGridOfTheChosenFields) {
         return ocr.find("Crosstab") != std::string::npos && ocr.find("North") == std::string::npos &&
                ocr.find("East") == std::string::npos && ocr.find("2021") == std::string::npos;
     }, std::chrono::seconds(20))) << "tesseract read:\n" << ocr;
+    // Records > Show All brings every region and year back.
+    program.WaitQuiet(std::chrono::milliseconds(500), std::chrono::seconds(5));
+    ASSERT_EQ(x.Key("alt+r"), 0);
+    ASSERT_EQ(x.Key("h"), 0);
+    EXPECT_EQ(Painted(program, Rows(expected), expected.substr(0, expected.find('\n'))), expected);
     CloseProgram(program);
 }
 

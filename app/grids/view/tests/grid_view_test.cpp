@@ -141,6 +141,44 @@ TEST_F(GridViewTest, WithoutAxesBothHeadersAre22PixelsAndACrosstabAnswersKind262
     EXPECT_TRUE(view->IsCrosstab());
 }
 
+// The view's find commands go on to it through the cells' source: all of
+// them from a worksheet; from a crosstab, which takes no find requests, those
+// that only give it another found set (its values are read again as the
+// view is prepared).
+TEST_F(GridViewTest, AGridHandsTheFindCommandsToItsViewAndACrosstabThoseThatChangeItsRecords) {
+    struct Commands : TableCells {
+        std::vector<int> handed;
+        bool FindCommand(int command) override {
+            handed.push_back(command);
+            return true;
+        }
+    };
+    grid::CrosstabAxisSpec columns, rows;
+    columns.groupFields = {1};
+    rows.groupFields = {2};
+    const auto crosstab = grid::GridSpec::InitCrosstab(columns, rows);
+    const auto worksheet = Worksheet(&source, {1500});
+    ASSERT_TRUE(crosstab && worksheet);
+    const std::vector<int> sent{kCommandFind,          kCommandFindAgain, kCommandFindRequest,  kCommandShowAll,
+                                kCommandShowAllScript, kCommandRefind,    kCommandRefindScript, kCommandReopen};
+    const struct {
+        const grid::GridSpec* definition;
+        std::vector<int> handed;
+    } cases[] = {
+        {worksheet.get(), sent},
+        {crosstab.get(), {kCommandShowAll, kCommandShowAllScript, kCommandRefind, kCommandRefindScript, kCommandReopen}},
+    };
+    for (const auto& c : cases) {
+        GridView* view = Host(*c.definition);
+        ASSERT_NE(view, nullptr);
+        Commands cells;
+        view->SetCellTextSource(&cells);
+        for (const int command : sent) SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(command), 0);
+        EXPECT_EQ(cells.handed, c.handed) << (view->IsCrosstab() ? "crosstab" : "worksheet");
+        DestroyWindow(window);
+    }
+}
+
 TEST_F(GridViewTest, SelectionMessagesRepaintTheHeadersOfTheirKind) {
     auto definition = Worksheet(&source, {1500, 900});
     GridView* view = Host(*definition);
